@@ -1,0 +1,173 @@
+#include "store/accountset.h"
+
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QtEndian>
+
+namespace store {
+namespace {
+
+const char kSqliteMagic[] = "SQLite format 3";
+
+QString notAccountSet(const QString& path) {
+    return QStringLiteral("文件“%1”不是帐套文件，无法打开。").arg(QFileInfo(path).fileName());
+}
+
+QString damaged(const QString& path) {
+    return QStringLiteral("帐套文件“%1”已损坏，无法打开。请用备份恢复。")
+        .arg(QFileInfo(path).fileName());
+}
+
+} // namespace
+
+QString checkAccountSetFile(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return QStringLiteral("帐套文件“%1”不存在。").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取帐套文件“%1”：%2").arg(path, file.errorString());
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray(kSqliteMagic, sizeof kSqliteMagic)))
+        return notAccountSet(path);
+
+    const uchar* h = reinterpret_cast<const uchar*>(header.constData());
+    const qint32 applicationId = qFromBigEndian<qint32>(h + 68);
+    if (applicationId != kApplicationId)
+        return notAccountSet(path);
+    const qint32 version = qFromBigEndian<qint32>(h + 60);
+    if (version > kFormatVersion)
+        return QStringLiteral("帐套文件“%1”由更新版本的程序建立，本程序无法打开。请升级程序。")
+            .arg(info.fileName());
+    if (version < 1)
+        return damaged(path);
+
+    // Page size (1 means 65536) and page count must agree with the file's length: a file
+    // cut short or padded is damaged. The page count is valid only when the "version valid
+    // for" number matches the change counter, which every SQLite since 3.7 maintains.
+    qint64 pageSize = qFromBigEndian<quint16>(h + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return damaged(path);
+    const quint32 changeCounter = qFromBigEndian<quint32>(h + 24);
+    const quint32 pageCount = qFromBigEndian<quint32>(h + 28);
+    const quint32 validFor = qFromBigEndian<quint32>(h + 92);
+    if (info.size() % pageSize != 0)
+        return damaged(path);
+    if (validFor == changeCounter && pageCount != 0 && info.size() != pageCount * pageSize)
+        return damaged(path);
+    return {};
+}
+
+void configureConnection(const QSqlDatabase& db) {
+    // journal_mode=DELETE keeps the account set in one file; FULL sync makes a commit
+    // durable; the busy timeout lets workstations queue for the write lock.
+    exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    exec(db, QStringLiteral("PRAGMA busy_timeout=8000"));
+    exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+}
+
+QString missingTables(const QSqlDatabase& db) {
+    QSet<QString> present;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"));
+    while (q.next())
+        present.insert(q.value(0).toString());
+    QStringList missing;
+    for (const Table& t : schemaTables())
+        if (!present.contains(t.name.toLower()))
+            missing << t.name;
+    return missing.join(QStringLiteral(", "));
+}
+
+QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, QString* error) {
+    const QString problem = checkAccountSetFile(path);
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return {};
+    }
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        // The file exists (checked above); mode=rw keeps the driver from creating a new one
+        // should it vanish in between.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(
+            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+            QStringLiteral("?mode=rw"));
+        if (!db.open()) {
+            failure = QStringLiteral("无法打开帐套文件“%1”：%2")
+                          .arg(QFileInfo(path).fileName(), db.lastError().text());
+        } else {
+            try {
+                const QString missing = missingTables(db);
+                if (!missing.isEmpty())
+                    failure = damaged(path) + QStringLiteral("（缺少数据表：%1）").arg(missing);
+                else
+                    configureConnection(db);
+            } catch (const DbError& e) {
+                failure = damaged(path) + QLatin1Char('\n') + e.driverText();
+            }
+        }
+        if (failure.isEmpty())
+            return db;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (error)
+        *error = failure;
+    return {};
+}
+
+void createSchema(const QSqlDatabase& db) {
+    for (const Table& table : schemaTables())
+        for (const QString& statement : createStatements(table))
+            exec(db, statement);
+    exec(db, QStringLiteral("PRAGMA application_id=%1").arg(kApplicationId));
+    exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
+}
+
+bool copyFileAtomically(const QString& from, const QString& to, QString* error) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件“%1”：%2").arg(from, source.errorString());
+        return false;
+    }
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”：%2").arg(to, target.errorString());
+        return false;
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = source.read(buffer, sizeof buffer);
+        if (n < 0 || (n > 0 && target.write(buffer, n) != n)) {
+            target.cancelWriting();
+            if (error)
+                *error = QStringLiteral("复制文件到“%1”失败：%2").arg(to, target.errorString());
+            return false;
+        }
+        if (n == 0)
+            break;
+    }
+    if (!target.commit()) {
+        if (error)
+            *error = QStringLiteral("写入文件“%1”失败：%2").arg(to, target.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace store

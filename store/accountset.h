@@ -1,0 +1,34 @@
+#pragma once
+// Creating, checking and opening account-set files.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace store {
+
+// Looks at the file without opening it through the database layer, so that nothing is ever
+// written to a file that is not an account set. Returns an empty string when the file looks
+// like an account set this program can open, otherwise the Chinese message to show.
+QString checkAccountSetFile(const QString& path);
+
+// Opens the account set `path` as the connection `connectionName`. The file is checked
+// first (checkAccountSetFile), then its tables; on any failure the connection is removed,
+// `*error` gets the Chinese message and an invalid QSqlDatabase is returned.
+QSqlDatabase openAccountSet(const QString& path, const QString& connectionName,
+                            QString* error);
+
+// Applies the connection settings every account-set connection uses (rollback journal,
+// full sync, busy timeout). Writes nothing to the file.
+void configureConnection(const QSqlDatabase& db);
+
+// Creates every table and index in the empty database `db` and stamps the format marker.
+void createSchema(const QSqlDatabase& db);
+
+// The tables the file must hold to be opened; missing ones make it "damaged".
+QString missingTables(const QSqlDatabase& db);
+
+// Copies `from` to `to` through a temporary file and a rename, so that `to` is never left
+// half written. Returns false with a Chinese message in *error.
+bool copyFileAtomically(const QString& from, const QString& to, QString* error);
+
+} // namespace store

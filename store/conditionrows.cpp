@@ -1,0 +1,7 @@
+#include "store/conditionrows.h"
+
+namespace store {
+
+void writeConditionBuilderRows(const QSqlDatabase&) {}
+
+} // namespace store

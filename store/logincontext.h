@@ -1,0 +1,50 @@
+#pragma once
+// The login context: the connection to the open account set and the login state. Every
+// window and rule receives it explicitly; there is no global connection. Tests open several
+// contexts on one file to play several workstations.
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+namespace store {
+
+struct LoginState {
+    QString userId;            // USERID: stored as maker in new documents
+    QString userName;          // USERM: status line, message publisher, lock owner
+    QDate loginDate;           // default date of new documents and reports
+    int period = 0;            // QJ of the current (lowest open) period
+    QDate periodStart;         // QSRQ of that period
+    QDate periodEnd;           // JSRQ of that period
+    QDateTime lastMessageTime; // compared with mess.mestime by the message poll
+    bool enabled = false;      // GSXX.qy
+    bool loggedIn = false;
+};
+
+class LoginContext {
+public:
+    LoginContext();
+    ~LoginContext();
+    LoginContext(const LoginContext&) = delete;
+    LoginContext& operator=(const LoginContext&) = delete;
+
+    // Closes any open account set and opens `path`. On failure returns false, leaves the
+    // context closed and puts the Chinese message into *error.
+    bool open(const QString& path, QString* error);
+    void close();
+    bool isOpen() const;
+
+    QSqlDatabase db() const;
+    const QString& path() const { return m_path; }
+    const QString& connectionName() const { return m_connectionName; }
+
+    LoginState state;
+
+private:
+    QString m_connectionName;
+    QString m_path;
+    bool m_open = false;
+};
+
+} // namespace store

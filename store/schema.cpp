@@ -1,0 +1,392 @@
+#include "store/schema.h"
+
+namespace store {
+namespace {
+
+Column text(const QString& name, int width) { return {name, ColumnType::Text, width, {}, false}; }
+Column memo(const QString& name) { return {name, ColumnType::Memo, 0, {}, false}; }
+Column byte(const QString& name, const QString& def = {}) {
+    return {name, ColumnType::Byte, 0, def, false};
+}
+Column int16(const QString& name, const QString& def = {}) {
+    return {name, ColumnType::Int16, 0, def, false};
+}
+Column int32(const QString& name) { return {name, ColumnType::Int32, 0, {}, false}; }
+Column dbl(const QString& name) { return {name, ColumnType::Double, 0, {}, false}; }
+// Amounts that postings add to with "x = x + ?": they must never be null.
+Column sum(const QString& name) { return {name, ColumnType::Double, 0, QStringLiteral("0"), true}; }
+Column flag(const QString& name) { return {name, ColumnType::Bool, 0, QStringLiteral("0"), true}; }
+Column date(const QString& name) { return {name, ColumnType::Date, 0, {}, false}; }
+Column dateTime(const QString& name) { return {name, ColumnType::DateTime, 0, {}, false}; }
+Column notNull(Column c) {
+    c.notNull = true;
+    return c;
+}
+
+Index idx(QStringList columns) { return {std::move(columns), false}; }
+
+QStringList makeRightCodes() {
+    QStringList codes;
+    const struct {
+        int first, last;
+    } groups[] = {{101, 110}, {201, 213}, {301, 310}, {401, 410}, {501, 510}};
+    for (const auto& g : groups)
+        for (int code = g.first; code <= g.last; ++code)
+            codes << QString::number(code);
+    return codes;
+}
+
+Table categoryTable(const QString& name) {
+    return {name,
+            {notNull(text(QStringLiteral("SPLID"), 6)), text(QStringLiteral("SPLM"), 30),
+             byte(QStringLiteral("JB")), flag(QStringLiteral("END"))},
+            {QStringLiteral("SPLID")},
+            {}};
+}
+
+Table partnerTable(const QString& name) {
+    return {name,
+            {notNull(text(QStringLiteral("GYSID"), 10)), text(QStringLiteral("GYSM"), 30),
+             text(QStringLiteral("PHONE"), 15), text(QStringLiteral("ADDRESS"), 40),
+             text(QStringLiteral("TYPE"), 20), sum(QStringLiteral("VJSJE")),
+             sum(QStringLiteral("ZSKJE"))},
+            {QStringLiteral("GYSID")},
+            {idx({QStringLiteral("TYPE")})}};
+}
+
+// Header tables of stock documents and orders. The number comes first: the order chooser
+// takes the first column of "select * from yurukuh" as the order number.
+Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool transfer,
+                  bool otherKind) {
+    Table t{name, {}, {QStringLiteral("RKDID")}, {}};
+    t.columns << notNull(text(QStringLiteral("RKDID"), numberWidth))
+              << int16(QStringLiteral("LX")) << date(QStringLiteral("RQ"))
+              << int16(QStringLiteral("KJQJ")) << text(QStringLiteral("CKID"), 10);
+    if (transfer)
+        t.columns << text(QStringLiteral("CCKID"), 10);
+    t.columns << text(QStringLiteral("GYSID"), 10) << text(QStringLiteral("YWYID"), 10)
+              << text(QStringLiteral("ZDRID"), 10) << text(QStringLiteral("SHRID"), 10)
+              << int16(QStringLiteral("ZT"), QStringLiteral("0"))
+              << int16(QStringLiteral("SFJS"), QStringLiteral("0"));
+    if (stockDocument)
+        t.columns << byte(QStringLiteral("SFJz"), QStringLiteral("0"));
+    if (otherKind)
+        t.columns << byte(QStringLiteral("QTRKcode"));
+    t.columns << text(QStringLiteral("MEMO"), 30) << sum(QStringLiteral("totalSL"))
+              << sum(QStringLiteral("totalJE"));
+    if (stockDocument)
+        t.columns << flag(QStringLiteral("flag"));
+    t.indexes << idx({QStringLiteral("LX"), QStringLiteral("RKDID")})
+              << idx({QStringLiteral("GYSID")}) << idx({QStringLiteral("RQ")})
+              << idx({QStringLiteral("KJQJ")}) << idx({QStringLiteral("YWYID")})
+              << idx({QStringLiteral("ZDRID")}) << idx({QStringLiteral("CKID")});
+    if (transfer)
+        t.indexes << idx({QStringLiteral("CCKID")});
+    return t;
+}
+
+Table lineTable(const QString& name, int numberWidth, bool transfer) {
+    Table t{name, {}, {QStringLiteral("RKDID"), QStringLiteral("HID")}, {}};
+    t.columns << notNull(text(QStringLiteral("RKDID"), numberWidth))
+              << notNull(int32(QStringLiteral("HID"))) << text(QStringLiteral("SPID"), 15)
+              << text(QStringLiteral("CKID"), 10);
+    if (transfer)
+        t.columns << text(QStringLiteral("CCKID"), 10);
+    t.columns << sum(QStringLiteral("SL")) << sum(QStringLiteral("JG")) << sum(QStringLiteral("JE"))
+              << int16(QStringLiteral("LX")) << int16(QStringLiteral("KJQJ"))
+              << int16(QStringLiteral("ZT"), QStringLiteral("0")) << int32(QStringLiteral("TSL"));
+    t.indexes << idx({QStringLiteral("SPID")})
+              << idx({QStringLiteral("CKID"), QStringLiteral("SPID")});
+    if (transfer)
+        t.indexes << idx({QStringLiteral("CCKID")});
+    return t;
+}
+
+Table voucherHeader(const QString& name) {
+    return {name,
+            {notNull(text(QStringLiteral("FKDID"), 10)), text(QStringLiteral("GYSID"), 10),
+             date(QStringLiteral("RQ")), text(QStringLiteral("SKYID"), 10),
+             text(QStringLiteral("ZDYID"), 10), byte(QStringLiteral("ZT"), QStringLiteral("0")),
+             byte(QStringLiteral("sfjs"), QStringLiteral("0")), text(QStringLiteral("BZ"), 255),
+             text(QStringLiteral("MEMO"), 30), sum(QStringLiteral("totalSL")),
+             sum(QStringLiteral("totalJE"))},
+            {QStringLiteral("FKDID")},
+            {idx({QStringLiteral("GYSID")}), idx({QStringLiteral("RQ")}),
+             idx({QStringLiteral("SKYID")}), idx({QStringLiteral("ZDYID")})}};
+}
+
+Table voucherLines(const QString& name) {
+    return {name,
+            {notNull(text(QStringLiteral("FKDID"), 10)), notNull(int32(QStringLiteral("HID"))),
+             text(QStringLiteral("FKXM"), 50), sum(QStringLiteral("JE"))},
+            {QStringLiteral("FKDID"), QStringLiteral("HID")},
+            {}};
+}
+
+QVector<Table> makeSchema() {
+    QVector<Table> tables;
+
+    tables << Table{QStringLiteral("GSXX"),
+                    {text(QStringLiteral("GSJC"), 50), text(QStringLiteral("GSQC"), 50),
+                     text(QStringLiteral("PHONE"), 50), text(QStringLiteral("FAX"), 50),
+                     text(QStringLiteral("ADDRESS"), 50), text(QStringLiteral("EMAIL"), 50),
+                     text(QStringLiteral("YZBM"), 50), text(QStringLiteral("year"), 4),
+                     flag(QStringLiteral("qy"))},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("KJQJ"),
+                    {notNull(byte(QStringLiteral("QJ"))), date(QStringLiteral("QSRQ")),
+                     date(QStringLiteral("JSRQ")), int16(QStringLiteral("JZ"), QStringLiteral("0"))},
+                    {QStringLiteral("QJ")},
+                    {}};
+
+    Table users{QStringLiteral("Useright"),
+                {notNull(text(QStringLiteral("USERID"), 10)), text(QStringLiteral("USERM"), 10),
+                 text(QStringLiteral("TYPE"), 10),
+                 // Holds a salted hash (see password.h), hence wider than the 10 typed characters.
+                 text(QStringLiteral("PASSWORD"), 120), flag(QStringLiteral("dl")),
+                 byte(QStringLiteral("flag"))},
+                {QStringLiteral("USERID")},
+                {idx({QStringLiteral("USERM")})}};
+    for (const QString& code : rightCodes())
+        users.columns << flag(code);
+    tables << users;
+
+    tables << Table{QStringLiteral("netkey"),
+                    {notNull(text(QStringLiteral("djmc"), 10)), flag(QStringLiteral("sy")),
+                     text(QStringLiteral("sm"), 30)},
+                    {QStringLiteral("djmc")},
+                    {}};
+    tables << Table{QStringLiteral("mess"),
+                    {text(QStringLiteral("mesid"), 50), memo(QStringLiteral("mesmemo")),
+                     dateTime(QStringLiteral("mestime")), text(QStringLiteral("userm"), 20)},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("CODE"),
+                    {notNull(int16(QStringLiteral("code"))), text(QStringLiteral("mean"), 50)},
+                    {QStringLiteral("code")},
+                    {}};
+
+    for (const char* name : {"Splei", "gyslei", "khLei", "ywylei"})
+        tables << categoryTable(QString::fromLatin1(name));
+
+    tables << Table{QStringLiteral("ShangPin"),
+                    {notNull(text(QStringLiteral("SpID"), 15)), text(QStringLiteral("SPLID"), 6),
+                     text(QStringLiteral("ZJM"), 6), text(QStringLiteral("SPM"), 40),
+                     text(QStringLiteral("JLDW"), 8), sum(QStringLiteral("JG")),
+                     sum(QStringLiteral("XSJG")),
+                     Column{QStringLiteral("GKC"), ColumnType::Double, 0, QStringLiteral("-1"), false},
+                     Column{QStringLiteral("DKC"), ColumnType::Double, 0, QStringLiteral("-1"), false},
+                     text(QStringLiteral("OTHER1"), 50), text(QStringLiteral("OTHER2"), 50),
+                     memo(QStringLiteral("memo"))},
+                    {QStringLiteral("SpID")},
+                    {idx({QStringLiteral("SPLID")}), idx({QStringLiteral("ZJM")})}};
+    tables << partnerTable(QStringLiteral("GonYinShang")) << partnerTable(QStringLiteral("KeHu"));
+    tables << Table{QStringLiteral("CHANGKU"),
+                    {notNull(text(QStringLiteral("CKID"), 10)), text(QStringLiteral("CKMC"), 30),
+                     byte(QStringLiteral("flag"))},
+                    {QStringLiteral("CKID")},
+                    {}};
+    tables << Table{QStringLiteral("YEWUYUAN"),
+                    {notNull(text(QStringLiteral("ywyiD"), 10)), text(QStringLiteral("ywyM"), 10),
+                     text(QStringLiteral("type"), 10), text(QStringLiteral("phone"), 20),
+                     text(QStringLiteral("address"), 50)},
+                    {QStringLiteral("ywyiD")},
+                    {idx({QStringLiteral("type")})}};
+
+    // A sales outbound number is "xsck" + 6 digits + the maker's USERID (up to 10
+    // characters), so its number columns are 20 wide.
+    tables << headerTable(QStringLiteral("YuRuKuH"), 10, false, false, false)
+           << headerTable(QStringLiteral("rukudH"), 10, true, false, true)
+           << headerTable(QStringLiteral("YuCuKuH"), 10, false, false, false)
+           << headerTable(QStringLiteral("CuKudH"), 20, true, false, true)
+           << headerTable(QStringLiteral("ZuanKudH"), 10, true, true, false);
+    tables << lineTable(QStringLiteral("YuRuKud"), 10, false)
+           << lineTable(QStringLiteral("rukud"), 10, false)
+           << lineTable(QStringLiteral("YuCuKuD"), 10, false)
+           << lineTable(QStringLiteral("CuKuD"), 20, false)
+           << lineTable(QStringLiteral("ZuanKuD"), 10, true);
+    tables << voucherHeader(QStringLiteral("FuKuanDH")) << voucherHeader(QStringLiteral("ShouKuanDh"))
+           << voucherLines(QStringLiteral("FuKuanD")) << voucherLines(QStringLiteral("ShouKuanD"));
+
+    tables << Table{QStringLiteral("KuCun"),
+                    {notNull(text(QStringLiteral("ckid"), 10)), notNull(text(QStringLiteral("spid"), 15)),
+                     sum(QStringLiteral("kcs"))},
+                    {QStringLiteral("ckid"), QStringLiteral("spid")},
+                    {idx({QStringLiteral("spid")})}};
+
+    Table jxc{QStringLiteral("jxc"),
+              {notNull(int16(QStringLiteral("kjqj"))), notNull(text(QStringLiteral("ckid"), 10)),
+               notNull(text(QStringLiteral("spid"), 15))},
+              {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")},
+              {idx({QStringLiteral("spid")})}};
+    for (const char* c : {"qcsl", "qcje", "rksl", "rkje", "xssl", "xsje", "qtrksl", "qtrkje",
+                          "qtcksl", "qtckje"})
+        jxc.columns << sum(QString::fromLatin1(c));
+    tables << jxc;
+
+    tables << Table{QStringLiteral("sel_mysql"),
+                    {notNull(text(QStringLiteral("sel_type"), 20)), notNull(int32(QStringLiteral("sql_bm"))),
+                     text(QStringLiteral("sql_name"), 16), text(QStringLiteral("fieldb"), 5),
+                     text(QStringLiteral("fielde"), 5), text(QStringLiteral("sql_op"), 10),
+                     text(QStringLiteral("opend"), 10), text(QStringLiteral("myvalue"), 50),
+                     text(QStringLiteral("myvaluemean"), 50), text(QStringLiteral("sql_log"), 6),
+                     text(QStringLiteral("sql_sort"), 20)},
+                    {QStringLiteral("sel_type"), QStringLiteral("sql_bm")},
+                    {}};
+    tables << Table{QStringLiteral("sel_field"),
+                    {notNull(text(QStringLiteral("sel_type"), 20)), notNull(text(QStringLiteral("field_sql"), 20)),
+                     text(QStringLiteral("field_b"), 10), text(QStringLiteral("field_e"), 10),
+                     text(QStringLiteral("field_name"), 20)},
+                    {QStringLiteral("sel_type"), QStringLiteral("field_sql")},
+                    {}};
+    tables << Table{QStringLiteral("sel_OP"),
+                    {notNull(int32(QStringLiteral("hh"))), text(QStringLiteral("op"), 10),
+                     text(QStringLiteral("opmean"), 20), text(QStringLiteral("opmeanbegin"), 10),
+                     text(QStringLiteral("opmeanend"), 10)},
+                    {QStringLiteral("hh")},
+                    {}};
+    tables << Table{QStringLiteral("sel_log"),
+                    {notNull(text(QStringLiteral("log"), 10)), text(QStringLiteral("logmean"), 10)},
+                    {QStringLiteral("log")},
+                    {}};
+
+    Table tmpJxc{QStringLiteral("tmp_jxc"),
+                 {text(QStringLiteral("SPID"), 15), text(QStringLiteral("spm"), 30)},
+                 {},
+                 {}};
+    for (const char* c : {"QCSL", "QCJE", "RKSL", "RKJE", "XSSL", "XSJE", "QTRKSL", "QTRKJE",
+                          "QTCKSL", "QTCKJE"})
+        tmpJxc.columns << dbl(QString::fromLatin1(c));
+    tables << tmpJxc;
+
+    // Carried for compatibility with older account sets; nothing reads or writes them.
+    tables << Table{QStringLiteral("JGCL"),
+                    {text(QStringLiteral("SPID"), 15), dbl(QStringLiteral("JJJG")),
+                     dbl(QStringLiteral("HJG")), dbl(QStringLiteral("LJG")),
+                     dbl(QStringLiteral("RKJG"))},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("ZIJIN"),
+                    {Column{QStringLiteral("id"), ColumnType::Auto, 0, {}, false},
+                     text(QStringLiteral("DJID"), 50), int16(QStringLiteral("djlx")),
+                     dbl(QStringLiteral("INJE")), dbl(QStringLiteral("OUTJE")),
+                     text(QStringLiteral("OBJECT"), 10), int16(QStringLiteral("INOUTLX")),
+                     date(QStringLiteral("RQ"))},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("djxl"),
+                    {text(QStringLiteral("cgrk"), 10), text(QStringLiteral("fkd"), 10),
+                     text(QStringLiteral("skd"), 10)},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("BM"),
+                    {text(QStringLiteral("BMID"), 10), text(QStringLiteral("BMMC"), 30)},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("right"),
+                    {text(QStringLiteral("QXID"), 10), text(QStringLiteral("QXMC"), 30)},
+                    {},
+                    {}};
+    tables << Table{QStringLiteral("QuanXianM"),
+                    {text(QStringLiteral("QXID"), 10), text(QStringLiteral("QXMC"), 30)},
+                    {},
+                    {}};
+    return tables;
+}
+
+QString sqlType(ColumnType type) {
+    switch (type) {
+    case ColumnType::Double:
+        return QStringLiteral("REAL");
+    case ColumnType::Byte:
+    case ColumnType::Int16:
+    case ColumnType::Int32:
+    case ColumnType::Auto:
+    case ColumnType::Bool:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Text:
+    case ColumnType::Memo:
+    case ColumnType::Date:
+    case ColumnType::DateTime:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+} // namespace
+
+const Column* Table::column(const QString& name) const {
+    for (const Column& c : columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+const QStringList& rightCodes() {
+    static const QStringList codes = makeRightCodes();
+    return codes;
+}
+
+const QVector<Table>& schemaTables() {
+    static const QVector<Table> tables = makeSchema();
+    return tables;
+}
+
+const Table* schemaTable(const QString& name) {
+    for (const Table& t : schemaTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+int columnWidth(const QString& table, const QString& column) {
+    const Table* t = schemaTable(table);
+    const Column* c = t ? t->column(column) : nullptr;
+    return c && c->type == ColumnType::Text ? c->width : 0;
+}
+
+QString quoteIdent(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList createStatements(const Table& table) {
+    QStringList defs;
+    for (const Column& c : table.columns) {
+        QString def = quoteIdent(c.name) + QLatin1Char(' ') + sqlType(c.type);
+        if (c.type == ColumnType::Auto)
+            def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+        if (c.notNull)
+            def += QStringLiteral(" NOT NULL");
+        if (!c.defaultValue.isEmpty())
+            def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+        defs << def;
+    }
+    if (!table.primaryKey.isEmpty()) {
+        QStringList keys;
+        for (const QString& k : table.primaryKey)
+            keys << quoteIdent(k);
+        defs << QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) +
+                    QLatin1Char(')');
+    }
+    QStringList statements;
+    statements << QStringLiteral("CREATE TABLE ") + quoteIdent(table.name) + QStringLiteral(" (") +
+                      defs.join(QStringLiteral(", ")) + QLatin1Char(')');
+    for (const Index& index : table.indexes) {
+        QStringList cols;
+        for (const QString& c : index.columns)
+            cols << quoteIdent(c);
+        const QString name = QStringLiteral("ix_") + table.name + QLatin1Char('_') +
+                             index.columns.join(QLatin1Char('_'));
+        statements << QStringLiteral("CREATE ") +
+                          (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                          QStringLiteral("INDEX ") + quoteIdent(name) + QStringLiteral(" ON ") +
+                          quoteIdent(table.name) + QStringLiteral(" (") +
+                          cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return statements;
+}
+
+} // namespace store

@@ -1,0 +1,58 @@
+#pragma once
+// The tables of an account set, described as data. The template tool turns this description
+// into the file; the master and document code reads column widths from it.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace store {
+
+// Marker in the SQLite header (PRAGMA application_id) that says "this is an account set".
+constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
+// Layout version of the account-set file (PRAGMA user_version). Raise it when the schema
+// changes and teach openAccountSet to upgrade older files.
+constexpr int kFormatVersion = 1;
+
+enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
+
+struct Column {
+    QString name;
+    ColumnType type;
+    int width = 0;         // characters, for Text
+    QString defaultValue;  // SQL literal, empty for none
+    bool notNull = false;
+};
+
+struct Index {
+    QStringList columns;
+    bool unique = false;
+};
+
+struct Table {
+    QString name;
+    QVector<Column> columns;
+    QStringList primaryKey; // empty: no declared key
+    QVector<Index> indexes;
+
+    const Column* column(const QString& name) const; // case-insensitive
+};
+
+// Every table of the account set, in creation order.
+const QVector<Table>& schemaTables();
+// The table of that name (case-insensitive), or nullptr.
+const Table* schemaTable(const QString& name);
+// The declared width of a text column, or 0 when the column is unknown or not text.
+int columnWidth(const QString& table, const QString& column);
+
+// The function-right columns of Useright: "101".."110", "201".."213", "301".."310",
+// "401".."410", "501".."510".
+const QStringList& rightCodes();
+
+// CREATE TABLE and CREATE INDEX statements for one table.
+QStringList createStatements(const Table& table);
+
+// Quotes an identifier for SQL ("101", "END", "right" need it).
+QString quoteIdent(const QString& name);
+
+} // namespace store

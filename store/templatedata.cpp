@@ -1,0 +1,107 @@
+#include "store/templatedata.h"
+
+#include "store/accountset.h"
+#include "store/conditionrows.h"
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <stdexcept>
+
+namespace store {
+
+const BuiltInUser kBuiltInUsers[2] = {{"001", "system", "系统员"}, {"002", "orvanta", "开发员"}};
+
+const char* const kModuleLockKinds[9] = {"cgyd", "cgrk", "xsyd", "xsck", "zk",
+                                         "qtrk", "qtck", "fkd",  "skd"};
+
+const CodeCaption kCodeCaptions[7] = {{0, "正常"},      {1, "已结算"},     {3, "已转单"},
+                                      {4, "作废"},      {11, "一般"},      {12, "调拔入库"},
+                                      {14, "调拔出库"}};
+
+QDate templatePeriodStart(int period) {
+    if (period <= 1)
+        return QDate(1900, 1, 1);
+    return QDate(2100, period - 1, 1);
+}
+
+QDate templatePeriodEnd(int period) {
+    if (period <= 1)
+        return QDate(2099, 12, 31);
+    const QDate start = templatePeriodStart(period);
+    return QDate(start.year(), start.month(), start.daysInMonth());
+}
+
+void writeTemplateRows(const QSqlDatabase& db) {
+    exec(db, QStringLiteral("INSERT INTO GSXX (qy) VALUES (0)"));
+
+    QSqlQuery period = prepare(db, QStringLiteral("INSERT INTO KJQJ (QJ, QSRQ, JSRQ, JZ) VALUES (?, ?, ?, 0)"));
+    for (int qj = 1; qj <= kPeriodCount; ++qj) {
+        period.addBindValue(qj);
+        period.addBindValue(templatePeriodStart(qj).toString(Qt::ISODate));
+        period.addBindValue(templatePeriodEnd(qj).toString(Qt::ISODate));
+        execPrepared(period);
+    }
+
+    QSqlQuery lock = prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
+    for (const char* kind : kModuleLockKinds) {
+        lock.addBindValue(QString::fromLatin1(kind));
+        execPrepared(lock);
+    }
+
+    exec(db, QStringLiteral("INSERT INTO mess (mesid, mesmemo, mestime, userm) "
+                            "VALUES (NULL, NULL, NULL, NULL)"));
+
+    QStringList rightColumns;
+    for (const QString& code : rightCodes())
+        rightColumns << quoteIdent(code);
+    const QString ones = QStringList(rightCodes().size(), QStringLiteral("1")).join(QLatin1Char(','));
+    QSqlQuery user = prepare(
+        db, QStringLiteral("INSERT INTO Useright (USERID, USERM, TYPE, PASSWORD, dl, flag, %1) "
+                           "VALUES (?, ?, ?, '', 0, 0, %2)")
+                .arg(rightColumns.join(QLatin1Char(',')), ones));
+    for (const BuiltInUser& u : kBuiltInUsers) {
+        user.addBindValue(QString::fromUtf8(u.userId));
+        user.addBindValue(QString::fromUtf8(u.userName));
+        user.addBindValue(QString::fromUtf8(u.type));
+        execPrepared(user);
+    }
+
+    QSqlQuery code = prepare(db, QStringLiteral("INSERT INTO CODE (code, mean) VALUES (?, ?)"));
+    for (const CodeCaption& c : kCodeCaptions) {
+        code.addBindValue(c.code);
+        code.addBindValue(QString::fromUtf8(c.caption));
+        execPrepared(code);
+    }
+
+    writeConditionBuilderRows(db);
+}
+
+void buildTemplateFile(const QString& path) {
+    const QString work = path + QStringLiteral(".part");
+    QFile::remove(work);
+    const QString connection = QStringLiteral("velmora-template-build");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(work);
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        exec(db, QStringLiteral("PRAGMA page_size=4096"));
+        exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        {
+            UnitOfWork uow(db);
+            createSchema(db);
+            writeTemplateRows(db);
+            uow.commit();
+        }
+        exec(db, QStringLiteral("VACUUM"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    QFile::remove(path);
+    if (!QFile::rename(work, path))
+        throw std::runtime_error("cannot move the template into place: " + path.toStdString());
+}
+
+} // namespace store

@@ -1,0 +1,175 @@
+#include "tests/support/fixture.h"
+
+#include "store/accountset.h"
+#include "store/password.h"
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QFile>
+
+namespace testsupport {
+
+QString builtTemplatePath() { return QStringLiteral(VELMORA_TEMPLATE_PATH); }
+QString builtDemoPath() { return QStringLiteral(VELMORA_DEMO_PATH); }
+
+TempAccountSet::TempAccountSet(const QString& source)
+    : m_ctx(std::make_unique<store::LoginContext>()) {
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return;
+    }
+    m_path = m_dir.filePath(QStringLiteral("测试帐套.Kvz"));
+    if (!QFile::copy(source, m_path)) {
+        m_error = QStringLiteral("cannot copy ") + source;
+        return;
+    }
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    m_valid = m_ctx->open(m_path, &m_error);
+}
+
+std::unique_ptr<store::LoginContext> TempAccountSet::connect() {
+    auto ctx = std::make_unique<store::LoginContext>();
+    QString error;
+    if (!ctx->open(m_path, &error))
+        return nullptr;
+    return ctx;
+}
+
+Builder& Builder::category(const QString& table, const QString& code, const QString& name,
+                           int level) {
+    store::exec(m_db,
+                QStringLiteral("INSERT INTO %1 (SPLID, SPLM, JB) VALUES (?, ?, ?)")
+                    .arg(store::quoteIdent(table)),
+                {code, name, level});
+    return *this;
+}
+
+Builder& Builder::product(const QString& code, const QString& name, const QString& category,
+                          const QString& unit, double price, double salePrice) {
+    store::exec(m_db,
+                QStringLiteral("INSERT INTO ShangPin (SpID, SPLID, SPM, JLDW, JG, XSJG) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+                {code, category, name, unit, price, salePrice});
+    return *this;
+}
+
+Builder& Builder::supplier(const QString& code, const QString& name, const QString& type) {
+    store::exec(m_db, QStringLiteral("INSERT INTO GonYinShang (GYSID, GYSM, TYPE) VALUES (?, ?, ?)"),
+                {code, name, type});
+    return *this;
+}
+
+Builder& Builder::customer(const QString& code, const QString& name, const QString& type) {
+    store::exec(m_db, QStringLiteral("INSERT INTO KeHu (GYSID, GYSM, TYPE) VALUES (?, ?, ?)"),
+                {code, name, type});
+    return *this;
+}
+
+Builder& Builder::warehouse(const QString& code, const QString& name) {
+    store::exec(m_db, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES (?, ?)"), {code, name});
+    return *this;
+}
+
+Builder& Builder::salesman(const QString& code, const QString& name, const QString& type) {
+    store::exec(m_db, QStringLiteral("INSERT INTO YEWUYUAN (ywyiD, ywyM, type) VALUES (?, ?, ?)"),
+                {code, name, type});
+    return *this;
+}
+
+Builder& Builder::user(const QString& id, const QString& name, const QString& password,
+                       bool allRights, const QStringList& withdrawn) {
+    QStringList columns{QStringLiteral("USERID"), QStringLiteral("USERM"), QStringLiteral("TYPE"),
+                        QStringLiteral("PASSWORD")};
+    QVariantList values{id, name, QStringLiteral("操作员"), store::hashPassword(password)};
+    for (const QString& code : store::rightCodes()) {
+        columns << store::quoteIdent(code);
+        values << ((allRights && !withdrawn.contains(code)) ? 1 : 0);
+    }
+    store::exec(m_db,
+                QStringLiteral("INSERT INTO Useright (%1) VALUES (%2)")
+                    .arg(columns.join(QLatin1Char(',')),
+                         QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                values);
+    return *this;
+}
+
+Builder& Builder::stock(const QString& ckid, const QString& spid, double kcs) {
+    store::exec(m_db, QStringLiteral("INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?)"),
+                {ckid, spid, kcs});
+    return *this;
+}
+
+Builder& Builder::document(const DocumentSpec& doc) {
+    double totalSl = 0, totalJe = 0;
+    for (const LineSpec& line : doc.lines) {
+        totalSl += line.sl;
+        totalJe += line.sl * line.jg;
+    }
+    const bool transfer = doc.headerTable.compare(QStringLiteral("ZuanKudH"), Qt::CaseInsensitive) == 0;
+    const store::Table* header = store::schemaTable(doc.headerTable);
+    const bool hasCode = header && header->column(QStringLiteral("QTRKcode"));
+    const bool hasSfjz = header && header->column(QStringLiteral("SFJz"));
+    QStringList columns{QStringLiteral("RKDID"), QStringLiteral("LX"),    QStringLiteral("RQ"),
+                        QStringLiteral("KJQJ"),  QStringLiteral("CKID"),  QStringLiteral("GYSID"),
+                        QStringLiteral("YWYID"), QStringLiteral("ZDRID"), QStringLiteral("ZT"),
+                        QStringLiteral("SFJS"),  QStringLiteral("MEMO"),  QStringLiteral("totalSL"),
+                        QStringLiteral("totalJE")};
+    QVariantList values{doc.number, doc.lx,   doc.date.toString(Qt::ISODate), doc.period, doc.ckid,
+                        doc.gysid,  doc.ywyid, doc.maker, doc.zt, doc.sfjs, doc.memo, totalSl,
+                        totalJe};
+    if (transfer) {
+        columns << QStringLiteral("CCKID");
+        values << doc.cckid;
+    }
+    if (hasCode && doc.qtrkcode) {
+        columns << QStringLiteral("QTRKcode");
+        values << doc.qtrkcode;
+    }
+    if (hasSfjz) {
+        columns << QStringLiteral("SFJz");
+        values << 0;
+    }
+    store::exec(m_db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(store::quoteIdent(doc.headerTable), columns.join(QLatin1Char(',')),
+                         QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                values);
+    int hid = 0;
+    for (const LineSpec& line : doc.lines) {
+        ++hid;
+        if (transfer)
+            store::exec(m_db,
+                        QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, CCKID, SL, JG, JE, "
+                                       "LX, KJQJ, ZT) VALUES (?,?,?,?,?,?,?,?,?,?,?)")
+                            .arg(store::quoteIdent(doc.lineTable)),
+                        {doc.number, hid, line.spid, doc.ckid, doc.cckid, line.sl, line.jg,
+                         line.sl * line.jg, doc.lx, doc.period, doc.zt});
+        else
+            store::exec(m_db,
+                        QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, SL, JG, JE, LX, "
+                                       "KJQJ, ZT) VALUES (?,?,?,?,?,?,?,?,?,?)")
+                            .arg(store::quoteIdent(doc.lineTable)),
+                        {doc.number, hid, line.spid, doc.ckid, line.sl, line.jg, line.sl * line.jg,
+                         doc.lx, doc.period, doc.zt});
+    }
+    return *this;
+}
+
+Builder& Builder::periods(int year, int current) {
+    for (int qj = 1; qj <= 12; ++qj) {
+        const QDate start(year, qj, 1);
+        store::exec(m_db, QStringLiteral("UPDATE KJQJ SET QSRQ=?, JSRQ=?, JZ=? WHERE QJ=?"),
+                    {start.toString(Qt::ISODate),
+                     QDate(year, qj, start.daysInMonth()).toString(Qt::ISODate),
+                     qj < current ? 1 : 0, qj});
+    }
+    store::exec(m_db, QStringLiteral("UPDATE GSXX SET year=?"), {QString::number(year)});
+    return *this;
+}
+
+Builder& Builder::enabled(bool on) {
+    store::exec(m_db, QStringLiteral("UPDATE GSXX SET qy=?"), {on ? 1 : 0});
+    return *this;
+}
+
+} // namespace testsupport

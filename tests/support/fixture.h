@@ -1,0 +1,100 @@
+#pragma once
+// Shared test fixture: a fresh account set copied from the built template into a temporary
+// folder, connections to it (one per simulated workstation), and builders that write master
+// records and raw document rows in a line.
+
+#include "store/logincontext.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+#include <memory>
+
+namespace testsupport {
+
+// The template produced by the build.
+QString builtTemplatePath();
+// The demo account set produced by the build.
+QString builtDemoPath();
+
+class TempAccountSet {
+public:
+    // Copies `source` (the template by default) into a new temporary folder and opens it.
+    explicit TempAccountSet(const QString& source = builtTemplatePath());
+
+    bool isValid() const { return m_valid; }
+    QString errorString() const { return m_error; }
+    const QString& path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+
+    // The first workstation's connection.
+    store::LoginContext& ctx() { return *m_ctx; }
+    QSqlDatabase db() const { return m_ctx->db(); }
+
+    // Another workstation on the same file.
+    std::unique_ptr<store::LoginContext> connect();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<store::LoginContext> m_ctx;
+    bool m_valid = false;
+    QString m_error;
+};
+
+struct LineSpec {
+    QString spid;
+    double sl = 0;
+    double jg = 0;
+};
+
+// A stock document or order written as raw rows (header and lines), without postings.
+struct DocumentSpec {
+    QString headerTable = QStringLiteral("rukudH");
+    QString lineTable = QStringLiteral("rukud");
+    QString number;
+    int lx = 1;
+    QDate date = QDate(2026, 1, 15);
+    int period = 1;
+    QString ckid;
+    QString cckid; // transfers only
+    QString gysid;
+    QString ywyid;
+    QString maker = QStringLiteral("001");
+    int zt = 0;
+    int sfjs = 0;
+    int qtrkcode = 0; // 0: leave empty
+    QString memo;
+    QVector<LineSpec> lines;
+};
+
+// Builders throw store::DbError when a write fails.
+class Builder {
+public:
+    explicit Builder(const QSqlDatabase& db) : m_db(db) {}
+
+    Builder& category(const QString& table, const QString& code, const QString& name, int level);
+    Builder& product(const QString& code, const QString& name, const QString& category = {},
+                     const QString& unit = QStringLiteral("个"), double price = 0,
+                     double salePrice = 0);
+    Builder& supplier(const QString& code, const QString& name, const QString& type = {});
+    Builder& customer(const QString& code, const QString& name, const QString& type = {});
+    Builder& warehouse(const QString& code, const QString& name);
+    Builder& salesman(const QString& code, const QString& name, const QString& type = {});
+    // A user with the given rights granted (every right when `rights` is empty and
+    // `allRights` is true).
+    Builder& user(const QString& id, const QString& name, const QString& password,
+                  bool allRights = true, const QStringList& withdrawn = {});
+    Builder& stock(const QString& ckid, const QString& spid, double kcs);
+    Builder& document(const DocumentSpec& doc);
+    // Rewrites the twelve periods to the months of `year`, closing those before `current`.
+    Builder& periods(int year, int current = 1);
+    Builder& enabled(bool on = true);
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace testsupport
