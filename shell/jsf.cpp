@@ -1,0 +1,177 @@
+#include "shell/jsf.h"
+
+#include "shell/modal.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+TjsF* g_instance = nullptr;
+}
+
+TjsF* TjsF::instance() {
+    if (!g_instance)
+        g_instance = new TjsF;
+    return g_instance;
+}
+
+void TjsF::destroyInstance() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("TjsF"));
+    setModal(true);
+    setFixedSize(420, 170);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::Box);
+    panel->setStyleSheet(QStringLiteral("#Panel1 { background: #f4f8fc; border: 1px solid #7a8ca0; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(panel);
+
+    auto* mark = new QLabel(QStringLiteral("Zentri科技"), panel);
+    mark->setObjectName(QStringLiteral("Label3"));
+    QFont markFont(QStringLiteral("黑体"));
+    markFont.setPointSize(13);
+    markFont.setBold(true);
+    mark->setFont(markFont);
+    mark->setStyleSheet(QStringLiteral("color: #c00000;"));
+    auto* heading = new QLabel(QStringLiteral("Velmora商务提示！"), panel);
+    heading->setObjectName(QStringLiteral("Label4"));
+    QFont headingFont = heading->font();
+    headingFont.setPointSize(11);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    heading->setStyleSheet(QStringLiteral("color: #007a33;"));
+
+    Label2 = new QLabel(panel);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label2->setStyleSheet(QStringLiteral("color: black;"));
+    Label1 = new QLabel(panel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont mainFont = Label1->font();
+    mainFont.setPointSize(11);
+    mainFont.setBold(true);
+    Label1->setFont(mainFont);
+    Label1->setStyleSheet(QStringLiteral("color: #d00000;"));
+
+    auto* line = new QFrame(panel);
+    line->setObjectName(QStringLiteral("Bevel1"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), panel);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), panel);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    // The buttons never take the focus: every key goes to the window's own key rule.
+    BitBtn1->setFocusPolicy(Qt::NoFocus);
+    BitBtn2->setFocusPolicy(Qt::NoFocus);
+    BitBtn1->setAutoDefault(false);
+    BitBtn2->setAutoDefault(false);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(OK); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(Cancel); });
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(mark);
+    top->addSpacing(12);
+    top->addWidget(heading);
+    top->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->addLayout(top);
+    layout->addSpacing(6);
+    layout->addWidget(Label2);
+    layout->addWidget(Label1);
+    layout->addWidget(line);
+    layout->addLayout(buttons);
+
+    placeOnScreen();
+}
+
+void TjsF::placeOnScreen() {
+    // Centred horizontally; the bottom edge sits at the middle of the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    move(area.x() + qRound(area.width() / 2.0 - width() / 2.0),
+         area.y() + qRound(area.height() / 2.0 - height()));
+}
+
+void TjsF::setMainLine(const QString& text) { Label1->setText(text); }
+void TjsF::setDetailLine(const QString& text) { Label2->setText(text); }
+QString TjsF::mainLine() const { return Label1->text(); }
+QString TjsF::detailLine() const { return Label2->text(); }
+
+int TjsF::ask() {
+    setModal(true);
+    const int answer = shell::ModalRunner::exec(this);
+    return answer == OK ? OK : Cancel;
+}
+
+int TjsF::ask(const QString& title, const QString& detail, const QString& main) {
+    setTitle(title);
+    setDetailLine(detail);
+    setMainLine(main);
+    return ask();
+}
+
+void TjsF::showModeless(const QString& title, const QString& detail, const QString& main) {
+    setTitle(title);
+    setDetailLine(detail);
+    setMainLine(main);
+    setModal(false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TjsF::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        done(Cancel);
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        !event->text().isEmpty()) {
+        done(OK);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TjsF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    raise();
+    activateWindow();
+}
+
+namespace shell {
+
+bool ask(const QString& title, const QString& detail, const QString& main) {
+    QApplication::beep();
+    return TjsF::instance()->ask(title, detail, main) == TjsF::OK;
+}
+
+void tell(const QString& title, const QString& detail, const QString& main) {
+    QApplication::beep();
+    TjsF::instance()->ask(title, detail, main);
+}
+
+} // namespace shell

@@ -1,0 +1,102 @@
+// The prompt window: keys, buttons, texts kept between prompts, position.
+
+#include "shell/jsf.h"
+#include "shell/modal.h"
+#include "tests/support/dialogs.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+class PromptTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TjsF::destroyInstance(); }
+    void keysAndButtons_data();
+    void keysAndButtons();
+    void detailLineKeptUntilCleared();
+    void fixedContentAndPosition();
+    void scriptRecordsPrompts();
+};
+
+void PromptTest::keysAndButtons_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Esc") << "esc" << int(TjsF::Cancel);
+    QTest::newRow("letter") << "a" << int(TjsF::OK);
+    QTest::newRow("digit") << "7" << int(TjsF::OK);
+    QTest::newRow("Enter") << "enter" << int(TjsF::OK);
+    QTest::newRow("Space") << "space" << int(TjsF::OK);
+    QTest::newRow("确定 button") << "ok" << int(TjsF::OK);
+    QTest::newRow("取消 button") << "cancel" << int(TjsF::Cancel);
+}
+
+void PromptTest::keysAndButtons() {
+    QFETCH(QString, press);
+    QFETCH(int, answer);
+    shell::ScopedModalScript script([&](QDialog* d) {
+        auto* prompt = qobject_cast<TjsF*>(d);
+        if (press == QLatin1String("esc"))
+            QTest::keyClick(prompt, Qt::Key_Escape);
+        else if (press == QLatin1String("enter"))
+            QTest::keyClick(prompt, Qt::Key_Return);
+        else if (press == QLatin1String("space"))
+            QTest::keyClick(prompt, Qt::Key_Space);
+        else if (press == QLatin1String("ok"))
+            prompt->BitBtn1->click();
+        else if (press == QLatin1String("cancel"))
+            prompt->BitBtn2->click();
+        else
+            QTest::keyClicks(prompt, press);
+        return d->result();
+    });
+    QCOMPARE(TjsF::instance()->ask(QStringLiteral("KVZ商务提示！"), QString(), QStringLiteral("确定要作废吗?")),
+             answer);
+    QCOMPARE(shell::ask(QStringLiteral("KVZ商务提示！"), QString(), QStringLiteral("再问一次")),
+             answer == TjsF::OK);
+}
+
+void PromptTest::detailLineKeptUntilCleared() {
+    testsupport::DialogScript script;
+    TjsF* prompt = TjsF::instance();
+    prompt->ask(QStringLiteral("警告！"), QStringLiteral("注意：缺少单据号!"), QStringLiteral("必须要有单据号？"));
+    // A caller that sets only the main line shows the previous detail line again.
+    prompt->setMainLine(QStringLiteral("第二条"));
+    prompt->ask();
+    shell::tell(QStringLiteral("提示！"), QString(), QStringLiteral("第三条"));
+    QCOMPARE(script.prompts().size(), 3);
+    QCOMPARE(script.prompts()[0].title, QStringLiteral("警告！"));
+    QCOMPARE(script.prompts()[0].detail, QStringLiteral("注意：缺少单据号!"));
+    QCOMPARE(script.prompts()[1].detail, QStringLiteral("注意：缺少单据号!"));
+    QCOMPARE(script.prompts()[1].main, QStringLiteral("第二条"));
+    QCOMPARE(script.prompts()[2].detail, QString());
+    QCOMPARE(script.prompts()[2].title, QStringLiteral("提示！"));
+}
+
+void PromptTest::fixedContentAndPosition() {
+    TjsF* prompt = TjsF::instance();
+    QVERIFY(prompt->windowFlags() & Qt::FramelessWindowHint);
+    QStringList texts;
+    for (QLabel* l : prompt->findChildren<QLabel*>())
+        texts << l->text();
+    QVERIFY(texts.contains(QStringLiteral("Zentri科技")));
+    QVERIFY(texts.contains(QStringLiteral("Velmora商务提示！")));
+    QCOMPARE(prompt->BitBtn1->text(), QStringLiteral("确定"));
+    QCOMPARE(prompt->BitBtn2->text(), QStringLiteral("取消"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(prompt->x(), screen.x() + qRound(screen.width() / 2.0 - prompt->width() / 2.0));
+    QCOMPARE(prompt->y(), screen.y() + qRound(screen.height() / 2.0 - prompt->height()));
+}
+
+void PromptTest::scriptRecordsPrompts() {
+    testsupport::DialogScript script;
+    script.answer(TjsF::Cancel);
+    QVERIFY(!shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"), QStringLiteral("确定结算吗?")));
+    QVERIFY(shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"), QStringLiteral("确定结算吗?")));
+    QCOMPARE(script.mainLines(), (QStringList{QStringLiteral("确定结算吗?"), QStringLiteral("确定结算吗?")}));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+QTEST_MAIN(PromptTest)
+#include "tst_prompt.moc"
