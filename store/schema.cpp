@@ -228,8 +228,8 @@ QVector<Table> makeSchema() {
     tables << Table{QStringLiteral("sel_mysql"),
                     {notNull(text(QStringLiteral("sel_type"), 20)), notNull(int32(QStringLiteral("sql_bm"))),
                      text(QStringLiteral("sql_name"), 16), text(QStringLiteral("fieldb"), 5),
-                     text(QStringLiteral("fielde"), 5), text(QStringLiteral("sql_op"), 10),
-                     text(QStringLiteral("opend"), 10), text(QStringLiteral("myvalue"), 50),
+                     text(QStringLiteral("fielde"), 5), text(QStringLiteral("sql_op"), 50),
+                     text(QStringLiteral("opend"), 50), text(QStringLiteral("myvalue"), 50),
                      text(QStringLiteral("myvaluemean"), 50), text(QStringLiteral("sql_log"), 6),
                      text(QStringLiteral("sql_sort"), 20)},
                     {QStringLiteral("sel_type"), QStringLiteral("sql_bm")},
@@ -242,8 +242,8 @@ QVector<Table> makeSchema() {
                     {}};
     tables << Table{QStringLiteral("sel_OP"),
                     {notNull(int32(QStringLiteral("hh"))), text(QStringLiteral("op"), 10),
-                     text(QStringLiteral("opmean"), 20), text(QStringLiteral("opmeanbegin"), 10),
-                     text(QStringLiteral("opmeanend"), 10)},
+                     text(QStringLiteral("opmean"), 50), text(QStringLiteral("opmeanbegin"), 10),
+                     text(QStringLiteral("opmeanend"), 50)},
                     {QStringLiteral("hh")},
                     {}};
     tables << Table{QStringLiteral("sel_log"),
