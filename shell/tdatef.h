@@ -1,0 +1,50 @@
+#pragma once
+// The date picker: a borderless month calendar (weeks from Sunday) with a year box, a month
+// list and the picked date spelled out. Created once and reused; run through the modal seam.
+
+#include <QDate>
+#include <QDialog>
+#include <QPoint>
+
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+class TdateF : public QDialog {
+    Q_OBJECT
+public:
+    // The program's one date picker, created on first use.
+    static TdateF* instance();
+    static void destroyInstance();
+
+    // Opens the picker on `date` (today when invalid). On 确定 writes the picked date into
+    // `date` and returns true; on 取消 leaves it and returns false.
+    static bool pick(QDate& date, QWidget* parent = nullptr);
+
+    void setDate(const QDate& date);
+    QDate date() const;
+
+    QLabel* Panel1 = nullptr;                  // caption panel 选择日期 (drag to move)
+    QCalendarWidget* MonthCalendar1 = nullptr; // the month calendar
+    QSpinBox* SpinEdit1 = nullptr;             // year
+    QComboBox* ComboBox1 = nullptr;            // month 一月 … 十二月
+    QLabel* Label1 = nullptr;                  // 所选日期：  yyyy年MM月dd日 (drag to move)
+    QPushButton* BitBtn1 = nullptr;            // 确定
+    QPushButton* BitBtn2 = nullptr;            // 取消
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    explicit TdateF(QWidget* parent = nullptr);
+    void MonthCalendar1Click();
+    void yearOrMonthChanged();
+    void centreOnScreen();
+
+    bool m_syncing = false;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+};
