@@ -1,0 +1,79 @@
+#include "shell/messageboard.h"
+
+#include "store/sql.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace shell {
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+void writeRow(const QSqlDatabase& db, const QVariantList& values) {
+    // No row condition: the table holds the one message.
+    store::UnitOfWork work(db);
+    store::exec(db,
+                QStringLiteral("UPDATE mess SET mesid = ?, mesmemo = ?, mestime = ?, userm = ?"),
+                values);
+    work.commit();
+}
+} // namespace
+
+QString formatMessageTime(const QDateTime& time) {
+    return time.toString(kTimeFormat);
+}
+
+QDateTime parseMessageTime(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    if (value.userType() == QMetaType::QDateTime)
+        return value.toDateTime();
+    const QString text = value.toString().trimmed();
+    QDateTime time = QDateTime::fromString(text, kTimeFormat);
+    if (!time.isValid())
+        time = QDateTime::fromString(text, Qt::ISODate);
+    return time;
+}
+
+BoardMessage currentMessage(const QSqlDatabase& db) {
+    BoardMessage message;
+    QSqlQuery q = store::exec(
+        db,
+        QStringLiteral("SELECT mesid, mesmemo, mestime, userm FROM mess ORDER BY mestime DESC"));
+    if (q.next()) {
+        message.subject = q.value(0).toString();
+        message.text = q.value(1).toString();
+        message.time = parseMessageTime(q.value(2));
+        message.publisher = q.value(3).toString();
+    }
+    return message;
+}
+
+void publishMessage(const QSqlDatabase& db, const QString& subject, const QString& text,
+                    const QString& publisher, const QDateTime& when) {
+    // Empty texts are stored as '' rather than null, so a published empty message is still
+    // a message.
+    writeRow(db, {subject.isNull() ? QString(QLatin1String("")) : subject,
+                  text.isNull() ? QString(QLatin1String("")) : text, formatMessageTime(when),
+                  publisher});
+}
+
+void clearMessage(const QSqlDatabase& db) {
+    const QVariant null(QMetaType::fromType<QString>());
+    writeRow(db, {null, null, null, null});
+}
+
+bool shouldShowMessage(const QDateTime& stored, const QDateTime& lastSeen) {
+    return stored.isValid() && stored != lastSeen;
+}
+
+bool pollMessageBoard(store::LoginContext& ctx) {
+    const QDateTime stored = parseMessageTime(store::scalar(
+        ctx.db(), QStringLiteral("SELECT mestime FROM mess ORDER BY mestime DESC LIMIT 1")));
+    if (!shouldShowMessage(stored, ctx.state.lastMessageTime))
+        return false;
+    ctx.state.lastMessageTime = stored;
+    return true;
+}
+
+} // namespace shell

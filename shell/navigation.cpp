@@ -1,0 +1,375 @@
+#include "shell/navigation.h"
+
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlQuery>
+#include <QtGlobal>
+
+namespace shell {
+namespace {
+
+QVector<Route> makeRoutes() {
+    QVector<Route> r;
+    // Builds one row; C++17 has no designated initialisers, so the table reads as calls.
+    auto add = [&r](const char* id, const char* function, QVector<DesktopCaption> captions,
+                    bool enabled, const char* right, const char* lock, const char* windowClass,
+                    bool modal = false) -> Route& {
+        Route route;
+        route.id = QString::fromLatin1(id);
+        route.function = QString::fromLatin1(function);
+        route.captions = std::move(captions);
+        route.enabledCheck = enabled;
+        route.rightCode = QString::fromLatin1(right);
+        route.lockKind = QString::fromLatin1(lock);
+        route.windowClass = QString::fromLatin1(windowClass);
+        route.modal = modal;
+        r << route;
+        return r.last();
+    };
+    auto cap = [](const char* text, int page) {
+        return DesktopCaption{QString::fromUtf8(text), page};
+    };
+    auto caps = [](const char* text, std::initializer_list<int> pages) {
+        QVector<DesktopCaption> out;
+        for (int page : pages)
+            out << DesktopCaption{QString::fromUtf8(text), page};
+        return out;
+    };
+
+    // Documents and vouchers: enabled check, right, module lock.
+    add("purchaseOrder", "purchase order", {cap("采购预定", 0)}, true, "101", "cgyd", "TFcgyd");
+    add("purchaseInbound", "purchase inbound", {cap("采购入库", 0)}, true, "102", "cgrk",
+        "TFrmcgrk");
+    add("salesOrder", "sales order", {cap("销售预定", 1)}, true, "103", "xsyd", "TFxsyd");
+    add("salesOutbound", "sales outbound", {cap("销售出库", 1)}, true, "104", "xsck", "Tfxsck");
+    add("transfer", "warehouse transfer", {cap("调拔单", 2)}, true, "105", "zk", "TFzk");
+    add("otherInbound", "other inbound", {cap("其它入库", 2)}, true, "106", "qtrk", "TFqtrk");
+    add("otherOutbound", "other outbound", {cap("其它出库", 2)}, true, "107", "qtck", "TFqtck");
+    add("payment", "payment voucher", caps("付款单", {0, 6}), true, "108", "fkd", "TFrmfkd");
+    add("receipt", "receipt voucher", caps("收款单", {1, 6}), true, "109", "skd", "TFskd");
+    add("purchaseSettlement", "purchase settlement", {cap("采购结算", 6)}, true, "108", "",
+        "TFcgjs");
+    add("salesSettlement", "sales settlement", {cap("销售结算", 6)}, true, "109", "", "TFxsjs")
+        .promptTitle = kOrvantaTitle;
+
+    // Reports: right only.
+    add("purchaseOrderSummary", "purchase order summary", caps("采购预定汇总表", {0, 7}), false,
+        "201", "", "TFcgydhz_rp");
+    add("purchaseInboundSummary", "purchase inbound summary", caps("采购入库汇总表", {0, 7}), false,
+        "202", "", "TFcghzb_rp");
+    add("salesSummaryByProduct", "sales summary by product", caps("销售汇总表(商品)", {1, 7}),
+        false, "203", "", "TFxshzRP");
+    add("salesOrderSummary", "sales order summary", caps("销售预定汇总表", {1, 7}), false, "204",
+        "", "TFxsydhzrp");
+    add("transferSummary", "transfer summary", caps("商品调拔汇总表", {2, 7}), false, "205", "",
+        "TFdbdhz_RP");
+    add("otherInboundSummary", "other inbound summary", caps("其它入库汇总表", {2, 7}), false,
+        "206", "", "TFqtrkhz_rp");
+    add("otherOutboundSummary", "other outbound summary", caps("其它出库汇总表", {2, 7}), false,
+        "207", "", "TFqtckhz_rp");
+    add("purchaseReconciliation", "purchase payable reconciliation",
+        caps("采购付款对帐表", {0, 6, 7}), false, "208", "", "TFcgfkdzr_rp");
+    add("salesReconciliation", "sales receivable reconciliation", caps("销售应收对帐表", {1, 6, 7}),
+        false, "209", "", "TFxsskdz_rp");
+    add("stockReport", "stock report",
+        {cap("商品库存", 0), cap("商品库存", 1), cap("商品库存", 2), cap("商品库存分析表", 7)},
+        false, "210", "", "TFkc_rp");
+    add("stockAlarm", "stock alarm report", caps("商品库存报警表", {2, 7}), false, "211", "",
+        "TFkcbj_rp");
+    add("salesSummaryBySalesman", "sales summary by salesman", caps("销售汇总表(业务员)", {1, 7}),
+        false, "212", "", "TFxsckhz_ywy_rp");
+    add("stockFlowTable", "purchase-sale-transfer-stock table", caps("商品购销调存表", {2, 6, 7}),
+        false, "213", "", "TFgxdc_rp");
+
+    // System functions.
+    add("monthEndClosing", "month-end closing", {cap("月末结转", 4)}, true, "301", "", "TFymjz",
+        true)
+        .promptTitle = kOrvantaTitle;
+    add("companyInfo", "company information", {cap("公司信息", 4)}, false, "302", "", "TFgsxxed",
+        true);
+    add("openingStock", "opening stock", {cap("期初结存", 4)}, false, "303", "", "TFqckc");
+    add("usersAndRights", "users and rights", {cap("用户权限", 4)}, false, "304", "", "TFuseright");
+    add("backupRestore", "backup and restore", {cap("备份恢复", 4)}, false, "305", "", "TbakF",
+        true);
+    add("clearLoginLocks", "clear login locks", {cap("清除用户登录锁定", 4)}, false, "306", "", "")
+        .action = RouteAction::ClearLoginLocks;
+    add("clearModuleLocks", "clear module locks", {cap("清除功能模块锁定", 4)}, false, "307", "",
+        "")
+        .action = RouteAction::ClearModuleLocks;
+    add("rebuildStock", "rebuild current stock", {cap("整理现存量", 4)}, false, "308", "",
+        "TFzlxc_sys", true);
+    add("rebuildBalances", "rebuild unsettled and prepaid amounts", {cap("整理未结预收预付款", 4)},
+        false, "309", "", "Tfzlwjysyf_sys", true);
+    add("rebuildLedger", "rebuild the period ledger", {cap("整理购销调存表", 4)}, false, "310", "",
+        "TFzlspgxdc_sys", true);
+
+    // Master records.
+    add("products", "products", {cap("商品档案", 3)}, false, "401", "", "TFrmspdaB", true);
+    add("customers", "customers", {cap("客户档案", 3)}, false, "402", "", "TFkhdaB", true);
+    add("suppliers", "suppliers", {cap("供应商", 3)}, false, "403", "", "TFgysdaB", true);
+    add("warehouses", "warehouses", {cap("仓库档案", 3)}, false, "404", "", "TFckdaB", true);
+    add("salesmen", "salesmen", {cap("业务员档案", 3)}, false, "405", "", "TfywydaB", true);
+
+    // Document queries: a pop-up menu of list windows.
+    auto popup = [&](const char* id, const char* function, int page, const char* right,
+                     QVector<PopupItem> items) {
+        Route& route = add(id, function, {cap("单据查询", page)}, false, right, "", "");
+        route.action = RouteAction::Popup;
+        route.popup = std::move(items);
+    };
+    auto item = [](const char* caption, const char* windowClass) {
+        return PopupItem{QString::fromUtf8(caption), QString::fromLatin1(windowClass)};
+    };
+    popup("purchaseQuery", "purchase document query", 0, "502",
+          {item("采购订单", "TFcgyd_list"), item("采购入库", "TFrmRP_B")});
+    popup("salesQuery", "sales document query", 1, "503",
+          {item("销售订单", "TFxsyd_list"), item("销售出库", "TFxsck_list")});
+    popup("stockQuery", "stock document query", 2, "504",
+          {item("调拔单", "TFzk_list"), item("其它入库单", "TFqtrk_list"),
+           item("其它出库单", "TFqtck_list")});
+    popup("fundsQuery", "funds document query", 6, "505",
+          {item("收款单", "TFskd_list"), item("付款单", "TFfkd_list")});
+
+    // Welcome page: no checks.
+    add("relogin", "re-login", {cap("重新登录", 5)}, false, "", "", "").action =
+        RouteAction::Relogin;
+    add("enablingWizard", "enabling wizard", {cap("账套启用向导", 5)}, false, "", "", "TFztqyxd",
+        true)
+        .action = RouteAction::EnablingWizard;
+    add("messageBoard", "message board", {cap("公告板", 5)}, false, "", "", "TFmess");
+    add("passwordChange", "password change", {cap("修改口令", 5)}, false, "", "", "TFchangpassword",
+        true);
+    return r;
+}
+
+QVector<RightGroup> makeRightsTree() {
+    auto leaf = [](const char* caption, const char* code) {
+        return RightLeaf{QString::fromUtf8(caption), QString::fromLatin1(code)};
+    };
+    QVector<RightGroup> tree;
+    tree << RightGroup{QStringLiteral("单据操作"),
+                       {leaf("采购预定单", "101"), leaf("采购入库单", "102"),
+                        leaf("销售预定单", "103"), leaf("销售出库单", "104"), leaf("调拔单", "105"),
+                        leaf("其它入库单", "106"), leaf("其它出库单", "107"),
+                        // 108 guards the payment voucher and the purchase settlement,
+                        // 109 the receipt voucher and the sales settlement.
+                        leaf("付款单", "108"), leaf("收款单", "109")}};
+    tree << RightGroup{QStringLiteral("查询报表"),
+                       {leaf("采购预定汇总表", "201"), leaf("采购入库汇总表", "202"),
+                        // 203 guards the sales summary by product, 204 the sales order summary.
+                        leaf("销售汇总表(商品)", "203"), leaf("销售预定汇总表", "204"),
+                        leaf("销售汇总表(业务员)", "212"), leaf("调拔单汇总表", "205"),
+                        leaf("其它入库汇总表", "206"), leaf("其它出库汇总表", "207"),
+                        leaf("采购付款对帐表", "208"), leaf("销售收款对帐表", "209"),
+                        leaf("商品库存分析表", "210"), leaf("库存报警", "211"),
+                        leaf("商品购销调存表", "213")}};
+    tree << RightGroup{QStringLiteral("系统管理"),
+                       {leaf("月未结转", "301"), leaf("公司信息", "302"), leaf("期初结存", "303"),
+                        leaf("用户权限管理", "304"), leaf("备份恢复", "305"),
+                        leaf("清除用户登录锁定", "306"), leaf("清除功能模块锁定", "307"),
+                        leaf("整理现存量", "308"), leaf("整理未结预收预付款", "309"),
+                        leaf("整理购销调存表", "310")}};
+    tree << RightGroup{QStringLiteral("基础档案"),
+                       {leaf("商品档案", "401"), leaf("客户档案", "402"), leaf("供应商档案", "403"),
+                        leaf("仓库档案", "404"), leaf("业务员档案", "405")}};
+    tree << RightGroup{QStringLiteral("其它"),
+                       {leaf("采购管理模块单据查询", "502"), leaf("销售管理模块单据查询", "503"),
+                        leaf("库存管理模块单据查询", "504"), leaf("资金管理模块单据查询", "505")}};
+    return tree;
+}
+
+// Module locks this process holds, by account set, kind and owner. A user who re-logs in
+// while a document window stays open and then opens the same kind again holds the lock
+// twice; the database lock is released only when the last of those windows closes.
+QMutex heldMutex;
+QHash<QString, int>& heldLocks() {
+    static QHash<QString, int> held;
+    return held;
+}
+QString heldKey(const QString& path, const QString& kind, const QString& owner) {
+    return path + QLatin1Char('\n') + kind + QLatin1Char('\n') + owner;
+}
+
+} // namespace
+
+const QVector<SectionCaption>& sectionCaptions() {
+    static const QVector<SectionCaption> captions{
+        {QStringLiteral("欢迎使用  "), PageWelcome}, {QStringLiteral("采购管理  "), PagePurchase},
+        {QStringLiteral("销售管理  "), PageSales},   {QStringLiteral("库存管理  "), PageStock},
+        {QStringLiteral("资金管理  "), PageFunds},   {QStringLiteral("报表中心"), PageReports},
+        {QStringLiteral("基础档案"), PageMasters},   {QStringLiteral("系统管理  "), PageSystem},
+    };
+    return captions;
+}
+
+const QVector<Route>& routes() {
+    static const QVector<Route> table = makeRoutes();
+    return table;
+}
+
+const Route* findRoute(const QString& id) {
+    for (const Route& route : routes())
+        if (route.id == id)
+            return &route;
+    return nullptr;
+}
+
+QVector<QPair<const Route*, QString>> routesOnPage(int page) {
+    QVector<QPair<const Route*, QString>> out;
+    for (const Route& route : routes())
+        for (const DesktopCaption& caption : route.captions)
+            if (caption.page == page)
+                out.append({&route, caption.text});
+    return out;
+}
+
+QStringList lockingWindowClasses() {
+    QStringList classes;
+    for (const Route& route : routes())
+        if (!route.lockKind.isEmpty())
+            classes << route.windowClass;
+    return classes;
+}
+
+bool isDocumentWindowName(const QString& objectName) {
+    if (objectName.isEmpty())
+        return false;
+    for (const QString& cls : lockingWindowClasses()) {
+        if (objectName == cls || objectName == cls.mid(1).toLower())
+            return true;
+    }
+    return false;
+}
+
+const QVector<RightGroup>& rightsTree() {
+    static const QVector<RightGroup> tree = makeRightsTree();
+    return tree;
+}
+
+bool hasRight(const QSqlDatabase& db, const QString& userId, const QString& code) {
+    // The code becomes a column name, so only the known right columns are accepted.
+    if (!store::rightCodes().contains(code))
+        return false;
+    const QVariant value = store::scalar(
+        db, QStringLiteral("SELECT %1 FROM Useright WHERE USERID = ?").arg(store::quoteIdent(code)),
+        {userId});
+    return !value.isNull() && value.toInt() != 0;
+}
+
+QString lockOwnerText(const QString& userName) {
+    return QLatin1Char(' ') + userName + QLatin1Char(' ');
+}
+
+LockProbe probeModuleLock(const QSqlDatabase& db, const QString& kind) {
+    LockProbe probe;
+    QSqlQuery q =
+        store::exec(db, QStringLiteral("SELECT sy, sm FROM netkey WHERE djmc = ?"), {kind});
+    if (q.next()) {
+        probe.known = true;
+        probe.busy = q.value(0).toInt() != 0;
+        if (probe.busy)
+            probe.holder = q.value(1).toString();
+    }
+    return probe;
+}
+
+ModuleLock::ModuleLock(QString connectionName, QString file, QString kind, QString owner)
+    : m_connectionName(std::move(connectionName)), m_file(std::move(file)), m_kind(std::move(kind)),
+      m_owner(std::move(owner)) {}
+
+std::unique_ptr<ModuleLock> ModuleLock::take(const store::LoginContext& ctx, const QString& kind,
+                                             LockProbe* probe) {
+    const QSqlDatabase db = ctx.db();
+    const QString owner = lockOwnerText(ctx.state.userName);
+    // The database name identifies the file the lock lives in, also after a reconnect.
+    const QString file = db.databaseName();
+    const QString key = heldKey(file, kind, owner);
+    LockProbe result;
+    {
+        store::UnitOfWork work(db);
+        QSqlQuery q = store::exec(
+            db,
+            QStringLiteral(
+                "UPDATE netkey SET sy = 1, sm = ? WHERE djmc = ? AND (sy = 0 OR sy IS NULL)"),
+            {owner, kind});
+        if (q.numRowsAffected() == 1) {
+            result.known = true;
+        } else {
+            result = probeModuleLock(db, kind);
+            if (result.known && !result.busy) {
+                // sy holds something other than 0/1/null; the kind is not free either.
+                result.busy = true;
+            }
+        }
+        work.commit();
+    }
+    if (probe)
+        *probe = result;
+    if (!result.known || result.busy)
+        return nullptr;
+    {
+        QMutexLocker locker(&heldMutex);
+        ++heldLocks()[key];
+    }
+    return std::unique_ptr<ModuleLock>(new ModuleLock(ctx.connectionName(), file, kind, owner));
+}
+
+ModuleLock::~ModuleLock() {
+    release();
+}
+
+void ModuleLock::release() {
+    if (!m_held)
+        return;
+    m_held = false;
+    {
+        QMutexLocker locker(&heldMutex);
+        const QString key = heldKey(m_file, m_kind, m_owner);
+        int& count = heldLocks()[key];
+        if (--count > 0)
+            return;
+        heldLocks().remove(key);
+    }
+    // The connection may have been closed (re-login already released this user's locks) or
+    // switched to another account set; the lock is only released on the file it was taken in.
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen() || db.databaseName() != m_file)
+        return;
+    try {
+        store::UnitOfWork work(db);
+        store::exec(db,
+                    QStringLiteral("UPDATE netkey SET sy = 0, sm = '' WHERE djmc = ? AND sm = ?"),
+                    {m_kind, m_owner});
+        work.commit();
+    } catch (const store::DbError& e) {
+        // Left set, the lock is cleared by the next re-login or exit of this user, or by 307.
+        qWarning("module lock %s not released: %s", qPrintable(m_kind), e.what());
+    }
+}
+
+void releaseUserLocks(const QSqlDatabase& db, const QString& userName) {
+    store::UnitOfWork work(db);
+    store::exec(db, QStringLiteral("UPDATE netkey SET sy = 0 WHERE sm = ?"),
+                {lockOwnerText(userName)});
+    store::exec(db, QStringLiteral("UPDATE Useright SET dl = 0 WHERE USERM = ?"), {userName});
+    work.commit();
+}
+
+void clearLoginLocks(const QSqlDatabase& db, const QString& keepUserId) {
+    store::UnitOfWork work(db);
+    store::exec(db, QStringLiteral("UPDATE Useright SET dl = 0 WHERE USERID <> ?"), {keepUserId});
+    work.commit();
+}
+
+void clearModuleLocks(const QSqlDatabase& db) {
+    store::UnitOfWork work(db);
+    store::exec(db, QStringLiteral("UPDATE netkey SET sy = 0"));
+    work.commit();
+}
+
+} // namespace shell
