@@ -1,0 +1,113 @@
+#pragma once
+// What the stored running totals of an account set must equal, computed from the documents.
+//
+// Three stores are kept up to date line by line while documents are saved, voided and
+// settled: current stock (KuCun), the suppliers' and customers' unsettled and prepaid
+// amounts (VJSJE, ZSKJE) and the period ledger (jxc). Each can also be derived from the
+// documents alone; the functions here do that with set-based SQL, exactly as the three
+// "整理" (rebuild) functions define the result:
+//
+//  - expectedStock: per warehouse and product, the quantity of every non-void inbound line
+//    (rukud: purchase inbound, other inbound, opening stock, the inbound half of a
+//    transfer) minus that of every non-void outbound line (CuKuD).
+//  - expectedBalances: per supplier (customer), the unsettled amount is the total of its
+//    non-void, unsettled purchase inbound (sales outbound) documents; the prepaid amount is
+//    the total of its non-void payment (receipt) vouchers minus the total of its settled
+//    documents. Only purchase inbound and sales outbound (LX = 1) count; the prepaid amount
+//    may come out negative.
+//  - expectedLedger: the ledger rows of one period. The opening of period 1 is the sum of
+//    the non-void opening-stock lines; the opening of a later period is the previous
+//    period's stored ledger closing, computed as month-end closing computes it (closing
+//    quantity = qcsl + rksl + qtrksl - xssl - qtcksl, valued at the average cost of
+//    opening and receipts; a pair whose opening and received quantities add up to 0 is not
+//    carried). The movements are
+//    the non-void documents whose header date lies in the period, at the header's
+//    warehouse.
+//
+// Only pairs of an existing warehouse and an existing product, and existing partners, are
+// rebuilt (the rebuilds walk the master tables), and a rebuilt row whose numbers are all 0
+// is not written.
+//
+// Period of a posting versus date of a document: a document posts its ledger movement to
+// the period that is current when it is saved (or modified, or voided), whereas the ledger
+// rebuild selects a month's movements by the document's date. The two agree for every
+// document that is dated inside the period in which it was posted and voided - which is
+// what the program produces, since a new document gets the login date and the login date
+// lies in the current period. They part when a document of an earlier period is voided or
+// modified after month-end closing: the stored ledger then carries the reversal in the
+// current period, while the rebuild drops the document from its own month.
+//
+// The check functions compare the stored stores with the expected values and return one
+// readable line per difference (an empty list means consistent). A missing row counts as
+// all zeros; two numbers are equal when they differ by at most 1e-6 of the larger of 1 and
+// their magnitudes, since the running totals add doubles in another order than the SQL sums.
+//
+// Every function reads only, binds every value and throws store::DbError on a database error.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace period {
+
+struct StockRow {
+    QString ckid;
+    QString spid;
+    double kcs = 0;
+};
+
+enum class PartnerKind { Supplier, Customer };
+
+struct BalanceRow {
+    QString gysid;
+    double vjsje = 0; // unsettled amount
+    double zskje = 0; // prepaid amount
+};
+
+// The ten numbers of one ledger row.
+struct LedgerValues {
+    double qcsl = 0, qcje = 0;     // opening
+    double rksl = 0, rkje = 0;     // purchase inbound
+    double xssl = 0, xsje = 0;     // sales outbound
+    double qtrksl = 0, qtrkje = 0; // other inbound, transfers in
+    double qtcksl = 0, qtckje = 0; // other outbound, transfers out
+
+    bool isZero() const;
+};
+
+struct LedgerRow {
+    QString ckid;
+    QString spid;
+    LedgerValues v;
+};
+
+// Current stock as the stock rebuild writes it: one row per (warehouse, product) of the
+// master tables whose quantity is not 0, ordered by warehouse and product.
+QVector<StockRow> expectedStock(const QSqlDatabase& db);
+
+// Unsettled and prepaid amounts of every supplier or customer, ordered by code.
+QVector<BalanceRow> expectedBalances(const QSqlDatabase& db, PartnerKind kind);
+
+// The ledger rows of `period` as the ledger rebuild writes them, ordered by warehouse and
+// product. Empty when the period has no row in KJQJ.
+QVector<LedgerRow> expectedLedger(const QSqlDatabase& db, int period);
+
+// The current period: the lowest period not closed (0 when every period is closed).
+int currentPeriod(const QSqlDatabase& db);
+
+// Differences between KuCun and expectedStock.
+QStringList checkStock(const QSqlDatabase& db);
+// Differences between the stored amounts of suppliers and customers and expectedBalances.
+QStringList checkBalances(const QSqlDatabase& db);
+// Differences between the stored ledger rows of `period` and expectedLedger.
+QStringList checkLedger(const QSqlDatabase& db, int period);
+// checkLedger for every period from 1 to the current one, and any ledger row of a later
+// period (only month-end closing writes the next period, and only when it closes the
+// current one).
+QStringList checkLedgers(const QSqlDatabase& db);
+
+// True when a and b are equal within the tolerance described above.
+bool sameAmount(double a, double b);
+
+} // namespace period

@@ -1,0 +1,410 @@
+// The rebuild formulas: what current stock, the partners' amounts and the period ledger must
+// equal given the documents, and the checks that report where the stored totals differ.
+
+#include "period/rebuild.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+
+#include <QtTest>
+
+using store::exec;
+using testsupport::Builder;
+using testsupport::DocumentSpec;
+using testsupport::LineSpec;
+
+Q_DECLARE_METATYPE(QVector<DocumentSpec>)
+
+namespace {
+
+// Document shorthands. Dates default to January 2026, period 1.
+DocumentSpec doc(const QString& header, const QString& lines, const QString& number, int lx,
+                 const QString& ckid, QVector<LineSpec> items, const QDate& date = {2026, 1, 15}) {
+    DocumentSpec d;
+    d.headerTable = header;
+    d.lineTable = lines;
+    d.number = number;
+    d.lx = lx;
+    d.ckid = ckid;
+    d.ywyid = QStringLiteral("Y1");
+    d.date = date;
+    d.period = date.month();
+    d.lines = std::move(items);
+    return d;
+}
+DocumentSpec purchase(const QString& n, const QString& ckid, QVector<LineSpec> items,
+                      const QDate& date = {2026, 1, 15}) {
+    DocumentSpec d =
+        doc(QStringLiteral("rukudH"), QStringLiteral("rukud"), n, 1, ckid, std::move(items), date);
+    d.gysid = QStringLiteral("S1");
+    return d;
+}
+DocumentSpec sale(const QString& n, const QString& ckid, QVector<LineSpec> items,
+                  const QDate& date = {2026, 1, 15}) {
+    DocumentSpec d =
+        doc(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), n, 1, ckid, std::move(items), date);
+    d.gysid = QStringLiteral("K1");
+    return d;
+}
+DocumentSpec otherIn(const QString& n, const QString& ckid, QVector<LineSpec> items,
+                     const QDate& date = {2026, 1, 15}) {
+    DocumentSpec d =
+        doc(QStringLiteral("rukudH"), QStringLiteral("rukud"), n, 2, ckid, std::move(items), date);
+    d.qtrkcode = 11;
+    return d;
+}
+DocumentSpec otherOut(const QString& n, const QString& ckid, QVector<LineSpec> items,
+                      const QDate& date = {2026, 1, 15}) {
+    DocumentSpec d =
+        doc(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), n, 2, ckid, std::move(items), date);
+    d.qtrkcode = 11;
+    return d;
+}
+DocumentSpec opening(const QString& n, const QString& ckid, QVector<LineSpec> items) {
+    return doc(QStringLiteral("rukudH"), QStringLiteral("rukud"), n, 3, ckid, std::move(items),
+               {2026, 1, 1});
+}
+DocumentSpec voided(DocumentSpec d) {
+    d.zt = 4;
+    return d;
+}
+DocumentSpec settled(DocumentSpec d) {
+    d.zt = 1;
+    d.sfjs = 1;
+    return d;
+}
+DocumentSpec withGysid(DocumentSpec d, const QString& gysid) {
+    d.gysid = gysid;
+    return d;
+}
+
+// Masters, the year 2026 with `current` as the current period, and the documents.
+void setUp(const QSqlDatabase& db, const QVector<DocumentSpec>& docs, int current = 1) {
+    Builder b(db);
+    b.warehouse(QStringLiteral("01"), QStringLiteral("总仓"))
+        .warehouse(QStringLiteral("02"), QStringLiteral("门市"))
+        .product(QStringLiteral("A"), QStringLiteral("甲"))
+        .product(QStringLiteral("B"), QStringLiteral("乙"))
+        .supplier(QStringLiteral("S1"), QStringLiteral("供一"))
+        .supplier(QStringLiteral("S2"), QStringLiteral("供二"))
+        .customer(QStringLiteral("K1"), QStringLiteral("客一"))
+        .salesman(QStringLiteral("Y1"), QStringLiteral("张三"))
+        .periods(2026, current)
+        .enabled();
+    for (const DocumentSpec& d : docs)
+        b.document(d);
+}
+
+void voucher(const QSqlDatabase& db, bool payment, const QString& number, const QString& party,
+             double total, int zt = 0) {
+    exec(db,
+         QStringLiteral("INSERT INTO %1 (FKDID, GYSID, RQ, ZT, sfjs, totalJE) VALUES (?,?,?,?,0,?)")
+             .arg(payment ? QStringLiteral("FuKuanDH") : QStringLiteral("ShouKuanDh")),
+         {number, party, QStringLiteral("2026-01-20"), zt, total});
+}
+
+void ledgerRow(const QSqlDatabase& db, int period, const QString& ckid, const QString& spid,
+               const QVector<double>& v) {
+    QVariantList values{period, ckid, spid};
+    for (double x : v)
+        values << x;
+    exec(db,
+         QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
+                        "qtrksl, qtrkje, qtcksl, qtckje) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+         values);
+}
+
+QString text(double v) {
+    return QString::number(v, 'g', 12);
+}
+
+QString stockText(const QVector<period::StockRow>& rows) {
+    QStringList parts;
+    for (const auto& r : rows)
+        parts << QStringLiteral("%1/%2=%3").arg(r.ckid, r.spid, text(r.kcs));
+    return parts.join(QStringLiteral("; "));
+}
+
+QString ledgerText(const QVector<period::LedgerRow>& rows) {
+    QStringList parts;
+    for (const auto& r : rows) {
+        const period::LedgerValues& v = r.v;
+        parts << QStringLiteral("%1/%2=%3")
+                     .arg(r.ckid, r.spid,
+                          QStringList{text(v.qcsl), text(v.qcje), text(v.rksl), text(v.rkje),
+                                      text(v.xssl), text(v.xsje), text(v.qtrksl), text(v.qtrkje),
+                                      text(v.qtcksl), text(v.qtckje)}
+                              .join(QLatin1Char(',')));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class RebuildTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void stock_data();
+    void stock();
+    void balances_data();
+    void balances();
+    void ledger_data();
+    void ledger();
+    void ledgerOfMissingPeriodIsEmpty();
+    void checksReportDrift_data();
+    void checksReportDrift();
+};
+
+void RebuildTest::stock_data() {
+    QTest::addColumn<QVector<DocumentSpec>>("docs");
+    QTest::addColumn<QString>("expected");
+    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
+    QTest::newRow("in 10, out 10: no row")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 10, 2}}),
+                                 sale("xsck100000001", "01", {{A, 10, 3}})}
+        << "";
+    QTest::newRow("in 10, out 12: -2")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 10, 2}}),
+                                 sale("xsck100000001", "01", {{A, 12, 3}})}
+        << "01/A=-2";
+    QTest::newRow("void documents change nothing")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 10, 2}}),
+                                 voided(sale("xsck100000001", "01", {{A, 4, 3}})),
+                                 voided(purchase("cgrk100001", "01", {{B, 7, 1}}))}
+        << "01/A=10";
+    QTest::newRow("every inbound and outbound kind, any status, date or period")
+        << QVector<DocumentSpec>{opening("qcjc100000", "01", {{A, 2, 1}}),
+                                 settled(purchase("cgrk100000", "01", {{A, 5, 2}}, {2025, 7, 1})),
+                                 otherIn("qtrk100000", "01", {{A, 3, 1}}),
+                                 otherOut("qtck100000", "01", {{A, 1, 1}}),
+                                 settled(sale("xsck100000001", "02", {{B, 2, 1}}))}
+        << "01/A=9; 02/B=-2";
+    // A transfer counts through the two documents it generates, not by itself.
+    DocumentSpec zk = doc("ZuanKudH", "ZuanKuD", "zk100000", 2, "02", {{A, 4, 2}});
+    zk.cckid = QStringLiteral("01");
+    DocumentSpec in = otherIn("qtrk100001", "02", {{A, 4, 2}});
+    in.qtrkcode = 12;
+    DocumentSpec out = otherOut("qtck100001", "01", {{A, 4, 2}});
+    out.qtrkcode = 14;
+    QTest::newRow("transfer through its generated documents")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 10, 2}}), zk, in, out}
+        << "01/A=6; 02/A=4";
+    QTest::newRow("orders move no stock")
+        << QVector<DocumentSpec>{doc("YuRuKuH", "YuRuKud", "cgyd100000", 1, "01", {{A, 8, 1}}),
+                                 doc("YuCuKuH", "YuCuKuD", "xsyd100000", 1, "01", {{B, 3, 1}})}
+        << "";
+    QTest::newRow("unknown product and warehouse are not rebuilt")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{"X", 5, 1}, {A, 1, 1}}),
+                                 purchase("cgrk100001", "09", {{A, 5, 1}})}
+        << "01/A=1";
+}
+
+void RebuildTest::stock() {
+    QFETCH(QVector<DocumentSpec>, docs);
+    QFETCH(QString, expected);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.db(), docs);
+    QCOMPARE(stockText(period::expectedStock(set.db())), expected);
+}
+
+void RebuildTest::balances_data() {
+    QTest::addColumn<QVector<DocumentSpec>>("docs");
+    QTest::addColumn<QString>("vouchers"); // kind:party:total[:zt], comma separated
+    QTest::addColumn<QString>("expected"); // code=unsettled/prepaid, suppliers then customers
+    const QString A = QStringLiteral("A");
+    QTest::newRow("unsettled 500, settled 300, paid 1000")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 100, 5}}),
+                                 settled(purchase("cgrk100001", "01", {{A, 100, 3}}))}
+        << "P:S1:600,P:S1:400"
+        << "S1=500/700 S2=0/0 K1=0/0";
+    QTest::newRow("settled without payments: prepaid negative")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 100, 5}}),
+                                 settled(purchase("cgrk100001", "01", {{A, 100, 3}}))}
+        << ""
+        << "S1=500/-300 S2=0/0 K1=0/0";
+    QTest::newRow("void documents and vouchers do not count")
+        << QVector<DocumentSpec>{voided(purchase("cgrk100000", "01", {{A, 100, 5}})),
+                                 purchase("cgrk100001", "01", {{A, 10, 1}})}
+        << "P:S1:1000:4,P:S1:20"
+        << "S1=10/20 S2=0/0 K1=0/0";
+    QTest::newRow("only purchase inbound and sales outbound count")
+        << QVector<DocumentSpec>{withGysid(otherIn("qtrk100000", "01", {{A, 10, 1}}),
+                                           QStringLiteral("S1")),
+                                 withGysid(opening("qcjc100000", "01", {{A, 10, 1}}),
+                                           QStringLiteral("S1")),
+                                 withGysid(
+                                     doc("YuRuKuH", "YuRuKud", "cgyd100000", 1, "01", {{A, 10, 1}}),
+                                     QStringLiteral("S1")),
+                                 withGysid(purchase("cgrk100000", "01", {{A, 1, 7}}),
+                                           QStringLiteral("S2"))}
+        << ""
+        << "S1=0/0 S2=7/0 K1=0/0";
+    QTest::newRow("customers: sales outbound and receipts")
+        << QVector<DocumentSpec>{sale("xsck100000001", "01", {{A, 4, 20}}),
+                                 settled(sale("xsck100001001", "01", {{A, 1, 30}})),
+                                 withGysid(otherOut("qtck100000", "01", {{A, 1, 9}}),
+                                           QStringLiteral("K1"))}
+        << "R:K1:100,P:K1:55"
+        << "S1=0/0 S2=0/0 K1=80/70";
+}
+
+void RebuildTest::balances() {
+    QFETCH(QVector<DocumentSpec>, docs);
+    QFETCH(QString, vouchers);
+    QFETCH(QString, expected);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.db(), docs);
+    int n = 0;
+    for (const QString& v : vouchers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList f = v.split(QLatin1Char(':'));
+        const bool payment = f[0] == QLatin1String("P");
+        voucher(set.db(), payment,
+                (payment ? QStringLiteral("fkd%1") : QStringLiteral("skd%1")).arg(100000 + n++),
+                f[1], f[2].toDouble(), f.size() > 3 ? f[3].toInt() : 0);
+    }
+    QStringList actual;
+    for (const auto kind : {period::PartnerKind::Supplier, period::PartnerKind::Customer})
+        for (const auto& row : period::expectedBalances(set.db(), kind))
+            actual << QStringLiteral("%1=%2/%3").arg(row.gysid, text(row.vjsje), text(row.zskje));
+    QCOMPARE(actual.join(QLatin1Char(' ')), expected);
+}
+
+void RebuildTest::ledger_data() {
+    QTest::addColumn<QVector<DocumentSpec>>("docs");
+    QTest::addColumn<QString>("stored"); // ledger rows already stored: k/ckid/spid/10 numbers
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("expected");
+    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
+    QTest::newRow("period 1 opening from the opening stock")
+        << QVector<DocumentSpec>{opening("qcjc100000", "01", {{A, 10, 2}}),
+                                 opening("qcjc100001", "01", {{A, 5, 3}, {B, 1, 4}}),
+                                 voided(opening("qcjc100002", "02", {{A, 9, 9}}))}
+        << "" << 1 << "01/A=15,35,0,0,0,0,0,0,0,0; 01/B=1,4,0,0,0,0,0,0,0,0";
+    QTest::newRow("movements of each kind at the header's warehouse")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 10, 2}}),
+                                 settled(purchase("cgrk100001", "01", {{A, 1, 2}})),
+                                 sale("xsck100000001", "01", {{A, 3, 5}}),
+                                 otherIn("qtrk100000", "02", {{B, 4, 1}}),
+                                 otherOut("qtck100000", "02", {{B, 1, 1}}),
+                                 voided(sale("xsck100001001", "01", {{A, 2, 5}})),
+                                 doc("YuRuKuH", "YuRuKud", "cgyd100000", 1, "01", {{A, 8, 1}}),
+                                 opening("qcjc100000", "02", {{A, 1, 1}})}
+        << "" << 1
+        << "01/A=0,0,11,22,3,15,0,0,0,0; 02/A=1,1,0,0,0,0,0,0,0,0; "
+           "02/B=0,0,0,0,0,0,4,4,1,1";
+    QTest::newRow("by date, both ends of the period included")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 1, 1}}, {2026, 1, 31}),
+                                 purchase("cgrk100001", "01", {{A, 2, 1}}, {2026, 2, 1}),
+                                 purchase("cgrk100002", "01", {{A, 4, 1}}, {2026, 2, 28}),
+                                 purchase("cgrk100003", "01", {{A, 8, 1}}, {2026, 3, 1})}
+        << "" << 2 << "01/A=0,0,6,6,0,0,0,0,0,0";
+    DocumentSpec latePosted = purchase("cgrk100000", "01", {{A, 3, 1}}, {2026, 1, 20});
+    latePosted.period = 2;
+    QTest::newRow("by document date, not by the stored period")
+        << QVector<DocumentSpec>{latePosted} << "" << 1 << "01/A=0,0,3,3,0,0,0,0,0,0";
+    // Opening 10 at 20, purchases 10 for 40, sales 15: 5 carried at cost 3. A pair that
+    // received nothing, or whose stock came to exactly 0, is not carried.
+    QTest::newRow("period 2 opening from period 1's closing")
+        << QVector<DocumentSpec>{sale("xsck100000001", "01", {{B, 1, 9}}, {2026, 2, 10})}
+        << "1/01/A/10,20,10,40,15,75,0,0,0,0;"
+           "1/01/B/0,0,0,0,5,25,0,0,0,0;"
+           "1/02/A/0,0,4,8,0,0,0,0,4,8;"
+           "1/02/B/0,0,0,0,0,0,6,18,0,0"
+        << 2 << "01/A=5,15,0,0,0,0,0,0,0,0; 01/B=0,0,0,0,1,9,0,0,0,0; 02/B=6,18,0,0,0,0,0,0,0,0";
+}
+
+void RebuildTest::ledger() {
+    QFETCH(QVector<DocumentSpec>, docs);
+    QFETCH(QString, stored);
+    QFETCH(int, period);
+    QFETCH(QString, expected);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.db(), docs, 3);
+    for (const QString& row : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList f = row.split(QLatin1Char('/'));
+        QVector<double> values;
+        for (const QString& v : f[3].split(QLatin1Char(',')))
+            values << v.toDouble();
+        ledgerRow(set.db(), f[0].toInt(), f[1], f[2], values);
+    }
+    QCOMPARE(ledgerText(period::expectedLedger(set.db(), period)), expected);
+}
+
+void RebuildTest::ledgerOfMissingPeriodIsEmpty() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.db(), {purchase("cgrk100000", "01", {{QStringLiteral("A"), 1, 1}})});
+    QVERIFY(period::expectedLedger(set.db(), 13).isEmpty());
+    QVERIFY(period::checkLedger(set.db(), 13).isEmpty());
+}
+
+// A small account set whose stored totals agree with its documents: period 1 closed,
+// period 2 current. Each row plants one drift and names the lines the checks must report.
+void RebuildTest::checksReportDrift_data() {
+    QTest::addColumn<QString>("drift");
+    QTest::addColumn<QStringList>("expected"); // beginnings of the reported lines
+    QTest::newRow("consistent") << "" << QStringList{};
+    QTest::newRow("rounding noise is no drift")
+        << "UPDATE KuCun SET kcs=kcs+1e-9; UPDATE GonYinShang SET VJSJE=VJSJE*(1+1e-9); "
+           "UPDATE jxc SET rkje=rkje+1e-10"
+        << QStringList{};
+    QTest::newRow("stock off by one") << "UPDATE KuCun SET kcs=kcs+1 WHERE ckid='01' AND spid='A'"
+                                      << QStringList{"现存量不符：仓库 01，商品 A，应为 5，实为 6"};
+    QTest::newRow("stock row missing")
+        << "DELETE FROM KuCun WHERE spid='B'"
+        << QStringList{"现存量不符：仓库 01，商品 B，应为 3，实为 0"};
+    QTest::newRow("stock row that should not be there")
+        << "INSERT INTO KuCun (ckid, spid, kcs) VALUES ('02','A',2)"
+        << QStringList{"现存量不符：仓库 02，商品 A，应为 0，实为 2"};
+    QTest::newRow("supplier unsettled")
+        << "UPDATE GonYinShang SET VJSJE=VJSJE+5 WHERE GYSID='S1'"
+        << QStringList{"供应商 S1 的未结金额不符：应为 43.3，实为 48.3"};
+    QTest::newRow("customer prepaid")
+        << "UPDATE KeHu SET ZSKJE=0" << QStringList{"客户 K1 的预收款不符：应为 100，实为 0"};
+    QTest::newRow("ledger movement")
+        << "UPDATE jxc SET xssl=xssl-1 WHERE kjqj=1 AND spid='A'"
+        << QStringList{"第 1 期购销调存表不符：仓库 01，商品 A，xssl 应为 15，实为 14",
+                       // period 2's opening is read from period 1 as stored
+                       "第 2 期购销调存表不符：仓库 01，商品 A，qcsl 应为 6，实为 5",
+                       "第 2 期购销调存表不符：仓库 01，商品 A，qcje 应为 18，实为 15"};
+    QTest::newRow("opening not carried")
+        << "DELETE FROM jxc WHERE kjqj=2 AND spid='A'"
+        << QStringList{"第 2 期购销调存表不符：仓库 01，商品 A，qcsl 应为 5，实为 0",
+                       "第 2 期购销调存表不符：仓库 01，商品 A，qcje 应为 15，实为 0"};
+    QTest::newRow("row in a period not yet begun")
+        << "INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (3, '01', 'A', 1)"
+        << QStringList{"第 3 期尚未开始，却已有 1 行购销调存表记录"};
+}
+
+void RebuildTest::checksReportDrift() {
+    QFETCH(QString, drift);
+    QFETCH(QStringList, expected);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QSqlDatabase db = set.db();
+    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
+    setUp(db,
+          {opening("qcjc100000", "01", {{A, 10, 2}}),
+           purchase("cgrk100000", "01", {{A, 10, 4}}, {2026, 1, 10}),
+           sale("xsck100000001", "01", {{A, 15, 5}}, {2026, 1, 20}),
+           purchase("cgrk100001", "01", {{B, 3, 1.1}}, {2026, 2, 3})},
+          2);
+    voucher(db, false, QStringLiteral("skd1000000"), QStringLiteral("K1"), 100);
+    Builder(db).stock("01", A, 5).stock("01", B, 3);
+    ledgerRow(db, 1, "01", A, {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    ledgerRow(db, 2, "01", A, {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
+    ledgerRow(db, 2, "01", B, {0, 0, 3, 3 * 1.1, 0, 0, 0, 0, 0, 0});
+    exec(db, QStringLiteral("UPDATE GonYinShang SET VJSJE=? WHERE GYSID='S1'"), {40.0 + 3 * 1.1});
+    exec(db, QStringLiteral("UPDATE KeHu SET VJSJE=75, ZSKJE=100 WHERE GYSID='K1'"));
+
+    for (const QString& statement : drift.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        exec(db, statement.trimmed());
+    const QStringList reported =
+        period::checkStock(db) + period::checkBalances(db) + period::checkLedgers(db);
+    QCOMPARE(reported, expected);
+}
+
+QTEST_GUILESS_MAIN(RebuildTest)
+#include "tst_rebuild.moc"
