@@ -1,6 +1,195 @@
+// The program: splash, the long-lived windows, the login dialog, then the main window's
+// event loop.
+
+#include "shell/jsf.h"
+#include "shell/loginrules.h"
+#include "shell/navigation.h"
+#include "shell/tdesktopf.h"
+#include "shell/tdm.h"
+#include "shell/tfrmmain.h"
+#include "shell/tlogin.h"
+#include "shell/tshapef.h"
+#include "store/paths.h"
+#include "store/sql.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Every window that a route opens registers its factory here, once, before the first login
+// (see shell/routes.h). Each subsystem contributes one call.
+void registerWindows(TFrmmain& mainWindow) {
+    // The message board TFmess registers itself with the main window that owns it.
+    Q_UNUSED(mainWindow);
+}
+
+void printLine(const QString& text) {
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+}
+
+void settle(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+// Logs in as system (empty password) on `path`, shows the main window at `size` on desktop
+// page `page`, saves a picture of it to `file`, and logs out again.
+int takeScreenshot(const QString& file, const QString& path, const QSize& size, int page) {
+    Tdm dm;
+    QString error;
+    if (!dm.connectTo(path, &error)) {
+        printLine(QStringLiteral("velmora: %1").arg(error));
+        return 1;
+    }
+    TFrmmain mainWindow(&dm);
+    registerWindows(mainWindow);
+    try {
+        shell::LoginResult result =
+            shell::login(dm.ctx(), QStringLiteral("system"), QString(), QDate::currentDate());
+        if (result.outcome == shell::LoginOutcome::DateOutOfRange)
+            result =
+                shell::login(dm.ctx(), QStringLiteral("system"), QString(), result.period.start);
+        if (!result.ok()) {
+            printLine(QStringLiteral("velmora: %1 %2").arg(result.detail.trimmed(), result.main));
+            return 1;
+        }
+    } catch (const store::DbError& e) {
+        printLine(QStringLiteral("velmora: %1").arg(e.driverText()));
+        return 1;
+    }
+    mainWindow.resize(size);
+    mainWindow.show();
+    mainWindow.afterLogin();
+    if (page >= 0)
+        mainWindow.desktop()->setPage(page);
+    mainWindow.Timer1Timer();
+    mainWindow.Timer1Timer();
+    settle(600);
+    const bool saved = mainWindow.grab().save(file);
+    try {
+        shell::releaseUserLocks(dm.db(), dm.ctx().state.userName);
+    } catch (const store::DbError& e) {
+        printLine(QStringLiteral("velmora: %1").arg(e.driverText()));
+    }
+    if (!saved) {
+        printLine(QStringLiteral("velmora: cannot write %1").arg(file));
+        return 1;
+    }
+    printLine(QStringLiteral("velmora: saved %1").arg(QFileInfo(file).absoluteFilePath()));
+    return 0;
+}
+
+bool hasArgument(int argc, char** argv, std::initializer_list<const char*> names) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* name : names)
+            if (qstrcmp(argv[i], name) == 0 ||
+                (qstrncmp(argv[i], name, qstrlen(name)) == 0 && argv[i][qstrlen(name)] == '='))
+                return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    // Usage and version need no screen; a screenshot needs none either.
+    std::unique_ptr<QCoreApplication> application;
+    if (hasArgument(argc, argv, {"-h", "--help", "-?", "--help-all", "-v", "--version"})) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        if (hasArgument(argc, argv, {"--screenshot"}) && qEnvironmentVariableIsEmpty("DISPLAY") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QCoreApplication& app = *application;
+    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
+    if (qobject_cast<QGuiApplication*>(&app))
+        QGuiApplication::setApplicationDisplayName(TFrmmain::applicationTitle());
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Velmora商务管理软件2.1 — purchase, sales and stock bookkeeping.\n"
+                       "Without options the program shows the login dialog."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Log in as system (empty password), save a picture of the main window "
+                       "to <file> and exit."),
+        QStringLiteral("file"));
+    const QCommandLineOption accountSet(
+        QStringLiteral("account-set"),
+        QStringLiteral("Account-set file for --screenshot (default: the demo account set)."),
+        QStringLiteral("path"));
+    const QCommandLineOption size(
+        QStringLiteral("size"), QStringLiteral("Window size for --screenshot (default 1280x800)."),
+        QStringLiteral("WxH"), QStringLiteral("1280x800"));
+    const QCommandLineOption page(
+        QStringLiteral("page"),
+        QStringLiteral("Desktop page for --screenshot, 0 to 7 (default 5, 欢迎使用)."),
+        QStringLiteral("n"), QStringLiteral("5"));
+    parser.addOptions({screenshot, accountSet, size, page});
+    parser.process(app);
+
+    if (parser.isSet(screenshot)) {
+        const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+        const QSize windowSize = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
+        bool pageOk = false;
+        const int desktopPage = parser.value(page).toInt(&pageOk);
+        if (!windowSize.isValid() || windowSize.isEmpty() || !pageOk || desktopPage < 0 ||
+            desktopPage >= shell::kDesktopPageCount) {
+            printLine(QStringLiteral("velmora: invalid --size or --page"));
+            return 2;
+        }
+        const QString path =
+            parser.isSet(accountSet) ? parser.value(accountSet) : store::demoAccountSetPath();
+        const int rc = takeScreenshot(parser.value(screenshot), path, windowSize, desktopPage);
+        TjsF::destroyInstance();
+        return rc;
+    }
+
+    // Start-up: the splash first, then the long-lived windows, then the login.
+    auto* splash = new TshapeF;
+    splash->showAndPaint();
+
+    Tdm dm;
+    TFrmmain mainWindow(&dm);
+    TjsF::instance();
+    registerWindows(mainWindow);
+
+    Tlogin login(&dm);
+    login.setExitConfirmation([&mainWindow] { return mainWindow.confirmExit(); });
+    mainWindow.setLoginRunner([&login] { return login.run(); });
+
+    const bool loggedIn = login.run();
+    delete splash;
+    if (!loggedIn) {
+        TjsF::destroyInstance();
+        return 0;
+    }
+
+    // The message board and other always-on-top windows must not keep the program alive
+    // once the main window has closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&mainWindow, &TFrmmain::exited, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    mainWindow.showMaximized();
+    mainWindow.afterLogin();
+    const int rc = app.exec();
+    TjsF::destroyInstance();
+    return rc;
 }

@@ -67,12 +67,13 @@ bool shouldShowMessage(const QDateTime& stored, const QDateTime& lastSeen) {
     return stored.isValid() && stored != lastSeen;
 }
 
-bool pollMessageBoard(store::LoginContext& ctx) {
-    const QDateTime stored = parseMessageTime(store::scalar(
-        ctx.db(), QStringLiteral("SELECT mestime FROM mess ORDER BY mestime DESC LIMIT 1")));
-    if (!shouldShowMessage(stored, ctx.state.lastMessageTime))
+bool pollMessageBoard(store::LoginContext& ctx, BoardMessage* current) {
+    const BoardMessage message = currentMessage(ctx.db());
+    if (current)
+        *current = message;
+    if (!shouldShowMessage(message.time, ctx.state.lastMessageTime))
         return false;
-    ctx.state.lastMessageTime = stored;
+    ctx.state.lastMessageTime = message.time;
     return true;
 }
 

@@ -38,9 +38,10 @@ void clearMessage(const QSqlDatabase& db);
 // (earlier or later) means a message this workstation has not shown yet.
 bool shouldShowMessage(const QDateTime& stored, const QDateTime& lastSeen);
 
-// One poll on `ctx`: reads the stored time and, when shouldShowMessage() says so, records it
-// as the last seen time and returns true. Throws store::DbError.
-bool pollMessageBoard(store::LoginContext& ctx);
+// One poll on `ctx`: reads the stored message (into *current when given) and, when
+// shouldShowMessage() says so, records its time as the last seen time and returns true.
+// Throws store::DbError.
+bool pollMessageBoard(store::LoginContext& ctx, BoardMessage* current = nullptr);
 
 // How the board writes and reads times.
 QString formatMessageTime(const QDateTime& time);

@@ -1,0 +1,97 @@
+#pragma once
+// The main window: menus, the tool bar, a second flat tool bar repeating the menus, the
+// status line, the two timers (clock and enabling wizard; message poll), the navigation
+// desktop as central widget, re-login and the orderly exit. Every menu item and tool button
+// opens its function through the same navigator as the desktop captions.
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TdesktopF;
+class TFmess;
+class Tdm;
+
+namespace shell {
+class Navigator;
+}
+
+class TFrmmain : public QMainWindow {
+    Q_OBJECT
+public:
+    static QString applicationTitle();
+
+    explicit TFrmmain(Tdm* dm, QWidget* parent = nullptr);
+    ~TFrmmain() override;
+
+    // Runs the login dialog; true when a login succeeded. Set by the program's main to the
+    // login dialog's run(); re-login uses it.
+    void setLoginRunner(std::function<bool()> runner) { m_login = std::move(runner); }
+
+    // After a successful login: fills the status line, refreshes the desktop and starts both
+    // timers.
+    void afterLogin();
+
+    // The exit question and, on 确定, the exit's clean-up (locks released, document windows
+    // closed). Also what the login dialog asks when it is cancelled. True: leave.
+    bool confirmExit();
+
+    shell::Navigator* navigator() const { return m_nav; }
+    TdesktopF* desktop() const { return m_desktop; }
+    TFmess* messageWindow() const { return m_mess; }
+    bool wizardShown() const { return m_wizardShown; }
+    bool exitConfirmed() const { return m_exitConfirmed; }
+
+    // Status line.
+    QLabel* ztlm = nullptr;    // 操作员
+    QLabel* ztlKJQJ = nullptr; // 营业期
+    QLabel* ztlDATE = nullptr; // 日期
+    QLabel* ztltime = nullptr; // 当前时间
+    QLabel* ztlgxmc = nullptr; // 公司名称
+
+    QTimer* Timer1 = nullptr; // clock and enabling wizard, 1000 ms
+    QTimer* Timer2 = nullptr; // message poll, 5000 ms
+
+    QToolBar* ToolBar1 = nullptr; // the eleven buttons
+    QToolBar* ToolBar2 = nullptr; // flat, repeats the main menu
+
+public Q_SLOTS:
+    void Timer1Timer();
+    void Timer2Timer();
+    void relogin();
+    void showAbout();
+    void showHelp(const QString& topic = QString());
+
+Q_SIGNALS:
+    // The main window closed for good: the program ends.
+    void exited();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusLine();
+    QMenu* addMenu(const QString& title);
+    void addRouteItem(QMenu* menu, const QString& text, const QString& routeId);
+    void openRoute(const QString& routeId);
+    void releaseLocks();
+    void closeDocumentWindows();
+    void refreshMessage();
+
+    Tdm* m_dm;
+    shell::Navigator* m_nav = nullptr;
+    TdesktopF* m_desktop = nullptr;
+    TFmess* m_mess = nullptr;
+    QWidget* m_help = nullptr;
+    std::function<bool()> m_login;
+    QList<QMenu*> m_menus;
+    int m_clockPhase = 1;
+    bool m_wizardShown = false;
+    bool m_exitConfirmed = false;
+};
