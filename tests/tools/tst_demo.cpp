@@ -493,6 +493,19 @@ void DemoTest::largeSets() {
     verifyFileIsNormal(g->path, false);
     QVERIFY2(g->set->isValid(), qPrintable(g->set->errorString()));
     QSqlDatabase db = g->set->db();
+    // Loaded without the document tables' indexes, which were built afterwards: the same
+    // indexes as in the template.
+    auto indexes = [](const QSqlDatabase& d) {
+        QStringList names;
+        QSqlQuery q = exec(d, QStringLiteral("SELECT name || ' ' || sql FROM sqlite_master WHERE "
+                                             "type='index' AND sql IS NOT NULL ORDER BY name"));
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    };
+    testsupport::TempAccountSet empty;
+    QVERIFY2(empty.isValid(), qPrintable(empty.errorString()));
+    QCOMPARE(indexes(db), indexes(empty.db()));
     QCOMPARE(count(db, QLatin1String(kBusinessHeaders)), documents);
     QCOMPARE(scalar(db, QLatin1String(kBusinessLines)).toLongLong(), lines);
     QCOMPARE(g->summary.documents, documents);

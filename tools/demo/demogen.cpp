@@ -213,6 +213,7 @@ private:
     QString salesMaker();
     int pickProduct(const QVector<Line>& chosen);
     int pickRestockProduct(int warehouse, const QVector<Line>& chosen);
+    // A product with at least one unit in `warehouse`, preferably not yet in `chosen`.
     int pickStocked(int warehouse, const QVector<Line>& chosen);
     int warehouseWithUnits(int preferred, int units, int except = -1);
     double purchasePrice(const Product& p);
@@ -763,7 +764,9 @@ int Generator::pickStocked(int warehouse, const QVector<Line>& chosen) {
             if (stockOf(warehouse, p) >= 1 && (pass == 1 || !contains(chosen, p)))
                 return p;
         }
-    return -1;
+    // The callers chose a warehouse holding at least one unit for every line still to come.
+    throw std::logic_error("demogen: no stock left in warehouse " +
+                           m_warehouseIds[warehouse].toStdString());
 }
 
 int Generator::warehouseWithUnits(int preferred, int units, int except) {
@@ -1434,8 +1437,6 @@ void Generator::finish() {
 }
 
 Summary Generator::run() {
-    QElapsedTimer timer;
-    timer.start();
     if (m_large)
         makeLargeMasters();
     else
@@ -1464,11 +1465,32 @@ Summary Generator::run() {
     m_summary.warehouses = int(m_warehouseIds.size());
     m_summary.salesmen = int(m_salesmen.size());
     m_summary.currentPeriod = m_current;
-    m_summary.milliseconds = timer.elapsed();
     return m_summary;
 }
 
 std::atomic<int> connectionCounter{0};
+
+// The indexes of the document tables, as the schema declares them. A large account set is
+// loaded without them and they are built afterwards: one sort per index instead of two
+// million scattered index updates.
+QStringList documentIndexStatements() {
+    QStringList statements;
+    for (const char* name :
+         {"YuRuKuH", "rukudH", "YuCuKuH", "CuKudH", "ZuanKudH", "YuRuKud", "rukud", "YuCuKuD",
+          "CuKuD", "ZuanKuD", "FuKuanDH", "ShouKuanDh", "FuKuanD", "ShouKuanD"}) {
+        const store::Table* table = store::schemaTable(QLatin1String(name));
+        if (table)
+            statements += store::createStatements(*table).mid(1);
+    }
+    return statements;
+}
+
+QString indexName(const QString& createStatement) {
+    // CREATE [UNIQUE] INDEX "name" ON ...
+    const int start = createStatement.indexOf(QLatin1Char('"'));
+    const int end = createStatement.indexOf(QStringLiteral("\" ON "), start);
+    return createStatement.mid(start, end - start + 1);
+}
 
 } // namespace
 
@@ -1498,6 +1520,8 @@ Summary fill(const QString& path, const Options& options) {
         QStringLiteral("velmora-demogen-%1").arg(connectionCounter.fetch_add(1));
     Summary summary;
     QString error;
+    QElapsedTimer timer;
+    timer.start();
     {
         QSqlDatabase db = store::openAccountSet(path, connection, &error);
         if (!db.isValid())
@@ -1511,8 +1535,14 @@ Summary fill(const QString& path, const Options& options) {
             store::exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
             {
                 store::UnitOfWork uow(db);
+                const QStringList indexes =
+                    options.documents > 0 ? documentIndexStatements() : QStringList();
+                for (const QString& statement : indexes)
+                    store::exec(db, QStringLiteral("DROP INDEX ") + indexName(statement));
                 Generator generator(db, options);
                 summary = generator.run();
+                for (const QString& statement : indexes)
+                    store::exec(db, statement);
                 uow.commit();
             }
             store::exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -1526,6 +1556,7 @@ Summary fill(const QString& path, const Options& options) {
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+    summary.milliseconds = timer.elapsed();
     return summary;
 }
 
