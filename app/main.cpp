@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCursor>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -71,6 +72,8 @@ int takeScreenshot(const QString& file, const QString& path, const QSize& size, 
     }
     mainWindow.resize(size);
     mainWindow.show();
+    // Nothing under the pointer: the picture shows no hover highlight.
+    QCursor::setPos(mainWindow.mapToGlobal(QPoint(size.width() - 2, size.height() / 2)));
     mainWindow.afterLogin();
     if (page >= 0)
         mainWindow.desktop()->setPage(page);

@@ -75,8 +75,8 @@ TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
     boardGrid->setContentsMargins(14, 10, 14, 12);
     boardGrid->setHorizontalSpacing(8);
     boardGrid->setVerticalSpacing(6);
-    boardGrid->addWidget(heading, 0, 0, 1, 2);
-    boardGrid->addWidget(DBEdit1, 0, 2, 1, 2);
+    boardGrid->addWidget(heading, 0, 0);
+    boardGrid->addWidget(DBEdit1, 0, 1, 1, 3);
     boardGrid->addWidget(caption(QStringLiteral("发布时间:"), board), 1, 0);
     boardGrid->addWidget(DBEdit2, 1, 1);
     boardGrid->addWidget(caption(QStringLiteral("发布人"), board), 1, 2);
