@@ -4,7 +4,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF
-cmake --build build --target velmora
+# The demo account set is made for the month it is built in (its current period holds that
+# day): a copy from an earlier month is made anew so that today's login date is accepted.
+demo="build/bin/演示帐套.Kvz"
+if [ -f "$demo" ] && [ "$(date -r "$demo" +%Y-%m)" != "$(date +%Y-%m)" ]; then
+    echo "演示帐套建立于以前的月份，重新生成。"
+    rm -f "$demo"
+fi
+cmake --build build --target velmora velmora_demo
 if [ -z "${DISPLAY:-}" ]; then
     # No screen: run on a virtual one and say how to look at it.
     display=:99
