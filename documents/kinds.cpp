@@ -1,0 +1,282 @@
+#include "documents/kinds.h"
+
+namespace documents {
+namespace {
+
+HeaderCheck missing(HeaderField field, const char* detail, const char* main, HeaderField focus) {
+    return {HeaderCheck::Test::Missing, field, QString::fromUtf8(detail), QString::fromUtf8(main),
+            focus};
+}
+
+const HeaderCheck kNoNumber =
+    missing(HeaderField::Number, "注意：缺少单据号!", "必须要有单据号？", HeaderField::Status);
+const HeaderCheck kNoPartner =
+    missing(HeaderField::Partner, "注意：缺少供应商!", "请问供应商是谁？!", HeaderField::Partner);
+const HeaderCheck kNoWarehouse = missing(HeaderField::Warehouse, "注意：缺少仓库!",
+                                         "存放在哪个仓库里？", HeaderField::Warehouse);
+const HeaderCheck kNoSalesman =
+    missing(HeaderField::Salesman, "注意：缺少业务员!", "没有业务员吗？", HeaderField::Salesman);
+
+QVector<StockRule> makeRules() {
+    using W = WarehouseRole;
+    using L = LedgerColumns;
+    return {
+        {KindId::PurchaseInbound,
+         {{W::Header, +1}},
+         {{W::Header, L::Purchase}},
+         true,
+         QuantityCheck::Inbound},
+        {KindId::SalesOutbound,
+         {{W::Header, -1}},
+         {{W::Header, L::Sales}},
+         true,
+         QuantityCheck::Outbound},
+        {KindId::OtherInbound,
+         {{W::Header, +1}},
+         {{W::Header, L::OtherIn}},
+         true,
+         QuantityCheck::Inbound},
+        {KindId::OtherOutbound,
+         {{W::Header, -1}},
+         {{W::Header, L::OtherOut}},
+         true,
+         QuantityCheck::Outbound},
+        // Destination first for stock, source first for the ledger.
+        {KindId::Transfer,
+         {{W::Header, +1}, {W::Source, -1}},
+         {{W::Source, L::OtherOut}, {W::Header, L::OtherIn}},
+         true,
+         QuantityCheck::Transfer},
+        {KindId::OpeningStock,
+         {{W::Header, +1}},
+         {{W::Header, L::Purchase}},
+         false,
+         QuantityCheck::NotNegative},
+    };
+}
+
+KindDescriptor stockKind(KindId id, const char* windowClass, const char* caption,
+                         const char* reportTitle, const char* header, const char* lines, int lx,
+                         const char* prefix, const char* lock, const char* right) {
+    KindDescriptor k;
+    k.id = id;
+    k.windowClass = QString::fromLatin1(windowClass);
+    k.caption = QString::fromUtf8(caption);
+    k.reportTitle = QString::fromUtf8(reportTitle);
+    k.headerTable = QString::fromLatin1(header);
+    k.lineTable = QString::fromLatin1(lines);
+    k.numberColumn = QStringLiteral("RKDID");
+    k.lx = lx;
+    k.prefix = QString::fromLatin1(prefix);
+    k.lockName = QString::fromLatin1(lock);
+    k.rightCode = QString::fromLatin1(right);
+    k.hasSfjz = true;
+    k.saveError = kSaveFailed;
+    k.voidError = kSaveFailed;
+    return k;
+}
+
+QVector<KindDescriptor> makeKinds() {
+    QVector<KindDescriptor> all;
+
+    KindDescriptor k = stockKind(KindId::PurchaseInbound, "TFrmcgrk", "采购入库", "采购入库单",
+                                 "rukudH", "rukud", 1, "cgrk", "cgrk", "102");
+    k.partner = PartnerTable::Supplier;
+    k.partnerLabel = QStringLiteral("供应商");
+    k.price = PriceSource::PurchasePrice;
+    k.clearsUnknownProduct = true;
+    k.settles = true;
+    k.importsOrders = true;
+    k.orderHeaderTable = QStringLiteral("YuRuKuH");
+    k.orderLineTable = QStringLiteral("YuRuKud");
+    k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::SalesOutbound, "Tfxsck", "销售出库单", "销售出库单", "CuKudH", "CuKuD", 1,
+                  "xsck", "xsck", "104");
+    k.appendUserId = true;
+    k.partner = PartnerTable::Customer;
+    k.partnerLabel = QStringLiteral("客户");
+    k.price = PriceSource::SalesPrice;
+    k.settles = true;
+    k.importsOrders = true;
+    k.orderHeaderTable = QStringLiteral("YuCuKuH");
+    k.orderLineTable = QStringLiteral("YuCuKuD");
+    k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::OtherInbound, "TFqtrk", "其它入库", "其它入库单", "rukudH", "rukud", 2,
+                  "qtrk", "qtrk", "106");
+    k.partnerLabel = QStringLiteral("类型");
+    k.qtrkCode = 11;
+    k.voidError = kRestoreStockFailed;
+    k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::OtherOutbound, "TFqtck", "其它出库", "其它出库单", "CuKudH", "CuKuD", 2,
+                  "qtck", "qtck", "107");
+    k.partnerLabel = QStringLiteral("类型");
+    k.qtrkCode = 11;
+    k.voidError = kRestoreStockFailed;
+    k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::Transfer, "TFzk", "调拔单", "商品调拔单", "ZuanKudH", "ZuanKuD", 2, "zk",
+                  "zk", "105");
+    k.price = PriceSource::PurchasePrice;
+    k.transfer = true;
+    k.headerChecks = {kNoNumber,
+                      missing(HeaderField::SourceWarehouse, "注意：缺少出库仓库!",
+                              "丛哪个仓库里调出的？", HeaderField::SourceWarehouse),
+                      missing(HeaderField::Warehouse, "注意：缺少入库仓库!", "存放在哪个仓库里？",
+                              HeaderField::Warehouse),
+                      kNoSalesman,
+                      {HeaderCheck::Test::SameWarehouses, HeaderField::Warehouse,
+                       QStringLiteral("注意：出库仓库与入库仓库不能相同!"),
+                       QStringLiteral("同一个仓库也需要调拔吗？"), HeaderField::Warehouse}};
+    all << k;
+
+    k = stockKind(KindId::OpeningStock, "TFqckc", "期初结存", "期初库存", "rukudH", "rukud", 3,
+                  "qcjc", "", "303");
+    k.price = PriceSource::PurchasePrice;
+    k.openingStock = true;
+    k.headerChecks = {
+        missing(HeaderField::Number, "注意：缺少单据号!", "必须要有单据号？", HeaderField::Number),
+        kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::PurchaseOrder, "TFcgyd", "采购预定", "采购预定单", "YuRuKuH", "YuRuKud",
+                  1, "cgyd", "cgyd", "101");
+    k.hasSfjz = false;
+    k.partner = PartnerTable::Supplier;
+    k.partnerLabel = QStringLiteral("供应商");
+    k.price = PriceSource::PurchasePrice;
+    k.voidError = kRestoreStockFailed;
+    k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::SalesOrder, "TFxsyd", "销售预定", "销售预定单", "YuCuKuH", "YuCuKuD", 1,
+                  "xsyd", "xsyd", "103");
+    k.hasSfjz = false;
+    k.partner = PartnerTable::Customer;
+    k.partnerLabel = QStringLiteral("客户");
+    k.price = PriceSource::SalesPrice;
+    k.copiesWarehouseToLines = false;
+    k.voidError = kRestoreStockFailed;
+    k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::PaymentVoucher, "TFrmfkd", "付款单", "付款单", "FuKuanDH", "FuKuanD", 0,
+                  "fkd", "fkd", "108");
+    k.numberColumn = QStringLiteral("FKDID");
+    k.hasSfjz = false;
+    k.partner = PartnerTable::Supplier;
+    k.partnerLabel = QStringLiteral("收款单位(人)");
+    k.voidError = QStringLiteral("恢复预收款失败，请整理资金!");
+    k.headerChecks = {kNoPartner, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::ReceiptVoucher, "TFskd", "收款单", "收款单", "ShouKuanDh", "ShouKuanD", 0,
+                  "skd", "skd", "109");
+    k.numberColumn = QStringLiteral("FKDID");
+    k.digits = 7;
+    k.firstCounter = 1000000;
+    k.hasSfjz = false;
+    k.partner = PartnerTable::Customer;
+    k.partnerLabel = QStringLiteral("付款单位(人)");
+    k.voidError = QStringLiteral("恢复预收款失败，请整理资金!");
+    k.headerChecks = {kNoPartner, kNoSalesman};
+    all << k;
+
+    return all;
+}
+
+} // namespace
+
+QString ledgerQuantityColumn(LedgerColumns columns) {
+    switch (columns) {
+    case LedgerColumns::Purchase:
+        return QStringLiteral("rksl");
+    case LedgerColumns::Sales:
+        return QStringLiteral("xssl");
+    case LedgerColumns::OtherIn:
+        return QStringLiteral("qtrksl");
+    case LedgerColumns::OtherOut:
+        return QStringLiteral("qtcksl");
+    case LedgerColumns::None:
+        break;
+    }
+    return {};
+}
+
+QString ledgerAmountColumn(LedgerColumns columns) {
+    switch (columns) {
+    case LedgerColumns::Purchase:
+        return QStringLiteral("rkje");
+    case LedgerColumns::Sales:
+        return QStringLiteral("xsje");
+    case LedgerColumns::OtherIn:
+        return QStringLiteral("qtrkje");
+    case LedgerColumns::OtherOut:
+        return QStringLiteral("qtckje");
+    case LedgerColumns::None:
+        break;
+    }
+    return {};
+}
+
+const QVector<StockRule>& stockRules() {
+    static const QVector<StockRule> rules = makeRules();
+    return rules;
+}
+
+const StockRule& stockRule(KindId kind) {
+    for (const StockRule& rule : stockRules())
+        if (rule.kind == kind)
+            return rule;
+    static const StockRule none{KindId::PurchaseOrder, {}, {}, false, QuantityCheck::None};
+    return none;
+}
+
+QString checkQuantity(QuantityCheck check, double sl, double stock, bool hasStockRow,
+                      double sourceStock) {
+    switch (check) {
+    case QuantityCheck::None:
+        break;
+    case QuantityCheck::Inbound:
+        if (stock + sl < 0)
+            return kNotEnoughStock;
+        break;
+    case QuantityCheck::Outbound:
+        if (!hasStockRow)
+            return kNoStockRow;
+        if (stock - sl < 0)
+            return kNotEnoughStock;
+        break;
+    case QuantityCheck::Transfer:
+        if (sourceStock - sl < 0)
+            return kSourceNotEnough;
+        if (stock + sl < 0)
+            return kDestinationBelowZero;
+        break;
+    case QuantityCheck::NotNegative:
+        if (sl < 0)
+            return kStockNotNegative;
+        break;
+    }
+    return {};
+}
+
+const QVector<KindDescriptor>& kinds() {
+    static const QVector<KindDescriptor> all = makeKinds();
+    return all;
+}
+
+const KindDescriptor& kind(KindId id) {
+    for (const KindDescriptor& k : kinds())
+        if (k.id == id)
+            return k;
+    return kinds().front();
+}
+
+} // namespace documents

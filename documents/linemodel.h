@@ -1,0 +1,137 @@
+#pragma once
+// The line grid's model: the lines of the document being shown or edited, with the entry
+// rules of the document window. Setting a cell through setData applies exactly the rules of
+// typing into the grid, so a view, a test or the order import all get the same behaviour:
+//
+//  - product code (Spid): the product's name, unit and price are looked up; the price (JG)
+//    becomes the kind's default price of the product (purchase price, sales price or 0).
+//    For kinds that clear unknown codes (purchase inbound) a code that is not in the
+//    product list is cleared (SPID empty, JG 0).
+//  - quantity (Sl): checked first by the kind's quantity check against the stock of the
+//    line's warehouse (kinds.h); a refused quantity is not taken, setData returns false,
+//    lastError() holds the text ("库存数量不够!") and entryRefused(text) is emitted, which
+//    the view shows in the error box. When accepted, JE = JG * SL (not rounded).
+//  - price (Jg): JE = JG * SL.
+//  - every change of a line, adding and deleting a line recompute the header's totalSL and
+//    totalJE as the sums over the lines (totalsChanged is emitted).
+//  - name, unit and amount are read-only.
+//
+// The stock the checks and the information strip see is KuCun plus an adjustment per
+// (warehouse, product): while a stored document is modified its old lines still count in
+// KuCun (the undo of 修改 is deferred into the save transaction), and the adjustment takes
+// them out, so the checks see what they would see after the undo.
+//
+// Display: DisplayRole of Sl, Jg and Je is the digit text of the digit grid (digitText:
+// 0.5 -> "50", 1234.5 -> "123450", 0 -> "00"); EditRole is the number. Spid, Spm and Jldw
+// are text in both roles.
+//
+// The model edits the Document of its owner (DocumentSession), which outlives it.
+
+#include "documents/document.h"
+#include "documents/kinds.h"
+#include "documents/prompt.h"
+#include "documents/stockledger.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlDatabase>
+#include <functional>
+
+namespace documents {
+
+class LineModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Grid columns, in grid order.
+    enum Column { Spid = 0, Spm, Sl, Jldw, Jg, Je, ColumnCount };
+
+    // `db` gives the product and stock lookups; `document` is edited in place.
+    LineModel(const KindDescriptor& kind, const QSqlDatabase& db, Document* document,
+              QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Whether the grid may change lines (new, modify and line states). When false setData,
+    // appendLine and removeLine do nothing.
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    // The period written into new lines (the login's current period).
+    void setPeriod(int period) { m_period = period; }
+
+    // Appends an empty line: HID = last HID + 1 (1 for the first), CKID (and CCKID) from the
+    // header, KJQJ = the current period, LX = the header's LX. Returns its row, -1 when not
+    // editable.
+    int appendLine();
+    // Deletes the line at `row` and recomputes the totals. False when not editable.
+    bool removeLine(int row);
+
+    // Appends a line with values taken as they are (the order import): the product's name
+    // and unit are looked up, JG, SL and JE are set from the arguments without recomputing
+    // JE; the quantity check still applies. Returns false (with lastError) when the quantity
+    // is refused; the line is then not added.
+    bool appendImportedLine(const QString& spid, double jg, double sl, double je);
+
+    // Save checks on the lines, steps of 保存 in order: blank lines (no product name and
+    // quantity 0) are dropped from the last to the first; then the first line without a
+    // product name or with quantity 0 answers a prompt ("注意：商品名称不能为空!" with
+    // column Spid, "注意：数量不能为空!" with column Sl) and the row. Returns an empty
+    // prompt when every line passes. Call with the model editable.
+    void purgeBlankLines();
+    Prompt checkLines() const;
+
+    // Recomputes totalSL and totalJE from the lines.
+    void recomputeTotals();
+
+    // Writes the header's warehouses into every line (a changed header warehouse).
+    void copyWarehouseToLines();
+
+    // Stock as the checks see it: KuCun of (ckid, spid) plus the adjustment. *hasRow: KuCun
+    // has the row (or the adjustment covers the pair).
+    double stockAt(const QString& ckid, const QString& spid, bool* hasRow = nullptr) const;
+    // The current stock shown for a line ("现存量"): the stock of the line's warehouse.
+    double lineStock(int row) const;
+    // A transfer line's source stock.
+    double lineSourceStock(int row) const;
+
+    // Adjustments per (warehouse, product) added to KuCun by stockAt (modify state).
+    void setStockAdjustments(const QVector<StockDelta>& deltas);
+    void clearStockAdjustments();
+
+    // Footer texts: Spid "合  计：", Sl totalSL and Je totalJE in shortest decimal form; the
+    // other columns empty.
+    QString footerText(int column) const;
+
+    // The text of the last refused entry.
+    const QString& lastError() const { return m_lastError; }
+
+    // Re-reads the rows after the owner replaced the document (model reset).
+    void reload();
+
+signals:
+    void totalsChanged();
+    void entryRefused(const QString& message);
+
+private:
+    bool setProduct(int row, const QString& code);
+    bool setQuantity(int row, double sl);
+    bool setPrice(int row, double jg);
+    QString quantityError(const DocumentLine& line, double sl) const;
+    void emitRow(int row);
+
+    const KindDescriptor& m_kind;
+    QSqlDatabase m_db;
+    Document* m_doc;
+    bool m_editable = false;
+    int m_period = 0;
+    QString m_lastError;
+    QHash<QString, double> m_adjustments; // key: ckid + '\x1f' + spid
+};
+
+} // namespace documents

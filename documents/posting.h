@@ -1,0 +1,104 @@
+#pragma once
+// Posting of documents: the writes of 保存, 作废 and 结算, each as ONE store::UnitOfWork.
+//
+// A failure at any step - a database error, a lost write lock, a document changed by
+// another workstation - rolls the whole action back: stock, ledger, partner balances, the
+// document and the imported orders stay exactly as they were, and the action answers
+// Outcome::Failed with the kind's message ("单据保存失败!").
+//
+// 修改 writes nothing. Its undo (UndoStock, PostLedger -, unsettled amount - total) is
+// deferred into the save transaction, where it is made from the document as stored at that
+// moment, followed by the postings of the new content; 取消 after 修改 then has nothing to
+// write back. So a crash or a kill between 修改 and 保存 leaves stock, ledger and balances
+// matching the stored documents, and while the document is being modified the line checks
+// see stock with the old lines taken out (LineModel::setStockAdjustments).
+//
+// Each action re-reads the stored document inside its transaction and refuses (Failed,
+// kStaleDocument as detail) when it is no longer open (ZT = 0, SFJS = 0) - for instance
+// settled by the settlement window or voided elsewhere - so effects are never taken out
+// twice.
+//
+// These functions are used by DocumentSession (session.h); tests and benchmarks also call
+// them directly.
+
+#include "documents/document.h"
+#include "documents/kinds.h"
+#include "documents/prompt.h"
+
+#include "store/logincontext.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace documents {
+
+// Detail text of a refusal because the stored document changed since it was read.
+inline const QString kStaleDocument =
+    QStringLiteral("该单据已被其他用户修改、作废或结算，请刷新后再操作。");
+
+// Balance commands. `amount` may be negative.
+// " update gonyinshang set vjsje=vjsje+:totalje where gysid=:gysid" (kehu for customers)
+void addUnsettled(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
+                  double amount);
+// " update gonyinshang set vjsje=vjsje-:totalje,zskje=zskje-:totalje where gysid=:gysid"
+void settleBalance(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
+                   double amount);
+// zskje = zskje + amount (payment and receipt vouchers; tests add prepaid money with it).
+void addPrepaid(const QSqlDatabase& db, PartnerTable partner, const QString& gysid, double amount);
+
+struct SaveResult {
+    Outcome outcome;
+    QString number;          // the number the document was saved under
+    bool renumbered = false; // the proposed number had been taken by another workstation
+};
+
+// Saves `doc` in one transaction, as the login `ctx` (ZDRID = ctx.state.userId, ledger
+// period = ctx.state.period):
+//  - a stored document (doc.stored, i.e. 修改 then 保存): the stored document is re-read,
+//    must still be open, and its effects are taken out (UndoStock, PostLedger -, unsettled
+//    - its total); its lines are replaced and its header updated;
+//  - a new document: the header is inserted under doc.header.rkdid when that number is
+//    still free, else under the kind's next free number (a unique-key clash is retried
+//    with the next number, a few times, then refused);
+//  then PostStock, PostLedger + and unsettled + totalJE for the new content, and every
+//  order of doc.importedOrders that is still open gets ZT = 3.
+// Lines get the header's warehouses, LX and (new lines) the current period; totals are
+// recomputed from the lines. The checks of 保存 (lines present, blank lines, line checks)
+// are the caller's (DocumentSession::save); this function writes what it is given.
+// On success doc.header.rkdid, doc.header.zdrid and doc.stored are updated and
+// doc.importedOrders is cleared; on failure `doc` is unchanged.
+SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind, Document& doc);
+
+// 作废: in one transaction, the stored document must be open; its header and lines get
+// ZT = 4, its effects are taken out once (UndoStock, PostLedger -, unsettled - totalJE).
+Outcome voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                     const QString& number);
+
+// What 结算 asks before it settles: Refused with the short-prepaid prompt ("注意：当前预付款
+// 少于结算所需金额!") when the partner's prepaid amount is less than the document's total,
+// else Done with the confirmation prompt ("结算金额为  " + total + "元 请确认!") in
+// `prompt`, which the window shows and settles on OK.
+Outcome settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc);
+
+// 结算: in one transaction, the stored document must be open and the partner's prepaid
+// amount (read inside the transaction) at least the total, else Refused with the
+// short-prepaid prompt; then unsettled - total and prepaid - total in one command, and the
+// header gets SFJS = 1, ZT = 1.
+Outcome settleDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                       const QString& number);
+
+// An open order to import (预定), read from the kind's order tables.
+struct OrderData {
+    QString number;
+    QString gysid, ywyid, ckid;
+    double totalSL = 0, totalJE = 0;
+    QVector<DocumentLine> lines; // spid, sl, jg, je in HID order
+};
+// The order chooser's query: the open orders of the kind ("select * from yurukuh where
+// zt=0"), in number order.
+QString openOrdersQuery(const KindDescriptor& kind);
+// Reads the open order `number`; std::nullopt when there is no such open order.
+std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,
+                                       const QString& number);
+
+} // namespace documents

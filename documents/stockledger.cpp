@@ -1,0 +1,84 @@
+#include "documents/stockledger.h"
+
+#include "store/sql.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace documents {
+namespace {
+
+const QString& warehouseOf(WarehouseRole role, const DocumentHeader& header) {
+    return role == WarehouseRole::Source ? header.cckid : header.ckid;
+}
+
+} // namespace
+
+void postStock(const QSqlDatabase& db, const StockRule& rule, const DocumentHeader& header,
+               const QVector<DocumentLine>& lines, int sign) {
+    if (rule.stock.isEmpty() || lines.isEmpty())
+        return;
+    QSqlQuery q = store::prepare(
+        db, QStringLiteral("INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?) "
+                           "ON CONFLICT(ckid, spid) DO UPDATE SET kcs=kcs+excluded.kcs"));
+    for (const DocumentLine& line : lines) {
+        for (const StockMove& move : rule.stock) {
+            q.bindValue(0, warehouseOf(move.warehouse, header));
+            q.bindValue(1, line.spid);
+            q.bindValue(2, sign * move.sign * line.sl);
+            store::execPrepared(q);
+        }
+    }
+}
+
+void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHeader& header,
+                const QVector<DocumentLine>& lines, int period, int sign) {
+    if (lines.isEmpty())
+        return;
+    for (const LedgerMove& move : rule.ledger) {
+        const QString sl = ledgerQuantityColumn(move.columns);
+        const QString je = ledgerAmountColumn(move.columns);
+        if (sl.isEmpty())
+            continue;
+        QSqlQuery q = store::prepare(
+            db, rule.ledgerInsertsRows
+                    ? QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, %1, %2) VALUES (?, ?, ?, "
+                                     "?, ?) ON CONFLICT(kjqj, ckid, spid) DO UPDATE SET "
+                                     "%1=%1+excluded.%1, %2=%2+excluded.%2")
+                          .arg(sl, je)
+                    : QStringLiteral("UPDATE jxc SET %1=%1+?, %2=%2+? WHERE kjqj=? AND ckid=? "
+                                     "AND spid=?")
+                          .arg(sl, je));
+        const QString& ckid = warehouseOf(move.warehouse, header);
+        // The upsert takes the key first, the update the amounts first.
+        const int key = rule.ledgerInsertsRows ? 0 : 2;
+        const int amounts = rule.ledgerInsertsRows ? 3 : 0;
+        for (const DocumentLine& line : lines) {
+            q.bindValue(key, period);
+            q.bindValue(key + 1, ckid);
+            q.bindValue(key + 2, line.spid);
+            q.bindValue(amounts, sign * line.sl);
+            q.bindValue(amounts + 1, sign * line.je);
+            store::execPrepared(q);
+        }
+    }
+}
+
+QVector<StockDelta> stockDeltas(const StockRule& rule, const DocumentHeader& header,
+                                const QVector<DocumentLine>& lines, int sign) {
+    QVector<StockDelta> deltas;
+    for (const DocumentLine& line : lines)
+        for (const StockMove& move : rule.stock) {
+            const QString& ckid = warehouseOf(move.warehouse, header);
+            auto it = std::find_if(deltas.begin(), deltas.end(), [&](const StockDelta& d) {
+                return d.ckid == ckid && d.spid == line.spid;
+            });
+            if (it == deltas.end())
+                deltas.append({ckid, line.spid, sign * move.sign * line.sl});
+            else
+                it->sl += sign * move.sign * line.sl;
+        }
+    return deltas;
+}
+
+} // namespace documents

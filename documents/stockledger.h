@@ -1,0 +1,50 @@
+#pragma once
+// Current stock (KuCun) and the period ledger (jxc) as the documents change them.
+//
+// Each function applies a kind's StockRule (kinds.h) to the lines of one document. They
+// write through the connection they are given and open no transaction of their own: the
+// caller runs them inside the one store::UnitOfWork of the user's action, so that stock,
+// ledger, balances and the document change together or not at all.
+//
+// Both stores are written with an upsert on their unique key, a single statement that adds
+// to the row or creates it:
+//   INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?)
+//     ON CONFLICT(ckid, spid) DO UPDATE SET kcs = kcs + excluded.kcs
+//   INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje) VALUES (?, ?, ?, ?, ?)
+//     ON CONFLICT(kjqj, ckid, spid) DO UPDATE SET rksl = rksl + excluded.rksl, ...
+// so two workstations posting the same pair at the same moment can neither create a second
+// row nor lose an addition. Taking stock out of a pair that has no row creates the row with
+// the negative quantity: KuCun then still equals the sum of the non-void lines (a rebuild
+// drops rows whose sum is 0, and a later void must still take its quantity out).
+
+#include "documents/document.h"
+#include "documents/kinds.h"
+
+#include <QSqlDatabase>
+
+namespace documents {
+
+// PostStock (sign +1) and UndoStock (sign -1): every line's quantity, in line order, moved
+// at the warehouses of the rule (the header's CKID, a transfer's CCKID). Throws
+// store::DbError.
+void postStock(const QSqlDatabase& db, const StockRule& rule, const DocumentHeader& header,
+               const QVector<DocumentLine>& lines, int sign);
+
+// PostLedger with sign +1 or -1: every line's quantity and amount added to the rule's ledger
+// columns of (period, warehouse, product). `period` is the login's current period, not the
+// document's own KJQJ: a document of an earlier period that is modified or voided now
+// changes the current period's row. Throws store::DbError.
+void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHeader& header,
+                const QVector<DocumentLine>& lines, int period, int sign);
+
+// Stock changes of posting `lines` with `sign`, summed per (warehouse, product): what
+// postStock would add. Used to show stock as if a document's old lines were taken out.
+struct StockDelta {
+    QString ckid;
+    QString spid;
+    double sl = 0;
+};
+QVector<StockDelta> stockDeltas(const StockRule& rule, const DocumentHeader& header,
+                                const QVector<DocumentLine>& lines, int sign);
+
+} // namespace documents
