@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QScreen>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -190,6 +191,10 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&mainWindow, &TFrmmain::exited, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // Fill the screen first: without a window manager (a bare X server) maximising alone
+    // leaves the window at its minimum size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
     mainWindow.afterLogin();
     const int rc = app.exec();
