@@ -56,8 +56,7 @@ private:
                       mm.height() * m_dotsPerMmY);
     }
 
-    void paintItem(const ReportItem& item, double top,
-                   const QHash<QString, QString>& values) {
+    void paintItem(const ReportItem& item, double top, const QHash<QString, QString>& values) {
         const QRectF rect = toDevice(item.rect.translated(0, top));
         QPen pen(item.color);
         pen.setWidthF(0.2 * m_dotsPerMmX);

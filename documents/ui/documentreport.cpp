@@ -38,13 +38,14 @@ ReportBand captionLine(const QString& name, double height,
     for (int i = 0; i < pairs.size(); ++i) {
         const double x = i * slot;
         const QString caption = pairs[i].first;
-        // The caption takes what it needs at about 4.2 mm per character; the value the rest.
-        const double captionWidth = std::min(slot / 2, 4.2 * caption.size() + 1);
+        // The caption takes what it needs at about 3.8 mm per character; the value the rest.
+        const double captionWidth = std::min(slot / 2, 3.8 * caption.size() + 1.5);
         const QString key = prefix + QString::number(i);
         band.items << ReportItem::label(QRectF(x, 0, captionWidth, height), caption, kLeft,
                                         kTextSize)
-                   << ReportItem::field(QRectF(x + captionWidth, 0, slot - captionWidth - 2, height),
-                                        key, kLeft, kTextSize);
+                   << ReportItem::field(
+                          QRectF(x + captionWidth, 0, slot - captionWidth - 2, height), key, kLeft,
+                          kTextSize);
     }
     return band;
 }
@@ -75,19 +76,16 @@ BandReport documentReport(const PrintedDocument& document) {
     ReportBand header;
     header.name = QStringLiteral("pageHeader");
     header.height = 27;
-    header.items << ReportItem::label(QRectF(0, 0, kWidth, 11), document.title, kCentre, 18, true)
-                 << ReportItem::line(kWidth / 2 - 28, 11.5, 56)
-                 << ReportItem::line(kWidth / 2 - 28, 12.3, 56)
-                 << ReportItem::field(QRectF(0, 13, kWidth, 6), QStringLiteral("RQ"), kCentre,
-                                      kTextSize)
-                 << ReportItem::label(QRectF(0, 20, 22, 6), QStringLiteral("单位名称:"), kLeft,
-                                      kTextSize)
-                 << ReportItem::field(QRectF(22, 20, 100, 6), QStringLiteral("GSQC"), kLeft,
-                                      kTextSize)
-                 << ReportItem::label(QRectF(124, 20, 12, 6), QStringLiteral("NO:"), kRight,
-                                      kTextSize)
-                 << ReportItem::field(QRectF(137, 20, 43, 6), QStringLiteral("RKDID"), kLeft,
-                                      kTextSize, true);
+    header.items
+        << ReportItem::label(QRectF(0, 0, kWidth, 11), document.title, kCentre, 18, true)
+        << ReportItem::line(kWidth / 2 - 28, 11.5, 56)
+        << ReportItem::line(kWidth / 2 - 28, 12.3, 56)
+        << ReportItem::field(QRectF(0, 13, kWidth, 6), QStringLiteral("RQ"), kCentre, kTextSize)
+        << ReportItem::label(QRectF(0, 20, 19, 6), QStringLiteral("单位名称:"), kLeft, kTextSize)
+        << ReportItem::field(QRectF(19, 20, 103, 6), QStringLiteral("GSQC"), kLeft, kTextSize)
+        << ReportItem::label(QRectF(124, 20, 12, 6), QStringLiteral("NO:"), kRight, kTextSize)
+        << ReportItem::field(QRectF(137, 20, 43, 6), QStringLiteral("RKDID"), kLeft, kTextSize,
+                             true);
     report.values.insert(QStringLiteral("RQ"),
                          document.date.isValid()
                              ? document.date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'"))
@@ -112,14 +110,13 @@ BandReport documentReport(const PrintedDocument& document) {
     detail.height = kRowHeight;
     double x = 0;
     for (const Column& column : kColumns) {
-        ReportItem heading = ReportItem::label(QRectF(x, 1, column.width, kRowHeight),
-                                               QString::fromUtf8(column.heading), kCentre,
-                                               kTextSize, true);
+        ReportItem heading =
+            ReportItem::label(QRectF(x, 1, column.width, kRowHeight),
+                              QString::fromUtf8(column.heading), kCentre, kTextSize, true);
         heading.frame = true;
         headings.items << heading;
         detail.items << ReportItem::cell(QRectF(x, 0, column.width, kRowHeight),
-                                         QString::fromLatin1(column.key), column.align,
-                                         kTextSize);
+                                         QString::fromLatin1(column.key), column.align, kTextSize);
         x += column.width;
     }
     report.header << headings;
@@ -158,8 +155,9 @@ BandReport documentReport(const PrintedDocument& document) {
 
     // Child of the summary: who made it, its status, the salesman, and the mark.
     constexpr double kMarkWidth = 30;
-    ReportBand signature = captionLine(QStringLiteral("signatureLine"), 10,
-                                       document.signatureLine, QStringLiteral("sign"), kMarkWidth);
+    ReportBand signature = captionLine(QStringLiteral("signatureLine"), 6, document.signatureLine,
+                                       QStringLiteral("sign"), kMarkWidth);
+    signature.height = 10;
     for (ReportItem& item : signature.items)
         item.rect.translate(0, 2);
     signature.items << ReportItem::label(QRectF(kWidth - kMarkWidth, 2, kMarkWidth, 6),
@@ -171,9 +169,8 @@ BandReport documentReport(const PrintedDocument& document) {
     // Page footer: page n of m.
     report.pageFooter.name = QStringLiteral("pageFooter");
     report.pageFooter.height = 6;
-    report.pageFooter.items << ReportItem::label(QRectF(0, 0, kWidth, 6),
-                                                 QStringLiteral("第 {PAGE} 页  共 {PAGES} 页"),
-                                                 kCentre, 8);
+    report.pageFooter.items << ReportItem::label(
+        QRectF(0, 0, kWidth, 6), QStringLiteral("第 {PAGE} 页  共 {PAGES} 页"), kCentre, 8);
     return report;
 }
 

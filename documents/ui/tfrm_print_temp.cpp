@@ -3,8 +3,8 @@
 #include "shell/modal.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGraphicsView>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -54,15 +55,17 @@ QString defaultPdfFolder() {
     return folder;
 }
 
-void setDefaultPdfFolder(const QString& folder) { pdfFolderOverride() = folder; }
+void setDefaultPdfFolder(const QString& folder) {
+    pdfFolderOverride() = folder;
+}
 
 void preparePrinter(QPrinter& printer, const QString& docName) {
     printer.setDocName(docName);
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
         const QString folder = defaultPdfFolder();
         QDir().mkpath(folder);
-        printer.setOutputFileName(QDir(folder).filePath(safeFileName(docName) +
-                                                        QStringLiteral(".pdf")));
+        printer.setOutputFileName(
+            QDir(folder).filePath(safeFileName(docName) + QStringLiteral(".pdf")));
     }
 }
 
@@ -76,8 +79,12 @@ QString printNow(const BandReport& report) {
                                                          : printer.printerName();
 }
 
-int zoomAfterDoubleClick(int zoom) { return zoom < 400 ? zoom + 10 : zoom; }
-int zoomAfterRightClick(int zoom) { return zoom > 20 ? zoom - 10 : zoom; }
+int zoomAfterDoubleClick(int zoom) {
+    return zoom < 400 ? zoom + 10 : zoom;
+}
+int zoomAfterRightClick(int zoom) {
+    return zoom > 20 ? zoom - 10 : zoom;
+}
 
 } // namespace documents
 
@@ -118,10 +125,10 @@ TFrm_Print_temp::TFrm_Print_temp(documents::ReportRenderer render, const QPageLa
     ToolBar1->addSeparator();
     TB_first = addButton(QStringLiteral("TB_first"), QStringLiteral("第一页"),
                          QStyle::SP_MediaSkipBackward);
-    TB_PRI = addButton(QStringLiteral("TB_PRI"), QStringLiteral("前一页"),
-                       QStyle::SP_MediaSeekBackward);
-    TB_NEXT = addButton(QStringLiteral("TB_NEXT"), QStringLiteral("后一页"),
-                        QStyle::SP_MediaSeekForward);
+    TB_PRI =
+        addButton(QStringLiteral("TB_PRI"), QStringLiteral("前一页"), QStyle::SP_MediaSeekBackward);
+    TB_NEXT =
+        addButton(QStringLiteral("TB_NEXT"), QStringLiteral("后一页"), QStyle::SP_MediaSeekForward);
     TB_LAST = addButton(QStringLiteral("TB_LAST"), QStringLiteral("最后一页"),
                         QStyle::SP_MediaSkipForward);
     ToolBar1->addSeparator();
@@ -130,8 +137,8 @@ TFrm_Print_temp::TFrm_Print_temp(documents::ReportRenderer render, const QPageLa
     TB_PRINT = addButton(QStringLiteral("TB_PRINT"), QStringLiteral("开始打印"),
                          QStyle::SP_DialogSaveButton);
     ToolBar1->addSeparator();
-    TB_EXIT = addButton(QStringLiteral("TB_EXIT"), QStringLiteral("退出"),
-                        QStyle::SP_DialogCloseButton);
+    TB_EXIT =
+        addButton(QStringLiteral("TB_EXIT"), QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -294,10 +301,18 @@ void TFrm_Print_temp::zoomItemClick(QAction* item) {
     setZoom(item->data().toInt());
 }
 
-void TFrm_Print_temp::TB_firstClick() { goToPage(1); }
-void TFrm_Print_temp::TB_PRIClick() { goToPage(std::max(1, m_page - 1)); }
-void TFrm_Print_temp::TB_NEXTClick() { goToPage(m_page + 1); }
-void TFrm_Print_temp::TB_LASTClick() { goToPage(m_total); }
+void TFrm_Print_temp::TB_firstClick() {
+    goToPage(1);
+}
+void TFrm_Print_temp::TB_PRIClick() {
+    goToPage(std::max(1, m_page - 1));
+}
+void TFrm_Print_temp::TB_NEXTClick() {
+    goToPage(m_page + 1);
+}
+void TFrm_Print_temp::TB_LASTClick() {
+    goToPage(m_total);
+}
 
 void TFrm_Print_temp::TB_PRINTSETUPClick() {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
@@ -321,8 +336,8 @@ void TFrm_Print_temp::TB_PRINTClick() {
                     QStringLiteral("确定要按当前设置进行打印吗？"),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("printConfirm"));
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
-    box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     if (shell::ModalRunner::exec(&box) != QMessageBox::Ok)
         return;
     TB_PRINT->setEnabled(false);
@@ -334,13 +349,15 @@ void TFrm_Print_temp::TB_PRINTClick() {
         return;
     }
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
-        StatusPanel2->setText(QStringLiteral("已打印到 %1").arg(
-            QDir::toNativeSeparators(m_printer->outputFileName())));
+        StatusPanel2->setText(QStringLiteral("已打印到 %1")
+                                  .arg(QDir::toNativeSeparators(m_printer->outputFileName())));
     else
         StatusPanel2->setText(QStringLiteral("已送往打印机 %1").arg(m_printer->printerName()));
 }
 
-void TFrm_Print_temp::TB_EXITClick() { close(); }
+void TFrm_Print_temp::TB_EXITClick() {
+    close();
+}
 
 bool TFrm_Print_temp::eventFilter(QObject* watched, QEvent* event) {
     if (!m_view || watched != m_view->viewport())
@@ -412,8 +429,8 @@ void TFrm_Print_temp::changeEvent(QEvent* event) {
     // run from here (printer setup, confirmation, error box) and other programs are left
     // alone.
     QWidget* now = QApplication::activeWindow();
-    if (now && now != this && !QApplication::activeModalWidget() &&
-        !qobject_cast<QDialog*>(now) && !qobject_cast<QMenu*>(now)) {
+    if (now && now != this && !QApplication::activeModalWidget() && !qobject_cast<QDialog*>(now) &&
+        !qobject_cast<QMenu*>(now)) {
         QApplication::beep();
         QPointer<TFrm_Print_temp> self(this);
         QTimer::singleShot(0, this, [self] {

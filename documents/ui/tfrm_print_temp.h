@@ -60,29 +60,28 @@ public:
     ~TFrm_Print_temp() override;
 
     // Creates a print window for `report` and shows it (not modal).
-    static TFrm_Print_temp* preview(const documents::BandReport& report,
-                                    QWidget* parent = nullptr);
+    static TFrm_Print_temp* preview(const documents::BandReport& report, QWidget* parent = nullptr);
 
     int currentPage() const { return m_page; }
     int pageCount() const { return m_total; }
     int zoom() const { return m_zoom; }
-    QString pagePosition() const; // the page panel of the status bar
+    QString pagePosition() const;    // the page panel of the status bar
     QString checkedZoomItem() const; // caption of the marked zoom item, empty when none
     QPrinter* printer() const { return m_printer.get(); }
     QGraphicsView* pageView() const { return m_view; }
 
     QToolBar* ToolBar1 = nullptr;
-    QToolButton* TB_allscr = nullptr;      // 整页
-    QToolButton* TB_auto = nullptr;        // 页宽
-    QToolButton* TB_100 = nullptr;         // 自动 (zoom menu)
-    QToolButton* TB_first = nullptr;       // 第一页
-    QToolButton* TB_PRI = nullptr;         // 前一页
-    QToolButton* TB_NEXT = nullptr;        // 后一页
-    QToolButton* TB_LAST = nullptr;        // 最后一页
-    QToolButton* TB_PRINTSETUP = nullptr;  // 打印设置
-    QToolButton* TB_PRINT = nullptr;       // 开始打印
-    QToolButton* TB_EXIT = nullptr;        // 退出
-    QMenu* PopupMenu1 = nullptr;           // the zoom items
+    QToolButton* TB_allscr = nullptr;     // 整页
+    QToolButton* TB_auto = nullptr;       // 页宽
+    QToolButton* TB_100 = nullptr;        // 自动 (zoom menu)
+    QToolButton* TB_first = nullptr;      // 第一页
+    QToolButton* TB_PRI = nullptr;        // 前一页
+    QToolButton* TB_NEXT = nullptr;       // 后一页
+    QToolButton* TB_LAST = nullptr;       // 最后一页
+    QToolButton* TB_PRINTSETUP = nullptr; // 打印设置
+    QToolButton* TB_PRINT = nullptr;      // 开始打印
+    QToolButton* TB_EXIT = nullptr;       // 退出
+    QMenu* PopupMenu1 = nullptr;          // the zoom items
     QPrintPreviewWidget* QRP_print = nullptr;
     QLabel* StatusPanel0 = nullptr;
     QLabel* StatusPanel1 = nullptr; // page position
