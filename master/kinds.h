@@ -1,0 +1,105 @@
+#pragma once
+// The master lists described as data. The category-tree browser, the edit sheet, the
+// warehouse window and the pickers are each one mechanism; what differs between products,
+// suppliers, customers, salesmen and warehouses is the descriptor they are given.
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace master {
+
+enum class FieldKind {
+    Text,     // a text column typed by the user
+    Category, // the category code; shown by the category's name
+    Number,   // a double column
+    Memo,     // a long text edited in its own box below the sheet
+};
+
+struct FieldSpec {
+    QString column; // column of the record table
+    QString label;  // row label of the edit sheet, also used in messages
+    FieldKind kind = FieldKind::Text;
+    bool required = false;
+    QVariant newValue; // value of a new record (invalid: empty)
+    int decimals = -1; // Number fields: decimals shown (-1: as few as needed)
+};
+
+enum class CellFormat { Text, Money };
+
+struct GridColumn {
+    QString expression; // SQL expression over the record table "a" and category table "b"
+    QString title;
+    CellFormat format = CellFormat::Text;
+    int width = 0; // pixels; 0: fit the title and contents
+};
+
+// A table and column whose rows name a master record; a record named by any of them is in
+// use and cannot be deleted.
+struct UsageSource {
+    QString table;
+    QString column;
+};
+
+struct MasterKind {
+    QString id; // "product", "supplier", "customer", "salesman", "warehouse"
+
+    QString recordTable;
+    QString codeColumn;
+    QString nameColumn;
+    QString codeLabel; // names the code in messages ("商品编码")
+
+    // The category tree; empty categoryTable for a flat list (warehouses).
+    QString categoryTable;
+    QString categoryColumn; // the record's category code column
+    QString treeTitle;      // caption of the root node ("商品分类")
+    QString treePanelTitle; // caption above the tree ("商品分类树")
+    QString categoryButton; // caption of the first tool button (" 商品分类 ")
+
+    // Windows.
+    QString browserClass;
+    QString browserCaption;
+    QString newButton;     // caption of the 新增 tool button
+    bool describe = false; // the browser shows the current record's memo under the tree
+    QString editClass;
+    QString editCaption;
+    bool carryCategoryOnNew = false; // 新增 in the edit sheet keeps the category
+    bool hoverLabels = false;        // row labels underline when pointed at
+    QString editHint;                // hint line under the sheet
+
+    QVector<GridColumn> grid;
+    QVector<FieldSpec> fields;
+
+    // Usage check before deletion and its refusal detail line.
+    QVector<UsageSource> usage;
+    QString usageRefusal;
+
+    bool hasCategories() const { return !categoryTable.isEmpty(); }
+    const FieldSpec* field(const QString& column) const; // case-insensitive
+    // The field of the category code, or nullptr.
+    const FieldSpec* categoryField() const;
+};
+
+const MasterKind& productKind();
+const MasterKind& supplierKind();
+const MasterKind& customerKind();
+const MasterKind& salesmanKind();
+const MasterKind& warehouseKind();
+
+// The five master pickers.
+enum class PickerKind { Warehouse, Salesman, Supplier, Product, Customer };
+
+struct PickerSpec {
+    PickerKind kind;
+    QString windowClass; // "Tfrmckl"
+    QString caption;     // "仓库"
+    QString table;
+    QString codeColumn;
+    QString nameColumn;
+    QString codeTitle;
+    QString nameTitle;
+};
+
+const PickerSpec& pickerSpec(PickerKind kind);
+
+} // namespace master

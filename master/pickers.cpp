@@ -1,0 +1,369 @@
+#include "master/pickers.h"
+
+#include "master/pagedmodel.h"
+#include "master/records.h"
+#include "master/rowsmodel.h"
+#include "master/style.h"
+#include "shell/modal.h"
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace master {
+namespace {
+
+Tfrmckl* g_warehouses = nullptr;
+Tywylf* g_salesmen = nullptr;
+Tgyslf* g_suppliers = nullptr;
+TsplF* g_products = nullptr;
+Tfkhlf* g_customers = nullptr;
+TserchF* g_orders = nullptr;
+
+template <class T> void destroy(T*& instance) {
+    delete instance;
+    instance = nullptr;
+}
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+} // namespace
+
+// --- Master pickers -------------------------------------------------------------------------
+
+MasterPicker::MasterPicker(PickerKind kind)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_spec(pickerSpec(kind)) {
+    setObjectName(m_spec.windowClass);
+    setWindowTitle(m_spec.caption);
+    setModal(true);
+    setStyleSheet(windowStyle());
+
+    auto* searchLabel = new QLabel(QStringLiteral("编码:"), this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setPlaceholderText(QStringLiteral("输入编码的开头"));
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("输入编码"), this);
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("过滤"), this);
+    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("选择"), this);
+    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("取消"), this);
+    BitBtn3->setStyleSheet(
+        QStringLiteral("QPushButton { background: #2f6fb5; color: white; border-color: #2f6fb5; }"
+                       "QPushButton:hover { background: #3b80cc; }"));
+
+    m_model = new PagedQueryModel(this);
+    m_model->setSource(store::quoteIdent(m_spec.table) + QStringLiteral(" a"),
+                       QStringLiteral("a.") + store::quoteIdent(m_spec.codeColumn),
+                       {{QStringLiteral("a.") + store::quoteIdent(m_spec.codeColumn),
+                         m_spec.codeTitle, CellFormat::Text, 0},
+                        {QStringLiteral("a.") + store::quoteIdent(m_spec.nameColumn),
+                         m_spec.nameTitle, CellFormat::Text, 0}});
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(m_model);
+    setUpGrid(DBGrid1, QStringLiteral("black"), QStringLiteral("white"));
+    DBGrid1->setAlternatingRowColors(false);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    DBGrid1->setColumnWidth(0, 120);
+
+    auto* search = new QHBoxLayout;
+    search->addWidget(searchLabel);
+    search->addWidget(Edit1, 1);
+    search->addWidget(BitBtn1);
+    search->addWidget(BitBtn2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn4);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    layout->addLayout(search);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+    resize(440, 480);
+
+    connect(Edit1, &QLineEdit::textChanged, this, &MasterPicker::Edit1Change);
+    connect(BitBtn1, &QPushButton::clicked, this, &MasterPicker::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &MasterPicker::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &MasterPicker::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &MasterPicker::BitBtn4Click);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &MasterPicker::BitBtn3Click);
+    connect(m_model, &PagedQueryModel::fetchFailed, this, [this](const QString& text) {
+        shell::ModalRunner::error(this, QStringLiteral("无法读取%1：%2").arg(m_spec.caption, text));
+    });
+
+    // The window sees Enter before its controls: Enter anywhere chooses.
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(DBGrid1), DBGrid1->viewport(),
+          static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
+          static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4)})
+        w->installEventFilter(this);
+}
+
+bool MasterPicker::pick(const QSqlDatabase& db) {
+    m_db = db;
+    m_model->setDatabase(db);
+    m_model->setFilter({});
+    if (!reload()) {
+        endCall();
+        return false;
+    }
+    const int result = shell::ModalRunner::exec(this);
+    endCall();
+    return result == QDialog::Accepted;
+}
+
+void MasterPicker::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+    Edit1->setFocus();
+}
+
+bool MasterPicker::reload() {
+    try {
+        m_model->reload();
+    } catch (const store::DbError& e) {
+        return databaseError(QStringLiteral("无法读取%1").arg(m_spec.caption), e);
+    }
+    goToRow(m_model->rowCount() > 0 ? 0 : -1);
+    return true;
+}
+
+void MasterPicker::goToRow(int row) {
+    if (row < 0) {
+        DBGrid1->setCurrentIndex(QModelIndex());
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    DBGrid1->setCurrentIndex(index);
+    DBGrid1->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+QString MasterPicker::currentCode() const {
+    const QModelIndex current = DBGrid1->currentIndex();
+    return current.isValid() ? m_model->keyAt(current.row()) : QString();
+}
+
+bool MasterPicker::databaseError(const QString& what, const std::exception& e) {
+    const auto* db = dynamic_cast<const store::DbError*>(&e);
+    shell::ModalRunner::error(this, what + QStringLiteral("：") +
+                                        (db ? db->driverText() : QString::fromUtf8(e.what())));
+    return false;
+}
+
+void MasterPicker::endCall() {
+    // The search text and the filter belong to this call only.
+    {
+        const QSignalBlocker block(Edit1);
+        Edit1->clear();
+    }
+    m_model->setFilter({});
+    m_model->clear();
+}
+
+void MasterPicker::Edit1Change() {
+    const QString text = Edit1->text();
+    if (text.isEmpty()) {
+        goToRow(m_model->rowCount() > 0 ? 0 : -1);
+        return;
+    }
+    try {
+        const int row = m_model->rowOfPrefix(text);
+        if (row >= 0)
+            goToRow(row);
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("无法查找编码"), e);
+    }
+}
+
+void MasterPicker::BitBtn1Click() {
+    Edit1->selectAll();
+    Edit1->setFocus();
+}
+
+void MasterPicker::BitBtn2Click() {
+    m_model->setFilter(prefixFilter(m_spec.codeColumn, Edit1->text(), QStringLiteral("a")));
+    reload();
+}
+
+void MasterPicker::BitBtn3Click() {
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (m_model->rowCount() == 0) {
+        reject();
+        return;
+    }
+    const int row = current.isValid() ? current.row() : 0;
+    m_chosenCode = m_model->keyAt(row);
+    m_chosenName = m_model->valueAt(row, 1).toString();
+    accept();
+}
+
+void MasterPicker::BitBtn4Click() {
+    reject();
+}
+
+bool MasterPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            BitBtn3Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+Tfrmckl::Tfrmckl() : MasterPicker(PickerKind::Warehouse) {}
+Tfrmckl* Tfrmckl::instance() {
+    if (!g_warehouses)
+        g_warehouses = new Tfrmckl;
+    return g_warehouses;
+}
+
+Tywylf::Tywylf() : MasterPicker(PickerKind::Salesman) {}
+Tywylf* Tywylf::instance() {
+    if (!g_salesmen)
+        g_salesmen = new Tywylf;
+    return g_salesmen;
+}
+
+Tgyslf::Tgyslf() : MasterPicker(PickerKind::Supplier) {}
+Tgyslf* Tgyslf::instance() {
+    if (!g_suppliers)
+        g_suppliers = new Tgyslf;
+    return g_suppliers;
+}
+
+TsplF::TsplF() : MasterPicker(PickerKind::Product) {}
+TsplF* TsplF::instance() {
+    if (!g_products)
+        g_products = new TsplF;
+    return g_products;
+}
+
+Tfkhlf::Tfkhlf() : MasterPicker(PickerKind::Customer) {}
+Tfkhlf* Tfkhlf::instance() {
+    if (!g_customers)
+        g_customers = new Tfkhlf;
+    return g_customers;
+}
+
+MasterPicker* picker(PickerKind kind) {
+    switch (kind) {
+    case PickerKind::Warehouse:
+        return Tfrmckl::instance();
+    case PickerKind::Salesman:
+        return Tywylf::instance();
+    case PickerKind::Supplier:
+        return Tgyslf::instance();
+    case PickerKind::Product:
+        return TsplF::instance();
+    case PickerKind::Customer:
+        return Tfkhlf::instance();
+    }
+    return nullptr;
+}
+
+// --- Order chooser --------------------------------------------------------------------------
+
+TserchF* TserchF::instance() {
+    if (!g_orders)
+        g_orders = new TserchF;
+    return g_orders;
+}
+
+TserchF::TserchF()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TserchF"));
+    setWindowTitle(QStringLiteral("选择预定单"));
+    setModal(true);
+    setStyleSheet(windowStyle());
+
+    m_model = new RowsModel(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(m_model);
+    setUpGrid(DBGrid1, QStringLiteral("#1f5f9e"), QStringLiteral("white"));
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    Label1 = new QLabel(QStringLiteral("所选单据:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    Label2->setMinimumWidth(140);
+    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("确定"), this);
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
+    BitBtn1->setDefault(true);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Label1);
+    bottom->addWidget(Label2);
+    bottom->addStretch();
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(bottom);
+    resize(760, 420);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TserchF::currentChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TserchF::currentChanged);
+}
+
+void TserchF::openQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    try {
+        m_model->load(db, sql, values);
+    } catch (...) {
+        currentChanged();
+        throw;
+    }
+    if (m_model->rowCount() > 0)
+        DBGrid1->setCurrentIndex(m_model->index(0, 0));
+    currentChanged();
+    DBGrid1->resizeColumnsToContents();
+}
+
+bool TserchF::pick() {
+    centreOnScreen(this);
+    return shell::ModalRunner::exec(this) == QDialog::Accepted;
+}
+
+void TserchF::currentChanged() {
+    const QModelIndex current = DBGrid1->currentIndex();
+    const int row = current.isValid() ? current.row() : (m_model->rowCount() > 0 ? 0 : -1);
+    const QVariant value = m_model->valueAt(row, 0);
+    m_chosenCode = value.isNull() ? QString() : value.toString();
+    Label2->setText(m_chosenCode);
+}
+
+void destroyPickers() {
+    destroy(g_warehouses);
+    destroy(g_salesmen);
+    destroy(g_suppliers);
+    destroy(g_products);
+    destroy(g_customers);
+    destroy(g_orders);
+}
+
+} // namespace master

@@ -1,0 +1,180 @@
+#pragma once
+// The pickers: the windows through which documents, vouchers and query conditions choose a
+// warehouse, salesman, supplier, product or customer, and the order chooser.
+//
+// Master pickers (Tfrmckl, Tywylf, Tgyslf, TsplF, Tfkhlf):
+//
+//     master::Tgyslf* picker = master::Tgyslf::instance();
+//     if (picker->pick(ctx.db())) {            // modal, through shell::ModalRunner
+//         header.gysid = picker->ChosenCode();
+//         shownName = picker->ChosenName();
+//     }
+//
+// Each picker is one window for the whole run. A call reads the list afresh (records added
+// since the last call appear) and starts at its first row with an empty search box, whatever
+// the caller's field holds. The user types a code's beginning to jump to it (输入编码 selects
+// the search text), 过滤 limits the list to the codes beginning with it, 选择, a double-click or
+// Enter anywhere chooses, 取消 or Esc cancels. Search text and filter end with the call; the
+// chosen code and name stay until the next choice and are read after pick() returned true.
+// Choosing from an empty list cancels. A database error is shown in the error box and the
+// call returns false.
+//
+// Order chooser (TserchF):
+//
+//     master::TserchF* chooser = master::TserchF::instance();
+//     chooser->openQuery(ctx.db(), sql, {values...});   // throws store::DbError
+//     if (chooser->pick() && !chooser->ChosenCode().isEmpty())
+//         importOrder(chooser->ChosenCode());
+//
+// It shows every column of the query; the chosen number is the first column of the current
+// row (empty when the query has no rows). 确定 returns true, also with an empty number.
+
+#include "master/kinds.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace master {
+
+class PagedQueryModel;
+
+class MasterPicker : public QDialog {
+    Q_OBJECT
+public:
+    const PickerSpec& spec() const { return m_spec; }
+
+    // Shows the picker modally on `db`; true when a record was chosen.
+    bool pick(const QSqlDatabase& db);
+
+    QString ChosenCode() const { return m_chosenCode; }
+    QString ChosenName() const { return m_chosenName; }
+
+    // The code of the grid's current row (empty when the list is empty).
+    QString currentCode() const;
+    PagedQueryModel* model() const { return m_model; }
+
+    QLineEdit* Edit1 = nullptr;     // search box
+    QTableView* DBGrid1 = nullptr;  // code and name
+    QPushButton* BitBtn1 = nullptr; // 输入编码
+    QPushButton* BitBtn2 = nullptr; // 过滤
+    QPushButton* BitBtn3 = nullptr; // 选择
+    QPushButton* BitBtn4 = nullptr; // 取消
+
+    void Edit1Change();
+    void BitBtn1Click(); // 输入编码
+    void BitBtn2Click(); // 过滤
+    void BitBtn3Click(); // 选择
+    void BitBtn4Click(); // 取消
+
+protected:
+    explicit MasterPicker(PickerKind kind);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool reload();
+    void goToRow(int row);
+    void endCall();
+    bool databaseError(const QString& what, const std::exception& e);
+
+    const PickerSpec& m_spec;
+    QSqlDatabase m_db;
+    PagedQueryModel* m_model = nullptr;
+    QString m_chosenCode;
+    QString m_chosenName;
+};
+
+// Warehouses (仓库).
+class Tfrmckl : public MasterPicker {
+    Q_OBJECT
+public:
+    static Tfrmckl* instance();
+
+private:
+    Tfrmckl();
+};
+
+// Salesmen (业务员档案).
+class Tywylf : public MasterPicker {
+    Q_OBJECT
+public:
+    static Tywylf* instance();
+
+private:
+    Tywylf();
+};
+
+// Suppliers (供应商档案).
+class Tgyslf : public MasterPicker {
+    Q_OBJECT
+public:
+    static Tgyslf* instance();
+
+private:
+    Tgyslf();
+};
+
+// Products (商品档案), in code order.
+class TsplF : public MasterPicker {
+    Q_OBJECT
+public:
+    static TsplF* instance();
+
+private:
+    TsplF();
+};
+
+// Customers (客户档案).
+class Tfkhlf : public MasterPicker {
+    Q_OBJECT
+public:
+    static Tfkhlf* instance();
+
+private:
+    Tfkhlf();
+};
+
+// The picker of a kind.
+MasterPicker* picker(PickerKind kind);
+
+class RowsModel;
+
+// The order chooser (选择预定单).
+class TserchF : public QDialog {
+    Q_OBJECT
+public:
+    static TserchF* instance();
+
+    // Runs `sql` with its bound values and shows its rows, the first one current. Throws
+    // store::DbError (the chooser then shows no rows).
+    void openQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+    // Shows the chooser modally; true on 确定.
+    bool pick();
+    // The number of the current row, empty when there is none.
+    QString ChosenCode() const { return m_chosenCode; }
+
+    QTableView* DBGrid1 = nullptr;
+    QLabel* Label1 = nullptr;       // 所选单据:
+    QLabel* Label2 = nullptr;       // the chosen number
+    QPushButton* BitBtn1 = nullptr; // 确定
+    QPushButton* BitBtn2 = nullptr; // 取消
+
+private:
+    TserchF();
+    void currentChanged();
+
+    RowsModel* m_model = nullptr;
+    QString m_chosenCode;
+};
+
+// Deletes the pickers and the order chooser (at the end of the program and of tests).
+void destroyPickers();
+
+} // namespace master

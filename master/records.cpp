@@ -1,0 +1,314 @@
+#include "master/records.h"
+
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace master {
+namespace {
+
+QString q(const QString& identifier) {
+    return store::quoteIdent(identifier);
+}
+
+// The smallest text greater than every text that begins with `prefix`: the prefix with its
+// last character raised by one. Empty when that character has no plain successor (a
+// surrogate pair or the last characters of a range), in which case no upper bound is used.
+QString prefixSuccessor(const QString& prefix) {
+    const char16_t last = prefix.back().unicode();
+    if (last < 0xD7FF || (last >= 0xE000 && last < 0xFFFF)) {
+        QString upper = prefix;
+        upper.back() = QChar(char16_t(last + 1));
+        return upper;
+    }
+    return QString();
+}
+
+QString quoted(const QString& value) {
+    return QStringLiteral("“") + value + QStringLiteral("”");
+}
+
+bool blank(const QVariant& value) {
+    return value.toString().trimmed().isEmpty();
+}
+
+// Parses a number typed into the edit sheet; an empty text becomes the field's new value.
+double numberValue(const FieldSpec& field, const QVariant& value, bool* ok) {
+    *ok = true;
+    if (value.userType() == QMetaType::Double || value.userType() == QMetaType::Int ||
+        value.userType() == QMetaType::LongLong)
+        return value.toDouble();
+    const QString text = value.toString().trimmed();
+    if (text.isEmpty())
+        return field.newValue.isValid() ? field.newValue.toDouble() : 0.0;
+    return text.toDouble(ok);
+}
+
+QVariant storedValue(const FieldSpec& field, const QVariant& value) {
+    if (field.kind == FieldKind::Number) {
+        bool ok = false;
+        return numberValue(field, value, &ok);
+    }
+    if (!value.isValid() || value.isNull())
+        return QVariant(QMetaType(QMetaType::QString));
+    return value.toString();
+}
+
+} // namespace
+
+RecordRefused::RecordRefused(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message) {}
+
+SqlFilter prefixFilter(const QString& column, const QString& prefix, const QString& alias) {
+    if (prefix.isEmpty())
+        return {};
+    const QString c = alias.isEmpty() ? q(column) : alias + QLatin1Char('.') + q(column);
+    const QString upper = prefixSuccessor(prefix);
+    SqlFilter filter;
+    if (upper.isEmpty()) {
+        filter.where = QStringLiteral("(%1 >= ? AND substr(%1, 1, length(?)) = ?)").arg(c);
+        filter.values = {prefix, prefix, prefix};
+    } else {
+        filter.where =
+            QStringLiteral("(%1 >= ? AND %1 < ? AND substr(%1, 1, length(?)) = ?)").arg(c);
+        filter.values = {prefix, upper, prefix, prefix};
+    }
+    return filter;
+}
+
+// --- Categories -----------------------------------------------------------------------------
+
+CategoryTree loadCategoryTree(const QSqlDatabase& db, const MasterKind& kind) {
+    return buildCategoryTree(kind.treeTitle, readCategoryRows(db, kind.categoryTable));
+}
+
+bool categoryExists(const QSqlDatabase& db, const QString& table, const QString& code) {
+    return store::scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE SPLID = ?").arg(q(table)),
+                         {code})
+        .isValid();
+}
+
+QString categoryName(const QSqlDatabase& db, const QString& table, const QString& code) {
+    if (code.isEmpty())
+        return QString();
+    return store::scalar(db, QStringLiteral("SELECT SPLM FROM %1 WHERE SPLID = ?").arg(q(table)),
+                         {code})
+        .toString();
+}
+
+void checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                      const QString& name) {
+    if (code.trimmed().isEmpty() || name.trimmed().isEmpty())
+        throw RecordRefused(QStringLiteral("编码和内容不能为空"));
+    if (code.size() > kCategoryCodeWidth)
+        throw RecordRefused(
+            QStringLiteral("分类编码%1超过%2个字符!").arg(quoted(code)).arg(kCategoryCodeWidth));
+    const int nameWidth = store::columnWidth(table, QStringLiteral("SPLM"));
+    if (nameWidth > 0 && name.size() > nameWidth)
+        throw RecordRefused(
+            QStringLiteral("分类名称%1超过%2个字符!").arg(quoted(name)).arg(nameWidth));
+    if (categoryExists(db, table, code))
+        throw RecordRefused(QStringLiteral("分类编码%1已存在!").arg(quoted(code)));
+}
+
+void insertCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                    const QString& name, int level) {
+    store::UnitOfWork work(db);
+    checkNewCategory(db, table, code, name);
+    store::exec(db,
+                QStringLiteral("INSERT INTO %1 (SPLID, SPLM, JB) VALUES (?, ?, ?)").arg(q(table)),
+                {code, name, level});
+    work.commit();
+}
+
+void renameCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                    const QString& name) {
+    if (name.trimmed().isEmpty())
+        throw RecordRefused(QStringLiteral("编码和内容不能为空"));
+    const int nameWidth = store::columnWidth(table, QStringLiteral("SPLM"));
+    if (nameWidth > 0 && name.size() > nameWidth)
+        throw RecordRefused(
+            QStringLiteral("分类名称%1超过%2个字符!").arg(quoted(name)).arg(nameWidth));
+    store::UnitOfWork work(db);
+    if (!categoryExists(db, table, code))
+        throw RecordRefused(QStringLiteral("分类%1已不存在!").arg(quoted(code)));
+    store::exec(db, QStringLiteral("UPDATE %1 SET SPLM = ? WHERE SPLID = ?").arg(q(table)),
+                {name, code});
+    work.commit();
+}
+
+bool categoryHoldsRecords(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+    const SqlFilter filter = prefixFilter(kind.categoryColumn, code);
+    const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where;
+    return store::scalar(
+               db, QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(q(kind.recordTable), where),
+               filter.values)
+        .isValid();
+}
+
+CategoryDeleteCheck checkCategoryDelete(const QSqlDatabase& db, const MasterKind& kind,
+                                        const CategoryTree& tree, int node) {
+    if (!tree.node(node).children.isEmpty())
+        return CategoryDeleteCheck::HasChildren;
+    if (categoryHoldsRecords(db, kind, tree.node(node).code))
+        return CategoryDeleteCheck::HasRecords;
+    return CategoryDeleteCheck::Allowed;
+}
+
+void deleteCategory(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+    store::UnitOfWork work(db);
+    if (categoryHoldsRecords(db, kind, code))
+        throw RecordRefused(QStringLiteral("当前分类包含商品!"));
+    store::exec(db, QStringLiteral("DELETE FROM %1 WHERE SPLID = ?").arg(q(kind.categoryTable)),
+                {code});
+    work.commit();
+}
+
+// --- Records --------------------------------------------------------------------------------
+
+Record newRecord(const MasterKind& kind, const QString& categoryCode) {
+    Record record;
+    for (const FieldSpec& f : kind.fields)
+        record.insert(f.column, f.newValue.isValid() ? f.newValue : QVariant(QString()));
+    if (const FieldSpec* category = kind.categoryField())
+        record.insert(category->column, categoryCode);
+    return record;
+}
+
+Record readRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code,
+                  bool* found) {
+    QStringList columns;
+    for (const FieldSpec& f : kind.fields)
+        columns << q(f.column);
+    QSqlQuery query = store::exec(
+        db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(columns.join(QStringLiteral(", ")), q(kind.recordTable), q(kind.codeColumn)),
+        {code});
+    Record record;
+    const bool exists = query.next();
+    if (found)
+        *found = exists;
+    for (int i = 0; i < kind.fields.size(); ++i) {
+        const FieldSpec& f = kind.fields.at(i);
+        QVariant value = exists ? query.value(i) : QVariant();
+        if (f.kind != FieldKind::Number && value.isNull())
+            value = QString();
+        record.insert(f.column, value);
+    }
+    return record;
+}
+
+bool recordExists(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+    return store::scalar(db,
+                         QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                             .arg(q(kind.recordTable), q(kind.codeColumn)),
+                         {code})
+        .isValid();
+}
+
+void checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
+                 bool insert) {
+    const QString code = record.value(kind.codeColumn).toString();
+    const FieldSpec* codeField = kind.field(kind.codeColumn);
+    if (blank(code))
+        throw RecordRefused(QStringLiteral("%1不能为空!").arg(kind.codeLabel));
+    for (const FieldSpec& f : kind.fields) {
+        const QVariant value = record.value(f.column);
+        if (f.kind == FieldKind::Number) {
+            bool ok = false;
+            numberValue(f, value, &ok);
+            if (!ok)
+                throw RecordRefused(QStringLiteral("%1%2不是有效的数字!")
+                                        .arg(f.label, quoted(value.toString().trimmed())));
+            continue;
+        }
+        const int width = store::columnWidth(kind.recordTable, f.column);
+        const QString text = value.toString();
+        if (width > 0 && text.size() > width) {
+            const QString label = &f == codeField                 ? kind.codeLabel
+                                  : f.kind == FieldKind::Category ? QStringLiteral("分类编码")
+                                                                  : f.label;
+            throw RecordRefused(
+                QStringLiteral("%1%2超过%3个字符!").arg(label, quoted(text)).arg(width));
+        }
+    }
+    if (insert && recordExists(db, kind, code))
+        throw RecordRefused(QStringLiteral("%1%2已存在!").arg(kind.codeLabel, quoted(code)));
+}
+
+void saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record, bool insert) {
+    store::UnitOfWork work(db);
+    checkRecord(db, kind, record, insert);
+    const QString code = record.value(kind.codeColumn).toString();
+    QStringList columns;
+    QVariantList values;
+    for (const FieldSpec& f : kind.fields) {
+        if (!insert && f.column == kind.codeColumn)
+            continue;
+        columns << q(f.column);
+        values << storedValue(f, record.value(f.column));
+    }
+    if (insert) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        store::exec(db,
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(q(kind.recordTable), columns.join(QStringLiteral(", ")),
+                             marks.join(QStringLiteral(", "))),
+                    values);
+    } else {
+        if (!recordExists(db, kind, code))
+            throw RecordRefused(
+                QStringLiteral("%1%2的记录已不存在!").arg(kind.codeLabel, quoted(code)));
+        values << code;
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                        .arg(q(kind.recordTable), columns.join(QStringLiteral(" = ?, ")),
+                             q(kind.codeColumn)),
+                    values);
+    }
+    work.commit();
+}
+
+bool recordInUse(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+    QStringList parts;
+    QVariantList values;
+    for (const UsageSource& source : kind.usage) {
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)")
+                     .arg(q(source.table), q(source.column));
+        values << code;
+    }
+    if (parts.isEmpty())
+        return false;
+    return store::scalar(db, QStringLiteral("SELECT ") + parts.join(QStringLiteral(" OR ")), values)
+               .toInt() != 0;
+}
+
+void deleteRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+    store::UnitOfWork work(db);
+    if (!recordExists(db, kind, code) || recordInUse(db, kind, code))
+        throw RecordRefused(kind.usageRefusal);
+    store::exec(
+        db,
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(kind.recordTable), q(kind.codeColumn)),
+        {code});
+    work.commit();
+}
+
+QString formatNumber(const FieldSpec& field, const QVariant& value) {
+    if (!value.isValid() || value.isNull() || value.toString().isEmpty())
+        return QString();
+    bool ok = false;
+    const double v = value.toString().toDouble(&ok);
+    if (!ok)
+        return value.toString();
+    if (field.decimals >= 0)
+        return QString::number(v, 'f', field.decimals);
+    return QString::number(v, 'g', 15);
+}
+
+} // namespace master
