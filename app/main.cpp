@@ -11,6 +11,8 @@
 #include "shell/tshapef.h"
 #include "store/paths.h"
 #include "store/sql.h"
+#include "store/ui/storewindows.h"
+#include "users/userswindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +33,8 @@ namespace {
 void registerWindows(TFrmmain& mainWindow) {
     // The message board TFmess registers itself with the main window that owns it.
     Q_UNUSED(mainWindow);
+    storeui::registerWindows();
+    usersui::registerWindows();
 }
 
 void printLine(const QString& text) {

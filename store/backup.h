@@ -1,0 +1,53 @@
+#pragma once
+// Backup and restore of an account-set file.
+//
+// A backup file (.dbk) holds, little-endian:
+//   offset 0, 4 bytes: L, the length of the account-set file, signed 32-bit
+//   offset 4 to end:   a zlib stream (header, deflate data, Adler-32) at zlib's default level,
+//                      whose content is the L bytes of the account-set file
+// Nothing else: no signature, name or date. So an account set of more than 2147483647 bytes
+// cannot be backed up, and is refused.
+//
+// The backup reads the file through SQLite while holding a read transaction on it, so the
+// bytes are one committed state even while other workstations write (their commits wait).
+// The restore decompresses the whole stream into a temporary file beside the account set,
+// checks the stream (Adler-32), the length and that the content is an account set, and only
+// then renames it over the account-set file: a failure at any point - a damaged, truncated
+// or foreign backup, a full disk, a crash - leaves the old file as it was.
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace store {
+
+// The largest account-set file the format can hold.
+constexpr qint64 kMaxBackupSourceBytes = 2147483647;
+
+// Called as the work proceeds with the bytes done so far and the total; returning false
+// cancels (nothing is then written).
+using BackupProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// The name the save dialog proposes: today's date as "yyyy年MM月dd日.dbk".
+QString defaultBackupFileName(const QDate& date);
+
+// Writes a backup of the account set `accountSetPath` to `backupPath` (replacing that file
+// only once the backup is complete). Returns false with a Chinese message in *error.
+bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, QString* error,
+                      const BackupProgress& progress = {});
+
+// Replaces the account set `accountSetPath` with the content of the backup `backupPath`, as
+// described above. The caller closes its own connections to the account set first. Waits
+// (the busy timeout) while another workstation is in the middle of a write, and refuses when
+// it does not finish. Returns false with a Chinese message in *error; the account set is then
+// untouched.
+bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,
+                       const BackupProgress& progress = {});
+
+// The same format in memory. encodeBackup refuses content over kMaxBackupSourceBytes;
+// decodeBackup checks the stream and the length but not what the content is.
+bool encodeBackup(const QByteArray& content, QByteArray* backup, QString* error);
+bool decodeBackup(const QByteArray& backup, QByteArray* content, QString* error);
+
+} // namespace store

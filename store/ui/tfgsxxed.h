@@ -1,0 +1,39 @@
+#pragma once
+// The company window 公司信息: edits the company row (full name, address, telephone, e-mail,
+// postal code). 保存 requires the full name and writes the row in one transaction; 退出
+// drops what was not saved.
+
+#include "store/logincontext.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Tdm;
+
+class TFgsxxed : public QDialog {
+    Q_OBJECT
+public:
+    TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
+
+    // Reads the company row into the boxes. False with a Chinese message in *error.
+    bool load(QString* error);
+
+    QLineEdit* DBEdit1 = nullptr;   // 公司名称： GSQC
+    QLineEdit* DBEdit2 = nullptr;   // 公司地址： ADDRESS
+    QLineEdit* DBEdit3 = nullptr;   // 电话号码： PHONE
+    QLineEdit* DBEdit4 = nullptr;   // 电子邮件地址： EMAIL
+    QLineEdit* DBEdit5 = nullptr;   // 邮政编码： YZBM
+    QLabel* Label2 = nullptr;       // the note about printed documents
+    QPushButton* Button2 = nullptr; // 保存
+    QPushButton* Button3 = nullptr; // 退出
+
+public Q_SLOTS:
+    void Button2Click();
+    void Button3Click();
+
+private:
+    store::LoginContext& m_ctx;
+    Tdm* m_dm;
+};

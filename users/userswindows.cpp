@@ -1,0 +1,30 @@
+#include "users/userswindows.h"
+
+#include "shell/modal.h"
+#include "shell/routes.h"
+#include "users/tfchangpassword.h"
+#include "users/tfuseright.h"
+
+namespace usersui {
+
+void registerWindows() {
+    shell::Routes::registerWindow(
+        QStringLiteral("TFuseright"), [](shell::OpenContext& c) -> QWidget* {
+            auto* window = new TFuseright(c.ctx, c.mainWindow);
+            QString error;
+            if (!window->load(&error)) {
+                delete window;
+                shell::ModalRunner::error(c.mainWindow, error);
+                return nullptr;
+            }
+            if (c.mainWindow && c.mainWindow->isVisible())
+                window->move(c.mainWindow->frameGeometry().center() -
+                             QPoint(window->width() / 2, window->height() / 2));
+            return window;
+        });
+    shell::Routes::registerWindow(
+        QStringLiteral("TFchangpassword"),
+        [](shell::OpenContext& c) -> QWidget* { return new TFchangpassword(c.ctx, c.mainWindow); });
+}
+
+} // namespace usersui
