@@ -1,0 +1,389 @@
+// The backup file format and the backup and restore of an account-set file: the length field
+// and zlib stream, a byte-identical restore, refusal of damaged, truncated and foreign files
+// with the account set untouched, the 2 GiB limit, and a consistent copy while another
+// workstation writes.
+
+#include "store/accountset.h"
+#include "store/backup.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+#include <QtTest>
+#include <zlib.h>
+
+using testsupport::Builder;
+using testsupport::TempAccountSet;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray zlibCompress(const QByteArray& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(int(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        return QByteArray();
+    out.resize(int(size));
+    return out;
+}
+
+QByteArray zlibUncompress(const QByteArray& stream, qint64 length) {
+    QByteArray out(int(length), Qt::Uninitialized);
+    uLongf size = uLongf(length);
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                   reinterpret_cast<const Bytef*>(stream.constData()),
+                   uLong(stream.size())) != Z_OK)
+        return QByteArray("<uncompress failed>");
+    out.resize(int(size));
+    return out;
+}
+
+QByteArray lengthField(qint32 length) {
+    QByteArray field(4, '\0');
+    qToLittleEndian<qint32>(length, field.data());
+    return field;
+}
+
+// Content that compresses, with some variety.
+QByteArray sampleContent(int size) {
+    QByteArray data;
+    data.reserve(size);
+    quint32 x = 12345;
+    while (data.size() < size) {
+        x = x * 1103515245u + 12345u;
+        data.append(QByteArray::number(x % 1000)).append(" 商品 ");
+    }
+    data.resize(size);
+    return data;
+}
+
+// Files in the folder other than the ones named: a restore must leave no temporary file.
+QStringList strayFiles(const QString& folder, const QStringList& known) {
+    QStringList stray;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        if (!known.contains(name))
+            stray << name;
+    return stray;
+}
+
+} // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void formatInMemory_data();
+    void formatInMemory();
+    void backupFileOfAccountSet();
+    void restoreGivesIdenticalFile();
+    void restoreRepairsDamagedAccountSet();
+    void badBackupRefused_data();
+    void badBackupRefused();
+    void bytesAfterTheStreamIgnored();
+    void tooLargeRefused();
+    void backupOntoAccountSetRefused();
+    void consistentWhileAnotherWorkstationWrites();
+    void proposedFileName();
+};
+
+void BackupTest::formatInMemory_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one byte") << QByteArray("x");
+    QTest::newRow("text") << QByteArray("帐套 backup 帐套 backup 帐套 backup");
+    QTest::newRow("several chunks") << sampleContent(900 * 1024);
+}
+
+void BackupTest::formatInMemory() {
+    QFETCH(QByteArray, content);
+    QByteArray backup;
+    QString error;
+    QVERIFY2(store::encodeBackup(content, &backup, &error), qPrintable(error));
+    QCOMPARE(qFromLittleEndian<qint32>(backup.constData()), qint32(content.size()));
+    QCOMPARE(quint8(backup.at(4)), quint8(0x78));
+    QCOMPARE(quint8(backup.at(5)), quint8(0x9C));
+    // The stream is zlib's at the default level, as one compress2 call writes it.
+    QCOMPARE(backup.mid(4), zlibCompress(content));
+    QByteArray decoded;
+    QVERIFY2(store::decodeBackup(backup, &decoded, &error), qPrintable(error));
+    QCOMPARE(decoded, content);
+}
+
+void BackupTest::backupFileOfAccountSet() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
+    const QString file = set.folder() + QStringLiteral("/2003年05月01日.dbk");
+    QString error;
+    QVector<qint64> steps;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error,
+                                     [&](qint64 done, qint64) {
+                                         steps << done;
+                                         return true;
+                                     }),
+             qPrintable(error));
+    const QByteArray original = readAll(set.path());
+    const QByteArray backup = readAll(file);
+    QCOMPARE(qFromLittleEndian<qint32>(backup.constData()), qint32(original.size()));
+    QCOMPARE(backup.mid(4, 2), QByteArray("\x78\x9C"));
+    QCOMPARE(zlibUncompress(backup.mid(4), original.size()), original);
+    // The progress goes from 0 to the whole file.
+    QVERIFY(steps.size() >= 2);
+    QCOMPARE(steps.first(), qint64(0));
+    QCOMPARE(steps.last(), qint64(original.size()));
+    QVERIFY(std::is_sorted(steps.begin(), steps.end()));
+}
+
+void BackupTest::restoreGivesIdenticalFile() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    const QByteArray original = readAll(set.path());
+
+    // Work goes on after the backup: the file changes and grows.
+    for (int i = 0; i < 300; ++i)
+        Builder(set.db()).product(QStringLiteral("N%1").arg(i), QStringLiteral("新商品%1").arg(i));
+    QVERIFY(readAll(set.path()) != original);
+    set.ctx().close();
+
+    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
+    QCOMPARE(readAll(set.path()), original);
+    QCOMPARE(
+        strayFiles(set.folder(), {QFileInfo(set.path()).fileName(), QStringLiteral("backup.dbk")}),
+        QStringList());
+    // And it opens as the account set it was.
+    QVERIFY(store::checkAccountSetFile(set.path()).isEmpty());
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(set.path(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 1);
+}
+
+void BackupTest::restoreRepairsDamagedAccountSet() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    const QByteArray original = readAll(set.path());
+    set.ctx().close();
+    QByteArray damaged = original;
+    damaged.replace(0, 100, QByteArray(100, 'Z'));
+    QVERIFY(writeAll(set.path(), damaged));
+    QVERIFY(!store::checkAccountSetFile(set.path()).isEmpty());
+
+    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
+    QCOMPARE(readAll(set.path()), original);
+}
+
+void BackupTest::badBackupRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("cut in the middle") << "half"
+                                       << "不完整";
+    QTest::newRow("cut before the Adler-32") << "noChecksum"
+                                             << "不完整";
+    QTest::newRow("only the length field") << "lengthOnly"
+                                           << "不完整";
+    QTest::newRow("shorter than the length field") << "threeBytes"
+                                                   << "不是备份文件";
+    QTest::newRow("empty file") << "empty"
+                                << "不是备份文件";
+    QTest::newRow("byte changed in the stream") << "flip"
+                                                << "损坏";
+    QTest::newRow("checksum changed") << "checksum"
+                                      << "损坏";
+    QTest::newRow("length one too large") << "lengthPlus"
+                                          << "长度记录与内容不符";
+    QTest::newRow("length one too small") << "lengthMinus"
+                                          << "长度记录与内容不符";
+    QTest::newRow("negative length") << "negative"
+                                     << "长度记录无效";
+    QTest::newRow("not zlib at all") << "random"
+                                     << "损坏";
+    QTest::newRow("a text file packed") << "foreignText"
+                                        << "不是本程序的帐套文件";
+    QTest::newRow("another SQLite file packed") << "foreignSqlite"
+                                                << "不是本程序的帐套文件";
+    QTest::newRow("no such file") << "missing"
+                                  << "无法读取备份文件";
+}
+
+void BackupTest::badBackupRefused() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    // The account set moves on after the backup; a refused restore must keep this state.
+    Builder(set.db()).product(QStringLiteral("P2"), QStringLiteral("大米"));
+    const QByteArray current = readAll(set.path());
+
+    QByteArray bytes = readAll(file);
+    const qint32 length = qFromLittleEndian<qint32>(bytes.constData());
+    if (kind == QLatin1String("half")) {
+        bytes.truncate(bytes.size() / 2);
+    } else if (kind == QLatin1String("noChecksum")) {
+        bytes.chop(4);
+    } else if (kind == QLatin1String("lengthOnly")) {
+        bytes.truncate(4);
+    } else if (kind == QLatin1String("threeBytes")) {
+        bytes.truncate(3);
+    } else if (kind == QLatin1String("empty")) {
+        bytes.clear();
+    } else if (kind == QLatin1String("flip")) {
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x55);
+    } else if (kind == QLatin1String("checksum")) {
+        bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x01);
+    } else if (kind == QLatin1String("lengthPlus")) {
+        bytes.replace(0, 4, lengthField(length + 1));
+    } else if (kind == QLatin1String("lengthMinus")) {
+        bytes.replace(0, 4, lengthField(length - 1));
+    } else if (kind == QLatin1String("negative")) {
+        bytes.replace(0, 4, lengthField(-5));
+    } else if (kind == QLatin1String("random")) {
+        bytes = lengthField(4096) + sampleContent(3000);
+    } else if (kind == QLatin1String("foreignText")) {
+        const QByteArray text = sampleContent(5000);
+        bytes = lengthField(text.size()) + zlibCompress(text);
+    } else if (kind == QLatin1String("foreignSqlite")) {
+        // A SQLite file that is not an account set (no format marker).
+        QByteArray plain = current;
+        plain.replace(68, 4, QByteArray(4, '\0'));
+        bytes = lengthField(plain.size()) + zlibCompress(plain);
+    }
+    if (kind == QLatin1String("missing"))
+        QVERIFY(QFile::remove(file));
+    else
+        QVERIFY(writeAll(file, bytes));
+
+    set.ctx().close();
+    QVERIFY(!store::restoreAccountSet(file, set.path(), &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QCOMPARE(readAll(set.path()), current);
+    QStringList known{QFileInfo(set.path()).fileName()};
+    if (kind != QLatin1String("missing"))
+        known << QStringLiteral("backup.dbk");
+    QCOMPARE(strayFiles(set.folder(), known), QStringList());
+}
+
+void BackupTest::bytesAfterTheStreamIgnored() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    const QByteArray original = readAll(set.path());
+    QVERIFY(writeAll(file, readAll(file) + QByteArray("appended by a copy tool")));
+    Builder(set.db()).product(QStringLiteral("P2"), QStringLiteral("大米"));
+    set.ctx().close();
+    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
+    QCOMPARE(readAll(set.path()), original);
+}
+
+void BackupTest::tooLargeRefused() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    set.ctx().close();
+    // A sparse file one byte over the limit: no disk space is used.
+    const QString big = set.folder() + QStringLiteral("/big.Kvz");
+    QVERIFY(QFile::copy(set.path(), big));
+    {
+        QFile f(big);
+        QVERIFY(f.resize(store::kMaxBackupSourceBytes + 1));
+    }
+    const QString file = set.folder() + QStringLiteral("/big.dbk");
+    QString error;
+    QVERIFY(!store::backupAccountSet(big, file, &error));
+    QVERIFY2(error.contains(QStringLiteral("2GB")), qPrintable(error));
+    QVERIFY(!QFile::exists(file));
+    QFile::remove(big);
+}
+
+void BackupTest::backupOntoAccountSetRefused() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QByteArray original = readAll(set.path());
+    QString error;
+    QVERIFY(!store::backupAccountSet(set.path(), set.path(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readAll(set.path()), original);
+    QVERIFY(!store::restoreAccountSet(set.path(), set.path(), &error));
+    QCOMPARE(readAll(set.path()), original);
+}
+
+void BackupTest::consistentWhileAnotherWorkstationWrites() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    for (int i = 0; i < 200; ++i)
+        Builder(set.db()).product(QStringLiteral("P%1").arg(i), QStringLiteral("商品%1").arg(i));
+    // A second workstation that does not wait for locks.
+    std::unique_ptr<store::LoginContext> other = set.connect();
+    QVERIFY(other);
+    const QSqlDatabase writer = other->db();
+    store::exec(writer, QStringLiteral("PRAGMA busy_timeout=0"));
+
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    bool tried = false;
+    bool commitRefused = false;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error,
+                                     [&](qint64 done, qint64) {
+                                         if (tried || done == 0)
+                                             return true;
+                                         tried = true;
+                                         // In the middle of the copy the other workstation writes
+                                         // and commits.
+                                         QSqlQuery q(writer);
+                                         q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                                         q.exec(QStringLiteral("DELETE FROM ShangPin"));
+                                         commitRefused = !q.exec(QStringLiteral("COMMIT"));
+                                         return true;
+                                     }),
+             qPrintable(error));
+    QVERIFY(tried);
+    // Its commit had to wait for the backup...
+    QVERIFY(commitRefused);
+    // ...and goes through afterwards.
+    QSqlQuery commit(writer);
+    QVERIFY2(commit.exec(QStringLiteral("COMMIT")), qPrintable(commit.lastError().text()));
+    QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 0);
+
+    // The backup holds the state before the write, whole and sound.
+    const QString copy = set.folder() + QStringLiteral("/copy.Kvz");
+    QVERIFY2(store::restoreAccountSet(file, copy, &error), qPrintable(error));
+    store::LoginContext restored;
+    QVERIFY2(restored.open(copy, &error), qPrintable(error));
+    QCOMPARE(store::scalar(restored.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(store::scalar(restored.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(),
+             200);
+}
+
+void BackupTest::proposedFileName() {
+    QCOMPARE(store::defaultBackupFileName(QDate(2003, 5, 1)), QStringLiteral("2003年05月01日.dbk"));
+}
+
+QTEST_GUILESS_MAIN(BackupTest)
+#include "tst_backup.moc"
