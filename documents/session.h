@@ -185,7 +185,6 @@ signals:
 private:
     void show(const QString& number);
     void setState(SessionState state);
-    void applyModel();
     Prompt headerPrompt(const HeaderCheck& check) const;
 
     const KindDescriptor& m_kind;

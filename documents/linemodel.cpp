@@ -1,0 +1,343 @@
+#include "documents/linemodel.h"
+
+namespace documents {
+namespace {
+
+QString pairKey(const QString& ckid, const QString& spid) {
+    return ckid + QChar(0x1f) + spid;
+}
+
+bool isNumberColumn(int column) {
+    return column == LineModel::Sl || column == LineModel::Jg || column == LineModel::Je;
+}
+
+} // namespace
+
+LineModel::LineModel(const KindDescriptor& kind, const QSqlDatabase& db, Document* document,
+                     QObject* parent)
+    : QAbstractTableModel(parent), m_kind(kind), m_db(db), m_doc(document) {}
+
+int LineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_doc->lines.size();
+}
+
+int LineModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant LineModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_doc->lines.size())
+        return {};
+    const DocumentLine& line = m_doc->lines.at(index.row());
+    if (role == Qt::TextAlignmentRole) {
+        if (isNumberColumn(index.column()))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (index.column() == Jldw)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const bool display = role == Qt::DisplayRole;
+    switch (index.column()) {
+    case Spid:
+        return line.spid;
+    case Spm:
+        return line.spm;
+    case Sl:
+        return display ? QVariant(digitText(line.sl)) : QVariant(line.sl);
+    case Jldw:
+        return line.jldw;
+    case Jg:
+        return display ? QVariant(digitText(line.jg)) : QVariant(line.jg);
+    case Je:
+        return display ? QVariant(digitText(line.je)) : QVariant(line.je);
+    default:
+        break;
+    }
+    return {};
+}
+
+Qt::ItemFlags LineModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_editable && (index.column() == Spid || index.column() == Sl || index.column() == Jg))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant LineModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Spid:
+        return QStringLiteral("商品编号");
+    case Spm:
+        return QStringLiteral("商品名称");
+    case Sl:
+        return QStringLiteral("数 量");
+    case Jldw:
+        return QStringLiteral("单位");
+    case Jg:
+        return QStringLiteral("单 价");
+    case Je:
+        return QStringLiteral("金 额");
+    default:
+        break;
+    }
+    return {};
+}
+
+bool LineModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || !m_editable ||
+        index.row() >= m_doc->lines.size())
+        return false;
+    switch (index.column()) {
+    case Spid:
+        return setProduct(index.row(), value.toString().trimmed());
+    case Sl:
+    case Jg: {
+        bool ok = false;
+        const double number = value.toString().trimmed().isEmpty() ? 0 : value.toDouble(&ok);
+        if (!ok && !value.toString().trimmed().isEmpty()) {
+            m_lastError = QStringLiteral("“%1”不是有效的数值!").arg(value.toString());
+            emit entryRefused(m_lastError);
+            return false;
+        }
+        return index.column() == Sl ? setQuantity(index.row(), number)
+                                    : setPrice(index.row(), number);
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+bool LineModel::setProduct(int row, const QString& code) {
+    DocumentLine& line = m_doc->lines[row];
+    line.spid = code;
+    lookupProduct(m_db, m_kind, line);
+    if (!line.productKnown && m_kind.clearsUnknownProduct) {
+        line.spid.clear();
+        lookupProduct(m_db, m_kind, line);
+    }
+    line.jg = line.jgl;
+    line.je = line.jg * line.sl;
+    emitRow(row);
+    recomputeTotals();
+    return true;
+}
+
+QString LineModel::quantityError(const DocumentLine& line, double sl) const {
+    const StockRule& rule = stockRule(m_kind.id);
+    if (rule.check == QuantityCheck::None)
+        return {};
+    const QString ckid = line.ckid.isEmpty() ? m_doc->header.ckid : line.ckid;
+    const QString cckid = line.cckid.isEmpty() ? m_doc->header.cckid : line.cckid;
+    bool hasRow = false;
+    const double stock = stockAt(ckid, line.spid, &hasRow);
+    const double source = m_kind.transfer ? stockAt(cckid, line.spid) : 0;
+    return checkQuantity(rule.check, sl, stock, hasRow, source);
+}
+
+bool LineModel::setQuantity(int row, double sl) {
+    DocumentLine& line = m_doc->lines[row];
+    const QString error = quantityError(line, sl);
+    if (!error.isEmpty()) {
+        m_lastError = error;
+        emit entryRefused(error);
+        return false;
+    }
+    line.sl = sl;
+    line.je = line.jg * line.sl;
+    emitRow(row);
+    recomputeTotals();
+    return true;
+}
+
+bool LineModel::setPrice(int row, double jg) {
+    DocumentLine& line = m_doc->lines[row];
+    line.jg = jg;
+    line.je = line.jg * line.sl;
+    emitRow(row);
+    recomputeTotals();
+    return true;
+}
+
+void LineModel::emitRow(int row) {
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void LineModel::setEditable(bool editable) {
+    if (m_editable == editable)
+        return;
+    m_editable = editable;
+    if (!m_doc->lines.isEmpty())
+        emit dataChanged(index(0, 0), index(m_doc->lines.size() - 1, ColumnCount - 1));
+}
+
+int LineModel::appendLine() {
+    if (!m_editable)
+        return -1;
+    DocumentLine line;
+    line.hid = m_doc->lines.isEmpty() ? 1 : m_doc->lines.last().hid + 1;
+    line.ckid = m_doc->header.ckid;
+    line.cckid = m_doc->header.cckid;
+    line.kjqj = m_period;
+    line.lx = m_doc->header.lx;
+    const int row = m_doc->lines.size();
+    beginInsertRows({}, row, row);
+    m_doc->lines.append(line);
+    endInsertRows();
+    return row;
+}
+
+bool LineModel::removeLine(int row) {
+    if (!m_editable || row < 0 || row >= m_doc->lines.size())
+        return false;
+    beginRemoveRows({}, row, row);
+    m_doc->lines.removeAt(row);
+    endRemoveRows();
+    recomputeTotals();
+    return true;
+}
+
+bool LineModel::appendImportedLine(const QString& spid, double jg, double sl, double je) {
+    if (!m_editable)
+        return false;
+    DocumentLine line;
+    line.hid = m_doc->lines.isEmpty() ? 1 : m_doc->lines.last().hid + 1;
+    line.ckid = m_doc->header.ckid;
+    line.cckid = m_doc->header.cckid;
+    line.kjqj = m_period;
+    line.lx = m_doc->header.lx;
+    line.spid = spid;
+    lookupProduct(m_db, m_kind, line);
+    const QString error = quantityError(line, sl);
+    if (!error.isEmpty()) {
+        m_lastError = error;
+        emit entryRefused(error);
+        return false;
+    }
+    line.jg = jg;
+    line.sl = sl;
+    line.je = je;
+    const int row = m_doc->lines.size();
+    beginInsertRows({}, row, row);
+    m_doc->lines.append(line);
+    endInsertRows();
+    return true;
+}
+
+void LineModel::purgeBlankLines() {
+    for (int row = m_doc->lines.size() - 1; row >= 0; --row) {
+        const DocumentLine& line = m_doc->lines.at(row);
+        if (line.spm.isEmpty() && line.sl == 0) {
+            beginRemoveRows({}, row, row);
+            m_doc->lines.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    recomputeTotals();
+}
+
+Prompt LineModel::checkLines() const {
+    for (int row = 0; row < m_doc->lines.size(); ++row) {
+        const DocumentLine& line = m_doc->lines.at(row);
+        if (line.spm.isEmpty())
+            return {kBusinessTitle,
+                    QStringLiteral("注意：商品名称不能为空!"),
+                    QStringLiteral("忘记输入商品了!"),
+                    HeaderField::None,
+                    row,
+                    Spid,
+                    true};
+        if (line.sl == 0)
+            return {kBusinessTitle,
+                    QStringLiteral("注意：数量不能为空!"),
+                    QStringLiteral("忘记输入数量了!"),
+                    HeaderField::None,
+                    row,
+                    Sl,
+                    true};
+    }
+    return {};
+}
+
+void LineModel::recomputeTotals() {
+    double sl = 0, je = 0;
+    for (const DocumentLine& line : m_doc->lines) {
+        sl += line.sl;
+        je += line.je;
+    }
+    m_doc->header.totalSL = sl;
+    m_doc->header.totalJE = je;
+    emit totalsChanged();
+}
+
+void LineModel::copyWarehouseToLines() {
+    for (DocumentLine& line : m_doc->lines) {
+        line.ckid = m_doc->header.ckid;
+        if (m_kind.transfer)
+            line.cckid = m_doc->header.cckid;
+    }
+}
+
+double LineModel::stockAt(const QString& ckid, const QString& spid, bool* hasRow) const {
+    bool row = false;
+    double kcs = stockOf(m_db, ckid, spid, &row);
+    const auto it = m_adjustments.constFind(pairKey(ckid, spid));
+    if (it != m_adjustments.constEnd()) {
+        kcs += it.value();
+        row = true;
+    }
+    if (hasRow)
+        *hasRow = row;
+    return kcs;
+}
+
+double LineModel::lineStock(int row) const {
+    if (row < 0 || row >= m_doc->lines.size())
+        return 0;
+    const DocumentLine& line = m_doc->lines.at(row);
+    return stockAt(line.ckid.isEmpty() ? m_doc->header.ckid : line.ckid, line.spid);
+}
+
+double LineModel::lineSourceStock(int row) const {
+    if (row < 0 || row >= m_doc->lines.size())
+        return 0;
+    const DocumentLine& line = m_doc->lines.at(row);
+    return stockAt(line.cckid.isEmpty() ? m_doc->header.cckid : line.cckid, line.spid);
+}
+
+void LineModel::setStockAdjustments(const QVector<StockDelta>& deltas) {
+    m_adjustments.clear();
+    for (const StockDelta& d : deltas)
+        m_adjustments[pairKey(d.ckid, d.spid)] += d.sl;
+}
+
+void LineModel::clearStockAdjustments() {
+    m_adjustments.clear();
+}
+
+QString LineModel::footerText(int column) const {
+    switch (column) {
+    case Spid:
+        return QStringLiteral("合  计：");
+    case Sl:
+        return shortestNumber(m_doc->header.totalSL);
+    case Je:
+        return shortestNumber(m_doc->header.totalJE);
+    default:
+        break;
+    }
+    return {};
+}
+
+void LineModel::reload() {
+    beginResetModel();
+    endResetModel();
+}
+
+} // namespace documents

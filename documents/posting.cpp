@@ -1,0 +1,367 @@
+#include "documents/posting.h"
+
+#include "documents/numbering.h"
+#include "documents/stockledger.h"
+
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QSqlQuery>
+
+namespace documents {
+namespace {
+
+// How many times a new document's save is tried again after its number was taken.
+constexpr int kNumberAttempts = 5;
+
+QString partnerTableName(PartnerTable partner) {
+    return partner == PartnerTable::Supplier   ? QStringLiteral("GonYinShang")
+           : partner == PartnerTable::Customer ? QStringLiteral("KeHu")
+                                               : QString();
+}
+
+bool hasColumn(const QString& table, const QString& column) {
+    const store::Table* t = store::schemaTable(table);
+    return t && t->column(column);
+}
+
+bool isUniqueViolation(const store::DbError& e) {
+    const QString text = e.driverText();
+    return text.contains(QStringLiteral("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
+           text.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+}
+
+// A stored document may still be changed by 修改/保存 and 作废: open and not settled.
+bool isOpen(const Document& doc) {
+    return doc.header.zt == 0 && doc.header.sfjs == 0 && doc.header.sfjz == 0;
+}
+
+Prompt shortPrepaidPrompt() {
+    return {kSettleShortTitle,
+            QStringLiteral("注意：当前预付款少于结算所需金额!"),
+            QStringLiteral("余额少于0!"),
+            HeaderField::None,
+            -1,
+            -1,
+            true};
+}
+
+// Prepaid money covers the total; amounts are sums of doubles, so a difference far below a
+// cent is not a shortfall.
+bool prepaidCovers(double prepaid, double total) {
+    return prepaid + 1e-6 >= total;
+}
+
+void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& h) {
+    QStringList columns{QStringLiteral("RKDID")};
+    QVariantList values{h.rkdid};
+    if (kind.lx != 0) {
+        columns << QStringLiteral("LX");
+        values << h.lx;
+    }
+    columns << QStringLiteral("RQ") << QStringLiteral("KJQJ") << QStringLiteral("CKID");
+    values << h.rq.toString(Qt::ISODate) << h.kjqj << h.ckid;
+    if (kind.transfer) {
+        columns << QStringLiteral("CCKID");
+        values << h.cckid;
+    }
+    columns << QStringLiteral("GYSID") << QStringLiteral("YWYID") << QStringLiteral("ZDRID")
+            << QStringLiteral("ZT") << QStringLiteral("SFJS");
+    values << h.gysid << h.ywyid << h.zdrid << h.zt << h.sfjs;
+    if (kind.hasSfjz) {
+        columns << QStringLiteral("SFJz");
+        values << h.sfjz;
+    }
+    if (h.qtrkcode != 0 && hasColumn(kind.headerTable, QStringLiteral("QTRKcode"))) {
+        columns << QStringLiteral("QTRKcode");
+        values << h.qtrkcode;
+    }
+    columns << QStringLiteral("MEMO") << QStringLiteral("totalSL") << QStringLiteral("totalJE");
+    values << h.memo << h.totalSL << h.totalJE;
+    store::exec(db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(store::quoteIdent(kind.headerTable), columns.join(QLatin1Char(',')),
+                         QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                values);
+}
+
+void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& h) {
+    QString sets = QStringLiteral("CKID=?");
+    QVariantList values{h.ckid};
+    if (kind.transfer) {
+        sets += QStringLiteral(", CCKID=?");
+        values << h.cckid;
+    }
+    sets += QStringLiteral(", GYSID=?, YWYID=?, ZDRID=?, MEMO=?, totalSL=?, totalJE=?");
+    values << h.gysid << h.ywyid << h.zdrid << h.memo << h.totalSL << h.totalJE << h.rkdid;
+    store::exec(db,
+                QStringLiteral("UPDATE %1 SET %2 WHERE RKDID=?")
+                    .arg(store::quoteIdent(kind.headerTable), sets),
+                values);
+}
+
+void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc) {
+    if (doc.lines.isEmpty())
+        return;
+    const bool source = hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    QSqlQuery q = store::prepare(
+        db,
+        QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT) "
+                       "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?)")
+            .arg(store::quoteIdent(kind.lineTable), source ? QStringLiteral("CCKID, ") : QString(),
+                 source ? QStringLiteral("?, ") : QString()));
+    for (const DocumentLine& line : doc.lines) {
+        int i = 0;
+        q.bindValue(i++, doc.header.rkdid);
+        q.bindValue(i++, line.hid);
+        q.bindValue(i++, line.spid);
+        q.bindValue(i++, line.ckid);
+        if (source)
+            q.bindValue(i++, line.cckid);
+        q.bindValue(i++, line.sl);
+        q.bindValue(i++, line.jg);
+        q.bindValue(i++, line.je);
+        q.bindValue(i++, line.lx);
+        q.bindValue(i++, line.kjqj);
+        q.bindValue(i++, line.zt);
+        store::execPrepared(q);
+    }
+}
+
+// The effects of `doc` on stock, ledger and the partner's unsettled amount, with `sign`.
+void postEffects(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc,
+                 int period, int sign) {
+    const StockRule& rule = stockRule(kind.id);
+    postStock(db, rule, doc.header, doc.lines, sign);
+    postLedger(db, rule, doc.header, doc.lines, period, sign);
+    if (kind.partner != PartnerTable::None && !rule.stock.isEmpty())
+        addUnsettled(db, kind.partner, doc.header.gysid, sign * doc.header.totalJE);
+}
+
+// Lines as they are written: the header's warehouses, kind and status; totals from them.
+void normalise(const KindDescriptor& kind, Document& doc, int period) {
+    double sl = 0, je = 0;
+    for (DocumentLine& line : doc.lines) {
+        if (kind.copiesWarehouseToLines || !stockRule(kind.id).stock.isEmpty())
+            line.ckid = doc.header.ckid;
+        if (kind.transfer)
+            line.cckid = doc.header.cckid;
+        line.lx = doc.header.lx;
+        line.zt = doc.header.zt;
+        if (line.kjqj == 0)
+            line.kjqj = period;
+        sl += line.sl;
+        je += line.je;
+    }
+    doc.header.totalSL = sl;
+    doc.header.totalJE = je;
+}
+
+} // namespace
+
+void addUnsettled(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
+                  double amount) {
+    const QString table = partnerTableName(partner);
+    if (table.isEmpty())
+        return;
+    store::exec(db, QStringLiteral("UPDATE %1 SET VJSJE=VJSJE+? WHERE GYSID=?").arg(table),
+                {amount, gysid});
+}
+
+void settleBalance(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
+                   double amount) {
+    const QString table = partnerTableName(partner);
+    if (table.isEmpty())
+        return;
+    store::exec(
+        db, QStringLiteral("UPDATE %1 SET VJSJE=VJSJE-?, ZSKJE=ZSKJE-? WHERE GYSID=?").arg(table),
+        {amount, amount, gysid});
+}
+
+void addPrepaid(const QSqlDatabase& db, PartnerTable partner, const QString& gysid, double amount) {
+    const QString table = partnerTableName(partner);
+    if (table.isEmpty())
+        return;
+    store::exec(db, QStringLiteral("UPDATE %1 SET ZSKJE=ZSKJE+? WHERE GYSID=?").arg(table),
+                {amount, gysid});
+}
+
+SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind, Document& doc) {
+    const QSqlDatabase db = ctx.db();
+    const int period = ctx.state.period;
+    SaveResult result;
+    Document work = doc;
+    work.header.zdrid = ctx.state.userId;
+    normalise(kind, work, period);
+    const QString proposed = work.header.rkdid;
+
+    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+        try {
+            store::UnitOfWork uow(db);
+            if (work.stored) {
+                // 修改 then 保存: take out what is stored now, then write the new content.
+                const std::optional<Document> stored = loadDocument(db, kind, work.header.rkdid);
+                if (!stored || !isOpen(*stored)) {
+                    result.outcome = Outcome::failed(kStaleDocument);
+                    return result;
+                }
+                postEffects(db, kind, *stored, period, -1);
+                updateHeader(db, kind, work.header);
+                store::exec(db,
+                            QStringLiteral("DELETE FROM %1 WHERE RKDID=?")
+                                .arg(store::quoteIdent(kind.lineTable)),
+                            {work.header.rkdid});
+            } else {
+                // The write lock is held from here to the commit: a number found free now
+                // stays free, and the next number is computed over every committed document.
+                QString number = attempt == 0 ? proposed : QString();
+                if (number.isEmpty() || numberTaken(db, kind, number)) {
+                    number = nextNumber(db, kind, ctx.state.userId);
+                    while (!number.isEmpty() && numberTaken(db, kind, number)) {
+                        const long long counter = numberCounter(kind, number);
+                        number = formatNumber(kind, counter + 1, ctx.state.userId);
+                        if (numberCounter(kind, number) != counter + 1)
+                            number.clear();
+                    }
+                    if (number.isEmpty()) {
+                        result.outcome = Outcome::failed(kNumbersExhausted);
+                        return result;
+                    }
+                }
+                work.header.rkdid = number;
+                insertHeader(db, kind, work.header);
+            }
+            insertLines(db, kind, work);
+            postEffects(db, kind, work, period, +1);
+            if (!kind.orderHeaderTable.isEmpty())
+                for (const QString& order : work.importedOrders)
+                    store::exec(db,
+                                QStringLiteral("UPDATE %1 SET ZT=3 WHERE RKDID=? AND ZT=0")
+                                    .arg(store::quoteIdent(kind.orderHeaderTable)),
+                                {order});
+            uow.commit();
+        } catch (const store::DbError& e) {
+            if (!work.stored && isUniqueViolation(e) && attempt + 1 < kNumberAttempts)
+                continue;
+            result.outcome = Outcome::failed(kind.saveError, e.driverText());
+            return result;
+        }
+        result.number = work.header.rkdid;
+        result.renumbered = !proposed.isEmpty() && proposed != work.header.rkdid;
+        work.stored = true;
+        work.importedOrders.clear();
+        doc = work;
+        return result;
+    }
+    result.outcome = Outcome::failed(kind.saveError);
+    return result;
+}
+
+Outcome voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                     const QString& number) {
+    const QSqlDatabase db = ctx.db();
+    try {
+        store::UnitOfWork uow(db);
+        const std::optional<Document> stored = loadDocument(db, kind, number);
+        if (!stored || !isOpen(*stored))
+            return Outcome::failed(kStaleDocument);
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
+                        .arg(store::quoteIdent(kind.headerTable)),
+                    {number});
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
+                        .arg(store::quoteIdent(kind.lineTable)),
+                    {number});
+        postEffects(db, kind, *stored, ctx.state.period, -1);
+        uow.commit();
+    } catch (const store::DbError& e) {
+        return Outcome::failed(kind.voidError, e.driverText());
+    }
+    return Outcome::done();
+}
+
+Outcome settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc) {
+    double prepaid = 0;
+    partnerBalances(db, kind.partner, doc.header.gysid, nullptr, &prepaid);
+    if (!prepaidCovers(prepaid, doc.header.totalJE))
+        return Outcome::refused(shortPrepaidPrompt());
+    Outcome question;
+    question.prompt = {kSettleConfirmTitle,
+                       QStringLiteral("注意：结算后该单据再不能修改!"),
+                       QStringLiteral("结算金额为  ") + shortestNumber(doc.header.totalJE) +
+                           QStringLiteral("元 请确认!"),
+                       HeaderField::None,
+                       -1,
+                       -1,
+                       false};
+    return question;
+}
+
+Outcome settleDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                       const QString& number) {
+    const QSqlDatabase db = ctx.db();
+    try {
+        store::UnitOfWork uow(db);
+        const std::optional<Document> stored = loadDocument(db, kind, number);
+        if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0)
+            return Outcome::failed(kStaleDocument);
+        double prepaid = 0;
+        if (!partnerBalances(db, kind.partner, stored->header.gysid, nullptr, &prepaid) ||
+            !prepaidCovers(prepaid, stored->header.totalJE))
+            return Outcome::refused(shortPrepaidPrompt());
+        settleBalance(db, kind.partner, stored->header.gysid, stored->header.totalJE);
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1 WHERE RKDID=?")
+                        .arg(store::quoteIdent(kind.headerTable)),
+                    {number});
+        uow.commit();
+    } catch (const store::DbError& e) {
+        return Outcome::failed(kind.saveError, e.driverText());
+    }
+    return Outcome::done();
+}
+
+QString openOrdersQuery(const KindDescriptor& kind) {
+    if (kind.orderHeaderTable.isEmpty())
+        return {};
+    return QStringLiteral("SELECT * FROM %1 WHERE ZT=0 ORDER BY RKDID")
+        .arg(store::quoteIdent(kind.orderHeaderTable));
+}
+
+std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,
+                                       const QString& number) {
+    if (kind.orderHeaderTable.isEmpty() || number.isEmpty())
+        return std::nullopt;
+    QSqlQuery h = store::exec(db,
+                              QStringLiteral("SELECT RKDID, GYSID, YWYID, CKID, totalSL, totalJE "
+                                             "FROM %1 WHERE RKDID=? AND ZT=0")
+                                  .arg(store::quoteIdent(kind.orderHeaderTable)),
+                              {number});
+    if (!h.next())
+        return std::nullopt;
+    OrderData order;
+    order.number = h.value(0).toString();
+    order.gysid = h.value(1).toString();
+    order.ywyid = h.value(2).toString();
+    order.ckid = h.value(3).toString();
+    order.totalSL = h.value(4).toDouble();
+    order.totalJE = h.value(5).toDouble();
+    QSqlQuery l = store::exec(
+        db,
+        QStringLiteral("SELECT HID, SPID, SL, JG, JE FROM %1 WHERE RKDID=? AND ZT<>4 ORDER BY HID")
+            .arg(store::quoteIdent(kind.orderLineTable)),
+        {number});
+    while (l.next()) {
+        DocumentLine line;
+        line.hid = l.value(0).toInt();
+        line.spid = l.value(1).toString();
+        line.sl = l.value(2).toDouble();
+        line.jg = l.value(3).toDouble();
+        line.je = l.value(4).toDouble();
+        order.lines << line;
+    }
+    return order;
+}
+
+} // namespace documents

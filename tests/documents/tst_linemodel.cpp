@@ -1,0 +1,340 @@
+// The line model: editing a cell through the model applies the entry rules of typing into the
+// grid (price from the product, amount, totals, the quantity check, unknown codes), the digit
+// display, the blank-line purge and the line checks of 保存.
+
+#include "documents/linemodel.h"
+#include "documents/session.h"
+#include "store/sql.h"
+#include "tests/documents/docfixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace documents;
+using doctest::DocFixture;
+using doctest::LineInput;
+
+Q_DECLARE_METATYPE(documents::KindId)
+
+class TestLineModel : public QObject {
+    Q_OBJECT
+private slots:
+    void productSetsPriceAmountAndTotals();
+    void unknownProductCode_data();
+    void unknownProductCode();
+    void quantityCheck_data();
+    void quantityCheck();
+    void readOnlyColumnsAndBrowseState();
+    void digitDisplay_data();
+    void digitDisplay();
+    void footers();
+    void saveLineChecks_data();
+    void saveLineChecks();
+    void headerWarehouseGoesToLines();
+    void newLineDefaults();
+};
+
+namespace {
+
+// A session of `id` in the New state with a complete header (supplier S1, warehouse W1).
+struct Editing {
+    explicit Editing(DocFixture& f, KindId id = KindId::PurchaseInbound)
+        : session(kind(id), f.ctx()) {
+        session.open();
+        session.newDocument();
+        session.setPartner(QStringLiteral("S1"));
+        session.setWarehouse(QStringLiteral("W1"));
+        session.setSalesman(QStringLiteral("Y1"));
+        session.enterLines();
+    }
+    int add() {
+        int row = -1;
+        session.addLine(&row);
+        return row;
+    }
+    bool set(int row, int column, const QVariant& v) {
+        return doctest::setCell(session, row, column, v);
+    }
+    QVariant get(int row, int column, int role = Qt::EditRole) {
+        return session.lines()->data(session.lines()->index(row, column), role);
+    }
+    DocumentSession session;
+};
+
+} // namespace
+
+void TestLineModel::productSetsPriceAmountAndTotals() {
+    DocFixture f;
+    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    Editing e(f);
+    QSignalSpy totals(e.session.lines(), &LineModel::totalsChanged);
+    const int r0 = e.add();
+    QVERIFY(e.set(r0, LineModel::Spid, QStringLiteral("P01")));
+    QCOMPARE(e.get(r0, LineModel::Spm).toString(), QStringLiteral("钢笔"));
+    QCOMPARE(e.get(r0, LineModel::Jldw).toString(), QStringLiteral("支"));
+    QCOMPARE(e.get(r0, LineModel::Jg).toDouble(), 10.0);
+    QVERIFY(e.set(r0, LineModel::Sl, 3));
+    QCOMPARE(e.get(r0, LineModel::Je).toDouble(), 30.0);
+    QVERIFY(e.set(r0, LineModel::Jg, 2.5));
+    QCOMPARE(e.get(r0, LineModel::Je).toDouble(), 7.5);
+
+    const int r1 = e.add();
+    QVERIFY(e.set(r1, LineModel::Spid, QStringLiteral("P05")));
+    QVERIFY(e.set(r1, LineModel::Sl, QStringLiteral("3")));
+    // Not rounded: 0.1 * 3.
+    QCOMPARE(e.get(r1, LineModel::Je).toDouble(), 0.1 * 3);
+    QCOMPARE(e.session.document().header.totalSL, 6.0);
+    QCOMPARE(e.session.document().header.totalJE, 7.5 + 0.1 * 3);
+    QVERIFY(totals.count() >= 4);
+
+    // Deleting a line recomputes the totals.
+    QVERIFY(e.session.deleteLine(r0).ok());
+    QCOMPARE(e.session.document().header.totalSL, 3.0);
+    QCOMPARE(e.session.document().header.totalJE, 0.1 * 3);
+
+    // Changing the product takes the new product's price.
+    QVERIFY(e.set(0, LineModel::Spid, QStringLiteral("P04")));
+    QCOMPARE(e.get(0, LineModel::Jg).toDouble(), 100.0);
+    QCOMPARE(e.get(0, LineModel::Je).toDouble(), 300.0);
+    QCOMPARE(e.session.document().header.totalJE, 300.0);
+}
+
+void TestLineModel::unknownProductCode_data() {
+    QTest::addColumn<KindId>("kindId");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("purchase inbound clears it") << KindId::PurchaseInbound << "NOPE"
+                                                << "";
+    QTest::newRow("quote characters are just a code") << KindId::PurchaseInbound << "P01' OR '1'='1"
+                                                      << "";
+    QTest::newRow("sales outbound keeps it") << KindId::SalesOutbound << "NOPE"
+                                             << "NOPE";
+}
+
+void TestLineModel::unknownProductCode() {
+    QFETCH(KindId, kindId);
+    QFETCH(QString, code);
+    QFETCH(QString, kept);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 50);
+    Editing e(f, kindId);
+    if (kindId == KindId::SalesOutbound)
+        e.session.setPartner(QStringLiteral("K1"));
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
+    QVERIFY(e.set(row, LineModel::Sl, 2));
+    QVERIFY(e.set(row, LineModel::Spid, code));
+    QCOMPARE(e.get(row, LineModel::Spid).toString(), kept);
+    QCOMPARE(e.get(row, LineModel::Spm).toString(), QString());
+    QCOMPARE(e.get(row, LineModel::Jg).toDouble(), 0.0);
+    QCOMPARE(e.get(row, LineModel::Je).toDouble(), 0.0);
+    QCOMPARE(e.session.document().header.totalJE, 0.0);
+}
+
+void TestLineModel::quantityCheck_data() {
+    QTest::addColumn<double>("inStock"); // < 0: no KuCun row
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("-5 with 3 in stock") << 3.0 << -5.0 << QStringLiteral("库存数量不够!");
+    QTest::newRow("-3 with 3 in stock") << 3.0 << -3.0 << QString();
+    QTest::newRow("-1 without a stock row") << -1.0 << -1.0 << QStringLiteral("库存数量不够!");
+    QTest::newRow("7 without a stock row") << -1.0 << 7.0 << QString();
+}
+
+void TestLineModel::quantityCheck() {
+    QFETCH(double, inStock);
+    QFETCH(double, quantity);
+    QFETCH(QString, error);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    if (inStock >= 0)
+        testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), inStock);
+    Editing e(f);
+    QSignalSpy refused(e.session.lines(), &LineModel::entryRefused);
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
+    QVERIFY(e.set(row, LineModel::Sl, 1));
+    const bool taken = e.set(row, LineModel::Sl, quantity);
+    QCOMPARE(taken, error.isEmpty());
+    QCOMPARE(e.get(row, LineModel::Sl).toDouble(), taken ? quantity : 1.0);
+    QCOMPARE(e.get(row, LineModel::Je).toDouble(), (taken ? quantity : 1.0) * 10);
+    QCOMPARE(refused.count(), taken ? 0 : 1);
+    if (!taken) {
+        QCOMPARE(refused.first().first().toString(), error);
+        QCOMPARE(e.session.lines()->lastError(), error);
+    }
+    // The information strip shows the stock of the line's warehouse.
+    QCOMPARE(e.session.info(row).stock, inStock < 0 ? 0.0 : inStock);
+}
+
+void TestLineModel::readOnlyColumnsAndBrowseState() {
+    DocFixture f;
+    QVERIFY(f.isValid());
+    Editing e(f);
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
+    LineModel* m = e.session.lines();
+    QVERIFY(m->flags(m->index(row, LineModel::Sl)) & Qt::ItemIsEditable);
+    QVERIFY(!(m->flags(m->index(row, LineModel::Je)) & Qt::ItemIsEditable));
+    QVERIFY(!e.set(row, LineModel::Je, 99));
+    QVERIFY(!e.set(row, LineModel::Spm, QStringLiteral("x")));
+    QVERIFY(!e.set(row, LineModel::Sl, QStringLiteral("abc")));
+    QCOMPARE(m->lastError(), QStringLiteral("“abc”不是有效的数值!"));
+    QVERIFY(e.set(row, LineModel::Sl, 2));
+    QVERIFY(e.session.cancel().ok());
+    // Browse: nothing can be edited.
+    QCOMPARE(e.session.state(), SessionState::Browse);
+    QVERIFY(!m->isEditable());
+    QCOMPARE(m->appendLine(), -1);
+}
+
+void TestLineModel::digitDisplay_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<QString>("shortest");
+    QTest::newRow("0.5") << 0.5 << "50"
+                         << "0.5";
+    QTest::newRow("1234.5") << 1234.5 << "123450"
+                            << "1234.5";
+    QTest::newRow("0") << 0.0 << "00"
+                       << "0";
+    QTest::newRow("12.34") << 12.34 << "1234"
+                           << "12.34";
+    QTest::newRow("100") << 100.0 << "10000"
+                         << "100";
+    QTest::newRow("-0.5") << -0.5 << "-50"
+                          << "-0.5";
+    QTest::newRow("-3") << -3.0 << "-300"
+                        << "-3";
+}
+
+void TestLineModel::digitDisplay() {
+    QFETCH(double, value);
+    QFETCH(QString, digits);
+    QFETCH(QString, shortest);
+    QCOMPARE(digitText(value), digits);
+    QCOMPARE(shortestNumber(value), shortest);
+}
+
+void TestLineModel::footers() {
+    DocFixture f;
+    QVERIFY(f.isValid());
+    Editing e(f);
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P04")));
+    QVERIFY(e.set(row, LineModel::Sl, 0.5));
+    QVERIFY(e.set(row, LineModel::Jg, 2469));
+    LineModel* m = e.session.lines();
+    QCOMPARE(m->data(m->index(row, LineModel::Sl), Qt::DisplayRole).toString(),
+             QStringLiteral("50"));
+    QCOMPARE(m->data(m->index(row, LineModel::Je), Qt::DisplayRole).toString(),
+             QStringLiteral("123450"));
+    QCOMPARE(m->footerText(LineModel::Spid), QStringLiteral("合  计："));
+    QCOMPARE(m->footerText(LineModel::Sl), QStringLiteral("0.5"));
+    QCOMPARE(m->footerText(LineModel::Je), QStringLiteral("1234.5"));
+    QCOMPARE(m->footerText(LineModel::Jg), QString());
+}
+
+// Lines as "product:quantity" ("-" for no product); the prompt 保存 answers and the lines
+// left afterwards.
+void TestLineModel::saveLineChecks_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("left");
+    QTest::newRow("no line") << QStringList() << "注意：缺少商品明细!" << -1 << -1 << 0;
+    QTest::newRow("only blank lines")
+        << QStringList{"-:0", "-:0"} << "注意：缺少商品明细!" << -1 << -1 << 0;
+    QTest::newRow("product with quantity 0")
+        << QStringList{"P01:0"} << "注意：数量不能为空!" << 0 << int(LineModel::Sl) << 1;
+    QTest::newRow("quantity without product")
+        << QStringList{"-:2"} << "注意：商品名称不能为空!" << 0 << int(LineModel::Spid) << 1;
+    QTest::newRow("blank lines dropped, then the second check")
+        << QStringList{"P01:1", "-:0", "P02:0", "-:0"} << "注意：数量不能为空!" << 1
+        << int(LineModel::Sl) << 2;
+    QTest::newRow("first failing line wins")
+        << QStringList{"-:0", "P01:2", "-:3", "P02:0"} << "注意：商品名称不能为空!" << 1
+        << int(LineModel::Spid) << 3;
+    QTest::newRow("blank lines dropped silently")
+        << QStringList{"-:0", "P01:2", "-:0"} << "" << -1 << -1 << 1;
+}
+
+void TestLineModel::saveLineChecks() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, detail);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, left);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    Editing e(f);
+    for (const QString& spec : lines) {
+        const QStringList parts = spec.split(QLatin1Char(':'));
+        const int r = e.add();
+        if (parts[0] != QLatin1String("-"))
+            QVERIFY(e.set(r, LineModel::Spid, parts[0]));
+        QVERIFY(e.set(r, LineModel::Sl, parts[1].toDouble()));
+    }
+    const Outcome saved = e.session.save();
+    if (detail.isEmpty()) {
+        QVERIFY(saved.ok());
+        QCOMPARE(e.session.document().lines.size(), left);
+        return;
+    }
+    QCOMPARE(saved.status, Outcome::Status::Refused);
+    QCOMPARE(saved.prompt.title, QStringLiteral("KVZ商务提示！"));
+    QCOMPARE(saved.prompt.detail, detail);
+    QCOMPARE(saved.prompt.row, row);
+    QCOMPARE(saved.prompt.column, column);
+    QVERIFY(saved.prompt.beep);
+    QCOMPARE(e.session.document().lines.size(), left);
+    // The window stays in its editing state and nothing was written.
+    QCOMPARE(e.session.state(), SessionState::Line);
+    QCOMPARE(store::scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH")).toInt(), 0);
+}
+
+void TestLineModel::headerWarehouseGoesToLines() {
+    DocFixture f;
+    QVERIFY(f.isValid());
+    DocumentSession s(kind(KindId::PurchaseInbound), f.ctx());
+    s.open();
+    s.newDocument();
+    s.setPartner(QStringLiteral("S1"));
+    s.setWarehouse(QStringLiteral("W1"));
+    s.setSalesman(QStringLiteral("Y1"));
+    // 增行 in the New state keeps the header editable.
+    int row = -1;
+    QVERIFY(s.addLine(&row).ok());
+    QCOMPARE(s.state(), SessionState::New);
+    QVERIFY(s.buttons().headerWritable);
+    QVERIFY(s.setWarehouse(QStringLiteral("W2")));
+    QCOMPARE(s.document().lines.at(row).ckid, QStringLiteral("W2"));
+    QCOMPARE(s.document().header.ckm, QStringLiteral("二号库"));
+    // Entering the grid: Line state, header read-only.
+    QVERIFY(s.enterLines().ok());
+    QCOMPARE(s.state(), SessionState::Line);
+    QVERIFY(!s.buttons().headerWritable);
+    QVERIFY(!s.setWarehouse(QStringLiteral("W3")));
+}
+
+void TestLineModel::newLineDefaults() {
+    DocFixture f;
+    QVERIFY(f.isValid());
+    f.moveToPeriod(3);
+    Editing e(f);
+    const int a = e.add();
+    const int b = e.add();
+    QVERIFY(e.session.deleteLine(b).ok());
+    const int c = e.add();
+    const DocumentLine& first = e.session.document().lines.at(a);
+    QCOMPARE(first.hid, 1);
+    QCOMPARE(first.ckid, QStringLiteral("W1"));
+    QCOMPARE(first.kjqj, 3);
+    QCOMPARE(first.lx, 1);
+    QCOMPARE(e.session.document().lines.at(c).hid, 2);
+}
+
+QTEST_GUILESS_MAIN(TestLineModel)
+#include "tst_linemodel.moc"
