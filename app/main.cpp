@@ -1,6 +1,7 @@
 // The program: splash, the long-lived windows, the login dialog, then the main window's
 // event loop.
 
+#include "master/registration.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
 #include "shell/navigation.h"
@@ -35,6 +36,7 @@ void registerWindows(TFrmmain& mainWindow) {
     Q_UNUSED(mainWindow);
     storeui::registerWindows();
     usersui::registerWindows();
+    master::registerWindows();
 }
 
 void printLine(const QString& text) {

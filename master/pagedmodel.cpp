@@ -124,6 +124,18 @@ int PagedQueryModel::rowOfPrefix(const QString& prefix) {
     return rowOfKey(first.toString());
 }
 
+int PagedQueryModel::countAll() const {
+    return store::scalar(m_db,
+                         QStringLiteral("SELECT count(*) FROM %1%2").arg(m_from, whereClause({})),
+                         m_filter.values)
+        .toInt();
+}
+
+void PagedQueryModel::fetchAll() {
+    while (!m_atEnd)
+        fetchPage();
+}
+
 QString PagedQueryModel::keyAt(int row) const {
     return row >= 0 && row < m_keys.size() ? m_keys.at(row) : QString();
 }

@@ -40,6 +40,11 @@ public:
     // store::DbError.
     int rowOfPrefix(const QString& prefix);
 
+    // The number of filtered rows (one count query). Throws store::DbError.
+    int countAll() const;
+    // Reads every remaining page. Throws store::DbError.
+    void fetchAll();
+
     QString keyAt(int row) const;
     QVariant valueAt(int row, int column) const;
 

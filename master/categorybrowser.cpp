@@ -1,0 +1,536 @@
+#include "master/categorybrowser.h"
+
+#include "master/categorydialogs.h"
+#include "master/pagedmodel.h"
+#include "master/records.h"
+#include "master/style.h"
+#include "shell/jsf.h"
+#include "shell/modal.h"
+#include "shell/navigation.h"
+#include "shell/tdm.h"
+#include "store/logincontext.h"
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace master {
+namespace {
+
+const QString kCannotDelete = QStringLiteral("不能删除记录!");
+
+QToolButton* toolButton(const QString& name, const QString& text, QStyle::StandardPixmap icon,
+                        QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    return b;
+}
+
+// Title strip above a panel.
+QFrame* titlePanel(const QString& text, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("titlePanel"));
+    auto* label = new QLabel(text, panel);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(2, 1, 2, 1);
+    layout->addWidget(label);
+    return panel;
+}
+
+} // namespace
+
+CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ctx, Tdm* dm,
+                                 QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMaximizeButtonHint),
+      m_kind(kind), m_ctx(ctx), m_dm(dm), m_tree(kind.treeTitle) {
+    setObjectName(kind.browserClass);
+    setWindowTitle(kind.browserCaption);
+    setModal(true);
+    setStyleSheet(windowStyle());
+
+    // Tool bar.
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setIconSize(QSize(18, 18));
+    ToolButton3 =
+        toolButton(QStringLiteral("ToolButton3"), kind.categoryButton, QStyle::SP_DirIcon, bar);
+    auto* menu = new QMenu(ToolButton3);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = menu->addAction(QStringLiteral("新增分类"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = menu->addAction(QStringLiteral("删除分类"));
+    N2->setObjectName(QStringLiteral("N2"));
+    menu->addSeparator();
+    N4 = menu->addAction(QStringLiteral("修改分类"));
+    N4->setObjectName(QStringLiteral("N4"));
+    ToolButton3->setMenu(menu);
+    ToolButton3->setPopupMode(QToolButton::InstantPopup);
+    ToolButton2 = toolButton(QStringLiteral("ToolButton2"), kind.newButton,
+                             QStyle::SP_FileDialogNewFolder, bar);
+    ToolButton5 = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("删除"),
+                             QStyle::SP_TrashIcon, bar);
+    ToolButton6 = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("修改"),
+                             QStyle::SP_FileDialogDetailedView, bar);
+    ToolButton7 = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("刷新"),
+                             QStyle::SP_BrowserReload, bar);
+    ToolButton1 = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("关闭"),
+                             QStyle::SP_DialogCloseButton, bar);
+    bar->addWidget(ToolButton3);
+    bar->addSeparator();
+    for (QToolButton* b : {ToolButton2, ToolButton5, ToolButton6, ToolButton7})
+        bar->addWidget(b);
+    bar->addSeparator();
+    bar->addWidget(ToolButton1);
+
+    // Left: the category tree (and the description of the current record).
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(4);
+    leftLayout->addWidget(titlePanel(kind.treePanelTitle, left));
+    TreeView1 = new QTreeWidget(left);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    leftLayout->addWidget(TreeView1, 3);
+    if (kind.describe) {
+        auto* describeLabel = new QLabel(QStringLiteral("商品介绍"), left);
+        describeLabel->setStyleSheet(QStringLiteral("color: #1f4e79; font-weight: bold;"));
+        DBMemo1 = new QPlainTextEdit(left);
+        DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+        DBMemo1->setReadOnly(true);
+        DBMemo1->setFocusPolicy(Qt::ClickFocus);
+        leftLayout->addWidget(describeLabel);
+        leftLayout->addWidget(DBMemo1, 1);
+    }
+
+    // Right: the records.
+    m_model = new PagedQueryModel(this);
+    const QString from =
+        QStringLiteral("%1 a LEFT JOIN %2 b ON b.SPLID = a.%3")
+            .arg(store::quoteIdent(kind.recordTable), store::quoteIdent(kind.categoryTable),
+                 store::quoteIdent(kind.categoryColumn));
+    m_model->setSource(from, QStringLiteral("a.") + store::quoteIdent(kind.codeColumn), kind.grid);
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(4);
+    dblist = new QTableView(right);
+    dblist->setObjectName(QStringLiteral("dblist"));
+    dblist->setModel(m_model);
+    setUpGrid(dblist, QStringLiteral("rgb(0, 128, 64)"), QStringLiteral("white"));
+    paintTotalRowsRed(dblist);
+    dblist->horizontalHeader()->setStretchLastSection(true);
+    for (int i = 0; i < kind.grid.size(); ++i)
+        if (kind.grid.at(i).width > 0)
+            dblist->setColumnWidth(i, kind.grid.at(i).width);
+    m_count = new QLabel(right);
+    m_count->setObjectName(QStringLiteral("countLabel"));
+    m_count->setStyleSheet(QStringLiteral("color: #51606f;"));
+    rightLayout->addWidget(dblist, 1);
+    rightLayout->addWidget(m_count);
+
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({230, 620});
+    splitter->setChildrenCollapsible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 8, 8, 8);
+    body->addWidget(splitter);
+    layout->addLayout(body, 1);
+    resize(900, 580);
+
+    connect(N1, &QAction::triggered, this, &CategoryBrowser::N1Click);
+    connect(N2, &QAction::triggered, this, &CategoryBrowser::N2Click);
+    connect(N4, &QAction::triggered, this, &CategoryBrowser::N4Click);
+    connect(ToolButton2, &QToolButton::clicked, this, &CategoryBrowser::ToolButton2Click);
+    connect(ToolButton5, &QToolButton::clicked, this, &CategoryBrowser::ToolButton5Click);
+    connect(ToolButton6, &QToolButton::clicked, this, &CategoryBrowser::ToolButton6Click);
+    connect(ToolButton7, &QToolButton::clicked, this, &CategoryBrowser::ToolButton7Click);
+    connect(ToolButton1, &QToolButton::clicked, this, &CategoryBrowser::ToolButton1Click);
+    connect(dblist, &QTableView::doubleClicked, this, &CategoryBrowser::ToolButton6Click);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &CategoryBrowser::TreeView1Change);
+    connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &CategoryBrowser::currentRowChanged);
+    connect(m_model, &PagedQueryModel::fetchFailed, this, [this](const QString& text) {
+        shell::ModalRunner::error(this, QStringLiteral("无法读取记录：%1").arg(text));
+    });
+}
+
+QSqlDatabase CategoryBrowser::database() const {
+    return m_ctx.db();
+}
+
+void CategoryBrowser::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        open();
+}
+
+void CategoryBrowser::open() {
+    m_model->setDatabase(database());
+    buildTree();
+}
+
+void CategoryBrowser::buildTree() {
+    try {
+        m_tree = loadCategoryTree(database(), m_kind);
+    } catch (const store::DbError& e) {
+        m_tree = CategoryTree(m_kind.treeTitle);
+        databaseError(QStringLiteral("无法读取分类"), e);
+    }
+    fillTreeWidget(TreeView1, m_tree);
+    TreeView1Change();
+}
+
+QTreeWidgetItem* CategoryBrowser::selectedItem() const {
+    return TreeView1->currentItem();
+}
+
+QString CategoryBrowser::NodeCode() const {
+    const QTreeWidgetItem* item = selectedItem();
+    return item ? item->data(0, kCodeRole).toString() : QString();
+}
+
+bool CategoryBrowser::selectCategory(const QString& code) {
+    QTreeWidgetItem* item = findTreeItem(TreeView1, code);
+    if (!item)
+        return false;
+    if (item == TreeView1->currentItem())
+        TreeView1Change();
+    else
+        TreeView1->setCurrentItem(item);
+    return true;
+}
+
+void CategoryBrowser::TreeView1Change() {
+    applyFilter(NodeCode());
+}
+
+void CategoryBrowser::applyFilter(const QString& code) {
+    m_model->setFilter(prefixFilter(m_kind.categoryColumn, code, QStringLiteral("a")));
+    reloadGrid();
+}
+
+bool CategoryBrowser::reloadGrid(const QString& keep) {
+    m_model->setDatabase(database());
+    int total = 0;
+    try {
+        m_model->reload();
+        total = m_model->countAll();
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("无法读取记录"), e);
+        m_count->clear();
+        return false;
+    }
+    m_count->setText(QStringLiteral("共 %1 条").arg(total));
+    if (!keep.isEmpty() && selectRecord(keep))
+        return true;
+    if (m_model->rowCount() > 0)
+        dblist->setCurrentIndex(m_model->index(0, 0));
+    else
+        currentRowChanged();
+    return true;
+}
+
+bool CategoryBrowser::selectRecord(const QString& code) {
+    int row = -1;
+    try {
+        row = m_model->rowOfKey(code);
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("无法读取记录"), e);
+    }
+    if (row < 0)
+        return false;
+    const QModelIndex index = m_model->index(row, 0);
+    dblist->setCurrentIndex(index);
+    dblist->scrollTo(index);
+    return true;
+}
+
+QString CategoryBrowser::currentCode() const {
+    const QModelIndex current = dblist->currentIndex();
+    return current.isValid() ? m_model->keyAt(current.row()) : QString();
+}
+
+void CategoryBrowser::currentRowChanged() {
+    if (!DBMemo1)
+        return;
+    const QString code = currentCode();
+    QString text;
+    if (!code.isEmpty()) {
+        try {
+            text = store::scalar(database(),
+                                 QStringLiteral("SELECT memo FROM %1 WHERE %2 = ?")
+                                     .arg(store::quoteIdent(m_kind.recordTable),
+                                          store::quoteIdent(m_kind.codeColumn)),
+                                 {code})
+                       .toString();
+        } catch (const store::DbError& e) {
+            qWarning("description not read: %s", e.what());
+        }
+    }
+    DBMemo1->setPlainText(text);
+}
+
+QString CategoryBrowser::move(Move to) {
+    const int count = m_model->rowCount();
+    if (count == 0)
+        return QString();
+    const QModelIndex current = dblist->currentIndex();
+    int row = current.isValid() ? current.row() : 0;
+    try {
+        switch (to) {
+        case Move::First:
+            row = 0;
+            break;
+        case Move::Prior:
+            row = qMax(0, row - 1);
+            break;
+        case Move::Next:
+            if (row + 1 >= m_model->rowCount() && m_model->canFetchMore(QModelIndex()))
+                m_model->fetchMore(QModelIndex());
+            row = qMin(row + 1, m_model->rowCount() - 1);
+            break;
+        case Move::Last:
+            m_model->fetchAll();
+            row = m_model->rowCount() - 1;
+            break;
+        }
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("无法读取记录"), e);
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    dblist->setCurrentIndex(index);
+    dblist->scrollTo(index);
+    return m_model->keyAt(row);
+}
+
+void CategoryBrowser::recordSaved(const QString& code) {
+    reloadGrid(code);
+}
+
+void CategoryBrowser::databaseError(const QString& what, const std::exception& e) {
+    const auto* db = dynamic_cast<const store::DbError*>(&e);
+    shell::ModalRunner::error(this, what + QStringLiteral("：") +
+                                        (db ? db->driverText() : QString::fromUtf8(e.what())));
+}
+
+// --- Category operations --------------------------------------------------------------------
+
+void CategoryBrowser::N1Click() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item)
+        return;
+    const QString parentCode = item->data(0, kCodeRole).toString();
+    const int parentNode = m_tree.find(parentCode);
+    if (parentNode < 0)
+        return;
+    TFdafl* dialog = TFdafl::instance();
+    dialog->setUp(database(), m_kind.categoryTable, parentCode, QString(), QString(), true);
+    if (!dialog->run())
+        return;
+    const QString code = dialog->code();
+    const QString name = dialog->name();
+    try {
+        insertCategory(database(), m_kind.categoryTable, code, name,
+                       m_tree.node(parentNode).depth + 1);
+    } catch (const RecordRefused& e) {
+        shell::tell(kCategoryTitle, e.message(), QStringLiteral("不能保存数据"));
+        return;
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("分类保存失败"), e);
+        return;
+    }
+    const int node = m_tree.add(parentNode, code, name);
+    if (parentNode != 0)
+        setNodeIcons(item, true);
+    auto* child = new QTreeWidgetItem(item, QStringList{m_tree.caption(node)});
+    child->setData(0, kCodeRole, code);
+    setNodeIcons(child, false);
+    item->setExpanded(true);
+    TreeView1->setCurrentItem(child);
+}
+
+void CategoryBrowser::N4Click() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item || !item->parent())
+        return;
+    const int node = m_tree.find(item->data(0, kCodeRole).toString());
+    if (node <= 0)
+        return;
+    const QString code = m_tree.node(node).code;
+    const QString parentCode = item->parent()->data(0, kCodeRole).toString();
+    const QString ownPart = code.startsWith(parentCode) ? code.mid(parentCode.size()) : code;
+    TFdafl* dialog = TFdafl::instance();
+    dialog->setUp(database(), m_kind.categoryTable, parentCode, ownPart, m_tree.node(node).name,
+                  false);
+    if (!dialog->run())
+        return;
+    QString stored;
+    try {
+        renameCategory(database(), m_kind.categoryTable, code, dialog->name());
+        stored = categoryName(database(), m_kind.categoryTable, code);
+    } catch (const RecordRefused& e) {
+        shell::tell(kCategoryTitle, e.message(), QStringLiteral("不能保存数据"));
+        return;
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("分类保存失败"), e);
+        return;
+    }
+    m_tree.rename(node, stored);
+    item->setText(0, m_tree.caption(node));
+    // The grid shows the category name of each record.
+    reloadGrid(currentCode());
+}
+
+void CategoryBrowser::N2Click() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item || !item->parent())
+        return;
+    if (item->childCount() > 0) {
+        shell::tell(kCategoryTitle, QStringLiteral("当前分类包含子分类!"),
+                    QStringLiteral("不能删除当前分类！"));
+        return;
+    }
+    // The grid is filtered by the selected category: any row is filed under it.
+    if (m_model->rowCount() > 0) {
+        shell::tell(kCategoryTitle, QStringLiteral("当前分类包含商品!"),
+                    QStringLiteral("不能删除当前分类！"));
+        return;
+    }
+    const QString code = item->data(0, kCodeRole).toString();
+    try {
+        deleteCategory(database(), m_kind, code);
+    } catch (const RecordRefused& e) {
+        shell::tell(kCategoryTitle, e.message(), QStringLiteral("不能删除当前分类！"));
+        reloadGrid();
+        return;
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("分类删除失败"), e);
+        return;
+    }
+    QTreeWidgetItem* parent = item->parent();
+    m_tree.remove(m_tree.find(code));
+    {
+        const QSignalBlocker block(TreeView1);
+        delete item;
+    }
+    if (parent->parent() && parent->childCount() == 0)
+        setNodeIcons(parent, false);
+    TreeView1->setCurrentItem(parent);
+    TreeView1Change();
+}
+
+// --- Records --------------------------------------------------------------------------------
+
+void CategoryBrowser::ToolButton2Click() {
+    if (!m_editor)
+        return;
+    m_editor->runNew(newRecord(m_kind, NodeCode()));
+}
+
+void CategoryBrowser::ToolButton6Click() {
+    if (!m_editor || currentCode().isEmpty())
+        return;
+    m_editor->runModify();
+}
+
+void CategoryBrowser::ToolButton5Click() {
+    const QString code = currentCode();
+    bool inUse = true;
+    if (!code.isEmpty()) {
+        try {
+            inUse = recordInUse(database(), m_kind, code);
+        } catch (const store::DbError& e) {
+            databaseError(QStringLiteral("无法检查记录"), e);
+            return;
+        }
+    }
+    if (inUse) {
+        shell::tell(shell::kOrvantaTitle, m_kind.usageRefusal, kCannotDelete);
+        return;
+    }
+    if (!shell::ask(shell::kOrvantaTitle, QString(), QStringLiteral("确实要删除记录吗?")))
+        return;
+    const int row = dblist->currentIndex().row();
+    const QString next =
+        m_model->keyAt(row + 1).isEmpty() ? m_model->keyAt(row - 1) : m_model->keyAt(row + 1);
+    try {
+        deleteRecord(database(), m_kind, code);
+    } catch (const RecordRefused& e) {
+        shell::tell(shell::kOrvantaTitle, e.message(), kCannotDelete);
+        return;
+    } catch (const store::DbError& e) {
+        databaseError(QStringLiteral("记录删除失败"), e);
+        return;
+    }
+    reloadGrid(next);
+}
+
+void CategoryBrowser::ToolButton7Click() {
+    buildTree();
+}
+
+void CategoryBrowser::ToolButton1Click() {
+    accept();
+}
+
+void CategoryBrowser::done(int result) {
+    m_model->clear();
+    QDialog::done(result);
+    // Pickers and document lookups read the records afresh.
+    if (m_dm)
+        Q_EMIT m_dm->lookupsChanged();
+}
+
+// --- The four browsers ----------------------------------------------------------------------
+
+TFrmspdaB::TFrmspdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
+    : CategoryBrowser(productKind(), ctx, dm, parent) {
+    setEditor(new Tfrmspda_ed(this, this));
+}
+
+TFgysdaB::TFgysdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
+    : CategoryBrowser(supplierKind(), ctx, dm, parent) {
+    setEditor(new Tfgysda_ed(supplierKind(), this, this));
+}
+
+TFkhdaB::TFkhdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
+    : CategoryBrowser(customerKind(), ctx, dm, parent) {
+    setEditor(new Tfgysda_ed(customerKind(), this, this));
+}
+
+TfywydaB::TfywydaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
+    : CategoryBrowser(salesmanKind(), ctx, dm, parent) {
+    setEditor(new TFywyda_ed(this, this));
+}
+
+} // namespace master

@@ -1,0 +1,126 @@
+#pragma once
+// The category-tree browser: the category tree on the left, the records filed under the
+// selected category on the right, a tool bar with the category menu, 新增, 删除, 修改, 刷新 and
+// 关闭. Configured four times: products (TFrmspdaB), customers (TFkhdaB), suppliers
+// (TFgysdaB) and salesmen (TfywydaB).
+
+#include "master/categorytree.h"
+#include "master/editsheet.h"
+#include "master/kinds.h"
+
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Tdm;
+
+namespace store {
+class LoginContext;
+}
+
+namespace master {
+
+class PagedQueryModel;
+
+class CategoryBrowser : public QDialog, public SheetHost {
+    Q_OBJECT
+public:
+    const MasterKind& kind() const { return m_kind; }
+    EditSheet* editor() const { return m_editor; }
+    PagedQueryModel* model() const { return m_model; }
+    const CategoryTree& tree() const { return m_tree; }
+
+    // The code of the selected tree node (empty for the root).
+    QString NodeCode() const;
+    // Selects the node of `code` (the root for an empty code) and filters the grid by it.
+    bool selectCategory(const QString& code);
+    // Makes the record `code` the grid's current row; false when it is not listed.
+    bool selectRecord(const QString& code);
+
+    QToolButton* ToolButton3 = nullptr; // category menu
+    QToolButton* ToolButton2 = nullptr; // 新增
+    QToolButton* ToolButton5 = nullptr; // 删除
+    QToolButton* ToolButton6 = nullptr; // 修改
+    QToolButton* ToolButton7 = nullptr; // 刷新
+    QToolButton* ToolButton1 = nullptr; // 关闭
+    QAction* N1 = nullptr;              // 新增分类
+    QAction* N2 = nullptr;              // 删除分类
+    QAction* N4 = nullptr;              // 修改分类
+    QTreeWidget* TreeView1 = nullptr;
+    QTableView* dblist = nullptr;
+    QPlainTextEdit* DBMemo1 = nullptr; // description of the current record (products)
+
+    void N1Click();
+    void N2Click();
+    void N4Click();
+    void ToolButton2Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton1Click();
+
+    // SheetHost
+    QSqlDatabase database() const override;
+    CategoryTree categoryTree() const override { return m_tree; }
+    QString currentCode() const override;
+    QString move(Move to) override;
+    void recordSaved(const QString& code) override;
+
+    void done(int result) override;
+
+protected:
+    CategoryBrowser(const MasterKind& kind, store::LoginContext& ctx, Tdm* dm, QWidget* parent);
+    // Called once by the subclass: the edit window of this browser.
+    void setEditor(EditSheet* editor) { m_editor = editor; }
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void open();
+    void buildTree();
+    void TreeView1Change();
+    void applyFilter(const QString& code);
+    void currentRowChanged();
+    bool reloadGrid(const QString& keep = QString());
+    void databaseError(const QString& what, const std::exception& e);
+    QTreeWidgetItem* selectedItem() const;
+
+    const MasterKind& m_kind;
+    store::LoginContext& m_ctx;
+    Tdm* m_dm;
+    EditSheet* m_editor = nullptr;
+    PagedQueryModel* m_model = nullptr;
+    CategoryTree m_tree;
+    QLabel* m_count = nullptr;
+};
+
+class TFrmspdaB : public CategoryBrowser {
+    Q_OBJECT
+public:
+    TFrmspdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
+};
+
+class TFgysdaB : public CategoryBrowser {
+    Q_OBJECT
+public:
+    TFgysdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
+};
+
+class TFkhdaB : public CategoryBrowser {
+    Q_OBJECT
+public:
+    TFkhdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
+};
+
+class TfywydaB : public CategoryBrowser {
+    Q_OBJECT
+public:
+    TfywydaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
+};
+
+} // namespace master

@@ -1,0 +1,69 @@
+#pragma once
+// The warehouse window: a flat list edited in place. Browsing: the grid, 新增, 删除, 修改 and
+// 关闭 are enabled and both boxes are read-only. Editing: only 保存, 取消 and 关闭; 新增 makes both
+// boxes editable, 修改 only the name. Closing while editing discards the edit.
+
+#include "master/records.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QTableView;
+class QToolButton;
+class Tdm;
+
+namespace store {
+class LoginContext;
+}
+
+namespace master {
+
+class PagedQueryModel;
+
+class TFckdaB : public QDialog {
+    Q_OBJECT
+public:
+    TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
+
+    bool editing() const { return m_editing; }
+    bool inserting() const { return m_inserting; }
+    PagedQueryModel* model() const { return m_model; }
+    QString currentCode() const;
+    bool selectRecord(const QString& code);
+
+    QTableView* dblist = nullptr;
+    QLineEdit* DBEdit1 = nullptr;       // 编号 (CKID)
+    QLineEdit* DBEdit2 = nullptr;       // 仓库名称 (CKMC)
+    QToolButton* ToolButton2 = nullptr; // 新增
+    QToolButton* ToolButton5 = nullptr; // 删除
+    QToolButton* ToolButton6 = nullptr; // 修改
+    QToolButton* ToolButton7 = nullptr; // 保存
+    QToolButton* ToolButton3 = nullptr; // 取消
+    QToolButton* ToolButton1 = nullptr; // 关闭
+
+    void ToolButton2Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton3Click();
+    void ToolButton1Click();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setEditing(bool editing, bool inserting);
+    void reloadGrid(const QString& keep = QString());
+    void showCurrent();
+    void databaseError(const QString& what, const std::exception& e);
+
+    store::LoginContext& m_ctx;
+    Tdm* m_dm;
+    PagedQueryModel* m_model = nullptr;
+    bool m_editing = false;
+    bool m_inserting = false;
+};
+
+} // namespace master

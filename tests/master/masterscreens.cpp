@@ -1,0 +1,147 @@
+// Saves pictures of the master windows and pickers on a copy of the demo account set, for
+// looking at them: master_screens <folder>. Not a test; run it under Xvfb.
+
+#include "master/categorybrowser.h"
+#include "master/categorydialogs.h"
+#include "master/editsheet.h"
+#include "master/pickers.h"
+#include "master/registration.h"
+#include "master/tfckdab.h"
+#include "shell/jsf.h"
+#include "shell/modal.h"
+#include "shell/tdm.h"
+#include "tests/support/fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+QString g_folder;
+
+void save(QWidget* w, const QString& name) {
+    QApplication::processEvents();
+    const QString file = QDir(g_folder).filePath(name + QStringLiteral(".png"));
+    w->grab().save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(g_folder);
+    testsupport::TempAccountSet set(testsupport::builtDemoPath());
+    if (!set.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(set.errorString()));
+        return 1;
+    }
+    store::LoginContext& ctx = set.ctx();
+    Tdm* dm = nullptr;
+
+    // Everything modal is answered here: each dialog is pictured, then closed.
+    QString browserShot;
+    QString browserCategory;
+    std::function<int(QDialog*)> other;
+    shell::ScopedModalScript scoped([&](QDialog* d) -> int {
+        if (auto* b = qobject_cast<master::CategoryBrowser*>(d)) {
+            b->selectCategory(browserCategory);
+            save(b, browserShot);
+            // The edit window in modify mode, then in new mode.
+            b->ToolButton6Click();
+            b->ToolButton2Click();
+            if (b->kind().id == QLatin1String("product")) {
+                master::TFdafl::instance()->setUp(ctx.db(), b->kind().categoryTable, b->NodeCode(),
+                                                  QString(), QString(), true);
+                master::TFdafl::instance()->run();
+                master::TsplLF::instance()->pick([b] { return b->categoryTree(); });
+            }
+            return QDialog::Rejected;
+        }
+        if (auto* sheet = qobject_cast<master::EditSheet*>(d)) {
+            if (sheet->mode() == master::EditSheet::Mode::Modify) {
+                sheet->activateRow(sheet->kind().nameColumn);
+                save(sheet, sheet->objectName() + QStringLiteral("_modify"));
+            } else {
+                sheet->rowEdit(sheet->kind().codeColumn)->setText(QStringLiteral("NEW01"));
+                save(sheet, sheet->objectName() + QStringLiteral("_new"));
+            }
+            return QDialog::Rejected;
+        }
+        if (qobject_cast<master::TsplLF*>(d) || qobject_cast<master::TFdafl*>(d)) {
+            save(d, d->objectName());
+            return QDialog::Rejected;
+        }
+        return other(d);
+    });
+
+    auto browser = [&](master::CategoryBrowser* b, const QString& name, const QString& category) {
+        b->resize(960, 600);
+        browserShot = name;
+        browserCategory = category;
+        shell::ModalRunner::exec(b);
+    };
+
+    auto* products = new master::TFrmspdaB(ctx, dm);
+    browser(products, QStringLiteral("TFrmspdaB"), QStringLiteral("0102"));
+    auto* suppliers = new master::TFgysdaB(ctx, dm);
+    browser(suppliers, QStringLiteral("TFgysdaB"), QString());
+    auto* customers = new master::TFkhdaB(ctx, dm);
+    browser(customers, QStringLiteral("TFkhdaB"), QStringLiteral("01"));
+    auto* salesmen = new master::TfywydaB(ctx, dm);
+    browser(salesmen, QStringLiteral("TfywydaB"), QString());
+
+    auto* warehouses = new master::TFckdaB(ctx, dm);
+    other = [&](QDialog*) {
+        save(warehouses, QStringLiteral("TFckdaB"));
+        warehouses->ToolButton6Click();
+        save(warehouses, QStringLiteral("TFckdaB_editing"));
+        warehouses->ToolButton3Click();
+        return int(QDialog::Rejected);
+    };
+    shell::ModalRunner::exec(warehouses);
+
+    for (master::PickerKind kind :
+         {master::PickerKind::Warehouse, master::PickerKind::Salesman, master::PickerKind::Supplier,
+          master::PickerKind::Product, master::PickerKind::Customer}) {
+        other = [&](QDialog* d) {
+            auto* p = static_cast<master::MasterPicker*>(d);
+            if (kind == master::PickerKind::Product)
+                QTest::keyClicks(p->Edit1, QStringLiteral("0102"));
+            save(p, p->objectName());
+            return int(QDialog::Rejected);
+        };
+        master::picker(kind)->pick(ctx.db());
+    }
+    master::TserchF::instance()->openQuery(ctx.db(), QStringLiteral("SELECT * FROM yurukuh"));
+    other = [&](QDialog* d) {
+        save(d, QStringLiteral("TserchF"));
+        return int(QDialog::Rejected);
+    };
+    master::TserchF::instance()->pick();
+
+    // A refusal, as the prompt window shows it.
+    other = [&](QDialog* d) {
+        save(d, QStringLiteral("prompt"));
+        return int(QDialog::Accepted);
+    };
+    shell::tell(QStringLiteral("Orvanta提示 ！"), QStringLiteral("注意:当前商品不存在或已做业务!"),
+                QStringLiteral("不能删除记录!"));
+
+    delete products;
+    delete suppliers;
+    delete customers;
+    delete salesmen;
+    delete warehouses;
+    master::destroyWindows();
+    TjsF::destroyInstance();
+    return 0;
+}
