@@ -1,0 +1,435 @@
+#include "documents/ui/digitgrid.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
+
+namespace documents {
+
+namespace {
+
+constexpr int kSlotWidth = 6;
+constexpr int kFirstRule = 10;
+
+QIcon ellipsisIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 40, 40));
+    for (int i = 0; i < 3; ++i)
+        painter.drawEllipse(QPointF(3.5 + i * 4.5, 11), 1.3, 1.3);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+QVector<DigitRule> digitGridRules(int left, int right, const QColor& buttonFace) {
+    QVector<DigitRule> rules;
+    for (int n = 1;; ++n) {
+        const int x = right - kFirstRule - kSlotWidth * (n - 1);
+        if (x < left)
+            break;
+        QColor colour = buttonFace;
+        if (n == 2)
+            colour = kPointColour;
+        else if (n >= 5 && (n - 5) % 3 == 0)
+            colour = kThousandsColour;
+        rules << DigitRule{x, colour};
+    }
+    return rules;
+}
+
+int digitSlotCentre(int right, int k) {
+    return right - 7 - kSlotWidth * k;
+}
+
+QFont gridFont() {
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(12);
+    return font;
+}
+
+// --- DigitGridDelegate ----------------------------------------------------------------------
+
+DigitGridDelegate::DigitGridDelegate(QVector<int> digitColumns, QVector<int> spinColumns,
+                                     int pickerColumn, QObject* parent)
+    : QStyledItemDelegate(parent), m_digitColumns(std::move(digitColumns)),
+      m_spinColumns(std::move(spinColumns)), m_pickerColumn(pickerColumn) {}
+
+void DigitGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    painter->save();
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->fillRect(r, selected ? QColor(214, 230, 248) : QColor(Qt::white));
+    painter->setFont(gridFont());
+
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (m_digitColumns.contains(index.column())) {
+        const QColor face = option.palette.color(QPalette::Button).darker(112);
+        for (const DigitRule& rule : digitGridRules(r.left(), r.right(), face)) {
+            painter->setPen(rule.colour);
+            painter->drawLine(rule.x, r.top(), rule.x, r.bottom());
+        }
+        painter->setPen(Qt::black);
+        for (int k = 0; k < text.size(); ++k) {
+            const int centre = digitSlotCentre(r.right(), k);
+            if (centre - kSlotWidth / 2 < r.left())
+                break;
+            const QRect slot(centre - kSlotWidth / 2 - 1, r.top(), kSlotWidth + 2, r.height());
+            painter->drawText(slot, Qt::AlignCenter, text.at(text.size() - 1 - k));
+        }
+    } else {
+        const QVariant alignment = index.data(Qt::TextAlignmentRole);
+        const Qt::Alignment align = alignment.isValid()
+                                        ? Qt::Alignment(alignment.toInt())
+                                        : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const QRect inner = r.adjusted(3, 0, -3, 0);
+        painter->setPen(Qt::black);
+        painter->drawText(inner, int(align | Qt::AlignVCenter) & ~Qt::AlignTop,
+                          painter->fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+    }
+
+    painter->setPen(kGridFrameColour);
+    painter->drawLine(r.topLeft(), r.bottomLeft());
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->restore();
+}
+
+QWidget* DigitGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    if (m_spinColumns.contains(index.column())) {
+        auto* spin = new QDoubleSpinBox(parent);
+        spin->setObjectName(QStringLiteral("cellSpin"));
+        spin->setFrame(false);
+        spin->setDecimals(2);
+        spin->setRange(-999999999.99, 999999999.99);
+        spin->setSingleStep(1);
+        spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+        spin->setFont(gridFont());
+        return spin;
+    }
+    if (index.column() == m_pickerColumn) {
+        auto* edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("cellCode"));
+        edit->setFrame(false);
+        edit->setMaxLength(15);
+        edit->setFont(gridFont());
+        QAction* button = edit->addAction(ellipsisIcon(), QLineEdit::TrailingPosition);
+        button->setObjectName(QStringLiteral("cellPicker"));
+        button->setToolTip(QStringLiteral("选择商品"));
+        connect(button, &QAction::triggered, this, &DigitGridDelegate::pickRequested);
+        return edit;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void DigitGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+        spin->setValue(index.data(Qt::EditRole).toDouble());
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        edit->setText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void DigitGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const {
+    // Only a changed value is written: passing over a cell neither re-runs its rules nor
+    // repeats a refusal.
+    if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+        spin->interpretText();
+        const double shown = index.data(Qt::EditRole).toDouble();
+        if (QString::number(spin->value(), 'f', 2) != QString::number(shown, 'f', 2))
+            model->setData(index, spin->value());
+        return;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+        const QString text = edit->text().trimmed();
+        if (text != index.data(Qt::EditRole).toString())
+            model->setData(index, text);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void DigitGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex&) const {
+    // Inside the green frame.
+    editor->setGeometry(option.rect.adjusted(1, 1, 0, -1));
+}
+
+bool DigitGridDelegate::eventFilter(QObject* watched, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(watched);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            emit enterPressed();
+            return true;
+        }
+    }
+    if (editor && event->type() == QEvent::MouseButtonDblClick &&
+        editor->objectName() == QLatin1String("cellCode")) {
+        emit pickRequested();
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+// --- GridStrip ------------------------------------------------------------------------------
+
+GridStrip::GridStrip(QTableView* grid, Mode mode, QWidget* parent)
+    : QWidget(parent), m_grid(grid), m_mode(mode) {
+    setFont(gridFont());
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
+            qOverload<>(&QWidget::update));
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            qOverload<>(&QWidget::update));
+}
+
+void GridStrip::setTexts(const QStringList& texts) {
+    if (texts == m_texts)
+        return;
+    m_texts = texts;
+    update();
+}
+
+void GridStrip::setAlignments(const QVector<Qt::Alignment>& alignments) {
+    m_alignments = alignments;
+    update();
+}
+
+int GridStrip::columnLeft(int column) const {
+    const QPoint origin = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0)));
+    return origin.x() + m_grid->columnViewportPosition(column);
+}
+
+QSize GridStrip::sizeHint() const {
+    return QSize(200, m_mode == Headings ? 20 : 22);
+}
+
+void GridStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPoint origin = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0)));
+    const QRect visible(origin.x(), 0, m_grid->viewport()->width(), height());
+    if (m_mode == Footers)
+        painter.fillRect(visible, QColor(250, 252, 247));
+    painter.setClipRect(visible);
+    painter.setFont(font());
+    const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c) {
+        if (m_grid->isColumnHidden(c))
+            continue;
+        const QRect cell(columnLeft(c), 0, m_grid->columnWidth(c), height());
+        const QString text = c < m_texts.size() ? m_texts[c] : QString();
+        if (m_mode == Footers) {
+            painter.setPen(kGridFrameColour);
+            painter.drawLine(cell.topLeft(), cell.topRight());
+            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            painter.drawLine(cell.topLeft(), cell.bottomLeft());
+            painter.setPen(Qt::black);
+        } else {
+            painter.setPen(QColor(31, 78, 121));
+        }
+        const Qt::Alignment align = c < m_alignments.size() ? m_alignments[c] : Qt::AlignCenter;
+        painter.drawText(cell.adjusted(3, 0, -4, 0), int(align | Qt::AlignVCenter), text);
+    }
+}
+
+// --- DocumentGrid ---------------------------------------------------------------------------
+
+DocumentGrid::DocumentGrid(QWidget* parent) : QTableView(parent) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setMinimumSectionSize(18);
+    setShowGrid(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(true);
+    setFont(gridFont());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+        if (!inside(old) && inside(now))
+            emit entered();
+        else if (inside(old) && !inside(now))
+            emit left();
+    });
+}
+
+void DocumentGrid::setLinesEditable(bool editable) {
+    if (m_editable == editable)
+        return;
+    m_editable = editable;
+    if (!editable) {
+        discardEditor();
+        m_untouchedRow = -1;
+    }
+}
+
+void DocumentGrid::showEditor() {
+    if (!m_editable || !model())
+        return;
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsEditable))
+        return;
+    if (state() == QAbstractItemView::EditingState)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != this && !(focus && isAncestorOf(focus)))
+        return;
+    edit(index);
+}
+
+void DocumentGrid::commitEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The open editor (there is at most one) is a child of the viewport.
+    QWidget* editor = nullptr;
+    for (QObject* child : viewport()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->isVisible() &&
+            (w->objectName() == QLatin1String("cellSpin") ||
+             w->objectName() == QLatin1String("cellCode")))
+            editor = w;
+    }
+    if (editor) {
+        commitData(editor);
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void DocumentGrid::discardEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    for (QObject* child : viewport()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && (w->objectName() == QLatin1String("cellSpin") ||
+                  w->objectName() == QLatin1String("cellCode")))
+            QTableView::closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
+void DocumentGrid::moveToNextCell() {
+    if (!model())
+        return;
+    const QModelIndex current = currentIndex();
+    const int rows = model()->rowCount();
+    const int row = current.isValid() ? current.row() : 0;
+    const int column = current.isValid() ? current.column() : -1;
+    if (rows == 0) {
+        if (m_editable)
+            appendAndGo();
+        return;
+    }
+    if (m_editable && !m_inputColumns.isEmpty()) {
+        for (int c : m_inputColumns) {
+            if (c > column) {
+                setCurrentIndex(model()->index(row, c));
+                showEditor();
+                return;
+            }
+        }
+        if (row + 1 < rows) {
+            setCurrentIndex(model()->index(row + 1, m_inputColumns.first()));
+            showEditor();
+            return;
+        }
+        appendAndGo();
+        return;
+    }
+    const int columns = model()->columnCount();
+    if (column + 1 < columns)
+        setCurrentIndex(model()->index(row, column + 1));
+    else if (row + 1 < rows)
+        setCurrentIndex(model()->index(row + 1, 0));
+}
+
+void DocumentGrid::appendAndGo() {
+    if (!m_append || m_inputColumns.isEmpty())
+        return;
+    const int row = m_append();
+    if (row < 0)
+        return;
+    m_untouchedRow = row;
+    setCurrentIndex(model()->index(row, m_inputColumns.first()));
+    showEditor();
+}
+
+void DocumentGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        moveToNextCell();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        emit deleteRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_Down && m_editable && model() &&
+        currentIndex().row() == model()->rowCount() - 1) {
+        appendAndGo();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DocumentGrid::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    if (model() && !currentIndex().isValid() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, m_inputColumns.isEmpty() ? 0 : m_inputColumns.first()));
+    showEditor();
+}
+
+void DocumentGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        showEditor();
+}
+
+void DocumentGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    emit doubleClickedCell(indexAt(event->position().toPoint()));
+}
+
+void DocumentGrid::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (!model())
+        return;
+    // The column rules continue below the last line down to the footer.
+    QPainter painter(viewport());
+    painter.setPen(kGridFrameColour);
+    const int rows = model()->rowCount();
+    const int top = rows > 0 ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : 0;
+    if (top >= viewport()->height())
+        return;
+    for (int c = 0; c < model()->columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int x = columnViewportPosition(c);
+        painter.drawLine(x, top, x, viewport()->height());
+    }
+}
+
+} // namespace documents

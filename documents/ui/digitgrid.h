@@ -1,0 +1,154 @@
+#pragma once
+// The line grid of the document windows: a table view without title row or indicator, whose
+// quantity, price and amount cells are ruled as a digit grid, with a heading strip above and
+// a footer strip below that follow the column widths and the horizontal scroll.
+//
+// Digit grid: the cell shows the value's digits only (two decimals, no point, a leading "0"
+// integer part dropped; the model's DisplayRole), one digit per 6-pixel slot from the right.
+// Vertical rules run at x = right - 10, right - 16, right - 22, ... while x >= left; counted
+// from the right from 1, rule 2 is red (the decimal point), rules 5, 8, 11, ... blue
+// (thousands) and the others the button-face colour. Every cell has a dark green frame on
+// its left, top and bottom edges; the footer cells have the same top and bottom edges and
+// their left edges run up through the empty part of the grid, so the columns stay ruled
+// below the last line.
+//
+// Entry: the editor is shown whenever the grid has the focus and may change lines; Enter
+// moves to the next cell that takes input (product code, quantity, price; then the next
+// line's code, appending a line at the end); the product code cell has an ellipsis button,
+// quantity and price have up-down buttons.
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+
+namespace documents {
+
+inline const QColor kGridFrameColour(1, 126, 67);
+inline const QColor kThousandsColour(53, 154, 255);
+inline const QColor kPointColour(Qt::red);
+
+struct DigitRule {
+    int x = 0;
+    QColor colour;
+};
+// The rules of a digit-grid cell spanning [left, right]; `buttonFace` colours the plain ones.
+QVector<DigitRule> digitGridRules(int left, int right, const QColor& buttonFace);
+// Centre of the slot of digit `k`, counted from the right from 0 (hundredths).
+int digitSlotCentre(int right, int k);
+
+// The font of the line grid: 宋体 12 pixels, or the CJK face the system has.
+QFont gridFont();
+
+class DigitGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // `digitColumns`: columns ruled as digit grids; `spinColumns`: edited with up-down
+    // buttons; `pickerColumn`: edited with an ellipsis button that emits pickRequested.
+    DigitGridDelegate(QVector<int> digitColumns, QVector<int> spinColumns, int pickerColumn,
+                      QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+
+signals:
+    // The ellipsis button of the picker column, or a double-click in its editor.
+    void pickRequested();
+    // Enter was pressed in an editor: the grid moves on.
+    void enterPressed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QVector<int> m_digitColumns;
+    QVector<int> m_spinColumns;
+    int m_pickerColumn;
+};
+
+// Texts shown in step with the grid's columns: the headings above it, the footers below.
+class GridStrip : public QWidget {
+    Q_OBJECT
+public:
+    enum Mode { Headings, Footers };
+    GridStrip(QTableView* grid, Mode mode, QWidget* parent = nullptr);
+
+    // The text of each column (index = column).
+    void setTexts(const QStringList& texts);
+    QStringList texts() const { return m_texts; }
+    void setAlignments(const QVector<Qt::Alignment>& alignments);
+    // Left x of column `column` in the strip's coordinates (as the grid places it).
+    int columnLeft(int column) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTableView* m_grid;
+    Mode m_mode;
+    QStringList m_texts;
+    QVector<Qt::Alignment> m_alignments;
+};
+
+class DocumentGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DocumentGrid(QWidget* parent = nullptr);
+
+    // Columns the Enter key visits while lines may change (in order); others are skipped.
+    void setInputColumns(const QVector<int>& columns) { m_inputColumns = columns; }
+    // Asked when Enter or Down leaves the last line while lines may change; returns the new
+    // row, or -1 when no line was added.
+    void setAppendLine(std::function<int()> append) { m_append = std::move(append); }
+    // Whether the lines may change now (the editor shows, Enter appends).
+    void setLinesEditable(bool editable);
+    bool linesEditable() const { return m_editable; }
+
+    // Enter: the next input cell.
+    void moveToNextCell();
+    // Commits the open editor to the model (before 保存).
+    void commitEditor();
+    // Closes the open editor without writing it (取消).
+    void discardEditor();
+    // Opens the editor on the current cell when the grid has the focus and lines may change.
+    void showEditor();
+
+    // The row appended by the keyboard that nothing has been typed into yet (-1: none).
+    int untouchedRow() const { return m_untouchedRow; }
+    void clearUntouchedRow() { m_untouchedRow = -1; }
+
+signals:
+    void entered();         // the grid took the focus
+    void left();            // the focus went elsewhere (not to the grid's own editor)
+    void deleteRequested(); // Ctrl+Delete
+    void doubleClickedCell(const QModelIndex& index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool isInputColumn(int column) const { return m_inputColumns.contains(column); }
+    void appendAndGo();
+
+    QVector<int> m_inputColumns;
+    std::function<int()> m_append;
+    bool m_editable = false;
+    int m_untouchedRow = -1;
+};
+
+} // namespace documents

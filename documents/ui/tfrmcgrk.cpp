@@ -1,0 +1,8 @@
+#include "documents/ui/tfrmcgrk.h"
+
+#include "shell/navigation.h"
+
+TFrmcgrk::TFrmcgrk(store::LoginContext& ctx, Tdm* dm, std::unique_ptr<shell::ModuleLock> lock,
+                   QWidget* parent)
+    : documents::DocumentWindow(documents::kind(documents::KindId::PurchaseInbound), ctx, dm,
+                                std::move(lock), parent) {}

@@ -1,0 +1,9 @@
+#pragma once
+// Registers the document windows with the window registry (shell/routes.h), so that their
+// routes on the desktop open them. Called once by the program's main before the first login.
+
+namespace documents {
+
+void registerWindows();
+
+} // namespace documents

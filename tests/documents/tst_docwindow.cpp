@@ -1,0 +1,640 @@
+// The purchase inbound window driven as a user drives it: new, header through the pickers,
+// lines through the grid, save, modify, void, settle, locate, print, close mid-edit, and the
+// desktop route. Prompts are answered through the dialog script.
+
+#include "documents/linemodel.h"
+#include "documents/ui/digitgrid.h"
+#include "documents/ui/tfrm_print_temp.h"
+#include "documents/ui/tfrmcgrk.h"
+#include "documents/ui/windows.h"
+#include "master/pickers.h"
+#include "shell/jsf.h"
+#include "shell/navigation.h"
+#include "shell/routes.h"
+#include "store/sql.h"
+#include "tests/documents/docfixture.h"
+#include "tests/support/dialogs.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using doctest::DocFixture;
+using documents::LineModel;
+using documents::SessionState;
+
+namespace {
+
+// A picker handler that chooses the record whose code is `code`.
+testsupport::DialogScript::Handler choose(const QString& code) {
+    return [code](QDialog* dialog) {
+        auto* picker = qobject_cast<master::MasterPicker*>(dialog);
+        if (!picker)
+            return int(QDialog::Rejected);
+        picker->Edit1->setText(code);
+        picker->BitBtn3Click();
+        return dialog->result();
+    };
+}
+
+bool lockBusy(const QSqlDatabase& db, const QString& kind) {
+    return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc=?"), {kind}).toBool();
+}
+
+QString buttonStates(const documents::DocumentWindow& w) {
+    // 首前后末 打预 新修废刷 保取增删 预结定
+    QString s;
+    for (QToolButton* b :
+         {w.LL, w.l, w.R, w.RR, w.ToolButton16, w.ToolButton12, w.ToolButton1, w.ToolButton5,
+          w.ToolButton2, w.ToolButton14, w.ToolButton3, w.ToolButton4, w.ToolButton8,
+          w.ToolButton10, w.ToolButton7, w.jstb, w.ToolButton15})
+        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+// Text as an input method delivers it (Chinese is typed that way).
+void typeChinese(QWidget* target, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(target, &event);
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// The editor open in the grid (there is at most one).
+QWidget* openEditor(documents::DocumentGrid* grid) {
+    for (QObject* child : grid->viewport()->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w->isVisible() &&
+            (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
+            return w;
+    }
+    return nullptr;
+}
+
+// Types `text` into the open editor of the current cell and presses Enter.
+void typeIntoCell(documents::DocumentGrid* grid, const QString& text) {
+    QWidget* editor = openEditor(grid);
+    QVERIFY2(editor, "no editor open");
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
+        spin->findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(spin->findChild<QLineEdit*>(), text);
+        QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);
+    } else {
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    settle();
+}
+
+} // namespace
+
+class DocWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void digitRules_data();
+    void digitRules();
+    void digitDisplay_data();
+    void digitDisplay();
+    void headerChecks_data();
+    void headerChecks();
+    void enterMovesToTheNextCell();
+    void newLinesSaveModifyVoidSettle();
+    void locateAndNavigate();
+    void closeInTheMiddleOfAnEdit();
+    void printAndPreview();
+    void desktopRouteOpensTheWindow();
+
+private:
+    std::unique_ptr<TFrmcgrk> openWindow(DocFixture& fx);
+    void enterHeader(TFrmcgrk& w, testsupport::DialogScript& script, const QString& supplier,
+                     const QString& warehouse);
+
+    QTemporaryDir m_pdfs;
+};
+
+void DocWindowTest::initTestCase() {
+    QVERIFY(m_pdfs.isValid());
+    documents::setDefaultPdfFolder(m_pdfs.path());
+}
+
+void DocWindowTest::cleanup() {
+    master::destroyPickers();
+    TjsF::destroyInstance();
+}
+
+std::unique_ptr<TFrmcgrk> DocWindowTest::openWindow(DocFixture& fx) {
+    auto window = std::make_unique<TFrmcgrk>(fx.ctx(), nullptr, nullptr);
+    window->show();
+    window->activateWindow();
+    settle();
+    return window;
+}
+
+void DocWindowTest::enterHeader(TFrmcgrk& w, testsupport::DialogScript& script,
+                                const QString& supplier, const QString& warehouse) {
+    script.handleOnce(QStringLiteral("Tgyslf"), choose(supplier));
+    script.handleOnce(QStringLiteral("Tfrmckl"), choose(warehouse));
+    script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+    w.Button2Click();
+    w.Button1Click();
+    w.Button3Click();
+}
+
+// The rules of a digit-grid cell: every 6 pixels from right - 10, rule 2 red, 5, 8, 11 blue.
+void DocWindowTest::digitRules_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QString>("rules"); // x:colour, colour p plain, r red, b blue
+
+    QTest::newRow("narrow cell") << 0 << 20 << "10p 4r";
+    QTest::newRow("rule on the left edge") << 4 << 20 << "10p 4r";
+    QTest::newRow("price column 63")
+        << 100 << 162 << "152p 146r 140p 134p 128b 122p 116p 110b 104p";
+    QTest::newRow("quantity column 96")
+        << 0 << 95 << "85p 79r 73p 67p 61b 55p 49p 43b 37p 31p 25b 19p 13p 7b 1p";
+}
+
+void DocWindowTest::digitRules() {
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(QString, rules);
+    QStringList got;
+    for (const documents::DigitRule& rule :
+         documents::digitGridRules(left, right, QColor(Qt::gray))) {
+        const QChar colour = rule.colour == documents::kPointColour       ? QLatin1Char('r')
+                             : rule.colour == documents::kThousandsColour ? QLatin1Char('b')
+                                                                          : QLatin1Char('p');
+        got << QString::number(rule.x) + colour;
+    }
+    QCOMPARE(got.join(QLatin1Char(' ')), rules);
+    // The hundredths digit sits right of rule 1, each further digit one slot left.
+    QCOMPARE(documents::digitSlotCentre(right, 0), right - 7);
+    QCOMPARE(documents::digitSlotCentre(right, 2), right - 19);
+}
+
+// The grid shows digits only; the footers show the totals in shortest form.
+void DocWindowTest::digitDisplay_data() {
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("footer");
+    QTest::newRow("0.5") << 0.5 << "50"
+                         << "0.5";
+    QTest::newRow("1234.5") << 1234.5 << "123450"
+                            << "1234.5";
+    QTest::newRow("12.34") << 12.34 << "1234"
+                           << "12.34";
+}
+
+void DocWindowTest::digitDisplay() {
+    QFETCH(double, quantity);
+    QFETCH(QString, cell);
+    QFETCH(QString, footer);
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->ToolButton1Click();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    w->ToolButton8Click();
+    LineModel* lines = w->session().lines();
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P05")));
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, quantity));
+    settle();
+    QCOMPARE(lines->index(0, LineModel::Sl).data().toString(), cell);
+    QCOMPARE(w->Footers->texts().value(LineModel::Sl), footer);
+    // An empty price shows "00".
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Jg, 0.0));
+    QCOMPARE(lines->index(0, LineModel::Jg).data().toString(), QStringLiteral("00"));
+    QCOMPARE(lines->index(0, LineModel::Je).data().toString(), QStringLiteral("00"));
+    QCOMPARE(w->Footers->texts().value(LineModel::Spid), QStringLiteral("合  计："));
+    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("0"));
+    QVERIFY(script.unexpected().isEmpty());
+    w->ToolButton4Click();
+}
+
+// CheckHeader: the first missing field is prompted and gets the focus; nothing changes state.
+void DocWindowTest::headerChecks_data() {
+    QTest::addColumn<QString>("supplier");
+    QTest::addColumn<QString>("warehouse");
+    QTest::addColumn<bool>("salesman");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QString>("focus");
+
+    QTest::newRow("no supplier") << ""
+                                 << "W1" << true << "注意：缺少供应商!"
+                                 << "请问供应商是谁？!"
+                                 << "DBEdit2";
+    QTest::newRow("no warehouse") << "S1"
+                                  << "" << true << "注意：缺少仓库!"
+                                  << "存放在哪个仓库里？"
+                                  << "DBEdit3";
+    QTest::newRow("no salesman") << "S1"
+                                 << "W1" << false << "注意：缺少业务员!"
+                                 << "没有业务员吗？"
+                                 << "DBEdit5";
+    QTest::newRow("nothing") << ""
+                             << "" << false << "注意：缺少供应商!"
+                             << "请问供应商是谁？!"
+                             << "DBEdit2";
+}
+
+void DocWindowTest::headerChecks() {
+    QFETCH(QString, supplier);
+    QFETCH(QString, warehouse);
+    QFETCH(bool, salesman);
+    QFETCH(QString, detail);
+    QFETCH(QString, main);
+    QFETCH(QString, focus);
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->ToolButton1Click();
+    if (!supplier.isEmpty()) {
+        script.handleOnce(QStringLiteral("Tgyslf"), choose(supplier));
+        w->Button2Click();
+    }
+    if (!warehouse.isEmpty()) {
+        script.handleOnce(QStringLiteral("Tfrmckl"), choose(warehouse));
+        w->Button1Click();
+    }
+    if (salesman) {
+        script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+        w->Button3Click();
+    }
+    // 增行 and 保存 both stop at the header.
+    for (QToolButton* button : {w->ToolButton8, w->ToolButton3}) {
+        script.clear();
+        button->click();
+        QCOMPARE(script.prompts().size(), 1);
+        QCOMPARE(script.prompts().at(0).title, QStringLiteral("KVZ商务提示！"));
+        QCOMPARE(script.prompts().at(0).detail, detail);
+        QCOMPARE(script.prompts().at(0).main, main);
+        QCOMPARE(w->focusWidget()->objectName(), focus);
+        QCOMPARE(w->session().state(), SessionState::New);
+        QCOMPARE(w->session().lines()->rowCount(), 0);
+    }
+    w->ToolButton4Click();
+}
+
+// Enter walks code, quantity, price, then the next line's code; at the end a line is added,
+// and an untouched added line disappears when the focus leaves the grid.
+void DocWindowTest::enterMovesToTheNextCell() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->ToolButton1Click();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    w->ToolButton8Click();
+    QCOMPARE(w->session().state(), SessionState::New); // 增行 leaves the header editable
+    QVERIFY(!w->DBEdit8->isReadOnly());
+
+    documents::DocumentGrid* grid = w->DBGrid1;
+    grid->setFocus();
+    settle();
+    QCOMPARE(w->session().state(), SessionState::Line);
+    QVERIFY(w->DBEdit8->isReadOnly());
+    QCOMPARE(grid->currentIndex().column(), int(LineModel::Spid));
+    typeIntoCell(grid, QStringLiteral("P02"));
+    QCOMPARE(grid->currentIndex().column(), int(LineModel::Sl));
+    QCOMPARE(w->session().document().lines.at(0).spm, QStringLiteral("墨水"));
+    QCOMPARE(w->session().document().lines.at(0).jg, 20.0);
+    typeIntoCell(grid, QStringLiteral("3"));
+    QCOMPARE(grid->currentIndex().column(), int(LineModel::Jg));
+    QCOMPARE(w->session().document().lines.at(0).je, 60.0);
+    typeIntoCell(grid, QStringLiteral("2.5"));
+    QCOMPARE(w->session().document().lines.at(0).je, 7.5);
+    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("7.5"));
+    // Past the last cell: a new line, at its code.
+    QCOMPARE(w->session().lines()->rowCount(), 2);
+    QCOMPARE(grid->currentIndex(), w->session().lines()->index(1, LineModel::Spid));
+
+    // An unknown code is cleared when the column is left.
+    typeIntoCell(grid, QStringLiteral("NOPE"));
+    QCOMPARE(w->session().document().lines.at(1).spid, QString());
+
+    // A return larger than the stock is refused with the error box; the value stays.
+    grid->setCurrentIndex(w->session().lines()->index(0, LineModel::Sl));
+    settle();
+    typeIntoCell(grid, QStringLiteral("-5"));
+    settle();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("errorBox"));
+    QCOMPARE(script.prompts().at(0).main, QStringLiteral("库存数量不够!"));
+    QCOMPARE(w->session().document().lines.at(0).sl, 3.0);
+
+    // Leaving the grid drops the untouched line that Enter added.
+    w->DBEdit8->setFocus();
+    settle();
+    QCOMPARE(w->session().lines()->rowCount(), 1);
+    w->ToolButton4Click();
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// The main road: new, header, lines, save; modify 5 -> 3 and save; void; settle.
+void DocWindowTest::newLinesSaveModifyVoidSettle() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(lockBusy(fx.db(), QStringLiteral("cgrk")));
+    QCOMPARE(w->objectName(), QStringLiteral("TFrmcgrk"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("采购入库"));
+    // An empty kind: only 新增, 刷新 and 定位.
+    QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
+    QVERIFY(!w->Button1->isVisible());
+
+    // 新增: the first number, the login date, status edit focused.
+    w->ToolButton1Click();
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->YearLabel->text() + w->MonthLabel->text() + w->DayLabel->text(),
+             QStringLiteral("20260115"));
+    QCOMPARE(w->focusWidget(), w->DBEdit6);
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001100001111100"));
+
+    // Saving without lines is refused.
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    QCOMPARE(w->DBEdit2->text(), QStringLiteral("文具一厂"));
+    QCOMPARE(w->DBEdit3->text(), QStringLiteral("一号库"));
+    QCOMPARE(w->DBEdit5->text(), QStringLiteral("张三"));
+    typeChinese(w->DBEdit8, QStringLiteral("首批"));
+    w->ToolButton3Click();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("您的单据忘记输入商品了!")});
+    QCOMPARE(w->session().state(), SessionState::New);
+
+    // Lines through the product picker and the model.
+    script.clear();
+    w->ToolButton8Click();
+    w->DBGrid1->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
+    script.handleOnce(QStringLiteral("TsplF"), choose(QStringLiteral("P01")));
+    w->DBGrid1EditButtonClick();
+    QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P01"));
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 5.0));
+    w->ToolButton8Click(); // a blank line, dropped silently at save
+    settle();
+    QCOMPARE(w->Footers->texts().value(LineModel::Sl), QStringLiteral("5"));
+    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("50"));
+
+    w->ToolButton3Click();
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(w->session().state(), SessionState::Browse);
+    QCOMPARE(w->session().lines()->rowCount(), 1);
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 5.0);
+    QCOMPARE(fx.unsettled(QStringLiteral("S1")), 50.0);
+    QCOMPARE(w->DBEdit8->text(), QStringLiteral("首批"));
+    QCOMPARE(w->DBEdit7->text(), QStringLiteral("system"));
+    QCOMPARE(w->UnsettledValue->text(), QStringLiteral("50.00"));
+    QCOMPARE(w->focusWidget(), w->DBEdit6);
+    // Browse on the only document: no navigation, 修改 作废 结算 on.
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000011"));
+
+    // 修改 5 -> 3 and save: stock and balance follow.
+    w->ToolButton5Click();
+    QCOMPARE(w->session().state(), SessionState::Modify);
+    QVERIFY(w->DBEdit8->isReadOnly());
+    // Inert: the header is read-only while modifying (the handler stays queued unused).
+    script.handleOnce(QStringLiteral("Tgyslf"), choose(QStringLiteral("S1")));
+    w->Button2Click();
+    QCOMPARE(script.shown().count(QStringLiteral("Tgyslf")), 0);
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 3.0));
+    w->ToolButton3Click();
+    QCOMPARE(w->session().state(), SessionState::Browse);
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 3.0);
+    QCOMPARE(fx.ledger(1, QStringLiteral("W1"), QStringLiteral("P01"), QStringLiteral("rksl")),
+             3.0);
+    QCOMPARE(fx.unsettled(QStringLiteral("S1")), 30.0);
+
+    // A second document to void: 作废 asks; 取消 keeps it.
+    w->ToolButton1Click();
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100001"));
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    w->ToolButton8Click();
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P04")));
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 1.0));
+    w->ToolButton3Click();
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(fx.unsettled(QStringLiteral("S1")), 130.0);
+    script.clear();
+    script.answer(TjsF::Cancel);
+    w->ToolButton2Click();
+    QCOMPARE(script.prompts().at(0).title, QStringLiteral("警告！"));
+    QCOMPARE(script.prompts().at(0).detail, QStringLiteral("注意：作废后该单据再不能修改!"));
+    QCOMPARE(fx.status(QStringLiteral("cgrk100001")), 0);
+    script.answer(TjsF::OK);
+    w->ToolButton2Click();
+    QCOMPARE(fx.status(QStringLiteral("cgrk100001")), 4);
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P04")), 0.0);
+    QCOMPARE(fx.unsettled(QStringLiteral("S1")), 30.0);
+    // Void: no 修改, 作废, 结算; navigation back on.
+    QCOMPARE(buttonStates(*w), QStringLiteral("11001110010000001"));
+
+    // 结算 of the first document (30.00): refused at 29.99 prepaid, done at 30.00.
+    w->LLClick();
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    fx.pay(QStringLiteral("S1"), 29.99);
+    w->ToolButton14Click(); // 刷新 reads the new prepaid amount
+    script.clear();
+    w->jstbClick();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).title, QStringLiteral("Orvanta提示 ！"));
+    QCOMPARE(script.prompts().at(0).main, QStringLiteral("余额少于0!"));
+    QCOMPARE(fx.status(QStringLiteral("cgrk100000")), 0);
+    fx.pay(QStringLiteral("S1"), 0.01);
+    script.clear();
+    script.answer(TjsF::OK);
+    w->jstbClick();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).title, QStringLiteral("结算确认！"));
+    QCOMPARE(script.prompts().at(0).main, QStringLiteral("结算金额为  30元 请确认!"));
+    QCOMPARE(fx.status(QStringLiteral("cgrk100000")), 1);
+    QCOMPARE(fx.unsettled(QStringLiteral("S1")), 0.0);
+    QVERIFY(qAbs(fx.prepaid(QStringLiteral("S1"))) < 1e-9);
+    QCOMPARE(w->PrepaidValue->text(), QStringLiteral("0.00"));
+    QCOMPARE(buttonStates(*w), QStringLiteral("00111110010000001"));
+    QVERIFY(script.unexpected().isEmpty());
+
+    // 返回 closes and frees the kind.
+    w->ToolButton6->click();
+    QVERIFY(!lockBusy(fx.db(), QStringLiteral("cgrk")));
+}
+
+// 定位 finds a number of this kind only; navigation follows the numbers.
+void DocWindowTest::locateAndNavigate() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    {
+        documents::DocumentSession s(documents::kind(documents::KindId::PurchaseInbound), fx.ctx());
+        s.open();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
+                                     {{QStringLiteral("P01"), 1.0 + i}})
+                        .ok());
+    }
+    testsupport::DocumentSpec other;
+    other.number = QStringLiteral("qtrk100000");
+    other.lx = 2;
+    testsupport::Builder(fx.db()).document(other);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100002")); // opens at the last
+    QCOMPARE(buttonStates(*w).left(4), QStringLiteral("1100"));
+    w->lClick();
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100001"));
+    QCOMPARE(buttonStates(*w).left(4), QStringLiteral("1111"));
+
+    const auto locate = [&](const QString& number) {
+        script.handleOnce(QStringLiteral("locateInput"), [number](QDialog* d) {
+            auto* input = qobject_cast<QInputDialog*>(d);
+            if (!input || input->windowTitle() != QStringLiteral("请输入单据号！"))
+                return int(QDialog::Rejected);
+            input->setTextValue(number);
+            return int(QDialog::Accepted);
+        });
+        w->ToolButton15Click();
+    };
+    locate(QStringLiteral("cgrk100000"));
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(buttonStates(*w).left(4), QStringLiteral("0011"));
+    locate(QStringLiteral("qtrk100000")); // another kind's number: nothing found
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    locate(QStringLiteral("cgrk100000' OR '1'='1"));
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    locate(QString()); // empty: nothing
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QVERIFY(script.prompts().isEmpty());
+    w->RRClick();
+    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100002"));
+    QCOMPARE(w->session().lines()->index(0, LineModel::Sl).data().toString(),
+             QStringLiteral("300"));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// Closing in the middle of 修改 cancels it: nothing of the document's effects is lost, and
+// the module lock is released.
+void DocWindowTest::closeInTheMiddleOfAnEdit() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->ToolButton1Click();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W2"));
+    w->ToolButton8Click();
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P03")));
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 4.0));
+    w->ToolButton3Click();
+    QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P03")), 4.0);
+
+    w->ToolButton5Click();
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 9.0));
+    QVERIFY(w->ToolButton4->isEnabled());
+    w->close();
+    QVERIFY(!lockBusy(fx.db(), QStringLiteral("cgrk")));
+    QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P03")), 4.0);
+    QCOMPARE(fx.ledger(1, QStringLiteral("W2"), QStringLiteral("P03"), QStringLiteral("rksl")),
+             4.0);
+    QCOMPARE(fx.unsettled(QStringLiteral("S1")), 10.0);
+
+    // The document is as stored when the kind is opened again.
+    auto again = openWindow(fx);
+    QCOMPARE(again->session().document().lines.at(0).sl, 4.0);
+    QVERIFY(lockBusy(fx.db(), QStringLiteral("cgrk")));
+    again.reset(); // destroyed without close: the lock still goes
+    QVERIFY(!lockBusy(fx.db(), QStringLiteral("cgrk")));
+}
+
+// 预览 opens the print window on the document; 打印 prints it at once (to PDF here).
+void DocWindowTest::printAndPreview() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->ToolButton1Click();
+    enterHeader(*w, script, QStringLiteral("S3"), QStringLiteral("W1"));
+    typeChinese(w->DBEdit8, QStringLiteral("打印测试"));
+    w->ToolButton8Click();
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P04")));
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 2.0));
+    w->ToolButton3Click();
+
+    w->ToolButton12->click();
+    auto* preview = qobject_cast<TFrm_Print_temp*>(w->lastPreview());
+    QVERIFY(preview);
+    QCOMPARE(preview->pageCount(), 1);
+    QCOMPARE(preview->pagePosition(), QStringLiteral(" 第 1 页  总 1 页"));
+    preview->close();
+    settle();
+
+    w->ToolButton16->click();
+    const QString file = QDir(m_pdfs.path()).filePath(QStringLiteral("采购入库单 cgrk100000.pdf"));
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(30000));
+            QString text = QString::fromUtf8(p.readAllStandardOutput());
+            text.remove(QRegularExpression(QStringLiteral("\\s")));
+            for (const char* expected : {"采购入库单", "cgrk100000", "纸品公司", "一号库",
+                                         "打印测试", "计算器", "200.00元", "￥200.00元", "张三"})
+                QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        }
+    }
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// The desktop route 102 opens the window under the module lock; a second workstation is
+// refused while it is open.
+void DocWindowTest::desktopRouteOpensTheWindow() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    documents::registerWindows();
+    testsupport::DialogScript script;
+    shell::Navigator navigator(fx.ctx(), nullptr, nullptr);
+    QCOMPARE(navigator.openRoute(QStringLiteral("purchaseInbound")), shell::OpenResult::Opened);
+    QPointer<QWidget> window;
+    for (QWidget* open : navigator.openWindows())
+        if (open->objectName() == QLatin1String("TFrmcgrk"))
+            window = open;
+    QVERIFY(window);
+    QVERIFY(qobject_cast<TFrmcgrk*>(window.data())->holdsLock());
+    QVERIFY(lockBusy(fx.db(), QStringLiteral("cgrk")));
+
+    auto other = fx.workstation();
+    other->state.userName = QStringLiteral("王五");
+    shell::Navigator second(*other, nullptr, nullptr);
+    QCOMPARE(second.openRoute(QStringLiteral("purchaseInbound")), shell::OpenResult::Refused);
+    QCOMPARE(script.prompts().last().detail, QStringLiteral("注意： system  正在使用当前模块!"));
+
+    window->close();
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!window); // deleted on close
+    QVERIFY(!lockBusy(fx.db(), QStringLiteral("cgrk")));
+    shell::Routes::unregisterWindow(QStringLiteral("TFrmcgrk"));
+}
+
+QTEST_MAIN(DocWindowTest)
+#include "tst_docwindow.moc"
