@@ -1,6 +1,7 @@
 // The program: splash, the long-lived windows, the login dialog, then the main window's
 // event loop.
 
+#include "documents/ui/windows.h"
 #include "master/registration.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
@@ -37,6 +38,7 @@ void registerWindows(TFrmmain& mainWindow) {
     storeui::registerWindows();
     usersui::registerWindows();
     master::registerWindows();
+    documents::registerWindows();
 }
 
 void printLine(const QString& text) {
