@@ -5,9 +5,11 @@
 #include "store/sql.h"
 #include "users/users.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,12 +38,13 @@ TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(pa
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto button = [this](const char* name, const QString& text, const QString& tip) {
+    QHash<QToolButton*, QAction*> actions;
+    auto button = [this, &actions](const char* name, const QString& text, const QString& tip) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(tip);
-        ToolBar1->addWidget(b);
+        actions.insert(b, ToolBar1->addWidget(b));
         return b;
     };
     SaveButton = button("SaveButton", QStringLiteral("保存"), QStringLiteral("保存"));
@@ -52,6 +55,10 @@ TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(pa
     NextButton = button("NextButton", QStringLiteral("▶"), QStringLiteral("下一条"));
     LastButton = button("LastButton", QStringLiteral("▶|"), QStringLiteral("末记录"));
     CancelButton = button("CancelButton", QStringLiteral("取消"), QStringLiteral("取消"));
+    // Widgets on a tool bar are shown and hidden through their actions.
+    m_newActions << actions.value(NewButton);
+    for (QToolButton* b : {FirstButton, PriorButton, NextButton, LastButton})
+        m_modifyActions << actions.value(b);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -105,9 +112,10 @@ TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(pa
 void TFuserda_ed::setMode(Mode mode) {
     m_mode = mode;
     const bool modify = mode == ModifyMode;
-    for (QToolButton* b : {FirstButton, PriorButton, NextButton, LastButton})
-        b->setVisible(modify);
-    NewButton->setVisible(!modify);
+    for (QAction* a : m_modifyActions)
+        a->setVisible(modify);
+    for (QAction* a : m_newActions)
+        a->setVisible(!modify);
 }
 
 void TFuserda_ed::clearBoxes() {

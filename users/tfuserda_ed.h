@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QToolBar;
@@ -79,4 +80,6 @@ private:
     bool m_builtIn = false;
     bool m_wrote = false;
     QList<QLineEdit*> m_boxes;
+    QList<QAction*> m_newActions;    // shown in new mode
+    QList<QAction*> m_modifyActions; // shown in modify mode
 };
