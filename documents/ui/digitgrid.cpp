@@ -82,6 +82,10 @@ void DigitGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             painter->setPen(rule.colour);
             painter->drawLine(rule.x, r.top(), rule.x, r.bottom());
         }
+        // Digits a little smaller than the text, so that each fits its 6-pixel slot.
+        QFont digits = gridFont();
+        digits.setPixelSize(11);
+        painter->setFont(digits);
         painter->setPen(Qt::black);
         for (int k = 0; k < text.size(); ++k) {
             const int centre = digitSlotCentre(r.right(), k);

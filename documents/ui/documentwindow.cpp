@@ -97,6 +97,8 @@ QToolButton* DocumentWindow::toolButton(const QString& name, const QString& capt
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    // Eighteen buttons side by side within the window's 667 pixels.
+    button->setFixedWidth(34);
     // A hint "short|long": the short part is the tool tip, the long one the status bar's.
     const int bar = hint.indexOf(QLatin1Char('|'));
     if (bar >= 0) {
@@ -135,7 +137,7 @@ void DocumentWindow::buildUi() {
         "QLabel#CloseLabel { color: white; font-weight: bold; padding: 0 7px;"
         " border-radius: 3px; }"
         "QFrame#toolPanel { background: #e9efe2; border-bottom: 1px solid #c5d3b8; }"
-        "QToolButton { padding: 1px 2px; }"
+        "QFrame#toolPanel QToolButton { padding: 1px 0px; }"
         "QLabel#docTitle { color: #1f5c3a; font-size: 20px; font-weight: bold; }"
         "QLabel#YearLabel, QLabel#MonthLabel, QLabel#DayLabel { color: #1f5c3a;"
         " font-weight: bold; }"
@@ -228,7 +230,7 @@ void DocumentWindow::buildUi() {
     connect(ToolButton15, &QToolButton::clicked, this, &DocumentWindow::ToolButton15Click);
     connect(ToolButton6, &QToolButton::clicked, this, &DocumentWindow::ToolButton6Click);
     auto* tools = new QHBoxLayout(toolPanel);
-    tools->setContentsMargins(4, 1, 4, 1);
+    tools->setContentsMargins(2, 1, 2, 1);
     tools->setSpacing(0);
     const QList<QList<QToolButton*>> groups = {
         {LL, l, R, RR},
@@ -241,9 +243,7 @@ void DocumentWindow::buildUi() {
             auto* line = new QFrame(toolPanel);
             line->setFrameShape(QFrame::VLine);
             line->setFrameShadow(QFrame::Sunken);
-            tools->addSpacing(2);
             tools->addWidget(line);
-            tools->addSpacing(2);
         }
         for (QToolButton* b : groups[g])
             tools->addWidget(b);
@@ -345,6 +345,8 @@ void DocumentWindow::buildUi() {
     UnsettledValue->setObjectName(QStringLiteral("UnsettledValue"));
     PrepaidValue = new QLabel(info);
     PrepaidValue->setObjectName(QStringLiteral("PrepaidValue"));
+    for (QLabel* value : {StockValue, UnsettledValue, PrepaidValue})
+        value->setMinimumWidth(90);
     m_unsettledLabel = caption(QStringLiteral("未结算："), info);
     m_prepaidLabel = caption(m_kind.partner == PartnerTable::Customer ? QStringLiteral("预收款：")
                                                                       : QStringLiteral("预付款："),
@@ -412,6 +414,9 @@ void DocumentWindow::buildUi() {
             });
     connect(m_session->lines(), &QAbstractItemModel::modelReset, this, [this] {
         DBGrid1->clearUntouchedRow();
+        // The first line is current, so the strip shows its stock.
+        if (m_session->lines()->rowCount() > 0)
+            DBGrid1->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
         refreshInfo();
     });
 

@@ -447,6 +447,13 @@ void TFrm_Print_temp::showEvent(QShowEvent* event) {
     if (!m_centred) {
         centreOnScreen();
         m_centred = true;
+        // The page opens at its top left corner, where the document starts.
+        QTimer::singleShot(0, this, [this] {
+            if (m_view) {
+                m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
+                m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+            }
+        });
     }
     pagesAnnounced();
 }

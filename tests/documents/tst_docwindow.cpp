@@ -70,6 +70,14 @@ void typeChinese(QWidget* target, const QString& text) {
     QApplication::sendEvent(target, &event);
 }
 
+// VELMORA_SCREENSHOT_OUT=folder keeps pictures of the window to look at.
+void snapshot(QWidget* widget, const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_OUT"))
+        return;
+    widget->grab().save(QDir(qEnvironmentVariable("VELMORA_SCREENSHOT_OUT"))
+                            .filePath(name + QStringLiteral(".png")));
+}
+
 void settle() {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
@@ -328,6 +336,7 @@ void DocWindowTest::enterMovesToTheNextCell() {
     typeIntoCell(grid, QStringLiteral("2.5"));
     QCOMPARE(w->session().document().lines.at(0).je, 7.5);
     QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("7.5"));
+    snapshot(w.get(), QStringLiteral("entering"));
     // Past the last cell: a new line, at its code.
     QCOMPARE(w->session().lines()->rowCount(), 2);
     QCOMPARE(grid->currentIndex(), w->session().lines()->index(1, LineModel::Spid));
@@ -407,6 +416,7 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(w->DBEdit8->text(), QStringLiteral("首批"));
     QCOMPARE(w->DBEdit7->text(), QStringLiteral("system"));
     QCOMPARE(w->UnsettledValue->text(), QStringLiteral("50.00"));
+    snapshot(w.get(), QStringLiteral("saved"));
     QCOMPARE(w->focusWidget(), w->DBEdit6);
     // Browse on the only document: no navigation, 修改 作废 结算 on.
     QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000011"));
@@ -583,6 +593,8 @@ void DocWindowTest::printAndPreview() {
     auto* preview = qobject_cast<TFrm_Print_temp*>(w->lastPreview());
     QVERIFY(preview);
     QCOMPARE(preview->pageCount(), 1);
+    settle();
+    snapshot(preview, QStringLiteral("preview"));
     QCOMPARE(preview->pagePosition(), QStringLiteral(" 第 1 页  总 1 页"));
     preview->close();
     settle();
