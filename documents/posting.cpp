@@ -7,6 +7,7 @@
 #include "store/sql.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace documents {
 namespace {
@@ -85,23 +86,39 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
                 values);
 }
 
-void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& h) {
-    QString sets = QStringLiteral("CKID=?");
-    QVariantList values{h.ckid};
-    if (kind.transfer) {
-        sets += QStringLiteral(", CCKID=?");
-        values << h.cckid;
-    }
-    sets += QStringLiteral(", GYSID=?, YWYID=?, ZDRID=?, MEMO=?, totalSL=?, totalJE=?");
-    values << h.gysid << h.ywyid << h.zdrid << h.memo << h.totalSL << h.totalJE << h.rkdid;
+// Writes only the header columns that changed: an unchanged indexed column then costs no
+// index update, which on a large account set is what an update costs.
+void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& old,
+                  const DocumentHeader& h) {
+    QStringList sets;
+    QVariantList values;
+    auto set = [&](const char* column, const QVariant& before, const QVariant& after) {
+        if (before == after)
+            return;
+        sets << QLatin1String(column) + QStringLiteral("=?");
+        values << after;
+    };
+    set("CKID", old.ckid, h.ckid);
+    if (kind.transfer)
+        set("CCKID", old.cckid, h.cckid);
+    set("GYSID", old.gysid, h.gysid);
+    set("YWYID", old.ywyid, h.ywyid);
+    set("ZDRID", old.zdrid, h.zdrid);
+    set("MEMO", old.memo, h.memo);
+    set("totalSL", old.totalSL, h.totalSL);
+    set("totalJE", old.totalJE, h.totalJE);
+    if (sets.isEmpty())
+        return;
+    values << h.rkdid;
     store::exec(db,
                 QStringLiteral("UPDATE %1 SET %2 WHERE RKDID=?")
-                    .arg(store::quoteIdent(kind.headerTable), sets),
+                    .arg(store::quoteIdent(kind.headerTable), sets.join(QStringLiteral(", "))),
                 values);
 }
 
-void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc) {
-    if (doc.lines.isEmpty())
+void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
+                 const QVector<DocumentLine>& lines) {
+    if (lines.isEmpty())
         return;
     const bool source = hasColumn(kind.lineTable, QStringLiteral("CCKID"));
     QSqlQuery q = store::prepare(
@@ -110,9 +127,9 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const Docum
                        "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?)")
             .arg(store::quoteIdent(kind.lineTable), source ? QStringLiteral("CCKID, ") : QString(),
                  source ? QStringLiteral("?, ") : QString()));
-    for (const DocumentLine& line : doc.lines) {
+    for (const DocumentLine& line : lines) {
         int i = 0;
-        q.bindValue(i++, doc.header.rkdid);
+        q.bindValue(i++, number);
         q.bindValue(i++, line.hid);
         q.bindValue(i++, line.spid);
         q.bindValue(i++, line.ckid);
@@ -126,6 +143,64 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const Docum
         q.bindValue(i++, line.zt);
         store::execPrepared(q);
     }
+}
+
+// Replaces the stored lines `old` of a modified document by `lines`, line by line (HID):
+// a line whose product and warehouses stay gets its numbers updated in place, which leaves
+// the line table's indexes untouched; changed keys are updated, removed lines deleted and
+// added lines inserted.
+void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
+                  const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines) {
+    const QString table = store::quoteIdent(kind.lineTable);
+    const bool source = hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    QSqlQuery numbers = store::prepare(
+        db, QStringLiteral("UPDATE %1 SET SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? WHERE RKDID=? AND "
+                           "HID=?")
+                .arg(table));
+    QSqlQuery keys = store::prepare(
+        db, QStringLiteral("UPDATE %1 SET SPID=?, CKID=?, %2SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? "
+                           "WHERE RKDID=? AND HID=?")
+                .arg(table, source ? QStringLiteral("CCKID=?, ") : QString()));
+    QSqlQuery remove =
+        store::prepare(db, QStringLiteral("DELETE FROM %1 WHERE RKDID=? AND HID=?").arg(table));
+    QVector<DocumentLine> added;
+    for (const DocumentLine& line : lines) {
+        const auto it = std::find_if(old.cbegin(), old.cend(),
+                                     [&](const DocumentLine& o) { return o.hid == line.hid; });
+        if (it == old.cend()) {
+            added << line;
+            continue;
+        }
+        if (it->spid == line.spid && it->ckid == line.ckid && it->cckid == line.cckid) {
+            if (it->sl == line.sl && it->jg == line.jg && it->je == line.je && it->lx == line.lx &&
+                it->kjqj == line.kjqj && it->zt == line.zt)
+                continue;
+            const QVariantList values{line.sl,   line.jg, line.je, line.lx,
+                                      line.kjqj, line.zt, number,  line.hid};
+            for (int i = 0; i < values.size(); ++i)
+                numbers.bindValue(i, values.at(i));
+            store::execPrepared(numbers);
+            continue;
+        }
+        QVariantList values{line.spid, line.ckid};
+        if (source)
+            values << line.cckid;
+        values << line.sl << line.jg << line.je << line.lx << line.kjqj << line.zt << number
+               << line.hid;
+        for (int i = 0; i < values.size(); ++i)
+            keys.bindValue(i, values.at(i));
+        store::execPrepared(keys);
+    }
+    for (const DocumentLine& o : old) {
+        const bool kept = std::any_of(lines.cbegin(), lines.cend(),
+                                      [&](const DocumentLine& l) { return l.hid == o.hid; });
+        if (kept)
+            continue;
+        remove.bindValue(0, number);
+        remove.bindValue(1, o.hid);
+        store::execPrepared(remove);
+    }
+    insertLines(db, kind, number, added);
 }
 
 // The effects of `doc` on stock, ledger and the partner's unsettled amount, with `sign`.
@@ -206,11 +281,8 @@ SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& ki
                     return result;
                 }
                 postEffects(db, kind, *stored, period, -1);
-                updateHeader(db, kind, work.header);
-                store::exec(db,
-                            QStringLiteral("DELETE FROM %1 WHERE RKDID=?")
-                                .arg(store::quoteIdent(kind.lineTable)),
-                            {work.header.rkdid});
+                updateHeader(db, kind, stored->header, work.header);
+                replaceLines(db, kind, work.header.rkdid, stored->lines, work.lines);
             } else {
                 // The write lock is held from here to the commit: a number found free now
                 // stays free, and the next number is computed over every committed document.
@@ -230,8 +302,8 @@ SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& ki
                 }
                 work.header.rkdid = number;
                 insertHeader(db, kind, work.header);
+                insertLines(db, kind, number, work.lines);
             }
-            insertLines(db, kind, work);
             postEffects(db, kind, work, period, +1);
             if (!kind.orderHeaderTable.isEmpty())
                 for (const QString& order : work.importedOrders)

@@ -249,26 +249,27 @@ QString Sequence::step() {
         return QStringLiteral("pay ") + who;
     }
     default: { // a save that fails half way changes nothing
-        const QStringList tables{QStringLiteral("KuCun"), QStringLiteral("jxc"),
-                                 QStringLiteral("GonYinShang"), QStringLiteral("rukud")};
-        const QString table = pick(tables);
         const bool modifying =
             m_rng.bounded(2) && !openDocument().isEmpty() && m_session->modify().ok();
+        // Tables every save writes; the lines and the header only when they are new.
+        QStringList tables{QStringLiteral("KuCun"), QStringLiteral("jxc"),
+                           QStringLiteral("GonYinShang")};
+        if (!modifying)
+            tables << QStringLiteral("rukud") << QStringLiteral("rukudH");
+        const QString table = pick(tables);
         if (modifying)
             editLines();
         else {
             doctest::enterDocument(*m_session, supplier(), warehouse(), {});
             addLines(randomLines());
         }
-        store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_now BEFORE UPDATE ON %1 BEGIN "
-                                             "SELECT RAISE(ABORT, 'injected'); END")
-                                  .arg(table));
-        store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON %1 BEGIN "
-                                             "SELECT RAISE(ABORT, 'injected'); END")
-                                  .arg(table));
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
+                                                 "SELECT RAISE(ABORT, 'injected'); END")
+                                      .arg(QLatin1String(event), table));
         const Outcome o = m_session->save();
-        store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_now"));
-        store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_insert"));
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
         const bool failed = o.status == Outcome::Status::Failed;
         if (o.ok())
             saved({});

@@ -65,6 +65,7 @@ private slots:
     void modifyThenCancelRestoresEverything();
     void modifyFiveToThreeNetsMinusTwo();
     void modifyChecksSeeOldLinesTakenOut();
+    void modifyWritesTheEditedLines();
     void nothingWrittenBetweenModifyAndSave();
     void voidTakesOutOnce();
     void settle_data();
@@ -287,6 +288,47 @@ void TestPosting::modifyChecksSeeOldLinesTakenOut() {
                              {{QStringLiteral("P01"), -5}})
                 .ok());
     QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")), 0.0);
+}
+
+// 修改 then 保存 writes the lines as edited: a changed product, a changed quantity, a deleted
+// line, an added line and an unchanged line.
+void TestPosting::modifyWritesTheEditedLines() {
+    DocFixture f;
+    QVERIFY(f.isValid());
+    DocumentSession s(purchase(), f.ctx());
+    s.open();
+    QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
+                             {{QStringLiteral("P01"), 1},
+                              {QStringLiteral("P02"), 2},
+                              {QStringLiteral("P03"), 3},
+                              {QStringLiteral("P04"), 4}})
+                .ok());
+    QVERIFY(s.modify().ok());
+    QVERIFY(s.enterLines().ok());
+    QVERIFY(doctest::setCell(s, 0, LineModel::Spid, QStringLiteral("P05")));
+    QVERIFY(doctest::setCell(s, 2, LineModel::Sl, 7));
+    QVERIFY(s.deleteLine(1).ok());
+    QVERIFY(doctest::addLines(s, {{QStringLiteral("P02"), 6}}).ok());
+    const QVector<DocumentLine> edited = s.document().lines;
+    QVERIFY(s.save().ok());
+    QStringList stored;
+    QSqlQuery q =
+        store::exec(f.db(), QStringLiteral("SELECT HID, SPID, CKID, SL, JG, JE FROM rukud "
+                                           "WHERE RKDID='cgrk100000' ORDER BY HID"));
+    while (q.next())
+        stored << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                      .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                           q.value(3).toString(), q.value(4).toString(), q.value(5).toString());
+    QCOMPARE(
+        stored,
+        (QStringList{QStringLiteral("1 P05 W1 1 0.1 0.1"), QStringLiteral("3 P03 W1 7 2.5 17.5"),
+                     QStringLiteral("4 P04 W1 4 100 400"), QStringLiteral("5 P02 W1 6 20 120")}));
+    QCOMPARE(s.document().lines.size(), edited.size());
+    QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")), 0.0);
+    QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P02")), 6.0);
+    QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P05")), 1.0);
+    QCOMPARE(f.unsettled(QStringLiteral("S1")), 0.1 + 17.5 + 400 + 120);
+    QCOMPARE(inconsistencies(f.db()), QStringList());
 }
 
 // A kill between 修改 and 保存: the session is gone without 取消. Stock, ledger and balance

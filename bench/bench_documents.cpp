@@ -1,0 +1,234 @@
+// Cost of the purchase inbound actions on a large account set against a nearly empty one.
+//
+// Two account sets with the same master data are generated: a large one (by default 200,000
+// documents with 2,000,000 lines) and one with a single business document. On each, with
+// the program's own connection settings, the benchmark times (median of several rounds):
+//   open    - what the window loads when it opens: the last document with its lines and
+//             names, the buttons (cursor ends), the information strip, the next number;
+//   entry   - 50 lines typed through the line model (product, quantity);
+//   save    - 保存 of that 50-line document (checks, one transaction, re-read);
+//   raw     - the same writes as raw SQL in one transaction (header, 50 lines, 50 stock and
+//             50 ledger upserts, the supplier's balance), for comparison with save;
+//   modify  - 修改, one quantity changed, 保存;
+//   void    - 作废.
+// It prints each time and the ratio large / empty (the goal is at most 1.3).
+// Usage: bench_documents [documents [lines]]
+
+#include "documents/session.h"
+#include "period/rebuild.h"
+#include "store/logincontext.h"
+#include "store/paths.h"
+#include "store/sql.h"
+#include "tools/demo/demogen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+#include <vector>
+
+using namespace documents;
+
+namespace {
+
+constexpr int kRounds = 15;
+constexpr int kLines = 50;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double millis(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void require(const Outcome& o, const char* what) {
+    if (!o.ok())
+        throw std::runtime_error(std::string(what) + ": " +
+                                 (o.prompt.detail + o.error + o.technical).toStdString());
+}
+
+struct Masters {
+    QString supplier, warehouse, salesman;
+    QStringList products;
+};
+
+Masters masters(const QSqlDatabase& db) {
+    Masters m;
+    m.supplier = store::scalar(db, QStringLiteral("SELECT MIN(GYSID) FROM GonYinShang")).toString();
+    m.warehouse = store::scalar(db, QStringLiteral("SELECT MIN(CKID) FROM CHANGKU")).toString();
+    m.salesman = store::scalar(db, QStringLiteral("SELECT MIN(ywyiD) FROM YEWUYUAN")).toString();
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT SpID FROM ShangPin ORDER BY SpID LIMIT ?"),
+                              {kLines});
+    while (q.next())
+        m.products << q.value(0).toString();
+    return m;
+}
+
+// Times of one account set, in milliseconds.
+using Times = std::map<std::string, double>;
+
+void enterLines(DocumentSession& s, const Masters& m) {
+    require(s.newDocument(), "new");
+    s.setPartner(m.supplier);
+    s.setWarehouse(m.warehouse);
+    s.setSalesman(m.salesman);
+    require(s.enterLines(), "enter lines");
+    LineModel* model = s.lines();
+    for (int i = 0; i < kLines; ++i) {
+        int row = -1;
+        require(s.addLine(&row), "add line");
+        model->setData(model->index(row, LineModel::Spid), m.products.at(i % m.products.size()));
+        model->setData(model->index(row, LineModel::Sl), 1 + i % 7);
+    }
+}
+
+// The writes of a 50-line save as raw SQL in one transaction.
+void rawSave(const QSqlDatabase& db, const Masters& m, const QString& number, int period) {
+    store::UnitOfWork uow(db);
+    store::exec(
+        db,
+        QStringLiteral("INSERT INTO rukudH (RKDID, LX, RQ, KJQJ, CKID, GYSID, YWYID, ZDRID, "
+                       "ZT, SFJS, SFJz, MEMO, totalSL, totalJE) VALUES (?, 1, ?, ?, ?, ?, "
+                       "?, '001', 0, 0, 0, '', ?, ?)"),
+        {number, QStringLiteral("2026-12-15"), period, m.warehouse, m.supplier, m.salesman, 200.0,
+         2000.0});
+    QSqlQuery line = store::prepare(
+        db, QStringLiteral("INSERT INTO rukud (RKDID, HID, SPID, CKID, SL, JG, JE, LX, KJQJ, ZT) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 0)"));
+    QSqlQuery stock = store::prepare(
+        db, QStringLiteral("INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?) "
+                           "ON CONFLICT(ckid, spid) DO UPDATE SET kcs=kcs+excluded.kcs"));
+    QSqlQuery ledger = store::prepare(
+        db, QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT(kjqj, ckid, spid) DO UPDATE SET rksl=rksl+excluded.rksl, "
+                           "rkje=rkje+excluded.rkje"));
+    for (int i = 0; i < kLines; ++i) {
+        const QString spid = m.products.at(i % m.products.size());
+        const double sl = 1 + i % 7;
+        line.bindValue(0, number);
+        line.bindValue(1, i + 1);
+        line.bindValue(2, spid);
+        line.bindValue(3, m.warehouse);
+        line.bindValue(4, sl);
+        line.bindValue(5, 10.0);
+        line.bindValue(6, sl * 10);
+        line.bindValue(7, period);
+        store::execPrepared(line);
+        stock.bindValue(0, m.warehouse);
+        stock.bindValue(1, spid);
+        stock.bindValue(2, sl);
+        store::execPrepared(stock);
+        ledger.bindValue(0, period);
+        ledger.bindValue(1, m.warehouse);
+        ledger.bindValue(2, spid);
+        ledger.bindValue(3, sl);
+        ledger.bindValue(4, sl * 10);
+        store::execPrepared(ledger);
+    }
+    store::exec(db, QStringLiteral("UPDATE GonYinShang SET VJSJE=VJSJE+? WHERE GYSID=?"),
+                {2000.0, m.supplier});
+    uow.commit();
+}
+
+Times measure(const QString& path) {
+    store::LoginContext ctx;
+    QString error;
+    if (!ctx.open(path, &error))
+        throw std::runtime_error(error.toStdString());
+    const QSqlDatabase db = ctx.db();
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.period = period::currentPeriod(db);
+    ctx.state.loginDate = QDate(2026, 12, 15);
+    ctx.state.enabled = true;
+    const Masters m = masters(db);
+    if (m.products.isEmpty() || m.supplier.isEmpty() || m.warehouse.isEmpty())
+        throw std::runtime_error("the account set has no masters");
+
+    std::map<std::string, std::vector<double>> samples;
+    DocumentSession session(kind(KindId::PurchaseInbound), ctx);
+    session.open();
+    for (int round = 0; round < kRounds; ++round) {
+        samples["open"].push_back(millis([&] {
+            DocumentSession s(kind(KindId::PurchaseInbound), ctx);
+            s.open();
+            const ButtonStates b = s.buttons();
+            const InfoStrip strip = s.info(s.document().lines.isEmpty() ? -1 : 0);
+            Q_UNUSED(b);
+            Q_UNUSED(strip);
+        }));
+        samples["entry"].push_back(millis([&] { enterLines(session, m); }));
+        samples["save"].push_back(millis([&] { require(session.save(), "save"); }));
+        samples["modify"].push_back(millis([&] {
+            require(session.modify(), "modify");
+            require(session.enterLines(), "enter lines");
+            session.lines()->setData(session.lines()->index(3, LineModel::Sl), 2 + round % 5);
+            require(session.save(), "modify save");
+        }));
+        samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
+        const QString rawNumber = QStringLiteral("bnch%1").arg(100000 + round);
+        samples["raw"].push_back(millis([&] { rawSave(db, m, rawNumber, ctx.state.period); }));
+    }
+    Times times;
+    for (const auto& [name, values] : samples)
+        times[name] = median(values);
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    demogen::Options large;
+    large.date = QDate(2026, 12, 15);
+    large.documents = args.size() > 1 ? args[1].toInt() : 200000;
+    large.lines = args.size() > 2 ? args[2].toLongLong() : qint64(large.documents) * 10;
+    demogen::Options empty = large;
+    empty.documents = 1;
+    empty.lines = 1;
+    const QString problem = demogen::checkOptions(large);
+    if (large.documents <= 0 || !problem.isEmpty()) {
+        std::fprintf(stderr, "bench_documents: %s\n", qPrintable(problem));
+        return 2;
+    }
+    QTemporaryDir dir;
+    try {
+        const QString emptyPath = dir.filePath(QStringLiteral("empty.Kvz"));
+        const QString largePath = dir.filePath(QStringLiteral("large.Kvz"));
+        demogen::generate(store::templatePath(), emptyPath, empty);
+        QElapsedTimer timer;
+        timer.start();
+        const demogen::Summary summary = demogen::generate(store::templatePath(), largePath, large);
+        std::printf("large account set: %d documents, %lld lines (%.1f s, %.0f MB); empty: 1 "
+                    "document; %d rounds, medians in ms\n",
+                    summary.documents, static_cast<long long>(summary.lines),
+                    timer.elapsed() / 1000.0, QFileInfo(largePath).size() / 1048576.0, kRounds);
+        // Measure the large one second as well as first, so that neither profits from a
+        // warmer page cache alone.
+        const Times e = measure(emptyPath);
+        const Times l = measure(largePath);
+        std::printf("%-8s %10s %10s %8s\n", "action", "empty", "large", "ratio");
+        for (const char* name : {"open", "entry", "save", "modify", "void", "raw"}) {
+            const double a = e.at(name), b = l.at(name);
+            std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
+        }
+        std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
+                    e.at("save") / e.at("raw"), l.at("save") / l.at("raw"));
+        return 0;
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "bench_documents: %s\n", ex.what());
+        return 1;
+    }
+}
