@@ -165,7 +165,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     body->setContentsMargins(8, 8, 8, 8);
     body->addWidget(splitter);
     layout->addLayout(body, 1);
-    resize(900, 580);
+    resize(1000, 620);
 
     connect(N1, &QAction::triggered, this, &CategoryBrowser::N1Click);
     connect(N2, &QAction::triggered, this, &CategoryBrowser::N2Click);

@@ -133,7 +133,7 @@ EditSheet::EditSheet(const MasterKind& kind, SheetHost* host, QWidget* parent)
     }
     if (!DBMemo1)
         layout->addStretch();
-    resize(460, DBMemo1 ? 520 : 330);
+    resize(480, DBMemo1 ? 520 : sizeHint().height() + 10);
 
     connect(btnSave, &QPushButton::clicked, this, &EditSheet::btnSaveClick);
     connect(btnExit, &QPushButton::clicked, this, &EditSheet::btnExitClick);

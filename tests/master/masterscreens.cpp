@@ -9,6 +9,7 @@
 #include "master/tfckdab.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
+#include "shell/routes.h"
 #include "shell/tdm.h"
 #include "tests/support/fixture.h"
 
@@ -83,31 +84,33 @@ int main(int argc, char** argv) {
         return other(d);
     });
 
-    auto browser = [&](master::CategoryBrowser* b, const QString& name, const QString& category) {
-        b->resize(960, 600);
+    // The browsers open through the desktop routes, as user system.
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.loggedIn = true;
+    ctx.state.enabled = true;
+    master::registerWindows();
+    shell::Navigator navigator(ctx, dm, nullptr);
+    auto browser = [&](const QString& route, const QString& name, const QString& category) {
         browserShot = name;
         browserCategory = category;
-        shell::ModalRunner::exec(b);
+        if (navigator.openRoute(route) != shell::OpenResult::Opened)
+            std::fprintf(stderr, "route %s did not open\n", qPrintable(route));
     };
+    browser(QStringLiteral("products"), QStringLiteral("TFrmspdaB"), QStringLiteral("0102"));
+    browser(QStringLiteral("suppliers"), QStringLiteral("TFgysdaB"), QString());
+    browser(QStringLiteral("customers"), QStringLiteral("TFkhdaB"), QStringLiteral("01"));
+    browser(QStringLiteral("salesmen"), QStringLiteral("TfywydaB"), QString());
 
-    auto* products = new master::TFrmspdaB(ctx, dm);
-    browser(products, QStringLiteral("TFrmspdaB"), QStringLiteral("0102"));
-    auto* suppliers = new master::TFgysdaB(ctx, dm);
-    browser(suppliers, QStringLiteral("TFgysdaB"), QString());
-    auto* customers = new master::TFkhdaB(ctx, dm);
-    browser(customers, QStringLiteral("TFkhdaB"), QStringLiteral("01"));
-    auto* salesmen = new master::TfywydaB(ctx, dm);
-    browser(salesmen, QStringLiteral("TfywydaB"), QString());
-
-    auto* warehouses = new master::TFckdaB(ctx, dm);
-    other = [&](QDialog*) {
+    other = [&](QDialog* d) {
+        auto* warehouses = static_cast<master::TFckdaB*>(d);
         save(warehouses, QStringLiteral("TFckdaB"));
         warehouses->ToolButton6Click();
         save(warehouses, QStringLiteral("TFckdaB_editing"));
         warehouses->ToolButton3Click();
         return int(QDialog::Rejected);
     };
-    shell::ModalRunner::exec(warehouses);
+    navigator.openRoute(QStringLiteral("warehouses"));
 
     for (master::PickerKind kind :
          {master::PickerKind::Warehouse, master::PickerKind::Salesman, master::PickerKind::Supplier,
@@ -136,11 +139,6 @@ int main(int argc, char** argv) {
     shell::tell(QStringLiteral("Orvanta提示 ！"), QStringLiteral("注意:当前商品不存在或已做业务!"),
                 QStringLiteral("不能删除记录!"));
 
-    delete products;
-    delete suppliers;
-    delete customers;
-    delete salesmen;
-    delete warehouses;
     master::destroyWindows();
     TjsF::destroyInstance();
     return 0;
