@@ -31,13 +31,14 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace documents;
 
 namespace {
 
-constexpr int kRounds = 15;
+constexpr int kRounds = 31;
 constexpr int kLines = 50;
 
 double median(std::vector<double> v) {
@@ -74,9 +75,6 @@ Masters masters(const QSqlDatabase& db) {
         m.products << q.value(0).toString();
     return m;
 }
-
-// Times of one account set, in milliseconds.
-using Times = std::map<std::string, double>;
 
 void enterLines(DocumentSession& s, const Masters& m) {
     require(s.newDocument(), "new");
@@ -141,50 +139,65 @@ void rawSave(const QSqlDatabase& db, const Masters& m, const QString& number, in
     uow.commit();
 }
 
-Times measure(const QString& path) {
-    store::LoginContext ctx;
-    QString error;
-    if (!ctx.open(path, &error))
-        throw std::runtime_error(error.toStdString());
-    const QSqlDatabase db = ctx.db();
-    ctx.state.userId = QStringLiteral("001");
-    ctx.state.userName = QStringLiteral("system");
-    ctx.state.period = period::currentPeriod(db);
-    ctx.state.loginDate = QDate(2026, 12, 15);
-    ctx.state.enabled = true;
-    const Masters m = masters(db);
-    if (m.products.isEmpty() || m.supplier.isEmpty() || m.warehouse.isEmpty())
-        throw std::runtime_error("the account set has no masters");
+// One account set under measurement: its connection, masters and session, and the samples
+// of every round.
+class Bench {
+public:
+    explicit Bench(const QString& path) {
+        QString error;
+        if (!m_ctx.open(path, &error))
+            throw std::runtime_error(error.toStdString());
+        const QSqlDatabase db = m_ctx.db();
+        m_ctx.state.userId = QStringLiteral("001");
+        m_ctx.state.userName = QStringLiteral("system");
+        m_ctx.state.period = period::currentPeriod(db);
+        m_ctx.state.loginDate = QDate(2026, 12, 15);
+        m_ctx.state.enabled = true;
+        m_masters = masters(db);
+        if (m_masters.products.isEmpty() || m_masters.supplier.isEmpty() ||
+            m_masters.warehouse.isEmpty())
+            throw std::runtime_error("the account set has no masters");
+        m_session = std::make_unique<DocumentSession>(kind(KindId::PurchaseInbound), m_ctx);
+        m_session->open();
+    }
 
-    std::map<std::string, std::vector<double>> samples;
-    DocumentSession session(kind(KindId::PurchaseInbound), ctx);
-    session.open();
-    for (int round = 0; round < kRounds; ++round) {
-        samples["open"].push_back(millis([&] {
-            DocumentSession s(kind(KindId::PurchaseInbound), ctx);
-            s.open();
-            const ButtonStates b = s.buttons();
-            const InfoStrip strip = s.info(s.document().lines.isEmpty() ? -1 : 0);
-            Q_UNUSED(b);
-            Q_UNUSED(strip);
-        }));
-        samples["entry"].push_back(millis([&] { enterLines(session, m); }));
-        samples["save"].push_back(millis([&] { require(session.save(), "save"); }));
-        samples["modify"].push_back(millis([&] {
+    void round(int round) {
+        DocumentSession& session = *m_session;
+        // Opening is fast: time ten openings and take the mean of them as one sample.
+        m_samples["open"].push_back(millis([&] {
+                                        for (int i = 0; i < 10; ++i) {
+                                            DocumentSession s(kind(KindId::PurchaseInbound), m_ctx);
+                                            s.open();
+                                            const ButtonStates b = s.buttons();
+                                            const InfoStrip strip =
+                                                s.info(s.document().lines.isEmpty() ? -1 : 0);
+                                            Q_UNUSED(b);
+                                            Q_UNUSED(strip);
+                                        }
+                                    }) /
+                                    10);
+        m_samples["entry"].push_back(millis([&] { enterLines(session, m_masters); }));
+        m_samples["save"].push_back(millis([&] { require(session.save(), "save"); }));
+        m_samples["modify"].push_back(millis([&] {
             require(session.modify(), "modify");
             require(session.enterLines(), "enter lines");
             session.lines()->setData(session.lines()->index(3, LineModel::Sl), 2 + round % 5);
             require(session.save(), "modify save");
         }));
-        samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
+        m_samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
         const QString rawNumber = QStringLiteral("bnch%1").arg(100000 + round);
-        samples["raw"].push_back(millis([&] { rawSave(db, m, rawNumber, ctx.state.period); }));
+        m_samples["raw"].push_back(
+            millis([&] { rawSave(m_ctx.db(), m_masters, rawNumber, m_ctx.state.period); }));
     }
-    Times times;
-    for (const auto& [name, values] : samples)
-        times[name] = median(values);
-    return times;
-}
+
+    double median(const char* name) const { return ::median(m_samples.at(name)); }
+
+private:
+    store::LoginContext m_ctx;
+    Masters m_masters;
+    std::unique_ptr<DocumentSession> m_session;
+    std::map<std::string, std::vector<double>> m_samples;
+};
 
 } // namespace
 
@@ -215,17 +228,21 @@ int main(int argc, char** argv) {
                     "document; %d rounds, medians in ms\n",
                     summary.documents, static_cast<long long>(summary.lines),
                     timer.elapsed() / 1000.0, QFileInfo(largePath).size() / 1048576.0, kRounds);
-        // Measure the large one second as well as first, so that neither profits from a
-        // warmer page cache alone.
-        const Times e = measure(emptyPath);
-        const Times l = measure(largePath);
+        // The rounds alternate between the two account sets, so that a busy moment of the
+        // machine hits both alike.
+        Bench e(emptyPath);
+        Bench l(largePath);
+        for (int round = 0; round < kRounds; ++round) {
+            e.round(round);
+            l.round(round);
+        }
         std::printf("%-8s %10s %10s %8s\n", "action", "empty", "large", "ratio");
         for (const char* name : {"open", "entry", "save", "modify", "void", "raw"}) {
-            const double a = e.at(name), b = l.at(name);
+            const double a = e.median(name), b = l.median(name);
             std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
         }
         std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
-                    e.at("save") / e.at("raw"), l.at("save") / l.at("raw"));
+                    e.median("save") / e.median("raw"), l.median("save") / l.median("raw"));
         return 0;
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "bench_documents: %s\n", ex.what());
