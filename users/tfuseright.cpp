@@ -124,7 +124,7 @@ TFuseright::TFuseright(store::LoginContext& ctx, QWidget* parent) : QWidget(pare
     connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { ToolButton4Click(); });
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { loadTree(); });
-    resize(640, 520);
+    resize(700, 600);
 }
 
 void TFuseright::buildTree() {

@@ -97,6 +97,9 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
 
     PageControl1 = new QStackedWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // The buttons of each page sit in one row with 退出, below the pages.
+    m_buttonRows = new QStackedWidget(this);
+    m_buttonRows->setObjectName(QStringLiteral("ButtonRows"));
     for (int page = 0; page < kPageCount; ++page)
         PageControl1->addWidget(buildPage(page));
 
@@ -109,7 +112,9 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
     right->setSpacing(10);
     right->addWidget(PageControl1, 1);
     auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(6);
     bottom->addStretch();
+    bottom->addWidget(m_buttonRows);
     bottom->addWidget(Button3);
     right->addLayout(bottom);
 
@@ -276,10 +281,14 @@ QWidget* TFztqyxd::buildPage(int page) {
         break;
     }
 
-    auto* buttons = new QHBoxLayout;
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("ButtonRow%1").arg(page));
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(6);
     buttons->addStretch();
     if (page > 0) {
-        auto* back = new QPushButton(QStringLiteral("上一步"), widget);
+        auto* back = new QPushButton(QStringLiteral("上一步"), row);
         back->setObjectName(QStringLiteral("BackButton%1").arg(page));
         back->setAutoDefault(false);
         connect(back, &QPushButton::clicked, this, &TFztqyxd::backClick);
@@ -287,7 +296,7 @@ QWidget* TFztqyxd::buildPage(int page) {
         buttons->addWidget(back);
     }
     if (page < kPageCount - 1) {
-        auto* next = new QPushButton(QStringLiteral("下一步"), widget);
+        auto* next = new QPushButton(QStringLiteral("下一步"), row);
         next->setObjectName(QStringLiteral("NextButton%1").arg(page));
         next->setProperty("primary", true);
         next->setAutoDefault(false);
@@ -295,13 +304,13 @@ QWidget* TFztqyxd::buildPage(int page) {
         nextButtons << next;
         buttons->addWidget(next);
     } else {
-        CloseButton5 = new QPushButton(QStringLiteral("退出"), widget);
+        CloseButton5 = new QPushButton(QStringLiteral("退出"), row);
         CloseButton5->setObjectName(QStringLiteral("CloseButton5"));
         CloseButton5->setAutoDefault(false);
         connect(CloseButton5, &QPushButton::clicked, this, &TFztqyxd::Button3Click);
         buttons->addWidget(CloseButton5);
     }
-    layout->addLayout(buttons);
+    m_buttonRows->addWidget(row);
     return widget;
 }
 
@@ -337,6 +346,7 @@ int TFztqyxd::currentPage() const {
 
 void TFztqyxd::showPage(int page) {
     PageControl1->setCurrentIndex(page);
+    m_buttonRows->setCurrentIndex(page);
     for (int i = 0; i < m_steps.size(); ++i) {
         QFont font = m_steps[i]->font();
         font.setBold(i == page);

@@ -95,6 +95,7 @@ private:
     Tdm* m_dm;
     QPointer<shell::Navigator> m_navigator;
     QWidget* m_mainWindow;
+    QStackedWidget* m_buttonRows = nullptr;
     QVector<QLabel*> m_steps;
     bool m_enabled = false;
 };
