@@ -109,6 +109,7 @@ QVector<KindDescriptor> makeKinds() {
                   "qtrk", "qtrk", "106");
     k.partnerLabel = QStringLiteral("类型");
     k.qtrkCode = 11;
+    k.generatedQtrkCode = 12;
     k.voidError = kRestoreStockFailed;
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;
@@ -117,6 +118,7 @@ QVector<KindDescriptor> makeKinds() {
                   "qtck", "qtck", "107");
     k.partnerLabel = QStringLiteral("类型");
     k.qtrkCode = 11;
+    k.generatedQtrkCode = 14;
     k.voidError = kRestoreStockFailed;
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;

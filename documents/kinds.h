@@ -147,7 +147,10 @@ struct KindDescriptor {
     QString orderHeaderTable;           // "YuRuKuH": where 预定 reads open orders
     QString orderLineTable;             // "YuRuKud"
     int qtrkCode = 0;                   // QTRKcode of a new header (11 for other inbound/outbound)
-    bool transfer = false;              // header and lines carry CCKID
+    // QTRKcode of documents this window may not modify or void (12 and 14: written by a
+    // transfer, changed only through it); 0: none.
+    int generatedQtrkCode = 0;
+    bool transfer = false;     // header and lines carry CCKID
     bool openingStock = false; // 新增/修改/作废 only while the account set is not enabled
     bool hasSfjz = false;      // the header table has SFJz (stock documents)
     QVector<HeaderCheck> headerChecks; // CheckHeader, in order
@@ -168,5 +171,6 @@ inline const QString kSettleShortTitle = QStringLiteral("Orvanta提示 ！");
 inline const QString kSettleConfirmTitle = QStringLiteral("结算确认！");
 inline const QString kSaveFailed = QStringLiteral("单据保存失败!");
 inline const QString kRestoreStockFailed = QStringLiteral("恢复现存失败，请整理现存量!");
+inline const QString kGeneratedDocument = QStringLiteral("注意：转库生成的单据不能修改!");
 
 } // namespace documents

@@ -303,9 +303,19 @@ Outcome DocumentSession::cancel() {
     return Outcome::done();
 }
 
+Outcome DocumentSession::checkChangeable() const {
+    if (m_kind.generatedQtrkCode != 0 && m_doc.header.qtrkcode == m_kind.generatedQtrkCode)
+        return Outcome::refused(
+            {kWarningTitle, kGeneratedDocument, QString(), HeaderField::None, -1, -1, true});
+    return Outcome::done();
+}
+
 Outcome DocumentSession::modify() {
     if (m_state != SessionState::Browse || !buttons().modify)
         return Outcome::nothing();
+    const Outcome changeable = checkChangeable();
+    if (!changeable.ok())
+        return changeable;
     const std::optional<Document> stored = loadDocument(m_ctx.db(), m_kind, m_doc.header.rkdid);
     if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0 || stored->header.sfjz != 0) {
         show(stored ? stored->header.rkdid : lastNumber(m_ctx.db(), m_kind));
@@ -339,6 +349,9 @@ Prompt DocumentSession::voidQuestion() const {
 Outcome DocumentSession::voidDocument() {
     if (m_state != SessionState::Browse || !buttons().voidDocument)
         return Outcome::nothing();
+    const Outcome changeable = checkChangeable();
+    if (!changeable.ok())
+        return changeable;
     const Outcome outcome = documents::voidDocument(m_ctx, m_kind, m_doc.header.rkdid);
     show(m_doc.header.rkdid);
     emit stateChanged();

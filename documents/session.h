@@ -145,6 +145,12 @@ public:
     // back). State Browse.
     Outcome cancel();
 
+    // Whether 修改 and 作废 may change the current document: Refused with the prompt
+    // "警告！" / "注意：转库生成的单据不能修改!" for a document a transfer wrote (other inbound
+    // QTRKcode 12, other outbound 14); Done otherwise. The window asks it before the void
+    // confirmation; modify() and voidDocument() check it too.
+    Outcome checkChangeable() const;
+
     // 修改 (ZT = 0, SFJz = 0, browse): state Modify on the current document, after checking
     // that the stored document is still open. Writes nothing.
     Outcome modify();

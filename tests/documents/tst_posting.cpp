@@ -34,6 +34,8 @@ QString snapshot(const QSqlDatabase& db) {
         QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang ORDER BY GYSID"),
         QStringLiteral("SELECT * FROM rukudH ORDER BY RKDID"),
         QStringLiteral("SELECT * FROM rukud ORDER BY RKDID, HID"),
+        QStringLiteral("SELECT * FROM CuKudH ORDER BY RKDID"),
+        QStringLiteral("SELECT * FROM CuKuD ORDER BY RKDID, HID"),
         QStringLiteral("SELECT RKDID, ZT FROM YuRuKuH ORDER BY RKDID")};
     for (const QString& sql : queries) {
         QSqlQuery q = store::exec(db, sql);
@@ -81,6 +83,10 @@ private slots:
     void failedActionChangesNothing();
     void staleDocumentRefused();
     void twoWorkstationsProposeOneNumber();
+    void otherKindsAreConfigurations_data();
+    void otherKindsAreConfigurations();
+    void generatedDocumentsCannotChange_data();
+    void generatedDocumentsCannotChange();
     void concurrentSavesNeverShareANumber();
 };
 
@@ -834,6 +840,109 @@ void TestPosting::concurrentSavesNeverShareANumber() {
     QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")),
              double(kWorkstations * kDocuments));
     QCOMPARE(inconsistencies(f.db()), QStringList());
+}
+
+// The session drives the other stock kinds by their descriptors alone: number, stock
+// direction, ledger columns and partner balance.
+void TestPosting::otherKindsAreConfigurations_data() {
+    QTest::addColumn<int>("kindId");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<QString>("ledgerColumn"); // empty: no ledger row is written
+    QTest::addColumn<double>("customerUnsettled");
+    QTest::newRow("sales outbound") << int(KindId::SalesOutbound) << "K1"
+                                    << "xsck100000001" << 6.0 << "xssl" << 4 * 15.0;
+    QTest::newRow("other inbound") << int(KindId::OtherInbound) << ""
+                                   << "qtrk100000" << 14.0 << "qtrksl" << 0.0;
+    QTest::newRow("other outbound") << int(KindId::OtherOutbound) << ""
+                                    << "qtck100000" << 6.0 << "qtcksl" << 0.0;
+    QTest::newRow("opening stock") << int(KindId::OpeningStock) << ""
+                                   << "qcjc100000" << 14.0 << "" << 0.0;
+}
+
+void TestPosting::otherKindsAreConfigurations() {
+    QFETCH(int, kindId);
+    QFETCH(QString, partner);
+    QFETCH(QString, number);
+    QFETCH(double, stock);
+    QFETCH(QString, ledgerColumn);
+    QFETCH(double, customerUnsettled);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
+    const KindDescriptor& k = kind(KindId(kindId));
+    if (k.openingStock)
+        f.ctx().state.enabled = false;
+    DocumentSession s(k, f.ctx());
+    s.open();
+    QVERIFY(doctest::saveNew(s, partner, QStringLiteral("W1"), {{QStringLiteral("P01"), 4}}).ok());
+    QCOMPARE(s.document().header.rkdid, number);
+    QCOMPARE(s.document().header.lx, k.lx);
+    QCOMPARE(s.document().header.qtrkcode, k.qtrkCode);
+    QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")), stock);
+    if (ledgerColumn.isEmpty())
+        QCOMPARE(f.ledgerRows(1, QStringLiteral("W1"), QStringLiteral("P01")), 0);
+    else
+        QCOMPARE(f.ledger(1, QStringLiteral("W1"), QStringLiteral("P01"), ledgerColumn), 4.0);
+    QCOMPARE(
+        store::scalar(f.db(), QStringLiteral("SELECT VJSJE FROM KeHu WHERE GYSID='K1'")).toDouble(),
+        customerUnsettled);
+    QCOMPARE(f.unsettled(QStringLiteral("S1")), 0.0);
+    // Voiding takes it out again.
+    QVERIFY(s.voidDocument().ok());
+    QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")), 10.0);
+    QCOMPARE(
+        store::scalar(f.db(), QStringLiteral("SELECT VJSJE FROM KeHu WHERE GYSID='K1'")).toDouble(),
+        0.0);
+}
+
+void TestPosting::generatedDocumentsCannotChange_data() {
+    QTest::addColumn<int>("kindId");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("changeable");
+    QTest::newRow("other inbound by hand") << int(KindId::OtherInbound) << 11 << true;
+    QTest::newRow("other inbound of a transfer") << int(KindId::OtherInbound) << 12 << false;
+    QTest::newRow("other outbound by hand") << int(KindId::OtherOutbound) << 11 << true;
+    QTest::newRow("other outbound of a transfer") << int(KindId::OtherOutbound) << 14 << false;
+}
+
+void TestPosting::generatedDocumentsCannotChange() {
+    QFETCH(int, kindId);
+    QFETCH(int, code);
+    QFETCH(bool, changeable);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    const KindDescriptor& k = kind(KindId(kindId));
+    testsupport::DocumentSpec spec;
+    spec.headerTable = k.headerTable;
+    spec.lineTable = k.lineTable;
+    spec.number = k.prefix + QStringLiteral("100000");
+    spec.lx = k.lx;
+    spec.ckid = QStringLiteral("W1");
+    spec.ywyid = QStringLiteral("Y1");
+    spec.qtrkcode = code;
+    spec.memo = QStringLiteral("调拔单 zk100000");
+    spec.lines = {{QStringLiteral("P01"), 3, 1}};
+    testsupport::Builder(f.db()).document(spec);
+    DocumentSession s(k, f.ctx());
+    s.open();
+    QCOMPARE(s.document().header.qtrkcode, code);
+    const QString before = snapshot(f.db());
+    const Outcome check = s.checkChangeable();
+    QCOMPARE(check.ok(), changeable);
+    if (changeable) {
+        QVERIFY(s.modify().ok());
+        QVERIFY(s.cancel().ok());
+        return;
+    }
+    QCOMPARE(check.prompt.title, QStringLiteral("警告！"));
+    QCOMPARE(check.prompt.detail, QStringLiteral("注意：转库生成的单据不能修改!"));
+    QCOMPARE(check.prompt.main, QString());
+    QCOMPARE(s.modify().status, Outcome::Status::Refused);
+    QCOMPARE(s.voidDocument().status, Outcome::Status::Refused);
+    QCOMPARE(s.state(), SessionState::Browse);
+    QCOMPARE(snapshot(f.db()), before);
 }
 
 QTEST_GUILESS_MAIN(TestPosting)
