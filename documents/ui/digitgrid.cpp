@@ -124,6 +124,7 @@ QWidget* DigitGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
         spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         spin->setFont(gridFont());
+        m_editor = spin;
         return spin;
     }
     if (index.column() == m_pickerColumn) {
@@ -136,9 +137,16 @@ QWidget* DigitGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
         button->setObjectName(QStringLiteral("cellPicker"));
         button->setToolTip(QStringLiteral("选择商品"));
         connect(button, &QAction::triggered, this, &DigitGridDelegate::pickRequested);
+        m_editor = edit;
         return edit;
     }
     return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void DigitGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+    if (m_editor == editor)
+        m_editor = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 void DigitGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -299,7 +307,7 @@ void DocumentGrid::showEditor() {
     const QModelIndex index = currentIndex();
     if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsEditable))
         return;
-    if (state() == QAbstractItemView::EditingState)
+    if (openEditor())
         return;
     QWidget* focus = QApplication::focusWidget();
     if (focus != this && !(focus && isAncestorOf(focus)))
@@ -307,33 +315,24 @@ void DocumentGrid::showEditor() {
     edit(index);
 }
 
+QWidget* DocumentGrid::openEditor() const {
+    auto* delegate = qobject_cast<DigitGridDelegate*>(itemDelegate());
+    // The view's state is not a reliable sign: removing other rows resets it while the
+    // editor stays open. The delegate knows its editor until the view releases it.
+    QWidget* editor = delegate ? delegate->openEditor() : nullptr;
+    return editor && !editor->isHidden() ? editor : nullptr;
+}
+
 void DocumentGrid::commitEditor() {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    // The open editor (there is at most one) is a child of the viewport.
-    QWidget* editor = nullptr;
-    for (QObject* child : viewport()->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && w->isVisible() &&
-            (w->objectName() == QLatin1String("cellSpin") ||
-             w->objectName() == QLatin1String("cellCode")))
-            editor = w;
-    }
-    if (editor) {
+    if (QWidget* editor = openEditor()) {
         commitData(editor);
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
 
 void DocumentGrid::discardEditor() {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    for (QObject* child : viewport()->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && (w->objectName() == QLatin1String("cellSpin") ||
-                  w->objectName() == QLatin1String("cellCode")))
-            QTableView::closeEditor(w, QAbstractItemDelegate::RevertModelCache);
-    }
+    if (QWidget* editor = openEditor())
+        QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 void DocumentGrid::moveToNextCell() {

@@ -18,6 +18,7 @@
 // quantity and price have up-down buttons.
 
 #include <QColor>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVector>
@@ -59,6 +60,10 @@ public:
                       const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+    // The editor open now (null when none).
+    QWidget* openEditor() const { return m_editor; }
 
 signals:
     // The ellipsis button of the picker column, or a double-click in its editor.
@@ -73,6 +78,7 @@ private:
     QVector<int> m_digitColumns;
     QVector<int> m_spinColumns;
     int m_pickerColumn;
+    mutable QPointer<QWidget> m_editor;
 };
 
 // Texts shown in step with the grid's columns: the headings above it, the footers below.
@@ -117,10 +123,14 @@ public:
 
     // Enter: the next input cell.
     void moveToNextCell();
+    // Appends a line (as Enter past the last cell does) and goes to its first input cell.
+    void appendAndGo();
     // Commits the open editor to the model (before 保存).
     void commitEditor();
     // Closes the open editor without writing it (取消).
     void discardEditor();
+    // The editor open on the current cell (null when none).
+    QWidget* openEditor() const;
     // Opens the editor on the current cell when the grid has the focus and lines may change.
     void showEditor();
 
@@ -143,7 +153,6 @@ protected:
 
 private:
     bool isInputColumn(int column) const { return m_inputColumns.contains(column); }
-    void appendAndGo();
 
     QVector<int> m_inputColumns;
     std::function<int()> m_append;

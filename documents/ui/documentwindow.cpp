@@ -328,7 +328,7 @@ void DocumentWindow::buildUi() {
     header->addWidget(DBEdit7, 2, 3);
     header->addWidget(caption(QStringLiteral("备注"), body), 2, 4);
     header->addWidget(DBEdit8, 2, 5);
-    header->setColumnStretch(1, 3);
+    header->setColumnStretch(1, 4);
     header->setColumnStretch(3, 3);
     header->setColumnStretch(5, 3);
     if (m_kind.partnerLabel.isEmpty()) {
@@ -412,6 +412,10 @@ void DocumentWindow::buildUi() {
                     QTimer::singleShot(0, this, &DocumentWindow::dropUntouchedLine);
                 refreshInfo();
             });
+    connect(m_session->lines(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!DBGrid1->currentIndex().isValid() && m_session->lines()->rowCount() > 0)
+            DBGrid1->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
+    });
     connect(m_session->lines(), &QAbstractItemModel::modelReset, this, [this] {
         DBGrid1->clearUntouchedRow();
         // The first line is current, so the strip shows its stock.
@@ -527,15 +531,21 @@ void DocumentWindow::refreshButtons() {
 
 void DocumentWindow::refreshHeader() {
     const DocumentHeader& h = m_session->document().header;
-    DBEdit1->setText(h.rkdid);
-    DBEdit2->setText(h.gysm);
-    DBEdit3->setText(h.ckm);
-    DBEdit4->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    DBEdit5->setText(h.ywym);
-    DBEdit6->setText(h.ztCaption);
-    DBEdit7->setText(h.zdrm);
-    if (DBEdit8->text() != h.memo)
-        DBEdit8->setText(h.memo);
+    // Names longer than their box show from their beginning.
+    const auto show = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() == text)
+            return;
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    };
+    show(DBEdit1, h.rkdid);
+    show(DBEdit2, h.gysm);
+    show(DBEdit3, h.ckm);
+    show(DBEdit4, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    show(DBEdit5, h.ywym);
+    show(DBEdit6, h.ztCaption);
+    show(DBEdit7, h.zdrm);
+    show(DBEdit8, h.memo);
     YearLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy")) : QString());
     MonthLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("MM")) : QString());
     DayLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("dd")) : QString());
@@ -1042,6 +1052,9 @@ void DocumentWindow::DBGrid1Enter() {
         if (outcome.status == Outcome::Status::Refused)
             DBGrid1->discardEditor();
         showOutcome(outcome);
+        // Entering a document without lines starts its first line.
+        if (outcome.ok() && m_session->lines()->rowCount() == 0)
+            DBGrid1->appendAndGo();
     });
     m_enteringGrid = false;
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QGraphicsView>
 #include <QLabel>
@@ -222,6 +223,8 @@ QToolButton* TFrm_Print_temp::addButton(const QString& name, const QString& capt
     button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
+    // Every button fits within the window's 697 pixels.
+    button->setFixedWidth(name == QLatin1String("TB_100") ? 72 : 60);
     ToolBar1->addWidget(button);
     return button;
 }
@@ -324,6 +327,14 @@ void TFrm_Print_temp::TB_PRINTSETUPClick() {
     dialog.setObjectName(QStringLiteral("printSetup"));
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintPageRange);
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    // The dialog only sets the printer up: its accept button says so.
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
+        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel))
+            cancel->setText(QStringLiteral("取消"));
+    }
     if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted)
         return;
     documents::preparePrinter(*m_printer, m_docName);

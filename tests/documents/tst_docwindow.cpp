@@ -83,20 +83,9 @@ void settle() {
         QApplication::processEvents();
 }
 
-// The editor open in the grid (there is at most one).
-QWidget* openEditor(documents::DocumentGrid* grid) {
-    for (QObject* child : grid->viewport()->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && w->isVisible() &&
-            (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w)))
-            return w;
-    }
-    return nullptr;
-}
-
 // Types `text` into the open editor of the current cell and presses Enter.
 void typeIntoCell(documents::DocumentGrid* grid, const QString& text) {
-    QWidget* editor = openEditor(grid);
+    QWidget* editor = grid->openEditor();
     QVERIFY2(editor, "no editor open");
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
         spin->findChild<QLineEdit*>()->selectAll();
