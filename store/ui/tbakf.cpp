@@ -41,10 +41,16 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     Label1 = new QLabel(panel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+    Label1->setMinimumHeight(Label1->fontMetrics().height() + 4);
     ProgressBar1 = new QProgressBar(panel);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(18);
+    // The bar keeps its place while hidden, so the window does not change size.
+    QSizePolicy keep = ProgressBar1->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ProgressBar1->setSizePolicy(keep);
     ProgressBar1->setVisible(false);
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(18, 16, 18, 16);
@@ -77,6 +83,10 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     layout->addWidget(panel);
     layout->addWidget(hint);
     layout->addLayout(buttons);
+
+    // Sized once with the hidden bar and the empty status line counted in.
+    ensurePolished();
+    setMinimumSize(sizeHint());
 
     connect(Button1, &QPushButton::clicked, this, &TbakF::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TbakF::Button2Click);
