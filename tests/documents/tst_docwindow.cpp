@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void enterMovesToTheNextCell();
     void newLinesSaveModifyVoidSettle();
     void locateAndNavigate();
+    void importAnOrder_data();
+    void importAnOrder();
     void closeInTheMiddleOfAnEdit();
     void printAndPreview();
     void desktopRouteOpensTheWindow();
@@ -528,6 +531,58 @@ void DocWindowTest::locateAndNavigate() {
     QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100002"));
     QCOMPARE(w->session().lines()->index(0, LineModel::Sl).data().toString(),
              QStringLiteral("300"));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// 预定 through the order chooser: the order's header and lines come in; the order is taken
+// over (ZT 3) when the document is saved and stays open when it is cancelled.
+void DocWindowTest::importAnOrder_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<int>("orderStatus");
+    QTest::newRow("import then save") << true << 3;
+    QTest::newRow("import then cancel") << false << 0;
+}
+
+void DocWindowTest::importAnOrder() {
+    QFETCH(bool, save);
+    QFETCH(int, orderStatus);
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W3"),
+             {{QStringLiteral("P02"), 4, 19.5}, {QStringLiteral("P03"), 10, 2}});
+    testsupport::DialogScript script;
+    QString listed;
+    script.handle(QStringLiteral("TserchF"), [&](QDialog* d) {
+        auto* chooser = qobject_cast<master::TserchF*>(d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        listed = chooser->ChosenCode();
+        chooser->BitBtn1->click();
+        return d->result();
+    });
+    auto w = openWindow(fx);
+    QVERIFY(!w->ToolButton7->isEnabled()); // not while browsing
+    w->ToolButton1Click();
+    QVERIFY(w->ToolButton7->isEnabled());
+    w->ToolButton7->click();
+    QCOMPARE(listed, QStringLiteral("cgyd100001"));
+    QCOMPARE(w->DBEdit2->text(), QStringLiteral("文具二厂"));
+    QCOMPARE(w->DBEdit3->text(), QStringLiteral("三号库"));
+    QCOMPARE(w->session().lines()->rowCount(), 2);
+    QCOMPARE(w->session().lines()->index(0, LineModel::Je).data().toString(),
+             QStringLiteral("7800"));
+    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("98"));
+    if (save)
+        w->ToolButton3->click();
+    else
+        w->ToolButton4->click();
+    QCOMPARE(w->session().state(), SessionState::Browse);
+    QCOMPARE(store::scalar(fx.db(), QStringLiteral("SELECT zt FROM YuRuKuH WHERE rkdid=?"),
+                           {QStringLiteral("cgyd100001")})
+                 .toInt(),
+             orderStatus);
+    QCOMPARE(fx.stock(QStringLiteral("W3"), QStringLiteral("P02")), save ? 4.0 : 0.0);
+    QVERIFY(script.prompts().isEmpty());
     QVERIFY(script.unexpected().isEmpty());
 }
 
