@@ -262,7 +262,7 @@ void EditSheet::setModeLook() {
 void EditSheet::runNew(const Record& record) {
     m_mode = Mode::New;
     setModeLook();
-    show(record, State::Insert);
+    display(record, State::Insert);
     m_hasStored = false;
     shell::ModalRunner::exec(this);
 }
@@ -286,7 +286,7 @@ void EditSheet::runModify() {
         shell::tell(shell::kOrvantaTitle, m_kind.usageRefusal, QStringLiteral("记录已不存在!"));
         return;
     }
-    show(record, State::Edit);
+    display(record, State::Edit);
     m_hasStored = true;
     shell::ModalRunner::exec(this);
 }
@@ -297,7 +297,7 @@ void EditSheet::showEvent(QShowEvent* event) {
         activateRow(m_kind.codeColumn);
 }
 
-void EditSheet::show(const Record& record, State state) {
+void EditSheet::display(const Record& record, State state) {
     m_loading = true;
     m_values = record;
     if (const FieldSpec* category = m_kind.categoryField()) {
@@ -334,7 +334,7 @@ void EditSheet::showStored(const QString& code) {
     }
     if (!found)
         record = newRecord(m_kind);
-    show(record, State::Browse);
+    display(record, State::Browse);
     // With nothing stored to show, typing starts a new record.
     m_hasStored = found;
 }
@@ -559,7 +559,7 @@ void EditSheet::btnNewClick() {
             btnCancelClick();
         }
     }
-    show(newRecord(m_kind, m_kind.carryCategoryOnNew ? categoryCode : QString()), State::Insert);
+    display(newRecord(m_kind, m_kind.carryCategoryOnNew ? categoryCode : QString()), State::Insert);
     m_hasStored = false;
     activateRow(m_kind.codeColumn);
 }

@@ -112,7 +112,7 @@ private:
 
     void buildRows(QGridLayout* grid);
     void setModeLook();
-    void show(const Record& record, State state);
+    void display(const Record& record, State state);
     void showStored(const QString& code);
     void refreshRow(const Row& row);
     void editRowDone(Row& row);

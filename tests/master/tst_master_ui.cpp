@@ -129,6 +129,8 @@ private Q_SLOTS:
     void sheetModifyMode();
     void sheetKeysMoveBetweenRows();
     void sheetCategoryPicker();
+    void sheetLabelsHover_data();
+    void sheetLabelsHover();
 
     void warehouseStates();
     void warehouseNewAndModify();
@@ -936,6 +938,39 @@ void MasterUiTest::sheetCategoryPicker() {
     QCOMPARE(seen, (QStringList{"客户分类", "", "01", "clean", "01", "01", "学校"}));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT TYPE FROM KeHu WHERE GYSID = 'K1'")),
              QStringLiteral("01"));
+}
+
+void MasterUiTest::sheetLabelsHover_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("hover");
+    QTest::newRow("salesman labels answer the pointer") << "salesman" << true;
+    QTest::newRow("supplier labels do not") << "supplier" << false;
+}
+
+void MasterUiTest::sheetLabelsHover() {
+    QFETCH(QString, kind);
+    QFETCH(bool, hover);
+    auto browser = openBrowser(kind);
+    DialogScript script;
+    QStringList styles;
+    script.handle(browser->kind().editClass, [&](QDialog* d) {
+        auto* sheet = static_cast<EditSheet*>(d);
+        QLabel* label = sheet->rowLabel(browser->kind().nameColumn);
+        styles << label->styleSheet();
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(label, &enter);
+        styles << label->styleSheet();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(label, &leave);
+        styles << label->styleSheet();
+        sheet->btnExit->click();
+        return d->result();
+    });
+    browser->ToolButton6Click();
+    const QString green = hover ? QStringLiteral("color: rgb(1, 126, 67);") : QString();
+    const QString pointed =
+        hover ? QStringLiteral("color: blue; text-decoration: underline;") : QString();
+    QCOMPARE(styles, (QStringList{green, pointed, green}));
 }
 
 // --- Warehouses -----------------------------------------------------------------------------

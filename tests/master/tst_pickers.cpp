@@ -246,16 +246,22 @@ void PickersTest::filterIsLiteral() {
 
 void PickersTest::choiceSurvivesCancel() {
     DialogScript script;
+    Builder(m_set->db()).salesman(QStringLiteral("Y0"), QStringLiteral("王五"));
+    QString startedAt;
     script.handleOnce(QStringLiteral("Tywylf"), [](QDialog* d) {
+        asPicker(d)->Edit1->setText(QStringLiteral("Y1"));
         asPicker(d)->BitBtn3->click();
         return d->result();
     });
-    script.handleOnce(QStringLiteral("Tywylf"), [](QDialog* d) {
+    // The next call starts at the first row, not at the last choice.
+    script.handleOnce(QStringLiteral("Tywylf"), [&](QDialog* d) {
+        startedAt = currentCode(asPicker(d));
         asPicker(d)->BitBtn4->click();
         return d->result();
     });
     QVERIFY(Tywylf::instance()->pick(m_set->db()));
     QVERIFY(!Tywylf::instance()->pick(m_set->db()));
+    QCOMPARE(startedAt, QStringLiteral("Y0"));
     QCOMPARE(Tywylf::instance()->ChosenCode(), QStringLiteral("Y1"));
     QCOMPARE(Tywylf::instance()->ChosenName(), QStringLiteral("张三"));
 }
