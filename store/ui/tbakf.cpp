@@ -215,6 +215,12 @@ void TbakF::Button2Click() {
         shell::ModalRunner::error(this, error);
         return;
     }
+    // The restored file carries the locks of the moment of its backup, this user's login
+    // lock among them. The re-login releases this user's locks on the open connection, so it
+    // is opened on the restored file first; otherwise the user could not log in again.
+    QString reopenError;
+    if (!reopenConnection(&reopenError))
+        qWarning("restored account set not reopened: %s", qPrintable(reopenError));
     shell::tell(kTitle, QStringLiteral("请重新登录帐套!"), QStringLiteral("恢复数据库成功!"));
     endLogin();
 }

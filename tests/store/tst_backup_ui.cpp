@@ -39,8 +39,10 @@ struct Workstation {
         window->setLoginRunner([this] {
             ++logins;
             QString error;
-            return dm.connectTo(this->path, &error) &&
-                   shell::login(dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
+            lastLogin =
+                dm.connectTo(this->path, &error) &&
+                shell::login(dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
+            return lastLogin;
         });
     }
     ~Workstation() {
@@ -63,6 +65,7 @@ struct Workstation {
     std::unique_ptr<TFrmmain> window;
     bool connected = false;
     int logins = 0;
+    bool lastLogin = false;
 };
 
 QByteArray readAll(const QString& path) {
@@ -201,6 +204,9 @@ void BackupUiTest::backupThenRestore() {
     flush();
     ws.stopTimers();
     QCOMPARE(ws.logins, 1);
+    // The backup was made while system was logged in; the re-login still lets system in.
+    QVERIFY(ws.lastLogin);
+    QVERIFY(!ws.window->exitConfirmed());
     QVERIFY(ws.dm.isConnected());
     QCOMPARE(store::scalar(ws.dm.db(), QStringLiteral("SELECT group_concat(SpID) FROM ShangPin"))
                  .toString(),
@@ -230,6 +236,7 @@ void BackupUiTest::cancelledOpenDialogLogsOut() {
     flush();
     ws.stopTimers();
     QCOMPARE(ws.logins, 1);
+    QVERIFY(ws.lastLogin);
 }
 
 void BackupUiTest::damagedBackupLeavesAccountSet() {
