@@ -46,4 +46,5 @@ void Tdm::reloadCompany() {
         m_ctx.state.enabled = false;
         m_companyName.clear();
     }
+    Q_EMIT companyChanged();
 }

@@ -37,6 +37,8 @@ Q_SIGNALS:
     void connected();
     // After master records changed: holders of shared lookup copies reload them.
     void lookupsChanged();
+    // After the company row was read again (company window, enabling wizard).
+    void companyChanged();
 
 private:
     store::LoginContext m_ctx;

@@ -362,6 +362,12 @@ void TFrmmain::buildStatusLine() {
     statusBar()->addWidget(ztltime);
     statusBar()->addWidget(ztlgxmc, 1);
     statusBar()->setSizeGripEnabled(false);
+    if (m_dm)
+        connect(m_dm, &Tdm::companyChanged, this, [this] {
+            ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() +
+                             QStringLiteral("]"));
+            m_desktop->setLoginInfo(m_dm->ctx().state.userName, m_dm->companyName());
+        });
 }
 
 void TFrmmain::afterLogin() {
@@ -400,7 +406,12 @@ void TFrmmain::Timer1Timer() {
     // as this version has it.
     if (!m_dm->ctx().state.enabled && !m_wizardShown && shell::Routes::isRegistered(kWizardClass)) {
         m_wizardShown = true;
-        m_nav->openWindow(kWizardClass, shell::findRoute(QStringLiteral("enablingWizard")));
+        // Opened from the event loop rather than inside this tick, so that the clock keeps
+        // running while the modal wizard is on screen.
+        QTimer::singleShot(0, this, [this] {
+            if (m_dm->isConnected() && !m_dm->ctx().state.enabled)
+                m_nav->openWindow(kWizardClass, shell::findRoute(QStringLiteral("enablingWizard")));
+        });
     }
 }
 

@@ -238,6 +238,10 @@ void MainWindowTest::statusLineAfterLogin() {
     QCOMPARE(ws.window->Timer2->interval(), 5000);
     QVERIFY(ws.window->Timer1->isActive());
     QVERIFY(ws.window->Timer2->isActive());
+    // The company window saving a new name shows it at once, without a re-login.
+    store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸有限公司'"));
+    ws.dm.reloadCompany();
+    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[恒润商贸有限公司]"));
 }
 
 void MainWindowTest::clockTicksEverySecondTick() {
@@ -279,18 +283,20 @@ void MainWindowTest::wizardOpensOncePerLogin() {
     QVERIFY(ws.logIn(QStringLiteral("system")));
     ws.window->Timer1Timer();
     ws.window->Timer1Timer();
-    QCOMPARE(opened, 1);
+    // The wizard opens from the event loop, after the tick has returned.
+    QTRY_COMPARE(opened, 1);
     QVERIFY(ws.window->wizardShown());
     // A re-login clears the flag: the wizard comes once more.
     ws.window->relogin();
     ws.window->Timer1Timer();
     ws.window->Timer1Timer();
-    QCOMPARE(opened, 2);
+    QTRY_COMPARE(opened, 2);
     // An enabled account set never opens it.
     store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET qy = 1"));
     ws.window->relogin();
     QVERIFY(!ws.window->wizardShown());
     ws.window->Timer1Timer();
+    QCoreApplication::processEvents();
     QCOMPARE(opened, 2);
     shell::Routes::unregisterWindow(QStringLiteral("TFztqyxd"));
 }

@@ -243,7 +243,8 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     // The timer opens the wizard once in this login.
     ws.window->Timer1Timer();
     ws.window->Timer1Timer();
-    QCOMPARE(script.shown().count(QStringLiteral("TFztqyxd")), 1);
+    // The wizard opens from the event loop, after the tick has returned.
+    QTRY_COMPARE(script.shown().count(QStringLiteral("TFztqyxd")), 1);
     QCOMPARE(headings,
              QStringList({"第一步：输入单位信息", "第二步：输入启用年度", "第三步：输入营业期",
                           "第四步：输入基础档案", "第五步：输入期初库存", "第六步:启用账套"}));
@@ -277,6 +278,7 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     // And the timer leaves the wizard alone.
     ws.window->Timer1Timer();
     ws.window->Timer1Timer();
+    QCoreApplication::processEvents();
     QVERIFY(!script.shown().contains(QStringLiteral("TFztqyxd")));
 }
 
