@@ -14,6 +14,7 @@
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/workstation.h"
 
 #include <QEnterEvent>
 #include <QLabel>
@@ -33,10 +34,14 @@
 using testsupport::Builder;
 using testsupport::DialogScript;
 using testsupport::TempAccountSet;
+using testsupport::Workstation;
 
 namespace {
 
-const QDate kLoginDate(2026, 1, 15);
+const QDate kLoginDate = Workstation::defaultLoginDate();
+
+// The main window's timers keep running after a login here: they are what is tested.
+constexpr auto kTimersRun = Workstation::Timers::KeepRunning;
 
 bool moduleLocked(const QSqlDatabase& db, const QString& kind) {
     return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc = ?"), {kind})
@@ -47,31 +52,6 @@ bool loginLocked(const QSqlDatabase& db, const QString& userName) {
     return store::scalar(db, QStringLiteral("SELECT dl FROM Useright WHERE USERM = ?"), {userName})
                .toInt() != 0;
 }
-
-// One workstation: the data module connected to the account set, the main window, a login.
-struct Workstation {
-    explicit Workstation(const QString& path) {
-        QString error;
-        connected = dm.connectTo(path, &error);
-        if (!connected)
-            qWarning("%s", qPrintable(error));
-        window = std::make_unique<TFrmmain>(&dm);
-    }
-    ~Workstation() {
-        if (window)
-            window->Timer1->stop();
-    }
-    bool logIn(const QString& user, const QString& password = QString()) {
-        const shell::LoginResult r = shell::login(dm.ctx(), user, password, kLoginDate);
-        if (!r.ok())
-            return false;
-        window->afterLogin();
-        return true;
-    }
-    Tdm dm;
-    std::unique_ptr<TFrmmain> window;
-    bool connected = false;
-};
 
 QAction* menuItem(QMenuBar* bar, const QString& menuTitle, const QString& text) {
     for (QAction* top : bar->actions()) {
@@ -146,7 +126,7 @@ void MainWindowTest::rightsRefusedOnEveryRoute() {
         .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"), true,
               {QStringLiteral("102")})
         .enabled(true);
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.connected);
     QVERIFY(ws.logIn(QStringLiteral("lisi"), QStringLiteral("1234")));
     FakeInbound inbound;
@@ -186,7 +166,7 @@ void MainWindowTest::rightsRefusedOnEveryRoute() {
 void MainWindowTest::menusAndToolBar() {
     TempAccountSet set;
     QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QStringList menus;
     for (QAction* a : ws.window->menuBar()->actions())
         menus << a->text();
@@ -228,7 +208,7 @@ void MainWindowTest::statusLineAfterLogin() {
     TempAccountSet set;
     QVERIFY(set.isValid());
     store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸'"));
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[system]"));
     QCOMPARE(ws.window->ztlKJQJ->text(), QStringLiteral("营业期:[1]"));
@@ -248,7 +228,7 @@ void MainWindowTest::clockTicksEverySecondTick() {
     TempAccountSet set;
     QVERIFY(set.isValid());
     Builder(set.db()).enabled(true);
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     QVERIFY(ws.window->ztltime->text().isEmpty());
     ws.window->Timer1Timer();
@@ -263,7 +243,7 @@ void MainWindowTest::clockTicksEverySecondTick() {
 void MainWindowTest::wizardOpensOncePerLogin() {
     TempAccountSet set;
     QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     int opened = 0;
     shell::Routes::registerWindow(QStringLiteral("TFztqyxd"),
                                   [&opened](shell::OpenContext&) -> QWidget* {
@@ -274,12 +254,7 @@ void MainWindowTest::wizardOpensOncePerLogin() {
                                   });
     DialogScript script;
     script.handle(QStringLiteral("TFztqyxd"), [](QDialog*) { return int(QDialog::Rejected); });
-    const QString path = set.path();
-    ws.window->setLoginRunner([&ws, path] {
-        QString error;
-        return ws.dm.connectTo(path, &error) &&
-               shell::login(ws.dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
-    });
+    // The re-login below logs system in again through the workstation's runner.
     QVERIFY(ws.logIn(QStringLiteral("system")));
     ws.window->Timer1Timer();
     ws.window->Timer1Timer();
@@ -304,7 +279,7 @@ void MainWindowTest::wizardOpensOncePerLogin() {
 void MainWindowTest::pollShowsNewMessage() {
     TempAccountSet set;
     QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     ws.window->Timer2Timer();
     QVERIFY(!ws.window->messageWindow()->isVisible());
@@ -329,7 +304,7 @@ void MainWindowTest::cancelledExitKeepsLocks() {
     TempAccountSet set;
     QVERIFY(set.isValid());
     Builder(set.db()).enabled(true);
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     FakeInbound inbound;
     DialogScript script;
@@ -354,7 +329,7 @@ void MainWindowTest::confirmedExitReleasesLocksAndClosesDocuments() {
     TempAccountSet set;
     QVERIFY(set.isValid());
     Builder(set.db()).enabled(true);
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     FakeInbound inbound;
     DialogScript script;
@@ -379,7 +354,7 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
     Builder(set.db())
         .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"))
         .enabled(true);
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     FakeInbound inbound;
     DialogScript script;
@@ -420,7 +395,7 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
 void MainWindowTest::cancelledReloginEndsTheProgram() {
     TempAccountSet set;
     QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     ws.window->show();
     QSignalSpy exited(ws.window.get(), &TFrmmain::exited);
@@ -436,7 +411,7 @@ void MainWindowTest::cancelledReloginEndsTheProgram() {
 void MainWindowTest::desktopPagesAndHover() {
     TempAccountSet set;
     QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     TdesktopF* desktop = ws.window->desktop();
     QCOMPARE(ws.window->centralWidget(), desktop);
     QCOMPARE(desktop->currentPage(), int(shell::PageWelcome));
@@ -482,7 +457,7 @@ void MainWindowTest::desktopPagesAndHover() {
 void MainWindowTest::aboutAndHelp() {
     TempAccountSet set;
     QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    Workstation ws(set.path(), kTimersRun);
     DialogScript script;
     QString product;
     script.handle(QStringLiteral("TFrmAuthor"), [&product](QDialog* d) {

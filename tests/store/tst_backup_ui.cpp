@@ -3,7 +3,6 @@
 // cancelled), and a damaged backup refused with the account set untouched.
 
 #include "shell/jsf.h"
-#include "shell/loginrules.h"
 #include "shell/navigation.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"
@@ -14,6 +13,7 @@
 #include "store/ui/tbakf.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/workstation.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -26,47 +26,9 @@
 using testsupport::Builder;
 using testsupport::DialogScript;
 using testsupport::TempAccountSet;
+using testsupport::Workstation;
 
 namespace {
-
-const QDate kLoginDate(2026, 1, 15);
-
-struct Workstation {
-    explicit Workstation(const QString& path) : path(path) {
-        QString error;
-        connected = dm.connectTo(path, &error);
-        window = std::make_unique<TFrmmain>(&dm);
-        window->setLoginRunner([this] {
-            ++logins;
-            QString error;
-            lastLogin =
-                dm.connectTo(this->path, &error) &&
-                shell::login(dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
-            return lastLogin;
-        });
-    }
-    ~Workstation() {
-        window->Timer1->stop();
-        window->Timer2->stop();
-    }
-    bool logIn() {
-        if (!shell::login(dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok())
-            return false;
-        window->afterLogin();
-        stopTimers();
-        return true;
-    }
-    void stopTimers() {
-        window->Timer1->stop();
-        window->Timer2->stop();
-    }
-    QString path;
-    Tdm dm;
-    std::unique_ptr<TFrmmain> window;
-    bool connected = false;
-    int logins = 0;
-    bool lastLogin = false;
-};
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

@@ -14,6 +14,7 @@
 #include "store/ui/tfztqyxd.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/workstation.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -25,44 +26,11 @@
 using testsupport::Builder;
 using testsupport::DialogScript;
 using testsupport::TempAccountSet;
+using testsupport::Workstation;
 
 namespace {
 
-const QDate kLoginDate(2026, 1, 15);
-
-struct Workstation {
-    explicit Workstation(const QString& path) : path(path) {
-        QString error;
-        connected = dm.connectTo(path, &error);
-        window = std::make_unique<TFrmmain>(&dm);
-        window->setLoginRunner([this] {
-            ++logins;
-            QString error;
-            return dm.connectTo(this->path, &error) &&
-                   shell::login(dm.ctx(), user, password, loginDate).ok();
-        });
-    }
-    ~Workstation() {
-        window->Timer1->stop();
-        window->Timer2->stop();
-    }
-    bool logIn() {
-        if (!shell::login(dm.ctx(), user, password, loginDate).ok())
-            return false;
-        window->afterLogin();
-        window->Timer1->stop();
-        window->Timer2->stop();
-        return true;
-    }
-    QString path;
-    QString user = QStringLiteral("system");
-    QString password;
-    QDate loginDate = kLoginDate;
-    Tdm dm;
-    std::unique_ptr<TFrmmain> window;
-    bool connected = false;
-    int logins = 0;
-};
+const QDate kLoginDate = Workstation::defaultLoginDate();
 
 void type(QLineEdit* box, const QString& text) {
     box->setText(text);
@@ -258,8 +226,7 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     script.clear();
     ws.loginDate = QDate(2004, 1, 10);
     flush();
-    ws.window->Timer1->stop();
-    ws.window->Timer2->stop();
+    ws.stopTimers();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().first().title, QStringLiteral("提示！"));
     QCOMPARE(script.prompts().first().detail, QStringLiteral("已经成功启用帐套!"));

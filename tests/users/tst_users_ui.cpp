@@ -12,6 +12,7 @@
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/workstation.h"
 #include "users/tfchangpassword.h"
 #include "users/tfuserda_ed.h"
 #include "users/tfuseright.h"
@@ -29,29 +30,11 @@ using testsupport::Builder;
 using testsupport::DialogScript;
 using testsupport::DocumentSpec;
 using testsupport::TempAccountSet;
+using testsupport::Workstation;
 
 namespace {
 
-const QDate kLoginDate(2026, 1, 15);
-
-struct Workstation {
-    explicit Workstation(const QString& path) {
-        QString error;
-        connected = dm.connectTo(path, &error);
-        window = std::make_unique<TFrmmain>(&dm);
-    }
-    ~Workstation() { window->Timer1->stop(); }
-    bool logIn(const QString& user, const QString& password = QString()) {
-        if (!shell::login(dm.ctx(), user, password, kLoginDate).ok())
-            return false;
-        window->afterLogin();
-        window->Timer1->stop();
-        return true;
-    }
-    Tdm dm;
-    std::unique_ptr<TFrmmain> window;
-    bool connected = false;
-};
+const QDate kLoginDate = Workstation::defaultLoginDate();
 
 TFuseright* rightsWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
