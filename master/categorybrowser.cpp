@@ -2,10 +2,10 @@
 
 #include "master/categorydialogs.h"
 #include "master/pagedmodel.h"
+#include "master/recordgrid.h"
 #include "master/records.h"
 #include "master/style.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/navigation.h"
 #include "shell/tdm.h"
 #include "store/logincontext.h"
@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -31,18 +30,7 @@
 namespace master {
 namespace {
 
-const QString kCannotDelete = QStringLiteral("不能删除记录!");
-
-QToolButton* toolButton(const QString& name, const QString& text, QStyle::StandardPixmap icon,
-                        QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
-}
+const QString kReadError = QStringLiteral("无法读取记录");
 
 // Title strip above a panel.
 QFrame* titlePanel(const QString& text, QWidget* parent) {
@@ -68,9 +56,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     setStyleSheet(windowStyle());
 
     // Tool bar.
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setIconSize(QSize(18, 18));
+    auto* bar = newToolBar(this);
     ToolButton3 =
         toolButton(QStringLiteral("ToolButton3"), kind.categoryButton, QStyle::SP_DirIcon, bar);
     auto* menu = new QMenu(ToolButton3);
@@ -125,24 +111,11 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
 
     // Right: the records.
     m_model = new PagedQueryModel(this);
-    const QString from =
-        QStringLiteral("%1 a LEFT JOIN %2 b ON b.SPLID = a.%3")
-            .arg(store::quoteIdent(kind.recordTable), store::quoteIdent(kind.categoryTable),
-                 store::quoteIdent(kind.categoryColumn));
-    m_model->setSource(from, QStringLiteral("a.") + store::quoteIdent(kind.codeColumn), kind.grid);
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(4);
-    dblist = new QTableView(right);
-    dblist->setObjectName(QStringLiteral("dblist"));
-    dblist->setModel(m_model);
-    setUpGrid(dblist, QStringLiteral("rgb(0, 128, 64)"), QStringLiteral("white"));
-    paintTotalRowsRed(dblist);
-    dblist->horizontalHeader()->setStretchLastSection(true);
-    for (int i = 0; i < kind.grid.size(); ++i)
-        if (kind.grid.at(i).width > 0)
-            dblist->setColumnWidth(i, kind.grid.at(i).width);
+    dblist = recordGrid(kind, m_model, this, kReadError, right);
     m_count = new QLabel(right);
     m_count->setObjectName(QStringLiteral("countLabel"));
     m_count->setStyleSheet(QStringLiteral("color: #51606f;"));
@@ -157,14 +130,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     splitter->setSizes({230, 620});
     splitter->setChildrenCollapsible(false);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
-    body->addWidget(splitter);
-    layout->addLayout(body, 1);
+    layOutUnderToolBar(this, bar)->addWidget(splitter);
     resize(1000, 620);
 
     connect(N1, &QAction::triggered, this, &CategoryBrowser::N1Click);
@@ -179,9 +145,6 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &CategoryBrowser::TreeView1Change);
     connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CategoryBrowser::currentRowChanged);
-    connect(m_model, &PagedQueryModel::fetchFailed, this, [this](const QString& text) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取记录：%1").arg(text));
-    });
 }
 
 QSqlDatabase CategoryBrowser::database() const {
@@ -246,7 +209,7 @@ bool CategoryBrowser::reloadGrid(const QString& keep) {
         m_model->reload();
         total = m_model->countAll();
     } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("无法读取记录"), e);
+        databaseError(kReadError, e);
         m_count->clear();
         return false;
     }
@@ -261,23 +224,11 @@ bool CategoryBrowser::reloadGrid(const QString& keep) {
 }
 
 bool CategoryBrowser::selectRecord(const QString& code) {
-    int row = -1;
-    try {
-        row = m_model->rowOfKey(code);
-    } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("无法读取记录"), e);
-    }
-    if (row < 0)
-        return false;
-    const QModelIndex index = m_model->index(row, 0);
-    dblist->setCurrentIndex(index);
-    dblist->scrollTo(index);
-    return true;
+    return selectRecordRow(this, dblist, m_model, code, kReadError);
 }
 
 QString CategoryBrowser::currentCode() const {
-    const QModelIndex current = dblist->currentIndex();
-    return current.isValid() ? m_model->keyAt(current.row()) : QString();
+    return currentRecordCode(dblist, m_model);
 }
 
 void CategoryBrowser::currentRowChanged() {
@@ -325,7 +276,7 @@ QString CategoryBrowser::move(Move to) {
             break;
         }
     } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("无法读取记录"), e);
+        databaseError(kReadError, e);
     }
     const QModelIndex index = m_model->index(row, 0);
     dblist->setCurrentIndex(index);
@@ -338,9 +289,7 @@ void CategoryBrowser::recordSaved(const QString& code) {
 }
 
 void CategoryBrowser::databaseError(const QString& what, const std::exception& e) {
-    const auto* db = dynamic_cast<const store::DbError*>(&e);
-    shell::ModalRunner::error(this, what + QStringLiteral("：") +
-                                        (db ? db->driverText() : QString::fromUtf8(e.what())));
+    showDatabaseError(this, what, e);
 }
 
 // --- Category operations --------------------------------------------------------------------
@@ -464,35 +413,10 @@ void CategoryBrowser::ToolButton6Click() {
 }
 
 void CategoryBrowser::ToolButton5Click() {
-    const QString code = currentCode();
-    bool inUse = true;
-    if (!code.isEmpty()) {
-        try {
-            inUse = recordInUse(database(), m_kind, code);
-        } catch (const store::DbError& e) {
-            databaseError(QStringLiteral("无法检查记录"), e);
-            return;
-        }
-    }
-    if (inUse) {
-        shell::tell(shell::kOrvantaTitle, m_kind.usageRefusal, kCannotDelete);
-        return;
-    }
-    if (!shell::ask(shell::kOrvantaTitle, QString(), QStringLiteral("确实要删除记录吗?")))
-        return;
-    const int row = dblist->currentIndex().row();
-    const QString next =
-        m_model->keyAt(row + 1).isEmpty() ? m_model->keyAt(row - 1) : m_model->keyAt(row + 1);
-    try {
-        deleteRecord(database(), m_kind, code);
-    } catch (const RecordRefused& e) {
-        shell::tell(shell::kOrvantaTitle, e.message(), kCannotDelete);
-        return;
-    } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("记录删除失败"), e);
-        return;
-    }
-    reloadGrid(next);
+    QString next;
+    if (deleteCurrentRecord(this, database(), m_kind, dblist, m_model, QStringLiteral("记录"),
+                            &next))
+        reloadGrid(next);
 }
 
 void CategoryBrowser::ToolButton7Click() {

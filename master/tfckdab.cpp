@@ -1,9 +1,9 @@
 #include "master/tfckdab.h"
 
 #include "master/pagedmodel.h"
+#include "master/recordgrid.h"
 #include "master/style.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/navigation.h"
 #include "shell/tdm.h"
 #include "store/logincontext.h"
@@ -13,7 +13,6 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -26,16 +25,7 @@
 namespace master {
 namespace {
 
-QToolButton* toolButton(const QString& name, const QString& text, QStyle::StandardPixmap icon,
-                        QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
-}
+const QString kReadError = QStringLiteral("无法读取仓库");
 
 } // namespace
 
@@ -50,9 +40,7 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
                   QStringLiteral("QFrame#Panel1 { background: white; border: 1px solid #c5d2e0;"
                                  " border-radius: 4px; }"));
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setIconSize(QSize(18, 18));
+    auto* bar = newToolBar(this);
     ToolButton2 = toolButton(QStringLiteral("ToolButton2"), kind.newButton,
                              QStyle::SP_FileDialogNewFolder, bar);
     ToolButton5 = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("删除"),
@@ -71,15 +59,7 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     bar->addWidget(ToolButton1);
 
     m_model = new PagedQueryModel(this);
-    m_model->setSource(store::quoteIdent(kind.recordTable) + QStringLiteral(" a"),
-                       QStringLiteral("a.") + store::quoteIdent(kind.codeColumn), kind.grid);
-    dblist = new QTableView(this);
-    dblist->setObjectName(QStringLiteral("dblist"));
-    dblist->setModel(m_model);
-    setUpGrid(dblist, QStringLiteral("rgb(0, 128, 64)"), QStringLiteral("white"));
-    paintTotalRowsRed(dblist);
-    dblist->horizontalHeader()->setStretchLastSection(true);
-    dblist->setColumnWidth(0, kind.grid.at(0).width);
+    dblist = recordGrid(kind, m_model, this, kReadError, this);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -95,16 +75,10 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     form->addRow(QStringLiteral("编号"), DBEdit1);
     form->addRow(QStringLiteral("仓库名称"), DBEdit2);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(8, 8, 8, 8);
+    QVBoxLayout* body = layOutUnderToolBar(this, bar);
     body->setSpacing(8);
     body->addWidget(dblist, 1);
     body->addWidget(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(bar);
-    layout->addLayout(body, 1);
     resize(560, 480);
 
     connect(ToolButton2, &QToolButton::clicked, this, &TFckdaB::ToolButton2Click);
@@ -115,9 +89,6 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     connect(ToolButton1, &QToolButton::clicked, this, &TFckdaB::ToolButton1Click);
     connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFckdaB::showCurrent);
-    connect(m_model, &PagedQueryModel::fetchFailed, this, [this](const QString& text) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取仓库：%1").arg(text));
-    });
     setEditing(false, false);
 }
 
@@ -147,9 +118,7 @@ void TFckdaB::setEditing(bool editing, bool inserting) {
 }
 
 void TFckdaB::databaseError(const QString& what, const std::exception& e) {
-    const auto* db = dynamic_cast<const store::DbError*>(&e);
-    shell::ModalRunner::error(this, what + QStringLiteral("：") +
-                                        (db ? db->driverText() : QString::fromUtf8(e.what())));
+    showDatabaseError(this, what, e);
 }
 
 void TFckdaB::reloadGrid(const QString& keep) {
@@ -157,7 +126,7 @@ void TFckdaB::reloadGrid(const QString& keep) {
     try {
         m_model->reload();
     } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("无法读取仓库"), e);
+        databaseError(kReadError, e);
     }
     if (!keep.isEmpty() && selectRecord(keep))
         return;
@@ -167,23 +136,14 @@ void TFckdaB::reloadGrid(const QString& keep) {
 }
 
 bool TFckdaB::selectRecord(const QString& code) {
-    int row = -1;
-    try {
-        row = m_model->rowOfKey(code);
-    } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("无法读取仓库"), e);
-    }
-    if (row < 0)
+    if (!selectRecordRow(this, dblist, m_model, code, kReadError))
         return false;
-    dblist->setCurrentIndex(m_model->index(row, 0));
-    dblist->scrollTo(m_model->index(row, 0));
     showCurrent();
     return true;
 }
 
 QString TFckdaB::currentCode() const {
-    const QModelIndex current = dblist->currentIndex();
-    return current.isValid() ? m_model->keyAt(current.row()) : QString();
+    return currentRecordCode(dblist, m_model);
 }
 
 void TFckdaB::showCurrent() {
@@ -237,36 +197,10 @@ void TFckdaB::ToolButton3Click() {
 }
 
 void TFckdaB::ToolButton5Click() {
-    const QString code = currentCode();
-    bool inUse = true;
-    if (!code.isEmpty()) {
-        try {
-            inUse = recordInUse(m_ctx.db(), warehouseKind(), code);
-        } catch (const store::DbError& e) {
-            databaseError(QStringLiteral("无法检查仓库"), e);
-            return;
-        }
-    }
-    if (inUse) {
-        shell::tell(shell::kOrvantaTitle, warehouseKind().usageRefusal,
-                    QStringLiteral("不能删除记录!"));
-        return;
-    }
-    if (!shell::ask(shell::kOrvantaTitle, QString(), QStringLiteral("确实要删除记录吗?")))
-        return;
-    const int row = dblist->currentIndex().row();
-    const QString next =
-        m_model->keyAt(row + 1).isEmpty() ? m_model->keyAt(row - 1) : m_model->keyAt(row + 1);
-    try {
-        deleteRecord(m_ctx.db(), warehouseKind(), code);
-    } catch (const RecordRefused& e) {
-        shell::tell(shell::kOrvantaTitle, e.message(), QStringLiteral("不能删除记录!"));
-        return;
-    } catch (const store::DbError& e) {
-        databaseError(QStringLiteral("仓库删除失败"), e);
-        return;
-    }
-    reloadGrid(next);
+    QString next;
+    if (deleteCurrentRecord(this, m_ctx.db(), warehouseKind(), dblist, m_model,
+                            QStringLiteral("仓库"), &next))
+        reloadGrid(next);
 }
 
 void TFckdaB::ToolButton1Click() {
