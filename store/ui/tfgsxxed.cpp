@@ -1,10 +1,6 @@
 #include "store/ui/tfgsxxed.h"
 
-#include "shell/jsf.h"
-#include "shell/modal.h"
-#include "shell/tdm.h"
-#include "store/company.h"
-#include "store/sql.h"
+#include "store/ui/companyboxes.h"
 #include "store/ui/style.h"
 
 #include <QFormLayout>
@@ -27,19 +23,14 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     form->setContentsMargins(18, 16, 18, 16);
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(9);
-    auto box = [&](const char* name, const char* caption) {
-        auto* edit = new QLineEdit(panel);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setMaxLength(store::kCompanyTextWidth);
-        edit->setMinimumWidth(300);
-        form->addRow(QString::fromUtf8(caption), edit);
-        return edit;
-    };
-    DBEdit1 = box("DBEdit1", "公司名称：");
-    DBEdit2 = box("DBEdit2", "公司地址：");
-    DBEdit3 = box("DBEdit3", "电话号码：");
-    DBEdit4 = box("DBEdit4", "电子邮件地址：");
-    DBEdit5 = box("DBEdit5", "邮政编码：");
+    m_company = storeui::addCompanyRows(form, panel);
+    DBEdit1 = m_company.fullName;
+    DBEdit2 = m_company.address;
+    DBEdit3 = m_company.phone;
+    DBEdit4 = m_company.email;
+    DBEdit5 = m_company.postCode;
+    for (QLineEdit* box : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5})
+        box->setMinimumWidth(300);
 
     Label2 =
         new QLabel(QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"), this);
@@ -72,44 +63,12 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
 }
 
 bool TFgsxxed::load(QString* error) {
-    try {
-        const store::CompanyInfo info = store::readCompany(m_ctx.db());
-        DBEdit1->setText(info.fullName);
-        DBEdit2->setText(info.address);
-        DBEdit3->setText(info.phone);
-        DBEdit4->setText(info.email);
-        DBEdit5->setText(info.postCode);
-        return true;
-    } catch (const store::DbError& e) {
-        if (error)
-            *error = QStringLiteral("无法读取公司信息：%1").arg(e.driverText());
-        return false;
-    }
+    return storeui::loadCompany(m_ctx.db(), m_company, error);
 }
 
 void TFgsxxed::Button2Click() {
-    if (DBEdit1->text().trimmed().isEmpty()) {
-        shell::tell(QStringLiteral("Quillmark提示！"), QString(),
-                    QStringLiteral("注意：公司名称必须输入!"));
-        DBEdit1->setFocus();
-        return;
-    }
-    store::CompanyInfo info;
-    info.fullName = DBEdit1->text();
-    info.address = DBEdit2->text();
-    info.phone = DBEdit3->text();
-    info.email = DBEdit4->text();
-    info.postCode = DBEdit5->text();
-    try {
-        store::writeCompany(m_ctx.db(), info);
-        // The shared copy: company name on the status line, documents and reports.
-        if (m_dm)
-            m_dm->reloadCompany();
-    } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("公司信息保存失败：%1").arg(e.driverText()));
-        return;
-    }
-    accept();
+    if (storeui::saveCompany(this, QStringLiteral("Quillmark提示！"), m_ctx.db(), m_dm, m_company))
+        accept();
 }
 
 void TFgsxxed::Button3Click() {

@@ -4,6 +4,7 @@
 // drops what was not saved.
 
 #include "store/logincontext.h"
+#include "store/ui/companyboxes.h"
 
 #include <QDialog>
 
@@ -36,4 +37,5 @@ public Q_SLOTS:
 private:
     store::LoginContext& m_ctx;
     Tdm* m_dm;
+    storeui::CompanyBoxes m_company; // DBEdit1 ... DBEdit5
 };

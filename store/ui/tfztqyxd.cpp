@@ -148,18 +148,12 @@ QWidget* TFztqyxd::buildPage(int page) {
         auto* form = new QFormLayout(panel);
         form->setContentsMargins(18, 16, 18, 16);
         form->setVerticalSpacing(10);
-        auto box = [&](const char* name, const char* caption) {
-            auto* edit = new QLineEdit(panel);
-            edit->setObjectName(QString::fromLatin1(name));
-            edit->setMaxLength(store::kCompanyTextWidth);
-            form->addRow(QString::fromUtf8(caption), edit);
-            return edit;
-        };
-        DBEdit1 = box("DBEdit1", "公司名称：");
-        DBEdit2 = box("DBEdit2", "公司地址：");
-        DBEdit3 = box("DBEdit3", "电话号码：");
-        DBEdit4 = box("DBEdit4", "电子邮件地址：");
-        DBEdit5 = box("DBEdit5", "邮政编码：");
+        m_company = storeui::addCompanyRows(form, panel);
+        DBEdit1 = m_company.fullName;
+        DBEdit2 = m_company.address;
+        DBEdit3 = m_company.phone;
+        DBEdit4 = m_company.email;
+        DBEdit5 = m_company.postCode;
         form->addRow(
             note(QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"), panel));
         break;
@@ -325,19 +319,7 @@ QPushButton* TFztqyxd::makeLink(const QString& objectName, const QString& text, 
 }
 
 bool TFztqyxd::load(QString* error) {
-    try {
-        const store::CompanyInfo info = store::readCompany(m_ctx.db());
-        DBEdit1->setText(info.fullName);
-        DBEdit2->setText(info.address);
-        DBEdit3->setText(info.phone);
-        DBEdit4->setText(info.email);
-        DBEdit5->setText(info.postCode);
-        return true;
-    } catch (const store::DbError& e) {
-        if (error)
-            *error = QStringLiteral("无法读取公司信息：%1").arg(e.driverText());
-        return false;
-    }
+    return storeui::loadCompany(m_ctx.db(), m_company, error);
 }
 
 int TFztqyxd::currentPage() const {
@@ -400,21 +382,9 @@ void TFztqyxd::Button3Click() {
 }
 
 bool TFztqyxd::leaveCompanyPage() {
-    if (DBEdit1->text().trimmed().isEmpty()) {
-        shell::tell(kTitle, QString(), QStringLiteral("注意：公司名称必须输入!"));
-        DBEdit1->setFocus();
+    if (!storeui::saveCompany(this, kTitle, m_ctx.db(), m_dm, m_company))
         return false;
-    }
-    store::CompanyInfo info;
-    info.fullName = DBEdit1->text();
-    info.address = DBEdit2->text();
-    info.phone = DBEdit3->text();
-    info.email = DBEdit4->text();
-    info.postCode = DBEdit5->text();
     try {
-        store::writeCompany(m_ctx.db(), info);
-        if (m_dm)
-            m_dm->reloadCompany();
         // A year written by an earlier run of the wizard is offered again.
         const QString year = store::readCompany(m_ctx.db()).year;
         if (store::parseWizardYear(year) != 0)

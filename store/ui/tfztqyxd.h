@@ -7,6 +7,7 @@
 // registry, without a rights check.
 
 #include "store/logincontext.h"
+#include "store/ui/companyboxes.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -95,6 +96,7 @@ private:
     Tdm* m_dm;
     QPointer<shell::Navigator> m_navigator;
     QWidget* m_mainWindow;
+    storeui::CompanyBoxes m_company; // DBEdit1 ... DBEdit5
     QStackedWidget* m_buttonRows = nullptr;
     QVector<QLabel*> m_steps;
     bool m_enabled = false;
