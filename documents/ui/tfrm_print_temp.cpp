@@ -201,6 +201,12 @@ TFrm_Print_temp::TFrm_Print_temp(documents::ReportRenderer render, const QPageLa
 }
 
 TFrm_Print_temp::~TFrm_Print_temp() {
+    // The page view is destroyed with the preview widget below: stop watching it first, so
+    // that no event of its destruction reaches the filter while it is half destroyed.
+    if (m_view) {
+        m_view->viewport()->removeEventFilter(this);
+        m_view = nullptr;
+    }
     // The preview widget refers to the printer: it goes first.
     delete QRP_print;
     QRP_print = nullptr;
