@@ -8,18 +8,6 @@
 namespace documents {
 namespace {
 
-QString partnerTableName(PartnerTable partner) {
-    switch (partner) {
-    case PartnerTable::Supplier:
-        return QStringLiteral("GonYinShang");
-    case PartnerTable::Customer:
-        return QStringLiteral("KeHu");
-    case PartnerTable::None:
-        break;
-    }
-    return {};
-}
-
 QString priceColumn(PriceSource price) {
     switch (price) {
     case PriceSource::PurchasePrice:
@@ -30,11 +18,6 @@ QString priceColumn(PriceSource price) {
         break;
     }
     return QStringLiteral("0");
-}
-
-bool hasColumn(const QString& table, const QString& column) {
-    const store::Table* t = store::schemaTable(table);
-    return t && t->column(column);
 }
 
 QDate toDate(const QVariant& v) {
@@ -115,9 +98,9 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
                                      const QString& number) {
     if (number.isEmpty())
         return std::nullopt;
-    const bool transfer = hasColumn(kind.headerTable, QStringLiteral("CCKID"));
-    const bool sfjz = hasColumn(kind.headerTable, QStringLiteral("SFJz"));
-    const bool code = hasColumn(kind.headerTable, QStringLiteral("QTRKcode"));
+    const bool transfer = store::hasColumn(kind.headerTable, QStringLiteral("CCKID"));
+    const bool sfjz = store::hasColumn(kind.headerTable, QStringLiteral("SFJz"));
+    const bool code = store::hasColumn(kind.headerTable, QStringLiteral("QTRKcode"));
     QVariantList values{number};
     const QString filter = kindFilter(kind, values);
     QSqlQuery h = store::exec(
@@ -154,7 +137,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.totalJE = h.value(16).toDouble();
     lookupHeaderNames(db, kind, d);
 
-    const bool lineSource = hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    const bool lineSource = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
     QSqlQuery l = store::exec(
         db,
         QStringLiteral("SELECT l.HID, l.SPID, l.CKID, %1, l.SL, l.JG, l.JE, l.LX, l.KJQJ, l.ZT, "
@@ -220,6 +203,18 @@ double stockOf(const QSqlDatabase& db, const QString& ckid, const QString& spid,
     if (hasRow)
         *hasRow = v.isValid();
     return v.toDouble();
+}
+
+QString partnerTableName(PartnerTable partner) {
+    switch (partner) {
+    case PartnerTable::Supplier:
+        return QStringLiteral("GonYinShang");
+    case PartnerTable::Customer:
+        return QStringLiteral("KeHu");
+    case PartnerTable::None:
+        break;
+    }
+    return {};
 }
 
 bool partnerBalances(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,

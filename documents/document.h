@@ -103,6 +103,9 @@ bool documentExists(const QSqlDatabase& db, const KindDescriptor& kind, const QS
 double stockOf(const QSqlDatabase& db, const QString& ckid, const QString& spid,
                bool* hasRow = nullptr);
 
+// The partner table the kind's GYSID names ("GonYinShang", "KeHu"); empty for None.
+QString partnerTableName(PartnerTable partner);
+
 // The partner's unsettled (VJSJE) and prepaid (ZSKJE) amounts; false when the kind has no
 // partner or the partner does not exist.
 bool partnerBalances(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,

@@ -15,17 +15,6 @@ namespace {
 // How many times a new document's save is tried again after its number was taken.
 constexpr int kNumberAttempts = 5;
 
-QString partnerTableName(PartnerTable partner) {
-    return partner == PartnerTable::Supplier   ? QStringLiteral("GonYinShang")
-           : partner == PartnerTable::Customer ? QStringLiteral("KeHu")
-                                               : QString();
-}
-
-bool hasColumn(const QString& table, const QString& column) {
-    const store::Table* t = store::schemaTable(table);
-    return t && t->column(column);
-}
-
 bool isUniqueViolation(const store::DbError& e) {
     const QString text = e.driverText();
     return text.contains(QStringLiteral("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
@@ -73,7 +62,7 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         columns << QStringLiteral("SFJz");
         values << h.sfjz;
     }
-    if (h.qtrkcode != 0 && hasColumn(kind.headerTable, QStringLiteral("QTRKcode"))) {
+    if (h.qtrkcode != 0 && store::hasColumn(kind.headerTable, QStringLiteral("QTRKcode"))) {
         columns << QStringLiteral("QTRKcode");
         values << h.qtrkcode;
     }
@@ -120,7 +109,7 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
                  const QVector<DocumentLine>& lines) {
     if (lines.isEmpty())
         return;
-    const bool source = hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    const bool source = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
     QSqlQuery q = store::prepare(
         db,
         QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT) "
@@ -152,7 +141,7 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
 void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
                   const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines) {
     const QString table = store::quoteIdent(kind.lineTable);
-    const bool source = hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    const bool source = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
     QSqlQuery numbers = store::prepare(
         db, QStringLiteral("UPDATE %1 SET SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? WHERE RKDID=? AND "
                            "HID=?")

@@ -346,6 +346,11 @@ int columnWidth(const QString& table, const QString& column) {
     return c && c->type == ColumnType::Text ? c->width : 0;
 }
 
+bool hasColumn(const QString& table, const QString& column) {
+    const Table* t = schemaTable(table);
+    return t && t->column(column);
+}
+
 QString quoteIdent(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));

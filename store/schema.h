@@ -44,6 +44,8 @@ const QVector<Table>& schemaTables();
 const Table* schemaTable(const QString& name);
 // The declared width of a text column, or 0 when the column is unknown or not text.
 int columnWidth(const QString& table, const QString& column);
+// True when the table of that name has the column (both case-insensitive).
+bool hasColumn(const QString& table, const QString& column);
 
 // The function-right columns of Useright: "101".."110", "201".."213", "301".."310",
 // "401".."410", "501".."510".
