@@ -11,7 +11,7 @@
 
 namespace storeui {
 
-CompanyBoxes addCompanyRows(QFormLayout* form, QWidget* parent) {
+void CompanyBoxes::addCompanyRows(QFormLayout* form, QWidget* parent) {
     auto box = [&](const char* name, const char* caption) {
         auto* edit = new QLineEdit(parent);
         edit->setObjectName(QString::fromLatin1(name));
@@ -19,23 +19,21 @@ CompanyBoxes addCompanyRows(QFormLayout* form, QWidget* parent) {
         form->addRow(QString::fromUtf8(caption), edit);
         return edit;
     };
-    CompanyBoxes boxes;
-    boxes.fullName = box("DBEdit1", "公司名称：");
-    boxes.address = box("DBEdit2", "公司地址：");
-    boxes.phone = box("DBEdit3", "电话号码：");
-    boxes.email = box("DBEdit4", "电子邮件地址：");
-    boxes.postCode = box("DBEdit5", "邮政编码：");
-    return boxes;
+    DBEdit1 = box("DBEdit1", "公司名称：");
+    DBEdit2 = box("DBEdit2", "公司地址：");
+    DBEdit3 = box("DBEdit3", "电话号码：");
+    DBEdit4 = box("DBEdit4", "电子邮件地址：");
+    DBEdit5 = box("DBEdit5", "邮政编码：");
 }
 
-bool loadCompany(const QSqlDatabase& db, const CompanyBoxes& boxes, QString* error) {
+bool CompanyBoxes::loadCompany(const QSqlDatabase& db, QString* error) {
     try {
         const store::CompanyInfo info = store::readCompany(db);
-        boxes.fullName->setText(info.fullName);
-        boxes.address->setText(info.address);
-        boxes.phone->setText(info.phone);
-        boxes.email->setText(info.email);
-        boxes.postCode->setText(info.postCode);
+        DBEdit1->setText(info.fullName);
+        DBEdit2->setText(info.address);
+        DBEdit3->setText(info.phone);
+        DBEdit4->setText(info.email);
+        DBEdit5->setText(info.postCode);
         return true;
     } catch (const store::DbError& e) {
         if (error)
@@ -44,19 +42,19 @@ bool loadCompany(const QSqlDatabase& db, const CompanyBoxes& boxes, QString* err
     }
 }
 
-bool saveCompany(QWidget* owner, const QString& refusalTitle, const QSqlDatabase& db, Tdm* dm,
-                 const CompanyBoxes& boxes) {
-    if (boxes.fullName->text().trimmed().isEmpty()) {
+bool CompanyBoxes::saveCompany(QWidget* owner, const QString& refusalTitle, const QSqlDatabase& db,
+                               Tdm* dm) {
+    if (DBEdit1->text().trimmed().isEmpty()) {
         shell::tell(refusalTitle, QString(), QStringLiteral("注意：公司名称必须输入!"));
-        boxes.fullName->setFocus();
+        DBEdit1->setFocus();
         return false;
     }
     store::CompanyInfo info;
-    info.fullName = boxes.fullName->text();
-    info.address = boxes.address->text();
-    info.phone = boxes.phone->text();
-    info.email = boxes.email->text();
-    info.postCode = boxes.postCode->text();
+    info.fullName = DBEdit1->text();
+    info.address = DBEdit2->text();
+    info.phone = DBEdit3->text();
+    info.email = DBEdit4->text();
+    info.postCode = DBEdit5->text();
     try {
         store::writeCompany(db, info);
         // The shared copy: company name on the status line, documents and reports.

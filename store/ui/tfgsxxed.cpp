@@ -23,12 +23,7 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     form->setContentsMargins(18, 16, 18, 16);
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(9);
-    m_company = storeui::addCompanyRows(form, panel);
-    DBEdit1 = m_company.fullName;
-    DBEdit2 = m_company.address;
-    DBEdit3 = m_company.phone;
-    DBEdit4 = m_company.email;
-    DBEdit5 = m_company.postCode;
+    addCompanyRows(form, panel);
     for (QLineEdit* box : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5})
         box->setMinimumWidth(300);
 
@@ -63,11 +58,11 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
 }
 
 bool TFgsxxed::load(QString* error) {
-    return storeui::loadCompany(m_ctx.db(), m_company, error);
+    return loadCompany(m_ctx.db(), error);
 }
 
 void TFgsxxed::Button2Click() {
-    if (storeui::saveCompany(this, QStringLiteral("Quillmark提示！"), m_ctx.db(), m_dm, m_company))
+    if (saveCompany(this, QStringLiteral("Quillmark提示！"), m_ctx.db(), m_dm))
         accept();
 }
 

@@ -9,11 +9,11 @@
 #include <QDialog>
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class Tdm;
 
-class TFgsxxed : public QDialog {
+// The boxes DBEdit1 ... DBEdit5 come from storeui::CompanyBoxes.
+class TFgsxxed : public QDialog, public storeui::CompanyBoxes {
     Q_OBJECT
 public:
     TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent = nullptr);
@@ -21,11 +21,6 @@ public:
     // Reads the company row into the boxes. False with a Chinese message in *error.
     bool load(QString* error);
 
-    QLineEdit* DBEdit1 = nullptr;   // 公司名称： GSQC
-    QLineEdit* DBEdit2 = nullptr;   // 公司地址： ADDRESS
-    QLineEdit* DBEdit3 = nullptr;   // 电话号码： PHONE
-    QLineEdit* DBEdit4 = nullptr;   // 电子邮件地址： EMAIL
-    QLineEdit* DBEdit5 = nullptr;   // 邮政编码： YZBM
     QLabel* Label2 = nullptr;       // the note about printed documents
     QPushButton* Button2 = nullptr; // 保存
     QPushButton* Button3 = nullptr; // 退出
@@ -37,5 +32,4 @@ public Q_SLOTS:
 private:
     store::LoginContext& m_ctx;
     Tdm* m_dm;
-    storeui::CompanyBoxes m_company; // DBEdit1 ... DBEdit5
 };

@@ -148,12 +148,7 @@ QWidget* TFztqyxd::buildPage(int page) {
         auto* form = new QFormLayout(panel);
         form->setContentsMargins(18, 16, 18, 16);
         form->setVerticalSpacing(10);
-        m_company = storeui::addCompanyRows(form, panel);
-        DBEdit1 = m_company.fullName;
-        DBEdit2 = m_company.address;
-        DBEdit3 = m_company.phone;
-        DBEdit4 = m_company.email;
-        DBEdit5 = m_company.postCode;
+        addCompanyRows(form, panel);
         form->addRow(
             note(QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"), panel));
         break;
@@ -319,7 +314,7 @@ QPushButton* TFztqyxd::makeLink(const QString& objectName, const QString& text, 
 }
 
 bool TFztqyxd::load(QString* error) {
-    return storeui::loadCompany(m_ctx.db(), m_company, error);
+    return loadCompany(m_ctx.db(), error);
 }
 
 int TFztqyxd::currentPage() const {
@@ -382,7 +377,7 @@ void TFztqyxd::Button3Click() {
 }
 
 bool TFztqyxd::leaveCompanyPage() {
-    if (!storeui::saveCompany(this, kTitle, m_ctx.db(), m_dm, m_company))
+    if (!saveCompany(this, kTitle, m_ctx.db(), m_dm))
         return false;
     try {
         // A year written by an earlier run of the wizard is offered again.

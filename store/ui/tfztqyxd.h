@@ -23,7 +23,8 @@ namespace shell {
 class Navigator;
 }
 
-class TFztqyxd : public QDialog {
+// The company boxes of page 0, DBEdit1 ... DBEdit5, come from storeui::CompanyBoxes.
+class TFztqyxd : public QDialog, public storeui::CompanyBoxes {
     Q_OBJECT
 public:
     static constexpr int kPageCount = 6;
@@ -42,12 +43,6 @@ public:
     QStackedWidget* PageControl1 = nullptr;
     QPushButton* Button3 = nullptr; // 退出, on every page until page 5 is reached
 
-    // Page 0: company boxes.
-    QLineEdit* DBEdit1 = nullptr; // 公司名称：
-    QLineEdit* DBEdit2 = nullptr; // 公司地址：
-    QLineEdit* DBEdit3 = nullptr; // 电话号码：
-    QLineEdit* DBEdit4 = nullptr; // 电子邮件地址：
-    QLineEdit* DBEdit5 = nullptr; // 邮政编码：
     // Page 1: the year.
     QLineEdit* MaskEdit1 = nullptr; // 启用年度：, four digits
     // Page 2: Edit1 ... Edit24; period n starts in Edit(2n-1) and ends in Edit(2n).
@@ -96,7 +91,6 @@ private:
     Tdm* m_dm;
     QPointer<shell::Navigator> m_navigator;
     QWidget* m_mainWindow;
-    storeui::CompanyBoxes m_company; // DBEdit1 ... DBEdit5
     QStackedWidget* m_buttonRows = nullptr;
     QVector<QLabel*> m_steps;
     bool m_enabled = false;
