@@ -196,6 +196,8 @@ private:
     // Documents.
     void purchaseOrder(const Card& card);
     void salesOrder(const Card& card);
+    void writeOrder(const Card& card, const Order& order, Family family, const QString& partner,
+                    const QString& maker, const QString& memo, std::deque<Order>& open);
     bool purchaseInbound(const Card& card);
     bool salesOutbound(const Card& card);
     bool otherInbound(const Card& card);
@@ -843,24 +845,11 @@ void Generator::purchaseOrder(const Card& card) {
         const Product& product = m_products[p];
         order.lines.append(makeLine(p, product.lot * m_rnd.between(1, 3), purchasePrice(product)));
     }
-    Header h;
-    h.number = order.number = nextNumber("cgyd", m_cgyd);
-    h.date = card.day;
-    h.period = m_period;
-    h.warehouse = order.warehouse;
-    h.partner = m_suppliers[order.partner].id;
-    h.salesman = m_salesmen[order.salesman].id;
-    h.maker = QLatin1String(kSystemUser);
-    h.memo = m_large ? QString() : memoOf(m_rnd, {"", "季度备货", "电话订货", "按合同供货"});
-    totals(h, order.lines);
-    if (card.voided) {
-        h.zt = 4;
-        ++m_summary.voided;
-    }
-    writeDocument(PurchaseOrders, h, order.lines);
-    countBusiness(order.lines);
-    if (!card.voided)
-        m_openPurchaseOrders.push_back(order);
+    order.number = nextNumber("cgyd", m_cgyd);
+    const QString memo =
+        m_large ? QString() : memoOf(m_rnd, {"", "季度备货", "电话订货", "按合同供货"});
+    writeOrder(card, order, PurchaseOrders, m_suppliers[order.partner].id,
+               QLatin1String(kSystemUser), memo, m_openPurchaseOrders);
 }
 
 void Generator::salesOrder(const Card& card) {
@@ -874,24 +863,37 @@ void Generator::salesOrder(const Card& card) {
         order.lines.append(
             makeLine(p, m_rnd.between(1, std::max(1, product.lot / 4)), salePrice(product)));
     }
+    order.number = nextNumber("xsyd", m_xsyd);
+    const QString maker = salesMaker();
+    const QString memo =
+        m_large ? QString() : memoOf(m_rnd, {"", "电话订货", "开学备货", "月底前送货"});
+    writeOrder(card, order, SalesOrders, m_customers[order.partner].id, maker, memo,
+               m_openSalesOrders);
+}
+
+// Writes an order's header and lines. An order that is not voided stays open until an
+// inbound or outbound document takes it over.
+void Generator::writeOrder(const Card& card, const Order& order, Family family,
+                           const QString& partner, const QString& maker, const QString& memo,
+                           std::deque<Order>& open) {
     Header h;
-    h.number = order.number = nextNumber("xsyd", m_xsyd);
+    h.number = order.number;
     h.date = card.day;
     h.period = m_period;
     h.warehouse = order.warehouse;
-    h.partner = m_customers[order.partner].id;
+    h.partner = partner;
     h.salesman = m_salesmen[order.salesman].id;
-    h.maker = salesMaker();
-    h.memo = m_large ? QString() : memoOf(m_rnd, {"", "电话订货", "开学备货", "月底前送货"});
+    h.maker = maker;
+    h.memo = memo;
     totals(h, order.lines);
     if (card.voided) {
         h.zt = 4;
         ++m_summary.voided;
     }
-    writeDocument(SalesOrders, h, order.lines);
+    writeDocument(family, h, order.lines);
     countBusiness(order.lines);
     if (!card.voided)
-        m_openSalesOrders.push_back(order);
+        open.push_back(order);
 }
 
 bool Generator::purchaseInbound(const Card& card) {
