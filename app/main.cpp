@@ -1,19 +1,20 @@
 // The program: splash, the long-lived windows, the login dialog, then the main window's
 // event loop.
 
+#include "company/ui/storewindows.h"
+#include "desktop/tdesktopf.h"
+#include "desktop/tfrmmain.h"
+#include "desktop/tlogin.h"
+#include "desktop/tshapef.h"
 #include "documents/ui/windows.h"
 #include "master/registration.h"
 #include "shell/jsf.h"
+#include "shell/locks.h"
 #include "shell/loginrules.h"
-#include "shell/navigation.h"
-#include "shell/tdesktopf.h"
+#include "shell/routes.h"
 #include "shell/tdm.h"
-#include "shell/tfrmmain.h"
-#include "shell/tlogin.h"
-#include "shell/tshapef.h"
 #include "store/paths.h"
 #include "store/sql.h"
-#include "store/ui/storewindows.h"
 #include "users/userswindows.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ namespace {
 void registerWindows(TFrmmain& mainWindow) {
     // The message board TFmess registers itself with the main window that owns it.
     Q_UNUSED(mainWindow);
-    storeui::registerWindows();
+    companyui::registerWindows();
     usersui::registerWindows();
     master::registerWindows();
     documents::registerWindows();

@@ -1,5 +1,7 @@
 #include "documents/kinds.h"
 
+#include "shell/routes.h"
+
 namespace documents {
 namespace {
 
@@ -55,12 +57,17 @@ QVector<StockRule> makeRules() {
     };
 }
 
-KindDescriptor stockKind(KindId id, const char* windowClass, const char* caption,
+// A kind's window class, module-lock name and right code are those of its route: they are
+// written once, in the navigation table.
+KindDescriptor stockKind(KindId id, const char* routeId, const char* caption,
                          const char* reportTitle, const char* header, const char* lines, int lx,
-                         const char* prefix, const char* lock, const char* right) {
+                         const char* prefix) {
+    const shell::Route* route = shell::findRoute(QString::fromLatin1(routeId));
+    Q_ASSERT(route);
     KindDescriptor k;
     k.id = id;
-    k.windowClass = QString::fromLatin1(windowClass);
+    k.routeId = route->id;
+    k.windowClass = route->windowClass;
     k.caption = QString::fromUtf8(caption);
     k.reportTitle = QString::fromUtf8(reportTitle);
     k.headerTable = QString::fromLatin1(header);
@@ -68,8 +75,8 @@ KindDescriptor stockKind(KindId id, const char* windowClass, const char* caption
     k.numberColumn = QStringLiteral("RKDID");
     k.lx = lx;
     k.prefix = QString::fromLatin1(prefix);
-    k.lockName = QString::fromLatin1(lock);
-    k.rightCode = QString::fromLatin1(right);
+    k.lockName = route->lockKind;
+    k.rightCode = route->rightCode;
     k.hasSfjz = true;
     k.saveError = kSaveFailed;
     k.voidError = kSaveFailed;
@@ -79,8 +86,8 @@ KindDescriptor stockKind(KindId id, const char* windowClass, const char* caption
 QVector<KindDescriptor> makeKinds() {
     QVector<KindDescriptor> all;
 
-    KindDescriptor k = stockKind(KindId::PurchaseInbound, "TFrmcgrk", "采购入库", "采购入库单",
-                                 "rukudH", "rukud", 1, "cgrk", "cgrk", "102");
+    KindDescriptor k = stockKind(KindId::PurchaseInbound, "purchaseInbound", "采购入库",
+                                 "采购入库单", "rukudH", "rukud", 1, "cgrk");
     k.partner = PartnerTable::Supplier;
     k.partnerLabel = QStringLiteral("供应商");
     k.price = PriceSource::PurchasePrice;
@@ -92,8 +99,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::SalesOutbound, "Tfxsck", "销售出库单", "销售出库单", "CuKudH", "CuKuD", 1,
-                  "xsck", "xsck", "104");
+    k = stockKind(KindId::SalesOutbound, "salesOutbound", "销售出库单", "销售出库单", "CuKudH",
+                  "CuKuD", 1, "xsck");
     k.appendUserId = true;
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("客户");
@@ -105,8 +112,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::OtherInbound, "TFqtrk", "其它入库", "其它入库单", "rukudH", "rukud", 2,
-                  "qtrk", "qtrk", "106");
+    k = stockKind(KindId::OtherInbound, "otherInbound", "其它入库", "其它入库单", "rukudH", "rukud",
+                  2, "qtrk");
     k.partnerLabel = QStringLiteral("类型");
     k.qtrkCode = 11;
     k.generatedQtrkCode = 12;
@@ -114,8 +121,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::OtherOutbound, "TFqtck", "其它出库", "其它出库单", "CuKudH", "CuKuD", 2,
-                  "qtck", "qtck", "107");
+    k = stockKind(KindId::OtherOutbound, "otherOutbound", "其它出库", "其它出库单", "CuKudH",
+                  "CuKuD", 2, "qtck");
     k.partnerLabel = QStringLiteral("类型");
     k.qtrkCode = 11;
     k.generatedQtrkCode = 14;
@@ -123,8 +130,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::Transfer, "TFzk", "调拔单", "商品调拔单", "ZuanKudH", "ZuanKuD", 2, "zk",
-                  "zk", "105");
+    k = stockKind(KindId::Transfer, "transfer", "调拔单", "商品调拔单", "ZuanKudH", "ZuanKuD", 2,
+                  "zk");
     k.price = PriceSource::PurchasePrice;
     k.transfer = true;
     k.headerChecks = {kNoNumber,
@@ -138,8 +145,8 @@ QVector<KindDescriptor> makeKinds() {
                        QStringLiteral("同一个仓库也需要调拔吗？"), HeaderField::Warehouse}};
     all << k;
 
-    k = stockKind(KindId::OpeningStock, "TFqckc", "期初结存", "期初库存", "rukudH", "rukud", 3,
-                  "qcjc", "", "303");
+    k = stockKind(KindId::OpeningStock, "openingStock", "期初结存", "期初库存", "rukudH", "rukud",
+                  3, "qcjc");
     k.price = PriceSource::PurchasePrice;
     k.openingStock = true;
     k.headerChecks = {
@@ -147,8 +154,8 @@ QVector<KindDescriptor> makeKinds() {
         kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::PurchaseOrder, "TFcgyd", "采购预定", "采购预定单", "YuRuKuH", "YuRuKud",
-                  1, "cgyd", "cgyd", "101");
+    k = stockKind(KindId::PurchaseOrder, "purchaseOrder", "采购预定", "采购预定单", "YuRuKuH",
+                  "YuRuKud", 1, "cgyd");
     k.hasSfjz = false;
     k.partner = PartnerTable::Supplier;
     k.partnerLabel = QStringLiteral("供应商");
@@ -157,8 +164,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::SalesOrder, "TFxsyd", "销售预定", "销售预定单", "YuCuKuH", "YuCuKuD", 1,
-                  "xsyd", "xsyd", "103");
+    k = stockKind(KindId::SalesOrder, "salesOrder", "销售预定", "销售预定单", "YuCuKuH", "YuCuKuD",
+                  1, "xsyd");
     k.hasSfjz = false;
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("客户");
@@ -168,8 +175,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::PaymentVoucher, "TFrmfkd", "付款单", "付款单", "FuKuanDH", "FuKuanD", 0,
-                  "fkd", "fkd", "108");
+    k = stockKind(KindId::PaymentVoucher, "payment", "付款单", "付款单", "FuKuanDH", "FuKuanD", 0,
+                  "fkd");
     k.numberColumn = QStringLiteral("FKDID");
     k.hasSfjz = false;
     k.partner = PartnerTable::Supplier;
@@ -178,8 +185,8 @@ QVector<KindDescriptor> makeKinds() {
     k.headerChecks = {kNoPartner, kNoSalesman};
     all << k;
 
-    k = stockKind(KindId::ReceiptVoucher, "TFskd", "收款单", "收款单", "ShouKuanDh", "ShouKuanD", 0,
-                  "skd", "skd", "109");
+    k = stockKind(KindId::ReceiptVoucher, "receipt", "收款单", "收款单", "ShouKuanDh", "ShouKuanD",
+                  0, "skd");
     k.numberColumn = QStringLiteral("FKDID");
     k.digits = 7;
     k.firstCounter = 1000000;

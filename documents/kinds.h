@@ -124,7 +124,8 @@ QString checkQuantity(QuantityCheck check, double sl, double stock, bool hasStoc
 
 struct KindDescriptor {
     KindId id;
-    QString windowClass;       // "TFrmcgrk"
+    QString routeId;           // the navigation row ("purchaseInbound")
+    QString windowClass;       // "TFrmcgrk", from the route
     QString caption;           // window caption "采购入库"
     QString reportTitle;       // title printed on the report "采购入库单"
     QString headerTable;       // "rukudH"
@@ -135,8 +136,8 @@ struct KindDescriptor {
     int digits = 6;            // counter digits after the prefix
     bool appendUserId = false; // sales outbound: the maker's USERID follows the counter
     int firstCounter = 100000; // the counter of the first document
-    QString lockName;          // netkey row taken while the window is open; empty: none
-    QString rightCode;         // function code that opens the window ("102")
+    QString lockName;  // netkey row taken while the window is open, from the route; empty: none
+    QString rightCode; // function code that opens the window ("102"), from the route
     PartnerTable partner = PartnerTable::None;
     QString partnerLabel; // header label of the partner edit ("供应商", "客户"; empty: none)
     PriceSource price = PriceSource::Zero;

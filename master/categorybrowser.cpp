@@ -1,12 +1,12 @@
 #include "master/categorybrowser.h"
 
+#include "frame/core/pagedmodel.h"
 #include "master/categorydialogs.h"
-#include "master/pagedmodel.h"
 #include "master/recordgrid.h"
 #include "master/records.h"
 #include "master/style.h"
 #include "shell/jsf.h"
-#include "shell/navigation.h"
+
 #include "shell/tdm.h"
 #include "store/logincontext.h"
 #include "store/schema.h"
@@ -110,7 +110,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     }
 
     // Right: the records.
-    m_model = new PagedQueryModel(this);
+    m_model = new frame::PagedQueryModel(this);
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);

@@ -24,16 +24,18 @@ namespace store {
 class LoginContext;
 }
 
-namespace master {
-
+namespace frame {
 class PagedQueryModel;
+} // namespace frame
+
+namespace master {
 
 class CategoryBrowser : public QDialog, public SheetHost {
     Q_OBJECT
 public:
     const MasterKind& kind() const { return m_kind; }
     EditSheet* editor() const { return m_editor; }
-    PagedQueryModel* model() const { return m_model; }
+    frame::PagedQueryModel* model() const { return m_model; }
     const CategoryTree& tree() const { return m_tree; }
 
     // The code of the selected tree node (empty for the root).
@@ -94,7 +96,7 @@ private:
     store::LoginContext& m_ctx;
     Tdm* m_dm;
     EditSheet* m_editor = nullptr;
-    PagedQueryModel* m_model = nullptr;
+    frame::PagedQueryModel* m_model = nullptr;
     CategoryTree m_tree;
     QLabel* m_count = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "master/style.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
-#include "shell/navigation.h"
+#include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
 

@@ -3,11 +3,16 @@
 // warehouse window and the pickers are each one mechanism; what differs between products,
 // suppliers, customers, salesmen and warehouses is the descriptor they are given.
 
+#include "frame/core/pagedmodel.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
 namespace master {
+
+using frame::CellFormat;
+using frame::GridColumn;
 
 enum class FieldKind {
     Text,     // a text column typed by the user
@@ -23,15 +28,6 @@ struct FieldSpec {
     bool required = false;
     QVariant newValue; // value of a new record (invalid: empty)
     int decimals = -1; // Number fields: decimals shown (-1: as few as needed)
-};
-
-enum class CellFormat { Text, Money };
-
-struct GridColumn {
-    QString expression; // SQL expression over the record table "a" and category table "b"
-    QString title;
-    CellFormat format = CellFormat::Text;
-    int width = 0; // pixels; 0: fit the title and contents
 };
 
 // A table and column whose rows name a master record; a record named by any of them is in

@@ -1,8 +1,8 @@
 #include "master/pickers.h"
 
-#include "master/pagedmodel.h"
+#include "frame/core/pagedmodel.h"
+#include "frame/core/rowsmodel.h"
 #include "master/records.h"
-#include "master/rowsmodel.h"
 #include "master/style.h"
 #include "shell/modal.h"
 #include "store/schema.h"
@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,7 +66,7 @@ MasterPicker::MasterPicker(PickerKind kind)
         QStringLiteral("QPushButton { background: #2f6fb5; color: white; border-color: #2f6fb5; }"
                        "QPushButton:hover { background: #3b80cc; }"));
 
-    m_model = new PagedQueryModel(this);
+    m_model = new frame::PagedQueryModel(this);
     m_model->setSource(store::quoteIdent(m_spec.table) + QStringLiteral(" a"),
                        QStringLiteral("a.") + store::quoteIdent(m_spec.codeColumn),
                        {{QStringLiteral("a.") + store::quoteIdent(m_spec.codeColumn),
@@ -103,7 +104,7 @@ MasterPicker::MasterPicker(PickerKind kind)
     connect(BitBtn3, &QPushButton::clicked, this, &MasterPicker::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &MasterPicker::BitBtn4Click);
     connect(DBGrid1, &QTableView::doubleClicked, this, &MasterPicker::BitBtn3Click);
-    connect(m_model, &PagedQueryModel::fetchFailed, this, [this](const QString& text) {
+    connect(m_model, &frame::PagedQueryModel::fetchFailed, this, [this](const QString& text) {
         shell::ModalRunner::error(this, QStringLiteral("无法读取%1：%2").arg(m_spec.caption, text));
     });
 
@@ -287,6 +288,32 @@ TserchF* TserchF::instance() {
     return g_orders;
 }
 
+namespace {
+
+// Titles of the document header columns the order chooser shows ("RKDID" -> "单据号").
+const QHash<QString, QString>& orderColumnCaptions() {
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("rkdid"), QStringLiteral("单据号")},
+        {QStringLiteral("lx"), QStringLiteral("类型")},
+        {QStringLiteral("rq"), QStringLiteral("日期")},
+        {QStringLiteral("kjqj"), QStringLiteral("会计期间")},
+        {QStringLiteral("ckid"), QStringLiteral("仓库")},
+        {QStringLiteral("cckid"), QStringLiteral("调出仓库")},
+        {QStringLiteral("gysid"), QStringLiteral("单位编号")},
+        {QStringLiteral("ywyid"), QStringLiteral("业务员")},
+        {QStringLiteral("zdrid"), QStringLiteral("制单人")},
+        {QStringLiteral("shrid"), QStringLiteral("审核人")},
+        {QStringLiteral("zt"), QStringLiteral("状态")},
+        {QStringLiteral("sfjs"), QStringLiteral("结算")},
+        {QStringLiteral("memo"), QStringLiteral("备注")},
+        {QStringLiteral("totalsl"), QStringLiteral("总数量")},
+        {QStringLiteral("totalje"), QStringLiteral("总金额")},
+    };
+    return captions;
+}
+
+} // namespace
+
 TserchF::TserchF()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TserchF"));
@@ -294,7 +321,8 @@ TserchF::TserchF()
     setModal(true);
     setStyleSheet(windowStyle());
 
-    m_model = new RowsModel(this);
+    m_model = new frame::RowsModel(this);
+    m_model->setCaptions(orderColumnCaptions());
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);

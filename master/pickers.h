@@ -41,9 +41,12 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
-namespace master {
-
+namespace frame {
 class PagedQueryModel;
+class RowsModel;
+} // namespace frame
+
+namespace master {
 
 class MasterPicker : public QDialog {
     Q_OBJECT
@@ -58,7 +61,7 @@ public:
 
     // The code of the grid's current row (empty when the list is empty).
     QString currentCode() const;
-    PagedQueryModel* model() const { return m_model; }
+    frame::PagedQueryModel* model() const { return m_model; }
 
     QLineEdit* Edit1 = nullptr;     // search box
     QTableView* DBGrid1 = nullptr;  // code and name
@@ -86,7 +89,7 @@ private:
 
     const PickerSpec& m_spec;
     QSqlDatabase m_db;
-    PagedQueryModel* m_model = nullptr;
+    frame::PagedQueryModel* m_model = nullptr;
     QString m_chosenCode;
     QString m_chosenName;
 };
@@ -144,8 +147,6 @@ private:
 // The picker of a kind.
 MasterPicker* picker(PickerKind kind);
 
-class RowsModel;
-
 // The order chooser (选择预定单).
 class TserchF : public QDialog {
     Q_OBJECT
@@ -170,7 +171,7 @@ private:
     TserchF();
     void currentChanged();
 
-    RowsModel* m_model = nullptr;
+    frame::RowsModel* m_model = nullptr;
     QString m_chosenCode;
 };
 

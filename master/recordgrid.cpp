@@ -1,12 +1,12 @@
 #include "master/recordgrid.h"
 
+#include "frame/core/pagedmodel.h"
 #include "master/kinds.h"
-#include "master/pagedmodel.h"
 #include "master/records.h"
 #include "master/style.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
-#include "shell/navigation.h"
+#include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -53,7 +53,7 @@ void showDatabaseError(QWidget* owner, const QString& what, const std::exception
                                          (db ? db->driverText() : QString::fromUtf8(e.what())));
 }
 
-QTableView* recordGrid(const MasterKind& kind, PagedQueryModel* model, QWidget* owner,
+QTableView* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
                        const QString& readError, QWidget* parent) {
     const QString records = store::quoteIdent(kind.recordTable) + QStringLiteral(" a");
     const QString from = kind.hasCategories()
@@ -71,20 +71,21 @@ QTableView* recordGrid(const MasterKind& kind, PagedQueryModel* model, QWidget* 
     for (int i = 0; i < kind.grid.size(); ++i)
         if (kind.grid.at(i).width > 0)
             grid->setColumnWidth(i, kind.grid.at(i).width);
-    QObject::connect(
-        model, &PagedQueryModel::fetchFailed, owner, [owner, readError](const QString& text) {
-            shell::ModalRunner::error(owner, QStringLiteral("%1：%2").arg(readError, text));
-        });
+    QObject::connect(model, &frame::PagedQueryModel::fetchFailed, owner,
+                     [owner, readError](const QString& text) {
+                         shell::ModalRunner::error(owner,
+                                                   QStringLiteral("%1：%2").arg(readError, text));
+                     });
     return grid;
 }
 
-QString currentRecordCode(const QTableView* grid, const PagedQueryModel* model) {
+QString currentRecordCode(const QTableView* grid, const frame::PagedQueryModel* model) {
     const QModelIndex current = grid->currentIndex();
     return current.isValid() ? model->keyAt(current.row()) : QString();
 }
 
-bool selectRecordRow(QWidget* owner, QTableView* grid, PagedQueryModel* model, const QString& code,
-                     const QString& readError) {
+bool selectRecordRow(QWidget* owner, QTableView* grid, frame::PagedQueryModel* model,
+                     const QString& code, const QString& readError) {
     int row = -1;
     try {
         row = model->rowOfKey(code);
@@ -100,7 +101,7 @@ bool selectRecordRow(QWidget* owner, QTableView* grid, PagedQueryModel* model, c
 }
 
 bool deleteCurrentRecord(QWidget* owner, const QSqlDatabase& db, const MasterKind& kind,
-                         QTableView* grid, PagedQueryModel* model, const QString& noun,
+                         QTableView* grid, frame::PagedQueryModel* model, const QString& noun,
                          QString* next) {
     const QString cannotDelete = QStringLiteral("不能删除记录!");
     const QString code = currentRecordCode(grid, model);

@@ -14,9 +14,11 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace master {
-
+namespace frame {
 class PagedQueryModel;
+} // namespace frame
+
+namespace master {
 struct MasterKind;
 
 // The tool bar "ToolBar1" of a master window.
@@ -34,21 +36,21 @@ void showDatabaseError(QWidget* owner, const QString& what, const std::exception
 // The grid "dblist" showing `model`, which is set to the kind's records ("a", joined to their
 // categories "b" when the kind has them) in code order. A page that cannot be read while the
 // grid scrolls is reported as "`readError`：<driver text>" over `owner`.
-QTableView* recordGrid(const MasterKind& kind, PagedQueryModel* model, QWidget* owner,
+QTableView* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
                        const QString& readError, QWidget* parent);
 // The code of the grid's current row; empty when there is none.
-QString currentRecordCode(const QTableView* grid, const PagedQueryModel* model);
+QString currentRecordCode(const QTableView* grid, const frame::PagedQueryModel* model);
 // Makes the row of `code` current and scrolls to it; false when it is not listed. A failed
 // read is reported as `readError` over `owner`.
-bool selectRecordRow(QWidget* owner, QTableView* grid, PagedQueryModel* model, const QString& code,
-                     const QString& readError);
+bool selectRecordRow(QWidget* owner, QTableView* grid, frame::PagedQueryModel* model,
+                     const QString& code, const QString& readError);
 
 // 删除 on the current record of the grid: a record in use (or no record) is refused with the
 // kind's refusal, the user is asked, and the record is deleted in one transaction. True when
 // it was deleted; `next` is then the code of the row to show instead (the one below, else the
 // one above). `noun` names the records in the error messages ("记录", "仓库").
 bool deleteCurrentRecord(QWidget* owner, const QSqlDatabase& db, const MasterKind& kind,
-                         QTableView* grid, PagedQueryModel* model, const QString& noun,
+                         QTableView* grid, frame::PagedQueryModel* model, const QString& noun,
                          QString* next);
 
 } // namespace master

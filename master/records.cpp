@@ -13,19 +13,6 @@ QString q(const QString& identifier) {
     return store::quoteIdent(identifier);
 }
 
-// The smallest text greater than every text that begins with `prefix`: the prefix with its
-// last character raised by one. Empty when that character has no plain successor (a
-// surrogate pair or the last characters of a range), in which case no upper bound is used.
-QString prefixSuccessor(const QString& prefix) {
-    const char16_t last = prefix.back().unicode();
-    if (last < 0xD7FF || (last >= 0xE000 && last < 0xFFFF)) {
-        QString upper = prefix;
-        upper.back() = QChar(char16_t(last + 1));
-        return upper;
-    }
-    return QString();
-}
-
 QString quoted(const QString& value) {
     return QStringLiteral("“") + value + QStringLiteral("”");
 }
@@ -60,23 +47,6 @@ QVariant storedValue(const FieldSpec& field, const QVariant& value) {
 
 RecordRefused::RecordRefused(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
-
-SqlFilter prefixFilter(const QString& column, const QString& prefix, const QString& alias) {
-    if (prefix.isEmpty())
-        return {};
-    const QString c = alias.isEmpty() ? q(column) : alias + QLatin1Char('.') + q(column);
-    const QString upper = prefixSuccessor(prefix);
-    SqlFilter filter;
-    if (upper.isEmpty()) {
-        filter.where = QStringLiteral("(%1 >= ? AND substr(%1, 1, length(?)) = ?)").arg(c);
-        filter.values = {prefix, prefix, prefix};
-    } else {
-        filter.where =
-            QStringLiteral("(%1 >= ? AND %1 < ? AND substr(%1, 1, length(?)) = ?)").arg(c);
-        filter.values = {prefix, upper, prefix, prefix};
-    }
-    return filter;
-}
 
 // --- Categories -----------------------------------------------------------------------------
 

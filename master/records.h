@@ -14,6 +14,9 @@
 
 namespace master {
 
+using frame::prefixFilter;
+using frame::SqlFilter;
+
 // A write that the checks refused. `message` says why, naming the code or field.
 class RecordRefused : public std::runtime_error {
 public:
@@ -23,21 +26,6 @@ public:
 private:
     QString m_message;
 };
-
-// A WHERE condition with its bound values.
-struct SqlFilter {
-    QString where; // empty: no condition
-    QVariantList values;
-
-    bool isEmpty() const { return where.isEmpty(); }
-};
-
-// Rows whose `column` begins with `prefix`, matched literally (a quote, % or _ in the prefix
-// is an ordinary character). An empty prefix gives no condition. The condition also carries a
-// range on the column, so that an index on it is used. `alias` qualifies the column when the
-// query joins several tables.
-SqlFilter prefixFilter(const QString& column, const QString& prefix,
-                       const QString& alias = QString());
 
 // --- Categories -----------------------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 #include "master/categorydialogs.h"
 #include "master/pickers.h"
 #include "master/tfckdab.h"
-#include "shell/routes.h"
+#include "shell/navigator.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "master/tfckdab.h"
 
-#include "master/pagedmodel.h"
+#include "frame/core/pagedmodel.h"
 #include "master/recordgrid.h"
 #include "master/style.h"
 #include "shell/jsf.h"
-#include "shell/navigation.h"
+#include "shell/routes.h"
 #include "shell/tdm.h"
 #include "store/logincontext.h"
 #include "store/schema.h"
@@ -58,7 +58,7 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     bar->addSeparator();
     bar->addWidget(ToolButton1);
 
-    m_model = new PagedQueryModel(this);
+    m_model = new frame::PagedQueryModel(this);
     dblist = recordGrid(kind, m_model, this, kReadError, this);
 
     auto* panel = new QFrame(this);

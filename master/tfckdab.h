@@ -16,9 +16,11 @@ namespace store {
 class LoginContext;
 }
 
-namespace master {
-
+namespace frame {
 class PagedQueryModel;
+} // namespace frame
+
+namespace master {
 
 class TFckdaB : public QDialog {
     Q_OBJECT
@@ -27,7 +29,7 @@ public:
 
     bool editing() const { return m_editing; }
     bool inserting() const { return m_inserting; }
-    PagedQueryModel* model() const { return m_model; }
+    frame::PagedQueryModel* model() const { return m_model; }
     QString currentCode() const;
     bool selectRecord(const QString& code);
 
@@ -61,7 +63,7 @@ private:
 
     store::LoginContext& m_ctx;
     Tdm* m_dm;
-    PagedQueryModel* m_model = nullptr;
+    frame::PagedQueryModel* m_model = nullptr;
     bool m_editing = false;
     bool m_inserting = false;
 };

@@ -1,314 +1,191 @@
 #include "shell/routes.h"
 
-#include "shell/jsf.h"
-#include "shell/modal.h"
-#include "store/sql.h"
-
-#include <QAction>
-#include <QCursor>
-#include <QDialog>
-#include <QHash>
-#include <QMenu>
-#include <QWidget>
-
 namespace shell {
 namespace {
 
-struct Registration {
-    WindowFactory factory;
-    bool longLived = false;
-};
+QVector<Route> makeRoutes() {
+    QVector<Route> r;
+    // Builds one row; C++17 has no designated initialisers, so the table reads as calls.
+    auto add = [&r](const char* id, const char* function, QVector<DesktopCaption> captions,
+                    bool enabled, const char* right, const char* lock, const char* windowClass,
+                    bool modal = false) -> Route& {
+        Route route;
+        route.id = QString::fromLatin1(id);
+        route.function = QString::fromLatin1(function);
+        route.captions = std::move(captions);
+        route.enabledCheck = enabled;
+        route.rightCode = QString::fromLatin1(right);
+        route.lockKind = QString::fromLatin1(lock);
+        route.windowClass = QString::fromLatin1(windowClass);
+        route.modal = modal;
+        r << route;
+        return r.last();
+    };
+    auto cap = [](const char* text, int page) {
+        return DesktopCaption{QString::fromUtf8(text), page};
+    };
+    auto caps = [](const char* text, std::initializer_list<int> pages) {
+        QVector<DesktopCaption> out;
+        for (int page : pages)
+            out << DesktopCaption{QString::fromUtf8(text), page};
+        return out;
+    };
 
-QHash<QString, Registration>& registry() {
-    static QHash<QString, Registration> windows;
-    return windows;
-}
+    // Documents and vouchers: enabled check, right, module lock.
+    add("purchaseOrder", "purchase order", {cap("采购预定", 0)}, true, "101", "cgyd", "TFcgyd");
+    add("purchaseInbound", "purchase inbound", {cap("采购入库", 0)}, true, "102", "cgrk",
+        "TFrmcgrk");
+    add("salesOrder", "sales order", {cap("销售预定", 1)}, true, "103", "xsyd", "TFxsyd");
+    add("salesOutbound", "sales outbound", {cap("销售出库", 1)}, true, "104", "xsck", "Tfxsck");
+    add("transfer", "warehouse transfer", {cap("调拔单", 2)}, true, "105", "zk", "TFzk");
+    add("otherInbound", "other inbound", {cap("其它入库", 2)}, true, "106", "qtrk", "TFqtrk");
+    add("otherOutbound", "other outbound", {cap("其它出库", 2)}, true, "107", "qtck", "TFqtck");
+    add("payment", "payment voucher", caps("付款单", {0, 6}), true, "108", "fkd", "TFrmfkd");
+    add("receipt", "receipt voucher", caps("收款单", {1, 6}), true, "109", "skd", "TFskd");
+    add("purchaseSettlement", "purchase settlement", {cap("采购结算", 6)}, true, "108", "",
+        "TFcgjs");
+    add("salesSettlement", "sales settlement", {cap("销售结算", 6)}, true, "109", "", "TFxsjs")
+        .promptTitle = kOrvantaTitle;
 
-Navigator::PopupRunner& popupRunner() {
-    static Navigator::PopupRunner runner;
-    return runner;
-}
+    // Reports: right only.
+    add("purchaseOrderSummary", "purchase order summary", caps("采购预定汇总表", {0, 7}), false,
+        "201", "", "TFcgydhz_rp");
+    add("purchaseInboundSummary", "purchase inbound summary", caps("采购入库汇总表", {0, 7}), false,
+        "202", "", "TFcghzb_rp");
+    add("salesSummaryByProduct", "sales summary by product", caps("销售汇总表(商品)", {1, 7}),
+        false, "203", "", "TFxshzRP");
+    add("salesOrderSummary", "sales order summary", caps("销售预定汇总表", {1, 7}), false, "204",
+        "", "TFxsydhzrp");
+    add("transferSummary", "transfer summary", caps("商品调拔汇总表", {2, 7}), false, "205", "",
+        "TFdbdhz_RP");
+    add("otherInboundSummary", "other inbound summary", caps("其它入库汇总表", {2, 7}), false,
+        "206", "", "TFqtrkhz_rp");
+    add("otherOutboundSummary", "other outbound summary", caps("其它出库汇总表", {2, 7}), false,
+        "207", "", "TFqtckhz_rp");
+    add("purchaseReconciliation", "purchase payable reconciliation",
+        caps("采购付款对帐表", {0, 6, 7}), false, "208", "", "TFcgfkdzr_rp");
+    add("salesReconciliation", "sales receivable reconciliation", caps("销售应收对帐表", {1, 6, 7}),
+        false, "209", "", "TFxsskdz_rp");
+    add("stockReport", "stock report",
+        {cap("商品库存", 0), cap("商品库存", 1), cap("商品库存", 2), cap("商品库存分析表", 7)},
+        false, "210", "", "TFkc_rp");
+    add("stockAlarm", "stock alarm report", caps("商品库存报警表", {2, 7}), false, "211", "",
+        "TFkcbj_rp");
+    add("salesSummaryBySalesman", "sales summary by salesman", caps("销售汇总表(业务员)", {1, 7}),
+        false, "212", "", "TFxsckhz_ywy_rp");
+    add("stockFlowTable", "purchase-sale-transfer-stock table", caps("商品购销调存表", {2, 6, 7}),
+        false, "213", "", "TFgxdc_rp");
 
-QString runPopup(QMenu* menu, const QPoint& at) {
-    if (Navigator::PopupRunner& runner = popupRunner())
-        return runner(menu, at);
-    QAction* chosen = menu->exec(at.isNull() ? QCursor::pos() : at);
-    return chosen ? chosen->data().toString() : QString();
-}
+    // System functions.
+    add("monthEndClosing", "month-end closing", {cap("月末结转", 4)}, true, "301", "", "TFymjz",
+        true)
+        .promptTitle = kOrvantaTitle;
+    add("companyInfo", "company information", {cap("公司信息", 4)}, false, "302", "", "TFgsxxed",
+        true);
+    add("openingStock", "opening stock", {cap("期初结存", 4)}, false, "303", "", "TFqckc");
+    add("usersAndRights", "users and rights", {cap("用户权限", 4)}, false, "304", "", "TFuseright");
+    add("backupRestore", "backup and restore", {cap("备份恢复", 4)}, false, "305", "", "TbakF",
+        true);
+    add("clearLoginLocks", "clear login locks", {cap("清除用户登录锁定", 4)}, false, "306", "", "")
+        .action = RouteAction::ClearLoginLocks;
+    add("clearModuleLocks", "clear module locks", {cap("清除功能模块锁定", 4)}, false, "307", "",
+        "")
+        .action = RouteAction::ClearModuleLocks;
+    add("rebuildStock", "rebuild current stock", {cap("整理现存量", 4)}, false, "308", "",
+        "TFzlxc_sys", true);
+    add("rebuildBalances", "rebuild unsettled and prepaid amounts", {cap("整理未结预收预付款", 4)},
+        false, "309", "", "Tfzlwjysyf_sys", true);
+    add("rebuildLedger", "rebuild the period ledger", {cap("整理购销调存表", 4)}, false, "310", "",
+        "TFzlspgxdc_sys", true);
 
-// Keeps a module lock for as long as the window it is tied to exists.
-class LockHolder : public QObject {
-public:
-    LockHolder(std::unique_ptr<ModuleLock> lock, QObject* window)
-        : QObject(window), m_lock(std::move(lock)) {
-        setObjectName(QStringLiteral("moduleLock"));
-    }
+    // Master records.
+    add("products", "products", {cap("商品档案", 3)}, false, "401", "", "TFrmspdaB", true);
+    add("customers", "customers", {cap("客户档案", 3)}, false, "402", "", "TFkhdaB", true);
+    add("suppliers", "suppliers", {cap("供应商", 3)}, false, "403", "", "TFgysdaB", true);
+    add("warehouses", "warehouses", {cap("仓库档案", 3)}, false, "404", "", "TFckdaB", true);
+    add("salesmen", "salesmen", {cap("业务员档案", 3)}, false, "405", "", "TfywydaB", true);
 
-private:
-    std::unique_ptr<ModuleLock> m_lock;
-};
+    // Document queries: a pop-up menu of list windows.
+    auto popup = [&](const char* id, const char* function, int page, const char* right,
+                     QVector<PopupItem> items) {
+        Route& route = add(id, function, {cap("单据查询", page)}, false, right, "", "");
+        route.action = RouteAction::Popup;
+        route.popup = std::move(items);
+    };
+    auto item = [](const char* caption, const char* windowClass) {
+        return PopupItem{QString::fromUtf8(caption), QString::fromLatin1(windowClass)};
+    };
+    popup("purchaseQuery", "purchase document query", 0, "502",
+          {item("采购订单", "TFcgyd_list"), item("采购入库", "TFrmRP_B")});
+    popup("salesQuery", "sales document query", 1, "503",
+          {item("销售订单", "TFxsyd_list"), item("销售出库", "TFxsck_list")});
+    popup("stockQuery", "stock document query", 2, "504",
+          {item("调拔单", "TFzk_list"), item("其它入库单", "TFqtrk_list"),
+           item("其它出库单", "TFqtck_list")});
+    popup("fundsQuery", "funds document query", 6, "505",
+          {item("收款单", "TFskd_list"), item("付款单", "TFfkd_list")});
 
-// The caption users know a window by, for the "not available" prompt.
-QString captionOfWindow(const QString& windowClass) {
-    for (const Route& route : routes()) {
-        if (route.windowClass == windowClass)
-            return routeCaption(route);
-        for (const PopupItem& item : route.popup)
-            if (item.windowClass == windowClass)
-                return item.caption;
-    }
-    return windowClass;
-}
-
-void tellBusy(const Route& route, const LockProbe& probe) {
-    if (!probe.known)
-        tell(route.promptTitle,
-             QStringLiteral("注意：帐套中缺少模块锁定记录“%1”").arg(route.lockKind),
-             QStringLiteral("无法打开当前模块!"));
-    else
-        tell(route.promptTitle,
-             QStringLiteral("注意：") + probe.holder + QStringLiteral(" 正在使用当前模块!"),
-             QStringLiteral("请稍后再尝试使用!"));
-}
-
-QString databaseText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const store::DbError*>(&e))
-        return db->driverText();
-    return QString::fromLocal8Bit(e.what());
+    // Welcome page: no checks.
+    add("relogin", "re-login", {cap("重新登录", 5)}, false, "", "", "").action =
+        RouteAction::Relogin;
+    add("enablingWizard", "enabling wizard", {cap("账套启用向导", 5)}, false, "", "", "TFztqyxd",
+        true)
+        .action = RouteAction::EnablingWizard;
+    add("messageBoard", "message board", {cap("公告板", 5)}, false, "", "", "TFmess");
+    add("passwordChange", "password change", {cap("修改口令", 5)}, false, "", "", "TFchangpassword",
+        true);
+    return r;
 }
 
 } // namespace
 
-// --- Registry ------------------------------------------------------------------------------
-
-void Routes::registerWindow(const QString& windowClass, WindowFactory factory, bool longLived) {
-    registry().insert(windowClass, Registration{std::move(factory), longLived});
+const QVector<SectionCaption>& sectionCaptions() {
+    static const QVector<SectionCaption> captions{
+        {QStringLiteral("欢迎使用  "), PageWelcome}, {QStringLiteral("采购管理  "), PagePurchase},
+        {QStringLiteral("销售管理  "), PageSales},   {QStringLiteral("库存管理  "), PageStock},
+        {QStringLiteral("资金管理  "), PageFunds},   {QStringLiteral("报表中心"), PageReports},
+        {QStringLiteral("基础档案"), PageMasters},   {QStringLiteral("系统管理  "), PageSystem},
+    };
+    return captions;
 }
 
-void Routes::unregisterWindow(const QString& windowClass) {
-    registry().remove(windowClass);
+const QVector<Route>& routes() {
+    static const QVector<Route> table = makeRoutes();
+    return table;
 }
 
-bool Routes::isRegistered(const QString& windowClass) {
-    return !windowClass.isEmpty() && registry().contains(windowClass);
+const Route* findRoute(const QString& id) {
+    for (const Route& route : routes())
+        if (route.id == id)
+            return &route;
+    return nullptr;
 }
 
-bool Routes::isLongLived(const QString& windowClass) {
-    return registry().value(windowClass).longLived;
-}
-
-WindowFactory Routes::factory(const QString& windowClass) {
-    return registry().value(windowClass).factory;
-}
-
-QString routeCaption(const Route& route) {
-    return route.captions.isEmpty() ? route.id : route.captions.first().text;
-}
-
-// --- Checks --------------------------------------------------------------------------------
-
-bool checkRight(const store::LoginContext& ctx, const QString& code) {
-    bool granted = false;
-    try {
-        granted = hasRight(ctx.db(), ctx.state.userId, code);
-    } catch (const store::DbError& e) {
-        ModalRunner::error(nullptr, QStringLiteral("无法读取操作权限：%1").arg(e.driverText()));
-        return false;
-    }
-    if (!granted)
-        tell(kWarningTitle, QStringLiteral("请与您的系统管理员联系"),
-             QStringLiteral("注意：您没有此项操作的权限!"));
-    return granted;
-}
-
-bool checkEnabled(const store::LoginContext& ctx, const QString& title) {
-    if (ctx.state.enabled)
-        return true;
-    tell(title, QStringLiteral("请单击欢迎使用-账套启用向导来启用帐套!"),
-         QStringLiteral("账套还未启用!"));
-    return false;
-}
-
-// --- Navigator -----------------------------------------------------------------------------
-
-Navigator::Navigator(store::LoginContext& ctx, Tdm* dm, QWidget* mainWindow, QObject* parent)
-    : QObject(parent), m_ctx(ctx), m_dm(dm), m_mainWindow(mainWindow) {
-    setObjectName(QStringLiteral("Navigator"));
-}
-
-void Navigator::setPopupRunner(PopupRunner runner) {
-    popupRunner() = std::move(runner);
-}
-
-QList<QWidget*> Navigator::openWindows() const {
-    QList<QWidget*> out;
-    for (const QPointer<QWidget>& w : m_open)
-        if (w)
-            out << w.data();
+QVector<QPair<const Route*, QString>> routesOnPage(int page) {
+    QVector<QPair<const Route*, QString>> out;
+    for (const Route& route : routes())
+        for (const DesktopCaption& caption : route.captions)
+            if (caption.page == page)
+                out.append({&route, caption.text});
     return out;
 }
 
-OpenResult Navigator::openRoute(const QString& id, const QPoint& popupAt) {
-    const Route* route = findRoute(id);
-    if (!route) {
-        qWarning("no route %s", qPrintable(id));
-        return OpenResult::Failed;
-    }
-    try {
-        return runChecked(*route, popupAt);
-    } catch (const std::exception& e) {
-        databaseError(routeCaption(*route), e);
-        return OpenResult::Failed;
-    }
+QStringList lockingWindowClasses() {
+    QStringList classes;
+    for (const Route& route : routes())
+        if (!route.lockKind.isEmpty())
+            classes << route.windowClass;
+    return classes;
 }
 
-OpenResult Navigator::openWindow(const QString& windowClass, const Route* route) {
-    try {
-        if (!Routes::isRegistered(windowClass))
-            return notAvailable(captionOfWindow(windowClass));
-        return showWindow(windowClass, route, nullptr);
-    } catch (const std::exception& e) {
-        databaseError(captionOfWindow(windowClass), e);
-        return OpenResult::Failed;
+bool isDocumentWindowName(const QString& objectName) {
+    if (objectName.isEmpty())
+        return false;
+    for (const QString& cls : lockingWindowClasses()) {
+        if (objectName == cls || objectName == cls.mid(1).toLower())
+            return true;
     }
-}
-
-OpenResult Navigator::runChecked(const Route& route, const QPoint& popupAt) {
-    if (route.enabledCheck && !checkEnabled(m_ctx, route.promptTitle))
-        return OpenResult::Refused;
-    if (!route.rightCode.isEmpty() && !checkRight(m_ctx, route.rightCode))
-        return OpenResult::Refused;
-
-    switch (route.action) {
-    case RouteAction::Relogin:
-        if (m_relogin)
-            m_relogin();
-        return OpenResult::Opened;
-    case RouteAction::ClearLoginLocks:
-        return clearLoginLocksAction();
-    case RouteAction::ClearModuleLocks:
-        return clearModuleLocksAction();
-    case RouteAction::Popup:
-        return popupAction(route, popupAt);
-    case RouteAction::EnablingWizard:
-        return enablingWizardAction(route);
-    case RouteAction::Window:
-        break;
-    }
-
-    if (route.lockKind.isEmpty()) {
-        if (!Routes::isRegistered(route.windowClass))
-            return notAvailable(routeCaption(route));
-        return showWindow(route.windowClass, &route, nullptr);
-    }
-
-    LockProbe probe;
-    if (!Routes::isRegistered(route.windowClass)) {
-        // Tell a busy kind as such, but never take a lock for a window that cannot open.
-        probe = probeModuleLock(m_ctx.db(), route.lockKind);
-        if (!probe.known || probe.busy) {
-            tellBusy(route, probe);
-            return OpenResult::Refused;
-        }
-        return notAvailable(routeCaption(route));
-    }
-    std::unique_ptr<ModuleLock> lock = ModuleLock::take(m_ctx, route.lockKind, &probe);
-    if (!lock) {
-        tellBusy(route, probe);
-        return OpenResult::Refused;
-    }
-    return showWindow(route.windowClass, &route, std::move(lock));
-}
-
-OpenResult Navigator::showWindow(const QString& windowClass, const Route* route,
-                                 std::unique_ptr<ModuleLock> lock) {
-    OpenContext context{m_ctx, m_dm, m_mainWindow.data(), route, std::move(lock)};
-    const WindowFactory factory = Routes::factory(windowClass);
-    // A factory that throws or returns no window leaves the lock in the context, which
-    // releases it on the way out.
-    QPointer<QWidget> window = factory(context);
-    if (!window)
-        return OpenResult::Refused;
-    if (context.lock)
-        new LockHolder(context.takeLock(), window);
-
-    const bool longLived = Routes::isLongLived(windowClass);
-    const bool modal = route ? route->modal : false;
-    if (modal) {
-        if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
-            ModalRunner::exec(dialog);
-            if (!longLived && window)
-                delete window.data();
-            return OpenResult::Opened;
-        }
-        // A modal function built as a plain window blocks the others while it is shown.
-        window->setWindowModality(Qt::ApplicationModal);
-    }
-    if (!longLived)
-        window->setAttribute(Qt::WA_DeleteOnClose, true);
-    if (!m_open.contains(window))
-        m_open << window;
-    window->show();
-    window->raise();
-    window->activateWindow();
-    Q_EMIT windowOpened(window);
-    return OpenResult::Opened;
-}
-
-OpenResult Navigator::notAvailable(const QString& caption) {
-    tell(kNoticeTitle, QStringLiteral("注意：“%1”在当前版本中尚未提供").arg(caption),
-         QStringLiteral("该功能尚未提供!"));
-    return OpenResult::NotAvailable;
-}
-
-OpenResult Navigator::clearLoginLocksAction() {
-    clearLoginLocks(m_ctx.db(), m_ctx.state.userId);
-    tell(kClearedTitle,
-         QStringLiteral("注意：除了") + m_ctx.state.userName +
-             QStringLiteral("之外其它的登录锁定已经清除"),
-         QStringLiteral("操作已经成功完成!"));
-    return OpenResult::Opened;
-}
-
-OpenResult Navigator::clearModuleLocksAction() {
-    clearModuleLocks(m_ctx.db());
-    tell(kClearedTitle, QStringLiteral("注意：功能锁定已经全部清除"),
-         QStringLiteral("操作已经成功完成!"));
-    return OpenResult::Opened;
-}
-
-OpenResult Navigator::popupAction(const Route& route, const QPoint& at) {
-    QMenu menu(m_mainWindow.data());
-    menu.setObjectName(QStringLiteral("PopupMenu_") + route.id);
-    for (const PopupItem& item : route.popup)
-        menu.addAction(item.caption)->setData(item.windowClass);
-    const QString chosen = runPopup(&menu, at);
-    Q_EMIT popupClosed(route.id);
-    if (chosen.isEmpty())
-        return OpenResult::Cancelled;
-    for (const PopupItem& item : route.popup) {
-        if (item.windowClass == chosen) {
-            if (!Routes::isRegistered(chosen))
-                return notAvailable(item.caption);
-            return showWindow(chosen, nullptr, nullptr);
-        }
-    }
-    return OpenResult::Cancelled;
-}
-
-OpenResult Navigator::enablingWizardAction(const Route& route) {
-    if (m_ctx.state.enabled) {
-        tell(kNoticeTitle, QStringLiteral(" "), QStringLiteral("账套已经启用!"));
-        return OpenResult::Refused;
-    }
-    if (!Routes::isRegistered(route.windowClass))
-        return notAvailable(routeCaption(route));
-    return showWindow(route.windowClass, &route, nullptr);
-}
-
-void Navigator::databaseError(const QString& what, const std::exception& e) {
-    ModalRunner::error(m_mainWindow.data(),
-                       QStringLiteral("无法打开“%1”：%2").arg(what, databaseText(e)));
+    return false;
 }
 
 } // namespace shell

@@ -1,123 +1,91 @@
 #pragma once
-// Opening functions: the window registry and the navigator that applies a route's checks.
+// The navigation table of the program, free of widgets.
 //
-// Windows register a factory under their class name, once at start-up, from their
-// subsystem's registration function (called by the program's main):
-//
-//     shell::Routes::registerWindow(QStringLiteral("TFrmcgrk"), [](shell::OpenContext& c) {
-//         auto* w = new TFrmcgrk(c.ctx, c.dm, c.takeLock());
-//         return w;
-//     });
-//
-// The navigator then opens the window after the enabled, rights and module-lock checks of
-// its route (shell/navigation.h). For a route with a module lock the lock is already taken
-// when the factory runs: a window that wants to release it itself moves it out with
-// takeLock(); otherwise the lock is tied to the window and released when the window is
-// destroyed. Windows of routes that are not long-lived are deleted when closed.
-//
-// A route whose window is not registered runs its checks and then tells the user that the
-// function is not available; it never takes the module lock.
+// Every function the user can open is one row of routes(): its desktop captions (with the
+// page each sits on), the checks applied before it opens (enabled flag, function right,
+// module lock), the window it opens and whether that window is modal. The desktop captions,
+// the menu items and the tool buttons all name a row by its id, and the navigator
+// (shell/navigator.h) applies the row's checks in one place. A document kind finds its window
+// class, module-lock name and right code here, by its route id: they are written once.
 
-#include "shell/navigation.h"
-
-#include <QObject>
-#include <QPoint>
-#include <QPointer>
+#include <QPair>
 #include <QString>
-#include <functional>
-#include <memory>
-
-class QMenu;
-class QWidget;
-class Tdm;
+#include <QStringList>
+#include <QVector>
 
 namespace shell {
 
-struct OpenContext {
-    store::LoginContext& ctx;
-    Tdm* dm = nullptr;                // the data module; may be null in tests
-    QWidget* mainWindow = nullptr;    // parent for windows centred on the main window
-    const Route* route = nullptr;     // the route being opened; null for pop-up items
-    std::unique_ptr<ModuleLock> lock; // taken for routes with a module lock
+// Titles of the prompts the navigation shows.
+inline const QString kQuillmarkTitle = QStringLiteral("Quillmark提示 ！");
+inline const QString kOrvantaTitle = QStringLiteral("Orvanta提示 ！");
+inline const QString kWarningTitle = QStringLiteral("警告！");
+inline const QString kNoticeTitle = QStringLiteral("提示！");
+inline const QString kClearedTitle = QStringLiteral("Orvanta！");
 
-    std::unique_ptr<ModuleLock> takeLock() { return std::move(lock); }
+// Pages of the desktop, numbered as the section captions carry them.
+enum DesktopPage {
+    PagePurchase = 0,
+    PageSales = 1,
+    PageStock = 2,
+    PageMasters = 3,
+    PageSystem = 4,
+    PageWelcome = 5,
+    PageFunds = 6,
+    PageReports = 7,
+};
+constexpr int kDesktopPageCount = 8;
+
+struct SectionCaption {
+    QString text;
+    int page;
+};
+// The eight section captions, top to bottom as the desktop lists them.
+const QVector<SectionCaption>& sectionCaptions();
+
+// What a route does once its checks pass.
+enum class RouteAction {
+    Window,           // opens windowClass (from the window registry)
+    Popup,            // a "单据查询" caption: a pop-up menu of list windows at the mouse
+    Relogin,          // re-login, run by the main window
+    ClearLoginLocks,  // 306
+    ClearModuleLocks, // 307
+    EnablingWizard,   // refuses when the account set is enabled, else opens TFztqyxd
 };
 
-using WindowFactory = std::function<QWidget*(OpenContext&)>;
-
-class Routes {
-public:
-    // `longLived`: the factory returns the same window every time (created at start-up,
-    // only shown and hidden); the navigator never deletes it.
-    static void registerWindow(const QString& windowClass, WindowFactory factory,
-                               bool longLived = false);
-    static void unregisterWindow(const QString& windowClass);
-    static bool isRegistered(const QString& windowClass);
-    static bool isLongLived(const QString& windowClass);
-    static WindowFactory factory(const QString& windowClass);
+struct DesktopCaption {
+    QString text;
+    int page;
 };
 
-// The checks other windows call before they open a window of their own (the lists, the
-// sales outbound window's receipt link). Each shows its prompt and returns false on refusal.
-bool checkRight(const store::LoginContext& ctx, const QString& code);
-bool checkEnabled(const store::LoginContext& ctx, const QString& title = kQuillmarkTitle);
-
-enum class OpenResult {
-    Opened,       // the window was shown (modal ones: shown and closed again) or the action ran
-    Refused,      // a check refused and told the user
-    NotAvailable, // the window is not part of this version; the user was told
-    Cancelled,    // a pop-up menu closed without a choice
-    Failed,       // a database or window error, shown in the error box
+struct PopupItem {
+    QString caption;
+    QString windowClass;
 };
 
-class Navigator : public QObject {
-    Q_OBJECT
-public:
-    Navigator(store::LoginContext& ctx, Tdm* dm, QWidget* mainWindow, QObject* parent = nullptr);
-
-    // Applies the route's checks in order (enabled, right, module lock), then opens it.
-    // `popupAt` places the pop-up menu of a "单据查询" route.
-    OpenResult openRoute(const QString& id, const QPoint& popupAt = QPoint());
-    // Opens a registered window without checks (the items of the pop-up menus).
-    OpenResult openWindow(const QString& windowClass, const Route* route = nullptr);
-
-    // Re-login is the main window's; it installs the handler.
-    void setReloginHandler(std::function<void()> handler) { m_relogin = std::move(handler); }
-
-    // The pop-up menus of the "单据查询" routes are shown through this hook; it returns the
-    // chosen item's window class, or an empty string when the menu closed without a choice.
-    // Tests replace it; production runs QMenu::exec at the given point.
-    using PopupRunner = std::function<QString(QMenu* menu, const QPoint& at)>;
-    static void setPopupRunner(PopupRunner runner);
-
-    // The windows opened through the navigator that are still open.
-    QList<QWidget*> openWindows() const;
-
-Q_SIGNALS:
-    // A "单据查询" pop-up closed: the caption that opened it returns to its normal colour.
-    void popupClosed(const QString& routeId);
-    // A window opened through the navigator (for the main window's bookkeeping).
-    void windowOpened(QWidget* window);
-
-private:
-    OpenResult runChecked(const Route& route, const QPoint& popupAt);
-    OpenResult showWindow(const QString& windowClass, const Route* route,
-                          std::unique_ptr<ModuleLock> lock);
-    OpenResult notAvailable(const QString& caption);
-    OpenResult clearLoginLocksAction();
-    OpenResult clearModuleLocksAction();
-    OpenResult popupAction(const Route& route, const QPoint& at);
-    OpenResult enablingWizardAction(const Route& route);
-    void databaseError(const QString& what, const std::exception& e);
-
-    store::LoginContext& m_ctx;
-    Tdm* m_dm;
-    QPointer<QWidget> m_mainWindow;
-    std::function<void()> m_relogin;
-    QList<QPointer<QWidget>> m_open;
+struct Route {
+    QString id;       // stable name used by menus, tool buttons and tests
+    QString function; // what the function is, in a few words
+    QVector<DesktopCaption> captions;
+    bool enabledCheck = false; // E: refused while the account set is not enabled
+    QString rightCode;         // R: function right checked; empty for none
+    QString lockKind;          // L: netkey kind taken while the window is open; empty for none
+    RouteAction action = RouteAction::Window;
+    QString windowClass; // for RouteAction::Window (and the wizard)
+    bool modal = false;
+    QString promptTitle = kQuillmarkTitle; // title of the enabled and module-lock prompts
+    QVector<PopupItem> popup;              // for RouteAction::Popup
 };
 
-// The caption a route shows first (menus and prompts use it).
-QString routeCaption(const Route& route);
+// The navigation table, one row per function.
+const QVector<Route>& routes();
+// The row of that id, or nullptr.
+const Route* findRoute(const QString& id);
+// The rows whose desktop captions sit on `page`, paired with the caption text shown there.
+QVector<QPair<const Route*, QString>> routesOnPage(int page);
+// The classes of the document windows that hold a module lock (every row with L).
+QStringList lockingWindowClasses();
+// The window names the exit closes: the document windows' object names as other parts of the
+// program may give them (class name, or class name without the leading T in lower case).
+bool isDocumentWindowName(const QString& objectName);
 
 } // namespace shell

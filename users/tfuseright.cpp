@@ -2,7 +2,7 @@
 
 #include "shell/jsf.h"
 #include "shell/modal.h"
-#include "shell/navigation.h"
+#include "shell/rights.h"
 #include "store/sql.h"
 #include "users/tfuserda_ed.h"
 #include "users/users.h"

@@ -1,6 +1,6 @@
 #include "users/users.h"
 
-#include "shell/navigation.h"
+#include "shell/rights.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"

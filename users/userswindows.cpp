@@ -1,7 +1,7 @@
 #include "users/userswindows.h"
 
 #include "shell/modal.h"
-#include "shell/routes.h"
+#include "shell/navigator.h"
 #include "users/tfchangpassword.h"
 #include "users/tfuseright.h"
 

@@ -26,10 +26,10 @@ constexpr double kRowHeight = 7;
 constexpr double kTextSize = 10;
 
 // A line of caption/value pairs spread evenly over the width.
-ReportBand captionLine(const QString& name, double height,
-                       const QVector<QPair<QString, QString>>& pairs, const QString& prefix,
-                       double trailingWidth) {
-    ReportBand band;
+frame::ReportBand captionLine(const QString& name, double height,
+                              const QVector<QPair<QString, QString>>& pairs, const QString& prefix,
+                              double trailingWidth) {
+    frame::ReportBand band;
     band.name = name;
     band.height = height;
     if (pairs.isEmpty())
@@ -41,9 +41,9 @@ ReportBand captionLine(const QString& name, double height,
         // The caption takes what it needs at about 3.8 mm per character; the value the rest.
         const double captionWidth = std::min(slot / 2, 3.8 * caption.size() + 1.5);
         const QString key = prefix + QString::number(i);
-        band.items << ReportItem::label(QRectF(x, 0, captionWidth, height), caption, kLeft,
-                                        kTextSize)
-                   << ReportItem::field(
+        band.items << frame::ReportItem::label(QRectF(x, 0, captionWidth, height), caption, kLeft,
+                                               kTextSize)
+                   << frame::ReportItem::field(
                           QRectF(x + captionWidth, 0, slot - captionWidth - 2, height), key, kLeft,
                           kTextSize);
     }
@@ -68,24 +68,28 @@ QString formatYuanTotal(double value) {
     return QStringLiteral("￥") + digits + QStringLiteral("元");
 }
 
-BandReport documentReport(const PrintedDocument& document) {
-    BandReport report;
+frame::BandReport documentReport(const PrintedDocument& document) {
+    frame::BandReport report;
     report.title = document.title + QLatin1Char(' ') + document.number;
 
     // Page header: title, date, number and company.
-    ReportBand header;
+    frame::ReportBand header;
     header.name = QStringLiteral("pageHeader");
     header.height = 27;
-    header.items
-        << ReportItem::label(QRectF(0, 0, kWidth, 11), document.title, kCentre, 18, true)
-        << ReportItem::line(kWidth / 2 - 28, 11.5, 56)
-        << ReportItem::line(kWidth / 2 - 28, 12.3, 56)
-        << ReportItem::field(QRectF(0, 13, kWidth, 6), QStringLiteral("RQ"), kCentre, kTextSize)
-        << ReportItem::label(QRectF(0, 20, 19, 6), QStringLiteral("单位名称:"), kLeft, kTextSize)
-        << ReportItem::field(QRectF(19, 20, 103, 6), QStringLiteral("GSQC"), kLeft, kTextSize)
-        << ReportItem::label(QRectF(124, 20, 12, 6), QStringLiteral("NO:"), kRight, kTextSize)
-        << ReportItem::field(QRectF(137, 20, 43, 6), QStringLiteral("RKDID"), kLeft, kTextSize,
-                             true);
+    header.items << frame::ReportItem::label(QRectF(0, 0, kWidth, 11), document.title, kCentre, 18,
+                                             true)
+                 << frame::ReportItem::line(kWidth / 2 - 28, 11.5, 56)
+                 << frame::ReportItem::line(kWidth / 2 - 28, 12.3, 56)
+                 << frame::ReportItem::field(QRectF(0, 13, kWidth, 6), QStringLiteral("RQ"),
+                                             kCentre, kTextSize)
+                 << frame::ReportItem::label(QRectF(0, 20, 19, 6), QStringLiteral("单位名称:"),
+                                             kLeft, kTextSize)
+                 << frame::ReportItem::field(QRectF(19, 20, 103, 6), QStringLiteral("GSQC"), kLeft,
+                                             kTextSize)
+                 << frame::ReportItem::label(QRectF(124, 20, 12, 6), QStringLiteral("NO:"), kRight,
+                                             kTextSize)
+                 << frame::ReportItem::field(QRectF(137, 20, 43, 6), QStringLiteral("RKDID"), kLeft,
+                                             kTextSize, true);
     report.values.insert(QStringLiteral("RQ"),
                          document.date.isValid()
                              ? document.date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'"))
@@ -101,22 +105,23 @@ BandReport documentReport(const PrintedDocument& document) {
         report.values.insert(QStringLiteral("party%1").arg(i), document.partyLine[i].second);
 
     // Second child: the column headings, ruled like the rows below them.
-    ReportBand headings;
+    frame::ReportBand headings;
     headings.name = QStringLiteral("headings");
     headings.height = kRowHeight + 1;
     headings.everyPage = true;
-    ReportBand detail;
+    frame::ReportBand detail;
     detail.name = QStringLiteral("detail");
     detail.height = kRowHeight;
     double x = 0;
     for (const Column& column : kColumns) {
-        ReportItem heading =
-            ReportItem::label(QRectF(x, 1, column.width, kRowHeight),
-                              QString::fromUtf8(column.heading), kCentre, kTextSize, true);
+        frame::ReportItem heading =
+            frame::ReportItem::label(QRectF(x, 1, column.width, kRowHeight),
+                                     QString::fromUtf8(column.heading), kCentre, kTextSize, true);
         heading.frame = true;
         headings.items << heading;
-        detail.items << ReportItem::cell(QRectF(x, 0, column.width, kRowHeight),
-                                         QString::fromLatin1(column.key), column.align, kTextSize);
+        detail.items << frame::ReportItem::cell(QRectF(x, 0, column.width, kRowHeight),
+                                                QString::fromLatin1(column.key), column.align,
+                                                kTextSize);
         x += column.width;
     }
     report.header << headings;
@@ -133,35 +138,36 @@ BandReport documentReport(const PrintedDocument& document) {
     }
 
     // Summary: totals under their columns.
-    ReportBand summary;
+    frame::ReportBand summary;
     summary.name = QStringLiteral("summary");
     summary.height = kRowHeight;
     const double nameEnd = kColumns[0].width + kColumns[1].width;
     const double slEnd = nameEnd + kColumns[2].width;
     const double jgEnd = slEnd + kColumns[3].width + kColumns[4].width;
-    ReportItem total = ReportItem::label(QRectF(0, 0, nameEnd, kRowHeight),
-                                         QStringLiteral("合  计："), kCentre, kTextSize, true);
+    frame::ReportItem total = frame::ReportItem::label(
+        QRectF(0, 0, nameEnd, kRowHeight), QStringLiteral("合  计："), kCentre, kTextSize, true);
     total.frame = true;
     summary.items << total
-                  << ReportItem::cell(QRectF(nameEnd, 0, kColumns[2].width, kRowHeight),
-                                      QStringLiteral("totalSL"), kRight, kTextSize)
-                  << ReportItem::cell(QRectF(slEnd, 0, jgEnd - slEnd, kRowHeight), QString(),
-                                      kRight, kTextSize)
-                  << ReportItem::cell(QRectF(jgEnd, 0, kWidth - jgEnd, kRowHeight),
-                                      QStringLiteral("totalJE"), kRight, kTextSize);
+                  << frame::ReportItem::cell(QRectF(nameEnd, 0, kColumns[2].width, kRowHeight),
+                                             QStringLiteral("totalSL"), kRight, kTextSize)
+                  << frame::ReportItem::cell(QRectF(slEnd, 0, jgEnd - slEnd, kRowHeight), QString(),
+                                             kRight, kTextSize)
+                  << frame::ReportItem::cell(QRectF(jgEnd, 0, kWidth - jgEnd, kRowHeight),
+                                             QStringLiteral("totalJE"), kRight, kTextSize);
     report.values.insert(QStringLiteral("totalSL"), formatFixed2(document.totalSL));
     report.values.insert(QStringLiteral("totalJE"), formatYuanTotal(document.totalJE));
     report.summary << summary;
 
     // Child of the summary: who made it, its status, the salesman, and the mark.
     constexpr double kMarkWidth = 30;
-    ReportBand signature = captionLine(QStringLiteral("signatureLine"), 6, document.signatureLine,
-                                       QStringLiteral("sign"), kMarkWidth);
+    frame::ReportBand signature =
+        captionLine(QStringLiteral("signatureLine"), 6, document.signatureLine,
+                    QStringLiteral("sign"), kMarkWidth);
     signature.height = 10;
-    for (ReportItem& item : signature.items)
+    for (frame::ReportItem& item : signature.items)
         item.rect.translate(0, 2);
-    signature.items << ReportItem::label(QRectF(kWidth - kMarkWidth, 2, kMarkWidth, 6),
-                                         QStringLiteral("[Quillmark]"), kRight, 9);
+    signature.items << frame::ReportItem::label(QRectF(kWidth - kMarkWidth, 2, kMarkWidth, 6),
+                                                QStringLiteral("[Quillmark]"), kRight, 9);
     for (int i = 0; i < document.signatureLine.size(); ++i)
         report.values.insert(QStringLiteral("sign%1").arg(i), document.signatureLine[i].second);
     report.summary << signature;
@@ -169,7 +175,7 @@ BandReport documentReport(const PrintedDocument& document) {
     // Page footer: page n of m.
     report.pageFooter.name = QStringLiteral("pageFooter");
     report.pageFooter.height = 6;
-    report.pageFooter.items << ReportItem::label(
+    report.pageFooter.items << frame::ReportItem::label(
         QRectF(0, 0, kWidth, 6), QStringLiteral("第 {PAGE} 页  共 {PAGES} 页"), kCentre, 8);
     return report;
 }

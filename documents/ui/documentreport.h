@@ -11,7 +11,7 @@
 //   child of summary the signature line (maker, status, salesman) and "[Quillmark]"
 //   page footer      page n of m
 
-#include "documents/ui/bandreport.h"
+#include "frame/ui/bandreport.h"
 
 #include <QDate>
 #include <QPair>
@@ -47,6 +47,6 @@ QString formatFixed2(double value);
 // "￥#.00元": two decimals without a leading zero integer part ("￥.50元", "￥1234.50元").
 QString formatYuanTotal(double value);
 
-BandReport documentReport(const PrintedDocument& document);
+frame::BandReport documentReport(const PrintedDocument& document);
 
 } // namespace documents

@@ -3,11 +3,12 @@
 #include "documents/document.h"
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
-#include "documents/ui/tfrm_print_temp.h"
+#include "frame/ui/tfrm_print_temp.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
+#include "shell/locks.h"
 #include "shell/modal.h"
-#include "shell/navigation.h"
+#include "shell/routes.h"
 #include "shell/tdm.h"
 #include "store/sql.h"
 
@@ -833,14 +834,14 @@ PrintedDocument DocumentWindow::printedDocument() const {
     return printed;
 }
 
-BandReport DocumentWindow::report() const {
+frame::BandReport DocumentWindow::report() const {
     return documentReport(printedDocument());
 }
 
 void DocumentWindow::ToolButton16Click() {
     if (!m_session->buttons().print)
         return;
-    const QString target = printNow(report());
+    const QString target = frame::printNow(report());
     if (target.isEmpty()) {
         shell::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
         return;

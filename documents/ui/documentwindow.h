@@ -67,7 +67,7 @@ public:
 
     // What the printed document shows (the report's band values).
     virtual PrintedDocument printedDocument() const;
-    BandReport report() const;
+    frame::BandReport report() const;
 
     // Toolbar.
     QToolButton* LL = nullptr;

@@ -1,6 +1,6 @@
 #include "documents/ui/tfrmcgrk.h"
 
-#include "shell/navigation.h"
+#include "shell/locks.h"
 
 TFrmcgrk::TFrmcgrk(store::LoginContext& ctx, Tdm* dm, std::unique_ptr<shell::ModuleLock> lock,
                    QWidget* parent)

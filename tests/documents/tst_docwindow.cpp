@@ -4,13 +4,13 @@
 
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
-#include "documents/ui/tfrm_print_temp.h"
 #include "documents/ui/tfrmcgrk.h"
 #include "documents/ui/windows.h"
+#include "frame/ui/tfrm_print_temp.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
-#include "shell/navigation.h"
-#include "shell/routes.h"
+
+#include "shell/navigator.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/support/dialogs.h"
@@ -134,7 +134,7 @@ private:
 
 void DocWindowTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    documents::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDefaultPdfFolder(m_pdfs.path());
 }
 
 void DocWindowTest::cleanup() {

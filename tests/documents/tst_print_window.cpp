@@ -1,9 +1,9 @@
 // The banded renderer and the print window: pagination, page buttons, zoom rules, mouse
 // zoom and drag, printer setup, and printing a document to PDF whose text can be read back.
 
-#include "documents/ui/bandreport.h"
 #include "documents/ui/documentreport.h"
-#include "documents/ui/tfrm_print_temp.h"
+#include "frame/ui/bandreport.h"
+#include "frame/ui/tfrm_print_temp.h"
 #include "shell/modal.h"
 #include "tests/support/dialogs.h"
 
@@ -31,7 +31,7 @@ using namespace documents;
 namespace {
 
 // A report whose pages are nothing but their number, `pages` of them.
-ReportRenderer numberedPages(int pages) {
+frame::ReportRenderer numberedPages(int pages) {
     return [pages](QPrinter* printer) {
         QPainter painter;
         if (!painter.begin(printer))
@@ -103,7 +103,7 @@ void mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const QPo
 class PrintWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { setDefaultPdfFolder(m_dir.path()); }
+    void init() { frame::setDefaultPdfFolder(m_dir.path()); }
 
     void pagination_data();
     void pagination();
@@ -142,9 +142,9 @@ void PrintWindowTest::pagination_data() {
 void PrintWindowTest::pagination() {
     QFETCH(int, rows);
     QFETCH(int, pages);
-    const BandReport report = documentReport(sampleDocument(rows));
+    const frame::BandReport report = documentReport(sampleDocument(rows));
     const QSizeF area = report.pageLayout().paintRect(QPageLayout::Millimeter).size();
-    const QVector<ReportPage> laid = paginate(report, area);
+    const QVector<frame::ReportPage> laid = frame::paginate(report, area);
     QCOMPARE(laid.size(), pages);
     int next = 0;
     for (int i = 0; i < laid.size(); ++i) {
@@ -351,7 +351,7 @@ void PrintWindowTest::printConfirmation() {
     TFrm_Print_temp* shown = nullptr;
     bool enabledWhileRendering = true;
     int renders = 0;
-    ReportRenderer pages = numberedPages(3);
+    frame::ReportRenderer pages = numberedPages(3);
     std::unique_ptr<TFrm_Print_temp> window(new TFrm_Print_temp(
         [&](QPrinter* printer) {
             ++renders;
@@ -417,7 +417,7 @@ void PrintWindowTest::printerSetup() {
 void PrintWindowTest::documentToPdf() {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext is not installed");
-    const BandReport report = documentReport(sampleDocument(40));
+    const frame::BandReport report = documentReport(sampleDocument(40));
     std::unique_ptr<TFrm_Print_temp> window(TFrm_Print_temp::preview(report));
     QCOMPARE(window->windowTitle(), QStringLiteral("Orvanta报表打印窗口"));
     QCOMPARE(window->pageCount(), 2);

@@ -9,7 +9,7 @@
 #include "master/tfckdab.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
-#include "shell/routes.h"
+#include "shell/navigator.h"
 #include "shell/tdm.h"
 #include "tests/support/fixture.h"
 

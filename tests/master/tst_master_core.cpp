@@ -1,9 +1,9 @@
 // Category trees, the category and record checks, the usage checks before deletion, the
 // literal code-prefix filter and the paged grid model, against a fresh account set.
 
+#include "frame/core/pagedmodel.h"
 #include "master/categorytree.h"
 #include "master/kinds.h"
-#include "master/pagedmodel.h"
 #include "master/records.h"
 #include "store/sql.h"
 #include "tests/support/fixture.h"
@@ -644,7 +644,7 @@ void MasterCoreTest::pagedModel() {
         b.warehouse(QStringLiteral("X1"), QStringLiteral("别的"));
         work.commit();
     }
-    PagedQueryModel model;
+    frame::PagedQueryModel model;
     model.setDatabase(db);
     model.setPageSize(10);
     model.setSource(QStringLiteral("CHANGKU a"), QStringLiteral("a.CKID"),

@@ -1,15 +1,15 @@
 // The master windows driven through their controls: the category-tree browsers with the
 // category dialog and picker, the edit sheet, the warehouse window, and the desktop routes.
 
+#include "frame/core/pagedmodel.h"
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
 #include "master/editsheet.h"
-#include "master/pagedmodel.h"
 #include "master/pickers.h"
 #include "master/registration.h"
 #include "master/tfckdab.h"
 #include "shell/jsf.h"
-#include "shell/routes.h"
+#include "shell/navigator.h"
 #include "shell/tdm.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
@@ -41,7 +41,7 @@ namespace {
 const QString kProductTitle = QStringLiteral("Orvanta提示 ！");
 const QString kCategoryPromptTitle = QStringLiteral("Orvanta提示！");
 
-QStringList gridCodes(PagedQueryModel* model) {
+QStringList gridCodes(frame::PagedQueryModel* model) {
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
     QStringList codes;

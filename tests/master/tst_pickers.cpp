@@ -1,6 +1,6 @@
 // The master pickers and the order chooser, driven through the modal seam.
 
-#include "master/pagedmodel.h"
+#include "frame/core/pagedmodel.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
 #include "store/sql.h"

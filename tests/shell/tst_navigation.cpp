@@ -1,7 +1,9 @@
 // The navigation table, the rights check and the lock protocol between workstations. Several
 // login contexts on one account set play several workstations.
 
-#include "shell/navigation.h"
+#include "shell/locks.h"
+#include "shell/rights.h"
+#include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "store/templatedata.h"

@@ -4,7 +4,7 @@
 
 #include "shell/jsf.h"
 #include "shell/modal.h"
-#include "shell/routes.h"
+#include "shell/navigator.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"

@@ -10,8 +10,8 @@
 // with `password` on `loginDate` (counted in `logins`, the outcome in `lastLogin`), so a
 // test can change any of them before a re-login.
 
+#include "desktop/tfrmmain.h"
 #include "shell/tdm.h"
-#include "shell/tfrmmain.h"
 
 #include <QDate>
 #include <QString>

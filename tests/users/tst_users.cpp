@@ -2,7 +2,8 @@
 // the built-in users, the usage check before deleting, user records and passwords.
 
 #include "shell/loginrules.h"
-#include "shell/navigation.h"
+#include "shell/rights.h"
+#include "shell/routes.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"

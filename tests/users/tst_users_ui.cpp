@@ -1,12 +1,12 @@
 // The rights window, the user record window and the password window, driven through the
 // desktop's navigator and the dialog script.
 
+#include "desktop/tfrmmain.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
-#include "shell/navigation.h"
-#include "shell/routes.h"
+#include "shell/navigator.h"
+#include "shell/rights.h"
 #include "shell/tdm.h"
-#include "shell/tfrmmain.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"

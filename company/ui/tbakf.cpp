@@ -1,0 +1,230 @@
+#include "company/ui/tbakf.h"
+
+#include "company/ui/style.h"
+#include "shell/jsf.h"
+#include "shell/modal.h"
+#include "shell/tdm.h"
+#include "store/backup.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTitle = QStringLiteral("Orvanta提示！");
+const QString kFilter = QStringLiteral("KVZ备份文件 (*.dbk)");
+} // namespace
+
+TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_path(ctx.path()) {
+    setObjectName(QStringLiteral("TbakF"));
+    setWindowTitle(QStringLiteral("备份与恢复"));
+    setStyleSheet(companyui::windowStyle());
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    Edit1 = new QLineEdit(QDir::toNativeSeparators(m_path), panel);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    Edit1->setMinimumWidth(380);
+    Edit1->setCursorPosition(0);
+    Label1 = new QLabel(panel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+    Label1->setMinimumHeight(Label1->fontMetrics().height() + 4);
+    ProgressBar1 = new QProgressBar(panel);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(18);
+    // The bar keeps its place while hidden, so the window does not change size.
+    QSizePolicy keep = ProgressBar1->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    ProgressBar1->setSizePolicy(keep);
+    ProgressBar1->setVisible(false);
+    auto* form = new QFormLayout(panel);
+    form->setContentsMargins(18, 16, 18, 16);
+    form->setVerticalSpacing(10);
+    form->addRow(QStringLiteral("当前帐套:"), Edit1);
+    form->addRow(Label1);
+    form->addRow(ProgressBar1);
+
+    auto* hint =
+        new QLabel(QStringLiteral("恢复前必须先备份当前帐套；恢复后需要重新登录帐套。"), this);
+    hint->setStyleSheet(QStringLiteral("color: #51606f;"));
+
+    Button1 = new QPushButton(QStringLiteral("备份"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setProperty("primary", true);
+    Button2 = new QPushButton(QStringLiteral("恢复"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("关闭"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {Button1, Button2, Button3}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 14);
+    layout->setSpacing(10);
+    layout->addWidget(panel);
+    layout->addWidget(hint);
+    layout->addLayout(buttons);
+
+    // Sized once with the hidden bar and the empty status line counted in.
+    ensurePolished();
+    setMinimumSize(sizeHint());
+
+    connect(Button1, &QPushButton::clicked, this, &TbakF::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TbakF::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TbakF::Button3Click);
+}
+
+void TbakF::setBusy(const QString& status) {
+    Label1->setText(status);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    for (QPushButton* b : {Button1, Button2, Button3})
+        b->setEnabled(false);
+    repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TbakF::setIdle() {
+    QApplication::restoreOverrideCursor();
+    ProgressBar1->setVisible(false);
+    for (QPushButton* b : {Button1, Button2, Button3})
+        b->setEnabled(true);
+    Label1->clear();
+}
+
+bool TbakF::progress(qint64 done, qint64 total) {
+    const int value = total > 0 ? int(done * 1000 / total) : 1000;
+    if (value == ProgressBar1->value())
+        return true;
+    ProgressBar1->setValue(value);
+    // Keeps the window painted; the buttons are disabled, so no click starts anything.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+}
+
+void TbakF::closeConnection() {
+    if (m_dm) {
+        m_dm->disconnect();
+        return;
+    }
+    const store::LoginState kept = m_ctx.state;
+    m_ctx.close();
+    m_ctx.state = kept;
+}
+
+bool TbakF::reopenConnection(QString* error) {
+    if (m_dm)
+        return m_dm->connectTo(m_path, error);
+    const store::LoginState kept = m_ctx.state;
+    const bool ok = m_ctx.open(m_path, error);
+    m_ctx.state = kept;
+    return ok;
+}
+
+void TbakF::endLogin() {
+    m_relogin = true;
+    Q_EMIT reloginNeeded();
+    accept();
+}
+
+void TbakF::Button1Click() {
+    QFileDialog dialog(this, QStringLiteral("备份"), QFileInfo(m_path).absolutePath(), kFilter);
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("dbk"));
+    dialog.selectFile(store::defaultBackupFileName(QDate::currentDate()));
+    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted) {
+        Label1->clear();
+        return;
+    }
+    const QString target = dialog.selectedFiles().value(0);
+    if (target.isEmpty()) {
+        Label1->clear();
+        return;
+    }
+    setBusy(QStringLiteral("正在进行数据备份，请耐心等待！"));
+    QString error;
+    // The backup reads the file under a read lock of its own; this workstation's connection
+    // stays open.
+    const bool ok =
+        store::backupAccountSet(m_path, target, &error, [this](qint64 done, qint64 total) {
+            return progress(done, total);
+        });
+    setIdle();
+    if (!ok) {
+        shell::ModalRunner::error(this, error);
+        return;
+    }
+    m_backupDone = true;
+    shell::tell(kTitle, QString(), QStringLiteral("备份数据库成功!"));
+}
+
+void TbakF::Button2Click() {
+    if (!m_backupDone) {
+        shell::tell(kTitle, QString(), QStringLiteral("请先备份数据库!"));
+        return;
+    }
+    QFileDialog dialog(this, QStringLiteral("恢复"), QFileInfo(m_path).absolutePath(), kFilter);
+    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted) {
+        endLogin();
+        return;
+    }
+    const QString source = dialog.selectedFiles().value(0);
+    if (source.isEmpty()) {
+        endLogin();
+        return;
+    }
+    setBusy(QStringLiteral("正在进行数据恢复，请耐心等待！"));
+    closeConnection();
+    QString error;
+    const bool ok =
+        store::restoreAccountSet(source, m_path, &error, [this](qint64 done, qint64 total) {
+            return progress(done, total);
+        });
+    setIdle();
+    if (!ok) {
+        // Nothing was written: the user goes on working with the account set as it was.
+        QString reopenError;
+        if (!reopenConnection(&reopenError))
+            error += QStringLiteral("\n") + reopenError;
+        shell::ModalRunner::error(this, error);
+        return;
+    }
+    // The restored file carries the locks of the moment of its backup, this user's login
+    // lock among them. The re-login releases this user's locks on the open connection, so it
+    // is opened on the restored file first; otherwise the user could not log in again.
+    QString reopenError;
+    if (!reopenConnection(&reopenError))
+        qWarning("restored account set not reopened: %s", qPrintable(reopenError));
+    shell::tell(kTitle, QStringLiteral("请重新登录帐套!"), QStringLiteral("恢复数据库成功!"));
+    endLogin();
+}
+
+void TbakF::Button3Click() {
+    reject();
+}

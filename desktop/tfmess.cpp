@@ -1,0 +1,216 @@
+#include "desktop/tfmess.h"
+
+#include "shell/jsf.h"
+#include "shell/modal.h"
+#include "store/sql.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #51606f;"));
+    return label;
+}
+} // namespace
+
+TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint),
+      m_ctx(ctx), m_mainWindow(mainWindow) {
+    setObjectName(QStringLiteral("TFmess"));
+    setWindowTitle(QStringLiteral("消息公告"));
+    setModal(false);
+    setStyleSheet(QStringLiteral(
+        "TFmess { background: #f4f7fb; }"
+        "QFrame#Panel1, QFrame#Panel2 { background: white; border: 1px solid #d8e0ea;"
+        " border-radius: 8px; }"
+        "QLineEdit, QPlainTextEdit { border: 1px solid #ccd6e2; border-radius: 4px;"
+        " padding: 3px; background: white; }"
+        "QLineEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"] { background: #f7f9fc; }"
+        "QPushButton { padding: 5px 14px; border-radius: 4px; border: 1px solid #b8c6d6;"
+        " background: #ffffff; }"
+        "QPushButton:hover { background: #eaf2fd; }"
+        "QPushButton#SpeedButton1 { background: #2f6fb5; color: white; border-color: #2f6fb5; }"
+        "QPushButton#SpeedButton1:hover { background: #3b80cc; }"));
+
+    // The board: what is stored now.
+    auto* board = new QFrame(this);
+    board->setObjectName(QStringLiteral("Panel1"));
+    auto* heading = new QLabel(QStringLiteral("公告板"), board);
+    heading->setObjectName(QStringLiteral("Label1"));
+    QFont headingFont = heading->font();
+    headingFont.setPointSize(headingFont.pointSize() + 3);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    heading->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+
+    DBEdit1 = new QLineEdit(board);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit2 = new QLineEdit(board);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    DBEdit3 = new QLineEdit(board);
+    DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
+    DBMemo1 = new QPlainTextEdit(board);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    for (QLineEdit* box : {DBEdit1, DBEdit2, DBEdit3}) {
+        box->setReadOnly(true);
+        box->setFocusPolicy(Qt::ClickFocus);
+    }
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setMinimumHeight(90);
+    QFont subjectFont = DBEdit1->font();
+    subjectFont.setBold(true);
+    DBEdit1->setFont(subjectFont);
+
+    auto* boardGrid = new QGridLayout(board);
+    boardGrid->setContentsMargins(14, 10, 14, 12);
+    boardGrid->setHorizontalSpacing(8);
+    boardGrid->setVerticalSpacing(6);
+    boardGrid->addWidget(heading, 0, 0);
+    boardGrid->addWidget(DBEdit1, 0, 1, 1, 3);
+    boardGrid->addWidget(caption(QStringLiteral("发布时间:"), board), 1, 0);
+    boardGrid->addWidget(DBEdit2, 1, 1);
+    boardGrid->addWidget(caption(QStringLiteral("发布人"), board), 1, 2);
+    boardGrid->addWidget(DBEdit3, 1, 3);
+    boardGrid->addWidget(DBMemo1, 2, 0, 1, 4);
+    boardGrid->setColumnStretch(1, 2);
+    boardGrid->setColumnStretch(3, 1);
+
+    // A new message.
+    auto* compose = new QFrame(this);
+    compose->setObjectName(QStringLiteral("Panel2"));
+    Edit1 = new QLineEdit(compose);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(shell::kMessageSubjectLength);
+    Memo1 = new QPlainTextEdit(compose);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setMinimumHeight(80);
+    auto* form = new QFormLayout(compose);
+    form->setContentsMargins(14, 12, 14, 12);
+    form->addRow(caption(QStringLiteral("主题:"), compose), Edit1);
+    form->addRow(caption(QStringLiteral("内容:"), compose), Memo1);
+
+    SpeedButton1 = new QPushButton(QStringLiteral("发布消息"), this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton3 = new QPushButton(QStringLiteral("清空消息"), this);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton2 = new QPushButton(QStringLiteral("关闭"), this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    for (QPushButton* b : {SpeedButton1, SpeedButton3, SpeedButton2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SpeedButton1);
+    buttons->addWidget(SpeedButton3);
+    buttons->addWidget(SpeedButton2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 12);
+    layout->setSpacing(10);
+    layout->addWidget(board, 3);
+    layout->addWidget(compose, 2);
+    layout->addLayout(buttons);
+
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFmess::SpeedButton1Click);
+    connect(SpeedButton2, &QPushButton::clicked, this, &TFmess::SpeedButton2Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TFmess::SpeedButton3Click);
+
+    resize(520, 460);
+}
+
+bool TFmess::refresh() {
+    if (!m_ctx.isOpen())
+        return false;
+    try {
+        showMessage(shell::currentMessage(m_ctx.db()));
+        return true;
+    } catch (const store::DbError& e) {
+        qWarning("message board not read: %s", e.what());
+        return false;
+    }
+}
+
+void TFmess::showMessage(const shell::BoardMessage& message) {
+    m_shown = message;
+    DBEdit1->setText(message.subject);
+    DBEdit2->setText(message.time.isValid() ? shell::formatMessageTime(message.time) : QString());
+    DBEdit3->setText(message.publisher);
+    DBMemo1->setPlainText(message.text);
+}
+
+void TFmess::showBoard() {
+    refresh();
+    if (!isVisible())
+        centreOnMainWindow();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFmess::centreOnMainWindow() {
+    if (!m_mainWindow)
+        return;
+    const QRect frame = m_mainWindow->frameGeometry();
+    move(frame.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TFmess::SpeedButton1Click() {
+    const QString subject = Edit1->text();
+    const QString text = Memo1->toPlainText();
+    if (text.size() > shell::kMessageTextLength) {
+        shell::tell(QStringLiteral("提示！"),
+                    QStringLiteral("注意：内容最多%1个字").arg(shell::kMessageTextLength),
+                    QStringLiteral("消息内容太长!"));
+        return;
+    }
+    // The last seen time becomes the old message's, so the next poll on every workstation,
+    // this one included, finds a different time and shows the new message.
+    m_ctx.state.lastMessageTime = m_shown.time;
+    try {
+        shell::publishMessage(m_ctx.db(), subject, text, m_ctx.state.userName,
+                              QDateTime::currentDateTime());
+    } catch (const store::DbError& e) {
+        SpeedButton2Click();
+        shell::ModalRunner::error(m_mainWindow,
+                                  QStringLiteral("消息发布失败：%1").arg(e.driverText()));
+        return;
+    }
+    Edit1->clear();
+    Memo1->clear();
+    refresh();
+    Q_EMIT messageChanged();
+}
+
+void TFmess::SpeedButton3Click() {
+    try {
+        shell::clearMessage(m_ctx.db());
+    } catch (const store::DbError& e) {
+        shell::ModalRunner::error(this, QStringLiteral("消息清空失败：%1").arg(e.driverText()));
+        return;
+    }
+    Edit1->clear();
+    Memo1->clear();
+    refresh();
+    Q_EMIT messageChanged();
+}
+
+void TFmess::SpeedButton2Click() {
+    m_ctx.state.lastMessageTime = m_shown.time;
+    hide();
+}
+
+void TFmess::reject() {
+    m_ctx.state.lastMessageTime = m_shown.time;
+    QDialog::reject();
+}

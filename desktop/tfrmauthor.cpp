@@ -1,0 +1,81 @@
+#include "desktop/tfrmauthor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QPixmap productPicture(int size) {
+    const qreal dpr = 2.0;
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, size, size);
+    fill.setColorAt(0, QColor(0x2a, 0x62, 0x9c));
+    fill.setColorAt(1, QColor(0x1c, 0x3d, 0x63));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+    QPen pen(QColor(0xff, 0xd1, 0x66), size * 0.085, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    QPainterPath v;
+    v.moveTo(size * 0.28, size * 0.28);
+    v.lineTo(size * 0.5, size * 0.72);
+    v.lineTo(size * 0.72, size * 0.28);
+    p.drawPath(v);
+    return pixmap;
+}
+} // namespace
+
+TFrmAuthor::TFrmAuthor(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TFrmAuthor"));
+    setWindowTitle(QStringLiteral("关于"));
+    setModal(true);
+    setStyleSheet(QStringLiteral("TFrmAuthor { background: white; }"));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(productPicture(72));
+
+    ProductName = new QLabel(QStringLiteral("Velmora商务管理软件2.1"), this);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    QFont nameFont = ProductName->font();
+    nameFont.setPointSize(15);
+    nameFont.setBold(true);
+    ProductName->setFont(nameFont);
+    ProductName->setStyleSheet(QStringLiteral("color: #1d2b3a;"));
+    auto* line = new QLabel(QStringLiteral("进销存：采购、销售、库存与资金管理"), this);
+    line->setStyleSheet(QStringLiteral("color: #7a8797;"));
+    auto* company = new QLabel(QStringLiteral("Zentri科技"), this);
+    company->setStyleSheet(QStringLiteral("color: #c00000;"));
+
+    OKButton = new QPushButton(QStringLiteral("确定"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(ProductName);
+    texts->addWidget(line);
+    texts->addWidget(company);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(18);
+    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 16);
+    layout->setSpacing(18);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
+}

@@ -1,0 +1,526 @@
+#include "desktop/tfrmmain.h"
+
+#include "desktop/tdesktopf.h"
+#include "desktop/tfmess.h"
+#include "desktop/tfrmauthor.h"
+#include "shell/jsf.h"
+#include "shell/locks.h"
+#include "shell/messageboard.h"
+#include "shell/modal.h"
+#include "shell/navigator.h"
+#include "shell/routes.h"
+#include "shell/tdm.h"
+#include "store/paths.h"
+#include "store/sql.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kMessageWindowClass = QStringLiteral("TFmess");
+const QString kWizardClass = QStringLiteral("TFztqyxd");
+
+// The user guide shipped with the program: beside the executable in a build tree, in the
+// installation's data folder when installed.
+QString guidePath() {
+    const QStringList candidates{
+        QDir(store::programFolder()).filePath(QStringLiteral("guide.md")),
+        QDir(store::installedDataFolder()).filePath(QStringLiteral("guide.md")),
+    };
+    for (const QString& path : candidates)
+        if (QFile::exists(path))
+            return path;
+    return {};
+}
+
+class THelpF : public QWidget {
+public:
+    explicit THelpF(QWidget* parent) : QWidget(parent, Qt::Window) {
+        setObjectName(QStringLiteral("THelpF"));
+        setWindowTitle(QStringLiteral("帮助目录"));
+        browser = new QTextBrowser(this);
+        browser->setObjectName(QStringLiteral("HelpText"));
+        browser->setOpenExternalLinks(true);
+        browser->document()->setDocumentMargin(18);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(browser);
+        resize(760, 620);
+    }
+
+    bool load(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        browser->setMarkdown(QString::fromUtf8(file.readAll()));
+        return true;
+    }
+
+    void showTopic(const QString& topic) {
+        QTextCursor cursor(browser->document());
+        if (!topic.isEmpty()) {
+            const QTextCursor found = browser->document()->find(topic);
+            if (!found.isNull())
+                cursor = found;
+        }
+        cursor.clearSelection();
+        browser->setTextCursor(cursor);
+        browser->verticalScrollBar()->setValue(topic.isEmpty()
+                                                   ? 0
+                                                   : browser->verticalScrollBar()->value() +
+                                                         browser->cursorRect().top() - 12);
+    }
+
+    QTextBrowser* browser = nullptr;
+};
+
+} // namespace
+
+QString TFrmmain::applicationTitle() {
+    return QStringLiteral("Quillmark--Velmora商务管理软件2.1");
+}
+
+TFrmmain::TFrmmain(Tdm* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
+    setObjectName(QStringLiteral("TFrmmain"));
+    setWindowTitle(applicationTitle());
+    setStyleSheet(QStringLiteral(
+        "QToolBar#ToolBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 #ffffff, stop:1 #f1f4f8); border: none; border-bottom: 1px solid #dde3ea;"
+        " spacing: 2px; padding: 2px 8px; }"
+        "QToolBar#ToolBar1 QToolButton { color: #2b3a4a; padding: 3px 6px; border-radius: 6px;"
+        " min-width: 58px; }"
+        "QToolBar#ToolBar1 QToolButton:hover { background: #e8f0fa; color: #d91f26; }"
+        "QToolBar#ToolBar2 { background: #ffffff; border: none; border-bottom: 1px solid #e6eaf0;"
+        " spacing: 0px; padding: 0px 6px; }"
+        "QToolBar#ToolBar2 QToolButton { color: #2b3a4a; padding: 4px 10px; border-radius: 4px; }"
+        "QToolBar#ToolBar2 QToolButton:hover, QToolBar#ToolBar2 QToolButton:pressed"
+        " { background: #e8f0fa; }"
+        "QToolBar#ToolBar2 QToolButton::menu-indicator { image: none; width: 0px; }"
+        "QStatusBar { background: #f4f6f9; border-top: 1px solid #dde3ea; color: #4a5a6b; }"
+        "QStatusBar QLabel { padding: 0px 10px; color: #4a5a6b; }"
+        "QStatusBar::item { border: none; border-right: 1px solid #dde3ea; }"));
+
+    m_nav = new shell::Navigator(dm->ctx(), dm, this, this);
+    m_nav->setReloginHandler([this] { relogin(); });
+
+    m_desktop = new TdesktopF(this);
+    setCentralWidget(m_desktop);
+    connect(m_desktop, &TdesktopF::routeRequested, this,
+            [this](const QString& id, const QPoint& at) { m_nav->openRoute(id, at); });
+    connect(m_nav, &shell::Navigator::popupClosed, m_desktop, &TdesktopF::resetCaption);
+
+    m_mess = new TFmess(dm->ctx(), this);
+    connect(m_mess, &TFmess::messageChanged, this, &TFrmmain::refreshMessage);
+    shell::Routes::registerWindow(
+        kMessageWindowClass,
+        [this](shell::OpenContext&) -> QWidget* {
+            m_mess->showBoard();
+            return m_mess;
+        },
+        true);
+
+    buildMenus();
+    buildToolBars();
+    buildStatusLine();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFrmmain::Timer1Timer);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(5000);
+    connect(Timer2, &QTimer::timeout, this, &TFrmmain::Timer2Timer);
+}
+
+TFrmmain::~TFrmmain() {
+    shell::Routes::unregisterWindow(kMessageWindowClass);
+}
+
+QMenu* TFrmmain::addMenu(const QString& title) {
+    QMenu* menu = menuBar()->addMenu(title);
+    m_menus << menu;
+    return menu;
+}
+
+void TFrmmain::addRouteItem(QMenu* menu, const QString& text, const QString& routeId) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QStringLiteral("N_") + routeId);
+    action->setData(routeId);
+    connect(action, &QAction::triggered, this, [this, routeId] { openRoute(routeId); });
+}
+
+void TFrmmain::openRoute(const QString& routeId) {
+    m_nav->openRoute(routeId, QCursor::pos());
+}
+
+void TFrmmain::buildMenus() {
+    using Item = QPair<QString, QString>; // text, route id
+    auto items = [this](QMenu* menu, const QList<Item>& list) {
+        for (const Item& item : list)
+            addRouteItem(menu, item.first, item.second);
+    };
+    const QList<Item> purchaseReports{
+        {QStringLiteral("采购入库汇总表"), QStringLiteral("purchaseInboundSummary")},
+        {QStringLiteral("采购预定汇总表"), QStringLiteral("purchaseOrderSummary")},
+        {QStringLiteral("采购应付已付对帐表"), QStringLiteral("purchaseReconciliation")},
+        {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
+    };
+    const QList<Item> salesReports{
+        {QStringLiteral("销售汇总表(商品)"), QStringLiteral("salesSummaryByProduct")},
+        {QStringLiteral("销售汇总表(业务员)"), QStringLiteral("salesSummaryBySalesman")},
+        {QStringLiteral("销售预定汇总表"), QStringLiteral("salesOrderSummary")},
+        {QStringLiteral("销售应收已收对帐表"), QStringLiteral("salesReconciliation")},
+        {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
+    };
+    const QList<Item> stockReports{
+        {QStringLiteral("调拔单汇总表"), QStringLiteral("transferSummary")},
+        {QStringLiteral("其它入库汇总表"), QStringLiteral("otherInboundSummary")},
+        {QStringLiteral("其它出库汇总表"), QStringLiteral("otherOutboundSummary")},
+        {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
+        {QStringLiteral("商品库存报警"), QStringLiteral("stockAlarm")},
+        {QStringLiteral("商品购销调存表"), QStringLiteral("stockFlowTable")},
+    };
+    const QList<Item> fundsReports{
+        {QStringLiteral("采购应付已付对帐表"), QStringLiteral("purchaseReconciliation")},
+        {QStringLiteral("销售应收已收对帐表"), QStringLiteral("salesReconciliation")},
+    };
+
+    QMenu* welcome = addMenu(QStringLiteral("欢迎使用(&W)"));
+    items(welcome, {{QStringLiteral("重新登录"), QStringLiteral("relogin")},
+                    {QStringLiteral("消息发布"), QStringLiteral("messageBoard")},
+                    {QStringLiteral("修改口令"), QStringLiteral("passwordChange")},
+                    {QStringLiteral("账套启用向导"), QStringLiteral("enablingWizard")}});
+    welcome->addSeparator();
+    QAction* exitAction = welcome->addAction(QStringLiteral(" 退出系统"));
+    exitAction->setObjectName(QStringLiteral("N_exit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* purchase = addMenu(QStringLiteral("采购管理(&C)"));
+    items(purchase, {{QStringLiteral("采购预定单"), QStringLiteral("purchaseOrder")},
+                     {QStringLiteral("采购入库单"), QStringLiteral("purchaseInbound")},
+                     {QStringLiteral("付款单"), QStringLiteral("payment")},
+                     {QStringLiteral("单据查询"), QStringLiteral("purchaseQuery")}});
+    items(purchase->addMenu(QStringLiteral("报表")), purchaseReports);
+
+    QMenu* sales = addMenu(QStringLiteral("销售管理(&X)"));
+    items(sales, {{QStringLiteral("销售预定单"), QStringLiteral("salesOrder")},
+                  {QStringLiteral("销售出库单"), QStringLiteral("salesOutbound")},
+                  {QStringLiteral("收款单"), QStringLiteral("receipt")}});
+    items(sales->addMenu(QStringLiteral("报表")), salesReports);
+    items(sales, {{QStringLiteral("单据查询"), QStringLiteral("salesQuery")}});
+
+    QMenu* stock = addMenu(QStringLiteral("库存管理(&K)"));
+    items(stock, {{QStringLiteral("调拔单"), QStringLiteral("transfer")},
+                  {QStringLiteral("其它入库单"), QStringLiteral("otherInbound")},
+                  {QStringLiteral("其它出库单"), QStringLiteral("otherOutbound")}});
+    items(stock->addMenu(QStringLiteral("报表")), stockReports);
+    items(stock, {{QStringLiteral("单据查询"), QStringLiteral("stockQuery")}});
+
+    QMenu* funds = addMenu(QStringLiteral("资金管理(&Z)"));
+    items(funds, {{QStringLiteral("付款单"), QStringLiteral("payment")},
+                  {QStringLiteral("采购结算"), QStringLiteral("purchaseSettlement")},
+                  {QStringLiteral("收款单"), QStringLiteral("receipt")},
+                  {QStringLiteral("销售结算"), QStringLiteral("salesSettlement")}});
+    items(funds->addMenu(QStringLiteral("报表")), fundsReports);
+    items(funds, {{QStringLiteral("单据查询"), QStringLiteral("fundsQuery")}});
+
+    QMenu* reports = addMenu(QStringLiteral("报表中心(&B)"));
+    items(reports->addMenu(QStringLiteral("采购报表")), purchaseReports);
+    items(reports->addMenu(QStringLiteral("销售报表")), salesReports);
+    items(reports->addMenu(QStringLiteral("库存报表")), stockReports);
+    items(reports->addMenu(QStringLiteral("资金报表")), fundsReports);
+
+    QMenu* masters = addMenu(QStringLiteral("基础档案(&J)"));
+    items(masters, {{QStringLiteral("商品档案"), QStringLiteral("products")},
+                    {QStringLiteral("供应商档案"), QStringLiteral("suppliers")},
+                    {QStringLiteral("客户档案"), QStringLiteral("customers")},
+                    {QStringLiteral("仓库档案"), QStringLiteral("warehouses")},
+                    {QStringLiteral("公司信息"), QStringLiteral("companyInfo")},
+                    {QStringLiteral("业务员档案"), QStringLiteral("salesmen")}});
+
+    QMenu* system = addMenu(QStringLiteral("系统管理(&S)"));
+    items(system, {{QStringLiteral("期初结存"), QStringLiteral("openingStock")},
+                   {QStringLiteral("月末结转"), QStringLiteral("monthEndClosing")},
+                   {QStringLiteral("用户权限管理"), QStringLiteral("usersAndRights")},
+                   {QStringLiteral("备份恢复"), QStringLiteral("backupRestore")}});
+    items(system->addMenu(QStringLiteral("清理锁定")),
+          {{QStringLiteral("清理用户登录锁定"), QStringLiteral("clearLoginLocks")},
+           {QStringLiteral("清理功能模块锁定"), QStringLiteral("clearModuleLocks")}});
+    items(system->addMenu(QStringLiteral("数据整理")),
+          {{QStringLiteral("商品现存量"), QStringLiteral("rebuildStock")},
+           {QStringLiteral("未结与预收预付款"), QStringLiteral("rebuildBalances")},
+           {QStringLiteral("购销调存表"), QStringLiteral("rebuildLedger")}});
+
+    QMenu* help = addMenu(QStringLiteral("帮助(&H)"));
+    QAction* contents = help->addAction(QStringLiteral("帮助目录"));
+    contents->setObjectName(QStringLiteral("N_helpContents"));
+    connect(contents, &QAction::triggered, this, [this] { showHelp(); });
+    QAction* intro = help->addAction(QStringLiteral("软件介绍"));
+    intro->setObjectName(QStringLiteral("N_helpIntro"));
+    connect(intro, &QAction::triggered, this, [this] { showHelp(QStringLiteral("软件介绍")); });
+    QAction* about = help->addAction(QStringLiteral("关于"));
+    about->setObjectName(QStringLiteral("N_about"));
+    connect(about, &QAction::triggered, this, &TFrmmain::showAbout);
+}
+
+void TFrmmain::buildToolBars() {
+    // The flat tool bar carries the menus; it is the menu line the user sees, so the
+    // platform menu bar would only repeat it.
+    ToolBar2 = new QToolBar(QStringLiteral("主菜单"), this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setMovable(false);
+    ToolBar2->setFloatable(false);
+    for (QMenu* menu : m_menus) {
+        auto* button = new QToolButton(ToolBar2);
+        button->setText(menu->title());
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFocusPolicy(Qt::NoFocus);
+        ToolBar2->addWidget(button);
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar2);
+    menuBar()->setVisible(false);
+    addToolBarBreak(Qt::TopToolBarArea);
+
+    ToolBar1 = new QToolBar(QStringLiteral("工具栏"), this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(28, 28));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Button {
+        const char* text;
+        const char* route; // empty: exit
+    };
+    const Button buttons[] = {
+        {"重新登录", "relogin"},
+        {"商品档案", "products"},
+        {"采购入库", "purchaseInbound"},
+        {"销售出库", "salesOutbound"},
+        {"  调拔单  ", "transfer"},
+        {"收款单", "receipt"},
+        {"付款单", "payment"},
+        {"销售报表", "salesSummaryByProduct"},
+        {"进销存表", "stockFlowTable"},
+        {"商品库存", "stockReport"},
+        {"退出系统", ""},
+    };
+    int n = 0;
+    for (const Button& b : buttons) {
+        auto* button = new QToolButton(ToolBar1);
+        button->setObjectName(QStringLiteral("ToolButton%1").arg(++n));
+        button->setText(QString::fromUtf8(b.text));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        const QString route = QString::fromLatin1(b.route);
+        button->setIcon(TdesktopF::routeIcon(route.isEmpty() ? QStringLiteral("exit") : route));
+        if (route.isEmpty())
+            connect(button, &QToolButton::clicked, this, &QWidget::close);
+        else
+            connect(button, &QToolButton::clicked, this, [this, route] { openRoute(route); });
+        if (n == 2 || n == 8 || n == 11)
+            ToolBar1->addSeparator();
+        ToolBar1->addWidget(button);
+    }
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+}
+
+void TFrmmain::buildStatusLine() {
+    auto label = [this](const char* name, int minimumWidth) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setMinimumWidth(minimumWidth);
+        return l;
+    };
+    ztlm = label("ztlm", 140);
+    ztlKJQJ = label("ztlKJQJ", 100);
+    ztlDATE = label("ztlDATE", 170);
+    ztltime = label("ztltime", 170);
+    ztlgxmc = label("ztlgxmc", 200);
+    statusBar()->addWidget(ztlm);
+    statusBar()->addWidget(ztlKJQJ);
+    statusBar()->addWidget(ztlDATE);
+    statusBar()->addWidget(ztltime);
+    statusBar()->addWidget(ztlgxmc, 1);
+    statusBar()->setSizeGripEnabled(false);
+    if (m_dm)
+        connect(m_dm, &Tdm::companyChanged, this, [this] {
+            ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() +
+                             QStringLiteral("]"));
+            m_desktop->setLoginInfo(m_dm->ctx().state.userName, m_dm->companyName());
+        });
+}
+
+void TFrmmain::afterLogin() {
+    const store::LoginState& state = m_dm->ctx().state;
+    ztlDATE->setText(QStringLiteral("日期:[") +
+                     state.loginDate.toString(QStringLiteral("yyyy年MM月dd日")) +
+                     QStringLiteral("]"));
+    ztlm->setText(QStringLiteral("操作员:[") + state.userName + QStringLiteral("]"));
+    ztlKJQJ->setText(QStringLiteral("营业期:[") + QString::number(state.period) +
+                     QStringLiteral("]"));
+    ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() + QStringLiteral("]"));
+    m_desktop->setLoginInfo(state.userName, m_dm->companyName());
+    m_clockPhase = 1;
+    refreshMessage();
+    Timer1->start();
+    Timer2->start();
+}
+
+void TFrmmain::refreshMessage() {
+    if (!m_dm->isConnected())
+        return;
+    try {
+        m_desktop->showMessage(shell::currentMessage(m_dm->db()));
+    } catch (const store::DbError& e) {
+        qWarning("message board not read: %s", e.what());
+    }
+}
+
+void TFrmmain::Timer1Timer() {
+    m_clockPhase = m_clockPhase == 1 ? 0 : 1;
+    if (m_clockPhase == 0)
+        ztltime->setText(QStringLiteral("当前时间:[") +
+                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                         QStringLiteral("]"));
+    // The enabling wizard opens once per login while the account set is not enabled, as soon
+    // as this version has it.
+    if (!m_dm->ctx().state.enabled && !m_wizardShown && shell::Routes::isRegistered(kWizardClass)) {
+        m_wizardShown = true;
+        // Opened from the event loop rather than inside this tick, so that the clock keeps
+        // running while the modal wizard is on screen.
+        QTimer::singleShot(0, this, [this] {
+            if (m_dm->isConnected() && !m_dm->ctx().state.enabled)
+                m_nav->openWindow(kWizardClass, shell::findRoute(QStringLiteral("enablingWizard")));
+        });
+    }
+}
+
+void TFrmmain::Timer2Timer() {
+    if (!m_dm->isConnected())
+        return;
+    shell::BoardMessage message;
+    bool show = false;
+    try {
+        show = shell::pollMessageBoard(m_dm->ctx(), &message);
+    } catch (const store::DbError& e) {
+        // The next tick reads again.
+        qWarning("message poll failed: %s", e.what());
+        return;
+    }
+    m_desktop->showMessage(message);
+    if (show)
+        m_mess->showBoard();
+}
+
+void TFrmmain::releaseLocks() {
+    const store::LoginState& state = m_dm->ctx().state;
+    if (!m_dm->isConnected() || state.userName.isEmpty())
+        return;
+    try {
+        shell::releaseUserLocks(m_dm->db(), state.userName);
+    } catch (const store::DbError& e) {
+        shell::ModalRunner::error(this,
+                                  QStringLiteral("无法解除本用户的锁定：%1").arg(e.driverText()));
+    }
+}
+
+void TFrmmain::closeDocumentWindows() {
+    QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* w : m_nav->openWindows())
+        if (!windows.contains(w))
+            windows << w;
+    for (QWidget* w : windows)
+        if (shell::isDocumentWindowName(w->objectName()))
+            w->close();
+}
+
+void TFrmmain::relogin() {
+    Timer1->stop();
+    Timer2->stop();
+    releaseLocks();
+    m_dm->disconnect();
+    m_wizardShown = false;
+    if (!m_login)
+        return;
+    if (m_login()) {
+        afterLogin();
+        return;
+    }
+    // The login was cancelled and leaving confirmed (the login dialog asked confirmExit).
+    m_exitConfirmed = true;
+    close();
+}
+
+bool TFrmmain::confirmExit() {
+    if (!shell::ask(shell::kQuillmarkTitle, QString(), QStringLiteral("您是否要退出本系统?")))
+        return false;
+    Timer1->stop();
+    Timer2->stop();
+    releaseLocks();
+    closeDocumentWindows();
+    m_exitConfirmed = true;
+    return true;
+}
+
+void TFrmmain::closeEvent(QCloseEvent* event) {
+    if (!m_exitConfirmed && !confirmExit()) {
+        event->ignore();
+        return;
+    }
+    closeDocumentWindows();
+    m_mess->hide();
+    if (m_help)
+        m_help->close();
+    event->accept();
+    Q_EMIT exited();
+}
+
+void TFrmmain::showAbout() {
+    TFrmAuthor about(this);
+    shell::ModalRunner::exec(&about);
+}
+
+void TFrmmain::showHelp(const QString& topic) {
+    const QString path = guidePath();
+    if (path.isEmpty()) {
+        shell::tell(shell::kNoticeTitle, QStringLiteral("注意：找不到用户指南 guide.md"),
+                    QStringLiteral("帮助文件不存在!"));
+        return;
+    }
+    auto* help = static_cast<THelpF*>(m_help);
+    if (!help) {
+        help = new THelpF(this);
+        if (!help->load(path)) {
+            delete help;
+            shell::tell(shell::kNoticeTitle, QStringLiteral("注意：无法读取用户指南 guide.md"),
+                        QStringLiteral("帮助文件不能打开!"));
+            return;
+        }
+        m_help = help;
+    }
+    help->show();
+    help->raise();
+    help->activateWindow();
+    help->showTopic(topic);
+}

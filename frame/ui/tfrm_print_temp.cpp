@@ -1,0 +1,484 @@
+#include "frame/ui/tfrm_print_temp.h"
+
+#include "shell/modal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace frame {
+
+namespace {
+QString& pdfFolderOverride() {
+    static QString folder;
+    return folder;
+}
+
+// Characters that cannot stand in a file name on the common desktops.
+QString safeFileName(QString name) {
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : name)
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    name = name.trimmed();
+    return name.isEmpty() ? QStringLiteral("report") : name;
+}
+
+constexpr int kZoomSteps[] = {10, 20, 50, 75, 100, 150, 200, 400};
+} // namespace
+
+QString defaultPdfFolder() {
+    if (!pdfFolderOverride().isEmpty())
+        return pdfFolderOverride();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    return folder;
+}
+
+void setDefaultPdfFolder(const QString& folder) {
+    pdfFolderOverride() = folder;
+}
+
+void preparePrinter(QPrinter& printer, const QString& docName) {
+    printer.setDocName(docName);
+    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+        const QString folder = defaultPdfFolder();
+        QDir().mkpath(folder);
+        printer.setOutputFileName(
+            QDir(folder).filePath(safeFileName(docName) + QStringLiteral(".pdf")));
+    }
+}
+
+QString printNow(const BandReport& report) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(report.pageLayout());
+    preparePrinter(printer, report.title);
+    if (printReport(report, &printer) == 0)
+        return QString();
+    return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
+                                                         : printer.printerName();
+}
+
+int zoomAfterDoubleClick(int zoom) {
+    return zoom < 400 ? zoom + 10 : zoom;
+}
+int zoomAfterRightClick(int zoom) {
+    return zoom > 20 ? zoom - 10 : zoom;
+}
+
+} // namespace frame
+
+TFrm_Print_temp::TFrm_Print_temp(frame::ReportRenderer render, const QPageLayout& layout,
+                                 const QString& docName, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                              Qt::WindowCloseButtonHint),
+      m_render(std::move(render)), m_docName(docName),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName(QStringLiteral("TFrm_Print_temp"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Orvanta报表打印窗口"));
+    setMinimumSize(600, 400);
+    resize(697, 480);
+    setStyleSheet(QStringLiteral(
+        "QToolBar { background: #eef2f7; border-bottom: 1px solid #c9d3df; spacing: 2px; }"
+        "QToolButton { padding: 2px 6px; }"
+        "QStatusBar QLabel { padding: 0 8px; }"));
+
+    m_printer->setPageLayout(layout);
+    frame::preparePrinter(*m_printer, docName);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setIconSize(QSize(20, 20));
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    TB_allscr = addButton(QStringLiteral("TB_allscr"), QStringLiteral("整页"),
+                          QStyle::SP_TitleBarNormalButton);
+    TB_auto = addButton(QStringLiteral("TB_auto"), QStringLiteral("页宽"),
+                        QStyle::SP_ToolBarHorizontalExtensionButton);
+    TB_100 = addButton(QStringLiteral("TB_100"), QStringLiteral("自动"),
+                       QStyle::SP_FileDialogContentsView);
+    ToolBar1->addSeparator();
+    TB_first = addButton(QStringLiteral("TB_first"), QStringLiteral("第一页"),
+                         QStyle::SP_MediaSkipBackward);
+    TB_PRI =
+        addButton(QStringLiteral("TB_PRI"), QStringLiteral("前一页"), QStyle::SP_MediaSeekBackward);
+    TB_NEXT =
+        addButton(QStringLiteral("TB_NEXT"), QStringLiteral("后一页"), QStyle::SP_MediaSeekForward);
+    TB_LAST = addButton(QStringLiteral("TB_LAST"), QStringLiteral("最后一页"),
+                        QStyle::SP_MediaSkipForward);
+    ToolBar1->addSeparator();
+    TB_PRINTSETUP = addButton(QStringLiteral("TB_PRINTSETUP"), QStringLiteral("打印设置"),
+                              QStyle::SP_FileDialogDetailedView);
+    TB_PRINT = addButton(QStringLiteral("TB_PRINT"), QStringLiteral("开始打印"),
+                         QStyle::SP_DialogSaveButton);
+    ToolBar1->addSeparator();
+    TB_EXIT =
+        addButton(QStringLiteral("TB_EXIT"), QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    for (int step : frame::kZoomSteps) {
+        QAction* item = PopupMenu1->addAction(QStringLiteral("%1%").arg(step));
+        item->setObjectName(QStringLiteral("zoom%1").arg(step));
+        item->setCheckable(true);
+        item->setData(step);
+        item->setChecked(step == 100);
+        m_zoomItems << item;
+    }
+    TB_100->setMenu(PopupMenu1);
+    TB_100->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(PopupMenu1, &QMenu::triggered, this, &TFrm_Print_temp::zoomItemClick);
+
+    connect(TB_allscr, &QToolButton::clicked, this, &TFrm_Print_temp::TB_allscrClick);
+    connect(TB_auto, &QToolButton::clicked, this, &TFrm_Print_temp::TB_autoClick);
+    connect(TB_100, &QToolButton::clicked, this, &TFrm_Print_temp::TB_100Click);
+    connect(TB_first, &QToolButton::clicked, this, &TFrm_Print_temp::TB_firstClick);
+    connect(TB_PRI, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRIClick);
+    connect(TB_NEXT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_NEXTClick);
+    connect(TB_LAST, &QToolButton::clicked, this, &TFrm_Print_temp::TB_LASTClick);
+    connect(TB_PRINTSETUP, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRINTSETUPClick);
+    connect(TB_PRINT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRINTClick);
+    connect(TB_EXIT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_EXITClick);
+
+    QRP_print = new QPrintPreviewWidget(m_printer.get(), this);
+    QRP_print->setObjectName(QStringLiteral("QRP_print"));
+    QRP_print->setSinglePageViewMode();
+    setCentralWidget(QRP_print);
+    m_view = QRP_print->findChild<QGraphicsView*>();
+    if (m_view) {
+        m_view->viewport()->installEventFilter(this);
+        m_view->viewport()->setMouseTracking(true);
+        m_view->setDragMode(QGraphicsView::NoDrag);
+    }
+    connect(QRP_print, &QPrintPreviewWidget::paintRequested, this,
+            &TFrm_Print_temp::paintRequested);
+    connect(QRP_print, &QPrintPreviewWidget::previewChanged, this,
+            &TFrm_Print_temp::pagesAnnounced);
+
+    StatusPanel0 = new QLabel(this);
+    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    StatusPanel1 = new QLabel(this);
+    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
+    StatusPanel2 = new QLabel(this);
+    StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setSizeGripEnabled(true);
+    statusBar()->addWidget(StatusPanel0);
+    statusBar()->addWidget(StatusPanel1);
+    statusBar()->addWidget(StatusPanel2, 1);
+    StatusPanel0->setText(m_docName);
+
+    // The pages are prepared now, so the page count and buttons are right before showing.
+    QRP_print->updatePreview();
+    setZoom(100);
+    pagesAnnounced();
+}
+
+TFrm_Print_temp::~TFrm_Print_temp() {
+    // The page view is destroyed with the preview widget below: stop watching it first, so
+    // that no event of its destruction reaches the filter while it is half destroyed.
+    if (m_view) {
+        m_view->viewport()->removeEventFilter(this);
+        m_view = nullptr;
+    }
+    // The preview widget refers to the printer: it goes first.
+    delete QRP_print;
+    QRP_print = nullptr;
+}
+
+TFrm_Print_temp* TFrm_Print_temp::preview(const frame::BandReport& report, QWidget* parent) {
+    auto* window = new TFrm_Print_temp(
+        [report](QPrinter* printer) { return frame::printReport(report, printer); },
+        report.pageLayout(), report.title, parent);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QToolButton* TFrm_Print_temp::addButton(const QString& name, const QString& caption, int icon) {
+    auto* button = new QToolButton(ToolBar1);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    // Every button fits within the window's 697 pixels.
+    button->setFixedWidth(name == QLatin1String("TB_100") ? 72 : 60);
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TFrm_Print_temp::paintRequested(QPrinter* printer) {
+    if (m_render)
+        m_render(printer);
+}
+
+void TFrm_Print_temp::pagesAnnounced() {
+    m_total = QRP_print->pageCount();
+    const int shown = QRP_print->currentPage();
+    if (shown >= 1 && shown <= m_total)
+        m_page = shown;
+    if (m_page > m_total)
+        m_page = std::max(1, m_total);
+    refreshPagePosition();
+}
+
+void TFrm_Print_temp::goToPage(int page) {
+    page = std::clamp(page, 1, std::max(1, m_total));
+    m_page = page;
+    QRP_print->setCurrentPage(page);
+    refreshPagePosition();
+}
+
+void TFrm_Print_temp::refreshPagePosition() {
+    TB_first->setEnabled(m_page > 1);
+    TB_PRI->setEnabled(m_page > 1);
+    TB_NEXT->setEnabled(m_page < m_total);
+    TB_LAST->setEnabled(m_page < m_total);
+    StatusPanel1->setText(pagePosition());
+}
+
+QString TFrm_Print_temp::pagePosition() const {
+    return QStringLiteral(" 第 %1 页  总 %2 页").arg(m_page).arg(m_total);
+}
+
+QString TFrm_Print_temp::checkedZoomItem() const {
+    for (QAction* item : m_zoomItems)
+        if (item->isChecked())
+            return item->text();
+    return QString();
+}
+
+void TFrm_Print_temp::setZoom(int percent) {
+    m_zoom = percent;
+    QRP_print->setZoomFactor(percent / 100.0);
+}
+
+void TFrm_Print_temp::clearZoomMarks() {
+    for (QAction* item : m_zoomItems)
+        item->setChecked(false);
+}
+
+void TFrm_Print_temp::TB_allscrClick() {
+    QRP_print->fitInView();
+    m_zoom = qRound(QRP_print->zoomFactor() * 100);
+    clearZoomMarks();
+}
+
+void TFrm_Print_temp::TB_autoClick() {
+    QRP_print->fitToWidth();
+    m_zoom = qRound(QRP_print->zoomFactor() * 100);
+    clearZoomMarks();
+}
+
+void TFrm_Print_temp::TB_100Click() {
+    clearZoomMarks();
+    m_zoomItems.at(4)->setChecked(true);
+    setZoom(100);
+}
+
+void TFrm_Print_temp::zoomItemClick(QAction* item) {
+    clearZoomMarks();
+    item->setChecked(true);
+    setZoom(item->data().toInt());
+}
+
+void TFrm_Print_temp::TB_firstClick() {
+    goToPage(1);
+}
+void TFrm_Print_temp::TB_PRIClick() {
+    goToPage(std::max(1, m_page - 1));
+}
+void TFrm_Print_temp::TB_NEXTClick() {
+    goToPage(m_page + 1);
+}
+void TFrm_Print_temp::TB_LASTClick() {
+    goToPage(m_total);
+}
+
+void TFrm_Print_temp::TB_PRINTSETUPClick() {
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // No printer: say so; the setup dialog still opens so that the pages can go to a
+        // PDF file instead.
+        shell::ModalRunner::error(this, QStringLiteral("没有找到或系统没有安装默认打印机!"));
+    }
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setObjectName(QStringLiteral("printSetup"));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintPageRange);
+    dialog.setWindowTitle(QStringLiteral("打印设置"));
+    // The dialog only sets the printer up: its accept button says so.
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>()) {
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("确定"));
+        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel))
+            cancel->setText(QStringLiteral("取消"));
+    }
+    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted)
+        return;
+    frame::preparePrinter(*m_printer, m_docName);
+    QRP_print->updatePreview();
+    pagesAnnounced();
+}
+
+void TFrm_Print_temp::TB_PRINTClick() {
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+                    QStringLiteral("确定要按当前设置进行打印吗？"),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("printConfirm"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    if (shell::ModalRunner::exec(&box) != QMessageBox::Ok)
+        return;
+    TB_PRINT->setEnabled(false);
+    frame::preparePrinter(*m_printer, m_docName);
+    const int printed = m_render ? m_render(m_printer.get()) : 0;
+    TB_PRINT->setEnabled(true);
+    if (printed == 0) {
+        shell::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
+        return;
+    }
+    if (m_printer->outputFormat() == QPrinter::PdfFormat)
+        StatusPanel2->setText(QStringLiteral("已打印到 %1")
+                                  .arg(QDir::toNativeSeparators(m_printer->outputFileName())));
+    else
+        StatusPanel2->setText(QStringLiteral("已送往打印机 %1").arg(m_printer->printerName()));
+}
+
+void TFrm_Print_temp::TB_EXITClick() {
+    close();
+}
+
+bool TFrm_Print_temp::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_view || watched != m_view->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            setZoom(frame::zoomAfterDoubleClick(m_zoom));
+            clearZoomMarks();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            setZoom(frame::zoomAfterRightClick(m_zoom));
+            clearZoomMarks();
+            return true;
+        }
+        if (mouse->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_dragFrom = mouse->position().toPoint();
+            m_view->viewport()->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        StatusPanel1->setText(QStringLiteral(" 第 %1 页  共 %2 页").arg(m_page).arg(m_total));
+        if (m_dragging) {
+            // The page follows the pointer: the scroll position moves by what the pointer
+            // moved since the last event, the other way.
+            const QPoint at = mouse->position().toPoint();
+            QScrollBar* h = m_view->horizontalScrollBar();
+            QScrollBar* v = m_view->verticalScrollBar();
+            h->setValue(h->value() + (m_dragFrom.x() - at.x()));
+            v->setValue(v->value() + (m_dragFrom.y() - at.y()));
+            m_dragFrom = at;
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && m_dragging) {
+            m_dragging = false;
+            m_view->viewport()->unsetCursor();
+            return true;
+        }
+        break;
+    }
+    case QEvent::ContextMenu:
+        return true; // the right button zooms out
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrm_Print_temp::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible())
+        return;
+    // Another window of the program took the focus while this one is open: beep and take
+    // it back, so the user closes the preview before going back to the document. Dialogs
+    // run from here (printer setup, confirmation, error box) and other programs are left
+    // alone.
+    QWidget* now = QApplication::activeWindow();
+    if (now && now != this && !QApplication::activeModalWidget() && !qobject_cast<QDialog*>(now) &&
+        !qobject_cast<QMenu*>(now)) {
+        QApplication::beep();
+        QPointer<TFrm_Print_temp> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->isVisible()) {
+                self->raise();
+                self->activateWindow();
+            }
+        });
+    }
+}
+
+void TFrm_Print_temp::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_centred) {
+        centreOnScreen();
+        m_centred = true;
+        // The page opens at its top left corner, where the document starts.
+        QTimer::singleShot(0, this, [this] {
+            if (m_view) {
+                m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
+                m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+            }
+        });
+    }
+    pagesAnnounced();
+}
+
+void TFrm_Print_temp::centreOnScreen() {
+    QScreen* screen = QApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The print window: shows the prepared pages of one report, pages through them, zooms, sets
+// up the printer and prints. Every document and voucher window previews here; each preview
+// makes a new window, which frees itself when closed.
+//
+// The pages come from a render function that paints the whole report on a QPrinter (the
+// banded renderer's printReport for documents); the preview, the printer and a PDF file are
+// all painted by that one function.
+//
+// When the system has no printer, printing goes to a PDF file in the default PDF folder
+// (the user's documents folder unless set otherwise), named after the document; the status
+// bar names the file.
+
+#include "frame/ui/bandreport.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGraphicsView;
+class QLabel;
+class QMenu;
+class QPrintPreviewWidget;
+class QPrinter;
+class QToolBar;
+class QToolButton;
+
+namespace frame {
+
+using ReportRenderer = std::function<int(QPrinter*)>;
+
+// Where printing goes when the system has no printer.
+QString defaultPdfFolder();
+void setDefaultPdfFolder(const QString& folder);
+
+// Makes `printer` ready for `docName`: when it would write a PDF (no printer installed) and
+// has no file yet, it gets "<default PDF folder>/<docName>.pdf".
+void preparePrinter(QPrinter& printer, const QString& docName);
+
+// Prints `report` at once with the default printer (or to its PDF file when there is no
+// printer). Returns the output file for PDF output, the printer name otherwise; an empty
+// string when printing failed.
+QString printNow(const BandReport& report);
+
+// The zoom rules of the preview's mouse: a double-click zooms in by 10 up to 400, a right
+// click out by 10 down to 20.
+int zoomAfterDoubleClick(int zoom);
+int zoomAfterRightClick(int zoom);
+
+} // namespace frame
+
+class TFrm_Print_temp : public QMainWindow {
+    Q_OBJECT
+public:
+    TFrm_Print_temp(frame::ReportRenderer render, const QPageLayout& layout, const QString& docName,
+                    QWidget* parent = nullptr);
+    ~TFrm_Print_temp() override;
+
+    // Creates a print window for `report` and shows it (not modal).
+    static TFrm_Print_temp* preview(const frame::BandReport& report, QWidget* parent = nullptr);
+
+    int currentPage() const { return m_page; }
+    int pageCount() const { return m_total; }
+    int zoom() const { return m_zoom; }
+    QString pagePosition() const;    // the page panel of the status bar
+    QString checkedZoomItem() const; // caption of the marked zoom item, empty when none
+    QPrinter* printer() const { return m_printer.get(); }
+    QGraphicsView* pageView() const { return m_view; }
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* TB_allscr = nullptr;     // 整页
+    QToolButton* TB_auto = nullptr;       // 页宽
+    QToolButton* TB_100 = nullptr;        // 自动 (zoom menu)
+    QToolButton* TB_first = nullptr;      // 第一页
+    QToolButton* TB_PRI = nullptr;        // 前一页
+    QToolButton* TB_NEXT = nullptr;       // 后一页
+    QToolButton* TB_LAST = nullptr;       // 最后一页
+    QToolButton* TB_PRINTSETUP = nullptr; // 打印设置
+    QToolButton* TB_PRINT = nullptr;      // 开始打印
+    QToolButton* TB_EXIT = nullptr;       // 退出
+    QMenu* PopupMenu1 = nullptr;          // the zoom items
+    QPrintPreviewWidget* QRP_print = nullptr;
+    QLabel* StatusPanel0 = nullptr;
+    QLabel* StatusPanel1 = nullptr; // page position
+    QLabel* StatusPanel2 = nullptr;
+
+    void TB_allscrClick();
+    void TB_autoClick();
+    void TB_100Click();
+    void TB_firstClick();
+    void TB_PRIClick();
+    void TB_NEXTClick();
+    void TB_LASTClick();
+    void TB_PRINTSETUPClick();
+    void TB_PRINTClick();
+    void TB_EXITClick();
+    void zoomItemClick(QAction* item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QToolButton* addButton(const QString& name, const QString& caption, int icon);
+    void paintRequested(QPrinter* printer);
+    void pagesAnnounced();
+    void goToPage(int page);
+    void setZoom(int percent);
+    void clearZoomMarks();
+    void refreshPagePosition();
+    void centreOnScreen();
+
+    frame::ReportRenderer m_render;
+    QString m_docName;
+    std::unique_ptr<QPrinter> m_printer;
+    QGraphicsView* m_view = nullptr;
+    QList<QAction*> m_zoomItems;
+    int m_page = 1;
+    int m_total = 0;
+    int m_zoom = 100;
+    bool m_dragging = false;
+    QPoint m_dragFrom;
+    bool m_centred = false;
+};

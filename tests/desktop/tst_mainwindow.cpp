@@ -1,0 +1,481 @@
+// The main window: the three routes into a function (desktop caption, menu item, tool
+// button), the status line and timers, re-login and exit with their locks, the desktop pages.
+
+#include "desktop/tdesktopf.h"
+#include "desktop/tfmess.h"
+#include "desktop/tfrmauthor.h"
+#include "desktop/tfrmmain.h"
+#include "shell/jsf.h"
+#include "shell/locks.h"
+#include "shell/loginrules.h"
+#include "shell/messageboard.h"
+#include "shell/navigator.h"
+#include "shell/routes.h"
+#include "shell/tdm.h"
+#include "store/sql.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/fixture.h"
+#include "tests/support/workstation.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using testsupport::Builder;
+using testsupport::DialogScript;
+using testsupport::TempAccountSet;
+using testsupport::Workstation;
+
+namespace {
+
+const QDate kLoginDate = Workstation::defaultLoginDate();
+
+// The main window's timers keep running after a login here: they are what is tested.
+constexpr auto kTimersRun = Workstation::Timers::KeepRunning;
+
+bool moduleLocked(const QSqlDatabase& db, const QString& kind) {
+    return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc = ?"), {kind})
+               .toInt() != 0;
+}
+
+bool loginLocked(const QSqlDatabase& db, const QString& userName) {
+    return store::scalar(db, QStringLiteral("SELECT dl FROM Useright WHERE USERM = ?"), {userName})
+               .toInt() != 0;
+}
+
+QAction* menuItem(QMenuBar* bar, const QString& menuTitle, const QString& text) {
+    for (QAction* top : bar->actions()) {
+        if (top->text() != menuTitle || !top->menu())
+            continue;
+        for (QAction* a : top->menu()->actions())
+            if (a->text() == text)
+                return a;
+    }
+    return nullptr;
+}
+
+// A document window that registers under TFrmcgrk for the lifetime of the object.
+class FakeInbound {
+public:
+    FakeInbound() {
+        shell::Routes::registerWindow(QStringLiteral("TFrmcgrk"),
+                                      [this](shell::OpenContext&) -> QWidget* {
+                                          ++created;
+                                          auto* w = new QWidget;
+                                          w->setObjectName(QStringLiteral("TFrmcgrk"));
+                                          last = w;
+                                          return w;
+                                      });
+    }
+    ~FakeInbound() {
+        shell::Routes::unregisterWindow(QStringLiteral("TFrmcgrk"));
+        delete last.data();
+    }
+    int created = 0;
+    QPointer<QWidget> last;
+};
+
+void flushDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TjsF::destroyInstance(); }
+    void rightsRefusedOnEveryRoute_data();
+    void rightsRefusedOnEveryRoute();
+    void menusAndToolBar();
+    void statusLineAfterLogin();
+    void clockTicksEverySecondTick();
+    void wizardOpensOncePerLogin();
+    void pollShowsNewMessage();
+    void cancelledExitKeepsLocks();
+    void confirmedExitReleasesLocksAndClosesDocuments();
+    void reloginReleasesLocksAndLogsInAgain();
+    void cancelledReloginEndsTheProgram();
+    void desktopPagesAndHover();
+    void aboutAndHelp();
+};
+
+void MainWindowTest::rightsRefusedOnEveryRoute_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("desktop caption") << "caption";
+    QTest::newRow("menu item") << "menu";
+    QTest::newRow("tool button") << "button";
+}
+
+void MainWindowTest::rightsRefusedOnEveryRoute() {
+    QFETCH(QString, route);
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Builder(set.db())
+        .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"), true,
+              {QStringLiteral("102")})
+        .enabled(true);
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.connected);
+    QVERIFY(ws.logIn(QStringLiteral("lisi"), QStringLiteral("1234")));
+    FakeInbound inbound;
+    DialogScript script;
+
+    if (route == QLatin1String("caption")) {
+        shell::NavCaption* caption =
+            ws.window->desktop()->caption(shell::PagePurchase, QStringLiteral("采购入库"));
+        QVERIFY(caption);
+        caption->click();
+    } else if (route == QLatin1String("menu")) {
+        QAction* item = menuItem(ws.window->menuBar(), QStringLiteral("采购管理(&C)"),
+                                 QStringLiteral("采购入库单"));
+        QVERIFY(item);
+        item->trigger();
+    } else {
+        auto* button = ws.window->findChild<QToolButton*>(QStringLiteral("ToolButton3"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("采购入库"));
+        button->click();
+    }
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().first().title, QStringLiteral("警告！"));
+    QCOMPARE(script.prompts().first().main, QStringLiteral("注意：您没有此项操作的权限!"));
+    QCOMPARE(inbound.created, 0);
+    QVERIFY(!moduleLocked(set.db(), QStringLiteral("cgrk")));
+
+    // With the right granted, the same route opens the window.
+    store::exec(set.db(), QStringLiteral("UPDATE Useright SET \"102\" = 1 WHERE USERID = '003'"));
+    script.clear();
+    ws.window->findChild<QToolButton*>(QStringLiteral("ToolButton3"))->click();
+    QVERIFY(script.prompts().isEmpty());
+    QCOMPARE(inbound.created, 1);
+    QVERIFY(moduleLocked(set.db(), QStringLiteral("cgrk")));
+}
+
+void MainWindowTest::menusAndToolBar() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    QStringList menus;
+    for (QAction* a : ws.window->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, QStringList({QStringLiteral("欢迎使用(&W)"), QStringLiteral("采购管理(&C)"),
+                                 QStringLiteral("销售管理(&X)"), QStringLiteral("库存管理(&K)"),
+                                 QStringLiteral("资金管理(&Z)"), QStringLiteral("报表中心(&B)"),
+                                 QStringLiteral("基础档案(&J)"), QStringLiteral("系统管理(&S)"),
+                                 QStringLiteral("帮助(&H)")}));
+    // The flat tool bar repeats the menus.
+    QStringList flat;
+    for (QToolButton* b : ws.window->ToolBar2->findChildren<QToolButton*>())
+        if (b->menu())
+            flat << b->text();
+    QCOMPARE(flat, menus);
+
+    QStringList buttons;
+    for (int i = 1; i <= 11; ++i) {
+        auto* b = ws.window->findChild<QToolButton*>(QStringLiteral("ToolButton%1").arg(i));
+        QVERIFY(b);
+        buttons << b->text();
+    }
+    QCOMPARE(buttons, QStringList({QStringLiteral("重新登录"), QStringLiteral("商品档案"),
+                                   QStringLiteral("采购入库"), QStringLiteral("销售出库"),
+                                   QStringLiteral("  调拔单  "), QStringLiteral("收款单"),
+                                   QStringLiteral("付款单"), QStringLiteral("销售报表"),
+                                   QStringLiteral("进销存表"), QStringLiteral("商品库存"),
+                                   QStringLiteral("退出系统")}));
+    // Every menu item that names a function names a route of the navigation table.
+    for (QMenu* menu : ws.window->menuBar()->findChildren<QMenu*>())
+        for (QAction* a : menu->actions())
+            if (a->data().isValid())
+                QVERIFY2(shell::findRoute(a->data().toString()), qPrintable(a->text()));
+    QCOMPARE(ws.window->windowTitle(), QStringLiteral("Quillmark--Velmora商务管理软件2.1"));
+    QVERIFY(!ws.window->Timer1->isActive());
+    QVERIFY(!ws.window->Timer2->isActive());
+}
+
+void MainWindowTest::statusLineAfterLogin() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸'"));
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[system]"));
+    QCOMPARE(ws.window->ztlKJQJ->text(), QStringLiteral("营业期:[1]"));
+    QCOMPARE(ws.window->ztlDATE->text(), QStringLiteral("日期:[2026年01月15日]"));
+    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[恒润商贸]"));
+    QCOMPARE(ws.window->Timer1->interval(), 1000);
+    QCOMPARE(ws.window->Timer2->interval(), 5000);
+    QVERIFY(ws.window->Timer1->isActive());
+    QVERIFY(ws.window->Timer2->isActive());
+    // The company window saving a new name shows it at once, without a re-login.
+    store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸有限公司'"));
+    ws.dm.reloadCompany();
+    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[恒润商贸有限公司]"));
+}
+
+void MainWindowTest::clockTicksEverySecondTick() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Builder(set.db()).enabled(true);
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    QVERIFY(ws.window->ztltime->text().isEmpty());
+    ws.window->Timer1Timer();
+    QVERIFY(ws.window->ztltime->text().startsWith(QStringLiteral("当前时间:[")));
+    ws.window->ztltime->clear();
+    ws.window->Timer1Timer();
+    QVERIFY(ws.window->ztltime->text().isEmpty());
+    ws.window->Timer1Timer();
+    QVERIFY(!ws.window->ztltime->text().isEmpty());
+}
+
+void MainWindowTest::wizardOpensOncePerLogin() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    int opened = 0;
+    shell::Routes::registerWindow(QStringLiteral("TFztqyxd"),
+                                  [&opened](shell::OpenContext&) -> QWidget* {
+                                      ++opened;
+                                      auto* d = new QDialog;
+                                      d->setObjectName(QStringLiteral("TFztqyxd"));
+                                      return d;
+                                  });
+    DialogScript script;
+    script.handle(QStringLiteral("TFztqyxd"), [](QDialog*) { return int(QDialog::Rejected); });
+    // The re-login below logs system in again through the workstation's runner.
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    ws.window->Timer1Timer();
+    ws.window->Timer1Timer();
+    // The wizard opens from the event loop, after the tick has returned.
+    QTRY_COMPARE(opened, 1);
+    QVERIFY(ws.window->wizardShown());
+    // A re-login clears the flag: the wizard comes once more.
+    ws.window->relogin();
+    ws.window->Timer1Timer();
+    ws.window->Timer1Timer();
+    QTRY_COMPARE(opened, 2);
+    // An enabled account set never opens it.
+    store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET qy = 1"));
+    ws.window->relogin();
+    QVERIFY(!ws.window->wizardShown());
+    ws.window->Timer1Timer();
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, 2);
+    shell::Routes::unregisterWindow(QStringLiteral("TFztqyxd"));
+}
+
+void MainWindowTest::pollShowsNewMessage() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    ws.window->Timer2Timer();
+    QVERIFY(!ws.window->messageWindow()->isVisible());
+
+    auto other = set.connect();
+    shell::publishMessage(other->db(), QStringLiteral("盘点"), QStringLiteral("周五下午盘点仓库"),
+                          QStringLiteral("orvanta"), QDateTime(kLoginDate, QTime(9, 30)));
+    ws.window->Timer2Timer();
+    QVERIFY(ws.window->messageWindow()->isVisible());
+    QCOMPARE(ws.window->messageWindow()->DBEdit1->text(), QStringLiteral("盘点"));
+    QCOMPARE(ws.window->desktop()->boardSubject->text(), QStringLiteral("盘点"));
+    QCOMPARE(ws.window->desktop()->boardPublisher->text(), QStringLiteral("orvanta"));
+    QCOMPARE(ws.window->desktop()->boardText->toPlainText(), QStringLiteral("周五下午盘点仓库"));
+    QCOMPARE(ws.window->desktop()->boardTime->text(), QStringLiteral("2026-01-15 09:30:00"));
+    // Seen once: closing it and polling again does not bring it back.
+    ws.window->messageWindow()->SpeedButton2->click();
+    ws.window->Timer2Timer();
+    QVERIFY(!ws.window->messageWindow()->isVisible());
+}
+
+void MainWindowTest::cancelledExitKeepsLocks() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Builder(set.db()).enabled(true);
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    FakeInbound inbound;
+    DialogScript script;
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("purchaseInbound")),
+             shell::OpenResult::Opened);
+    ws.window->show();
+
+    script.answer(TjsF::Cancel);
+    QVERIFY(!ws.window->close());
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().first().title, QStringLiteral("Quillmark提示 ！"));
+    QCOMPARE(script.prompts().first().detail, QString());
+    QCOMPARE(script.prompts().first().main, QStringLiteral("您是否要退出本系统?"));
+    QVERIFY(ws.window->isVisible());
+    QVERIFY(inbound.last && inbound.last->isVisible());
+    QVERIFY(moduleLocked(set.db(), QStringLiteral("cgrk")));
+    QVERIFY(loginLocked(set.db(), QStringLiteral("system")));
+    QVERIFY(ws.window->Timer2->isActive());
+}
+
+void MainWindowTest::confirmedExitReleasesLocksAndClosesDocuments() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Builder(set.db()).enabled(true);
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    FakeInbound inbound;
+    DialogScript script;
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("purchaseInbound")),
+             shell::OpenResult::Opened);
+    ws.window->show();
+    QSignalSpy exited(ws.window.get(), &TFrmmain::exited);
+
+    script.answer(TjsF::OK);
+    QVERIFY(ws.window->close());
+    flushDeletes();
+    QCOMPARE(exited.size(), 1);
+    QVERIFY(!inbound.last);
+    QVERIFY(!moduleLocked(set.db(), QStringLiteral("cgrk")));
+    QVERIFY(!loginLocked(set.db(), QStringLiteral("system")));
+    QVERIFY(!ws.window->Timer1->isActive());
+}
+
+void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Builder(set.db())
+        .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"))
+        .enabled(true);
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    FakeInbound inbound;
+    DialogScript script;
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("purchaseInbound")),
+             shell::OpenResult::Opened);
+
+    // Another workstation's lock stays.
+    auto other = set.connect();
+    other->state.userName = QStringLiteral("orvanta");
+    other->state.userId = QStringLiteral("002");
+    auto foreign = shell::ModuleLock::take(*other, QStringLiteral("skd"));
+    QVERIFY(foreign);
+
+    bool lockedDuringLogin = true;
+    bool loginLockDuringLogin = true;
+    bool timersDuringLogin = true;
+    ws.window->setLoginRunner([&] {
+        lockedDuringLogin = moduleLocked(set.db(), QStringLiteral("cgrk"));
+        loginLockDuringLogin = loginLocked(set.db(), QStringLiteral("system"));
+        timersDuringLogin = ws.window->Timer1->isActive() || ws.window->Timer2->isActive();
+        QString error;
+        return ws.dm.connectTo(set.path(), &error) &&
+               shell::login(ws.dm.ctx(), QStringLiteral("lisi"), QStringLiteral("1234"), kLoginDate)
+                   .ok();
+    });
+    ws.window->findChild<QToolButton*>(QStringLiteral("ToolButton1"))->click();
+    QVERIFY(!lockedDuringLogin);
+    QVERIFY(!loginLockDuringLogin);
+    QVERIFY(!timersDuringLogin);
+    QVERIFY(moduleLocked(set.db(), QStringLiteral("skd")));
+    // The open window stays open; the new login is in place.
+    QVERIFY(inbound.last);
+    QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[lisi]"));
+    QVERIFY(ws.window->Timer1->isActive() && ws.window->Timer2->isActive());
+    QVERIFY(loginLocked(set.db(), QStringLiteral("lisi")));
+}
+
+void MainWindowTest::cancelledReloginEndsTheProgram() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    ws.window->show();
+    QSignalSpy exited(ws.window.get(), &TFrmmain::exited);
+    DialogScript script;
+    ws.window->setLoginRunner([&ws] { return !ws.window->confirmExit(); });
+    script.answer(TjsF::OK);
+    ws.window->relogin();
+    QCOMPARE(exited.size(), 1);
+    QVERIFY(!ws.window->isVisible());
+    QCOMPARE(script.prompts().size(), 1); // asked once, by the login dialog's cancel
+}
+
+void MainWindowTest::desktopPagesAndHover() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    TdesktopF* desktop = ws.window->desktop();
+    QCOMPARE(ws.window->centralWidget(), desktop);
+    QCOMPARE(desktop->currentPage(), int(shell::PageWelcome));
+
+    // Every caption of the table sits on its page, and every caption on a page is in the table.
+    for (int page = 0; page < shell::kDesktopPageCount; ++page) {
+        QStringList expected, shown;
+        for (const auto& entry : shell::routesOnPage(page))
+            expected << entry.first->id + QLatin1Char('/') + entry.second;
+        for (shell::NavCaption* c : desktop->captions(page))
+            shown << c->routeId() + QLatin1Char('/') + c->text();
+        expected.sort();
+        shown.sort();
+        QCOMPARE(shown, expected);
+        QVERIFY(desktop->sectionCaption(page));
+    }
+    desktop->sectionCaption(shell::PageSystem)->click();
+    QCOMPARE(desktop->currentPage(), int(shell::PageSystem));
+    auto* note = desktop->findChild<QLabel*>(QStringLiteral("note2"));
+    QVERIFY(note);
+    QCOMPARE(note->text(), QStringLiteral("建议您定期的使用右边的功能,以确保数据的正确和完整性"));
+
+    // Pointing at a caption marks it; leaving restores it; a closed pop-up resets it.
+    ws.window->resize(1280, 800);
+    ws.window->show();
+    shell::NavCaption* query = desktop->caption(shell::PagePurchase, QStringLiteral("单据查询"));
+    QVERIFY(query);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(query, &enter);
+    QVERIFY(query->hovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(query, &leave);
+    QVERIFY(!query->hovered());
+    QCoreApplication::sendEvent(query, &enter);
+    desktop->resetCaption(QStringLiteral("purchaseQuery"));
+    QVERIFY(!query->hovered());
+
+    // The 800 x 600 arrangement is centred.
+    QTRY_COMPARE(desktop->boardGeometry().center().x(), desktop->rect().center().x());
+    QCOMPARE(desktop->boardGeometry().size(), QSize(800, 600));
+}
+
+void MainWindowTest::aboutAndHelp() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    DialogScript script;
+    QString product;
+    script.handle(QStringLiteral("TFrmAuthor"), [&product](QDialog* d) {
+        product = static_cast<TFrmAuthor*>(d)->ProductName->text();
+        return int(QDialog::Accepted);
+    });
+    ws.window->findChild<QAction*>(QStringLiteral("N_about"))->trigger();
+    QCOMPARE(product, QStringLiteral("Velmora商务管理软件2.1"));
+
+    ws.window->findChild<QAction*>(QStringLiteral("N_helpIntro"))->trigger();
+    QVERIFY2(script.prompts().isEmpty(), "the user guide is shipped beside the program");
+    auto* help = ws.window->findChild<QWidget*>(QStringLiteral("THelpF"));
+    QVERIFY(help && help->isVisible());
+    auto* text = help->findChild<QTextBrowser*>(QStringLiteral("HelpText"));
+    QVERIFY(text->toPlainText().contains(QStringLiteral("软件介绍")));
+    QVERIFY(text->textCursor().block().text().contains(QStringLiteral("软件介绍")));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,105 @@
+// The message window: publishing and clearing through its buttons, and what it leaves as the
+// last seen message time.
+
+#include "desktop/tfmess.h"
+#include "shell/jsf.h"
+#include "shell/messageboard.h"
+#include "store/sql.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/fixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using testsupport::DialogScript;
+using testsupport::TempAccountSet;
+
+class MessageWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TjsF::destroyInstance(); }
+    void publishAndClearThroughButtons();
+    void closeMarksShownMessageSeen();
+    void windowIsModelessAndOnTop();
+};
+
+void MessageWindowTest::publishAndClearThroughButtons() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    set.ctx().state.userName = QStringLiteral("system");
+    const QDateTime login = QDateTime::currentDateTime().addSecs(-30);
+    set.ctx().state.lastMessageTime = login;
+    auto other = set.connect();
+    other->state.lastMessageTime = login;
+
+    TFmess window(set.ctx(), nullptr);
+    QSignalSpy changed(&window, &TFmess::messageChanged);
+    window.showBoard();
+    QVERIFY(window.DBEdit1->isReadOnly() && window.DBEdit2->isReadOnly() &&
+            window.DBEdit3->isReadOnly() && window.DBMemo1->isReadOnly());
+
+    window.Edit1->setText(QStringLiteral("放假通知"));
+    window.Memo1->setPlainText(QStringLiteral("五一放假三天。"));
+    window.SpeedButton1->click();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(window.Edit1->text().isEmpty());
+    QVERIFY(window.Memo1->toPlainText().isEmpty());
+    const shell::BoardMessage stored = shell::currentMessage(set.db());
+    QCOMPARE(stored.subject, QStringLiteral("放假通知"));
+    QCOMPARE(stored.text, QStringLiteral("五一放假三天。"));
+    QCOMPARE(stored.publisher, QStringLiteral("system"));
+    QVERIFY(stored.time.isValid());
+    QCOMPARE(window.DBEdit1->text(), QStringLiteral("放假通知"));
+    QCOMPARE(window.DBEdit3->text(), QStringLiteral("system"));
+    // Every workstation is told at its next poll, the publisher's own included.
+    QVERIFY(shell::pollMessageBoard(*other));
+    QVERIFY(shell::pollMessageBoard(set.ctx()));
+
+    const QDateTime seenBeforeClear = set.ctx().state.lastMessageTime;
+    window.SpeedButton3->click();
+    QCOMPARE(changed.size(), 2);
+    QVERIFY(!shell::currentMessage(set.db()).time.isValid());
+    QVERIFY(window.DBEdit1->text().isEmpty());
+    QVERIFY(window.DBMemo1->toPlainText().isEmpty());
+    QCOMPARE(set.ctx().state.lastMessageTime, seenBeforeClear);
+    QVERIFY(!shell::pollMessageBoard(*other));
+}
+
+void MessageWindowTest::closeMarksShownMessageSeen() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    set.ctx().state.userName = QStringLiteral("system");
+    set.ctx().state.lastMessageTime = QDateTime::currentDateTime();
+    const QDateTime published(QDate(2026, 2, 1), QTime(10, 0));
+    shell::publishMessage(set.db(), QStringLiteral("主题"), QStringLiteral("内容"),
+                          QStringLiteral("lisi"), published);
+    TFmess window(set.ctx(), nullptr);
+    window.showBoard();
+    QCOMPARE(window.DBEdit2->text(), QStringLiteral("2026-02-01 10:00:00"));
+    window.SpeedButton2->click();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(set.ctx().state.lastMessageTime, published);
+    QVERIFY(!shell::pollMessageBoard(set.ctx()));
+}
+
+void MessageWindowTest::windowIsModelessAndOnTop() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 100, 1000, 700);
+    TFmess window(set.ctx(), &mainWindow);
+    QCOMPARE(window.windowTitle(), QStringLiteral("消息公告"));
+    QVERIFY(!window.isModal());
+    QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(window.SpeedButton1->text(), QStringLiteral("发布消息"));
+    QCOMPARE(window.SpeedButton3->text(), QStringLiteral("清空消息"));
+    QCOMPARE(window.SpeedButton2->text(), QStringLiteral("关闭"));
+    window.showBoard();
+    QVERIFY(qAbs(window.frameGeometry().center().x() - mainWindow.frameGeometry().center().x()) <=
+            20);
+}
+
+QTEST_MAIN(MessageWindowTest)
+#include "tst_messageboard_ui.moc"
