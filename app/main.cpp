@@ -7,6 +7,7 @@
 #include "desktop/tlogin.h"
 #include "desktop/tshapef.h"
 #include "documents/ui/windows.h"
+#include "frame/ui/theme.h"
 #include "master/registration.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
@@ -133,8 +134,10 @@ int main(int argc, char** argv) {
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
-    if (qobject_cast<QGuiApplication*>(&app))
+    if (auto* gui = qobject_cast<QApplication*>(&app)) {
         QGuiApplication::setApplicationDisplayName(TFrmmain::applicationTitle());
+        frame::applyTheme(*gui);
+    }
     // Qt's own dialogs (print, file, message-box buttons) speak Chinese like the rest.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtTranslator;

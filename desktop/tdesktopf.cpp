@@ -1,5 +1,7 @@
 #include "desktop/tdesktopf.h"
 
+#include "frame/ui/theme.h"
+
 #include "shell/locks.h"
 #include "shell/routes.h"
 
@@ -422,20 +424,6 @@ QString pageSubtitle(int page) {
     }
 }
 
-const QString kBoardStyle = QStringLiteral(
-    "QFrame#board { background: #fbfcfe; border-radius: 14px; }"
-    "QFrame#sidebar { border-top-left-radius: 14px; border-bottom-left-radius: 14px;"
-    " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1c3d63, stop:1 #285d93); }"
-    "QLabel#pageTitle { color: #1d2b3a; }"
-    "QLabel#pageSubtitle { color: #7a8797; }"
-    "QLabel[role=\"group\"] { color: #5d6b7b; font-weight: bold; }"
-    "QFrame#messagePanel { background: white; border: 1px solid #e1e7ef; border-radius: 10px; }"
-    "QFrame#note1 { background: #fff7e6; border: 1px solid #f3d19c; border-radius: 8px; }"
-    "QLabel#note1Text { color: #8a5a00; }"
-    "QLabel#note2 { color: #5d6b7b; }"
-    "QTextBrowser#boardText { background: #f6f8fb; border: none; border-radius: 6px;"
-    " padding: 6px; color: #2b3a4a; }");
-
 QLabel* groupLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setProperty("role", QStringLiteral("group"));
@@ -599,7 +587,6 @@ TdesktopF::TdesktopF(QWidget* parent) : QWidget(parent) {
     m_board = new QFrame(this);
     m_board->setObjectName(QStringLiteral("board"));
     m_board->setFixedSize(kBoardWidth, kBoardHeight);
-    m_board->setStyleSheet(kBoardStyle);
     auto* shadow = new QGraphicsDropShadowEffect(m_board);
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 8);
@@ -657,9 +644,9 @@ QWidget* TdesktopF::buildSidebar() {
     nameFont.setPointSize(15);
     nameFont.setBold(true);
     name->setFont(nameFont);
-    name->setStyleSheet(QStringLiteral("color: white;"));
+    frame::setRole(name, QStringLiteral("onDark"));
     auto* product = new QLabel(QStringLiteral("商务管理软件2.1"), sidebar);
-    product->setStyleSheet(QStringLiteral("color: rgba(255,255,255,170);"));
+    frame::setRole(product, QStringLiteral("onDarkSoft"));
     auto* nameBox = new QVBoxLayout;
     nameBox->setSpacing(0);
     nameBox->addWidget(name);
@@ -684,7 +671,7 @@ QWidget* TdesktopF::buildSidebar() {
     column->addStretch();
     auto* company = new QLabel(QStringLiteral("Zentri科技"), sidebar);
     company->setAlignment(Qt::AlignCenter);
-    company->setStyleSheet(QStringLiteral("color: rgba(255,255,255,120);"));
+    frame::setRole(company, QStringLiteral("onDarkFaint"));
     column->addWidget(company);
     return sidebar;
 }
@@ -732,7 +719,7 @@ QLabel* flowArrow(QWidget* parent) {
     auto* arrow = new QLabel(QStringLiteral("→"), parent);
     arrow->setFixedWidth(18);
     arrow->setAlignment(Qt::AlignCenter);
-    arrow->setStyleSheet(QStringLiteral("color: #9fb0c3; font-size: 16pt;"));
+    frame::setRole(arrow, QStringLiteral("arrow"));
     return arrow;
 }
 } // namespace
@@ -927,7 +914,7 @@ QWidget* TdesktopF::buildWelcomePage() {
     headingFont.setPointSize(13);
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    heading->setStyleSheet(QStringLiteral("color: #1d2b3a;"));
+    frame::setRole(heading, QStringLiteral("title"));
 
     boardSubject = new QLabel(panel);
     boardSubject->setObjectName(QStringLiteral("boardSubject"));
@@ -935,20 +922,20 @@ QWidget* TdesktopF::buildWelcomePage() {
     subjectFont.setPointSize(11);
     subjectFont.setBold(true);
     boardSubject->setFont(subjectFont);
-    boardSubject->setStyleSheet(QStringLiteral("color: #2f6fb5;"));
+    frame::setRole(boardSubject, QStringLiteral("accent"));
     boardSubject->setTextFormat(Qt::PlainText);
 
     auto* timeCaption = new QLabel(QStringLiteral("发布时间:"), panel);
-    timeCaption->setStyleSheet(QStringLiteral("color: #7a8797;"));
+    frame::setRole(timeCaption, QStringLiteral("muted"));
     boardTime = new QLabel(panel);
     boardTime->setObjectName(QStringLiteral("boardTime"));
-    boardTime->setStyleSheet(QStringLiteral("color: #2b3a4a;"));
+    frame::setRole(boardTime, QStringLiteral("body"));
     auto* publisherCaption = new QLabel(QStringLiteral("发布人"), panel);
-    publisherCaption->setStyleSheet(QStringLiteral("color: #7a8797;"));
+    frame::setRole(publisherCaption, QStringLiteral("muted"));
     boardPublisher = new QLabel(panel);
     boardPublisher->setObjectName(QStringLiteral("boardPublisher"));
     boardPublisher->setTextFormat(Qt::PlainText);
-    boardPublisher->setStyleSheet(QStringLiteral("color: #2b3a4a;"));
+    frame::setRole(boardPublisher, QStringLiteral("body"));
 
     boardText = new QTextBrowser(panel);
     boardText->setObjectName(QStringLiteral("boardText"));

@@ -1,4 +1,7 @@
 #include "desktop/tfmess.h"
+#include "frame/ui/placement.h"
+
+#include "frame/ui/theme.h"
 
 #include "shell/jsf.h"
 #include "shell/modal.h"
@@ -17,7 +20,7 @@
 namespace {
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #51606f;"));
+    frame::setRole(label, QStringLiteral("hint"));
     return label;
 }
 } // namespace
@@ -29,18 +32,6 @@ TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
     setObjectName(QStringLiteral("TFmess"));
     setWindowTitle(QStringLiteral("消息公告"));
     setModal(false);
-    setStyleSheet(QStringLiteral(
-        "TFmess { background: #f4f7fb; }"
-        "QFrame#Panel1, QFrame#Panel2 { background: white; border: 1px solid #d8e0ea;"
-        " border-radius: 8px; }"
-        "QLineEdit, QPlainTextEdit { border: 1px solid #ccd6e2; border-radius: 4px;"
-        " padding: 3px; background: white; }"
-        "QLineEdit[readOnly=\"true\"], QPlainTextEdit[readOnly=\"true\"] { background: #f7f9fc; }"
-        "QPushButton { padding: 5px 14px; border-radius: 4px; border: 1px solid #b8c6d6;"
-        " background: #ffffff; }"
-        "QPushButton:hover { background: #eaf2fd; }"
-        "QPushButton#SpeedButton1 { background: #2f6fb5; color: white; border-color: #2f6fb5; }"
-        "QPushButton#SpeedButton1:hover { background: #3b80cc; }"));
 
     // The board: what is stored now.
     auto* board = new QFrame(this);
@@ -51,7 +42,7 @@ TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
     headingFont.setPointSize(headingFont.pointSize() + 3);
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    heading->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    frame::setRole(heading, QStringLiteral("heading"));
 
     DBEdit1 = new QLineEdit(board);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -101,6 +92,7 @@ TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
 
     SpeedButton1 = new QPushButton(QStringLiteral("发布消息"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    frame::setRole(SpeedButton1, QStringLiteral("primary"));
     SpeedButton3 = new QPushButton(QStringLiteral("清空消息"), this);
     SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     SpeedButton2 = new QPushButton(QStringLiteral("关闭"), this);
@@ -152,17 +144,10 @@ void TFmess::showMessage(const shell::BoardMessage& message) {
 void TFmess::showBoard() {
     refresh();
     if (!isVisible())
-        centreOnMainWindow();
+        frame::centreOn(this, m_mainWindow);
     show();
     raise();
     activateWindow();
-}
-
-void TFmess::centreOnMainWindow() {
-    if (!m_mainWindow)
-        return;
-    const QRect frame = m_mainWindow->frameGeometry();
-    move(frame.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TFmess::SpeedButton1Click() {

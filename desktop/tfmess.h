@@ -47,7 +47,6 @@ Q_SIGNALS:
 
 private:
     void showMessage(const shell::BoardMessage& message);
-    void centreOnMainWindow();
 
     store::LoginContext& m_ctx;
     QWidget* m_mainWindow;

@@ -1,5 +1,7 @@
 #include "desktop/tfrmauthor.h"
 
+#include "frame/ui/theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -37,7 +39,6 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
     setObjectName(QStringLiteral("TFrmAuthor"));
     setWindowTitle(QStringLiteral("关于"));
     setModal(true);
-    setStyleSheet(QStringLiteral("TFrmAuthor { background: white; }"));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -49,11 +50,11 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
     nameFont.setPointSize(15);
     nameFont.setBold(true);
     ProductName->setFont(nameFont);
-    ProductName->setStyleSheet(QStringLiteral("color: #1d2b3a;"));
+    frame::setRole(ProductName, QStringLiteral("title"));
     auto* line = new QLabel(QStringLiteral("进销存：采购、销售、库存与资金管理"), this);
-    line->setStyleSheet(QStringLiteral("color: #7a8797;"));
+    frame::setRole(line, QStringLiteral("muted"));
     auto* company = new QLabel(QStringLiteral("Zentri科技"), this);
-    company->setStyleSheet(QStringLiteral("color: #c00000;"));
+    frame::setRole(company, QStringLiteral("warning"));
 
     OKButton = new QPushButton(QStringLiteral("确定"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

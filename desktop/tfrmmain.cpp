@@ -99,22 +99,6 @@ QString TFrmmain::applicationTitle() {
 TFrmmain::TFrmmain(Tdm* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     setObjectName(QStringLiteral("TFrmmain"));
     setWindowTitle(applicationTitle());
-    setStyleSheet(QStringLiteral(
-        "QToolBar#ToolBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #ffffff, stop:1 #f1f4f8); border: none; border-bottom: 1px solid #dde3ea;"
-        " spacing: 2px; padding: 2px 8px; }"
-        "QToolBar#ToolBar1 QToolButton { color: #2b3a4a; padding: 3px 6px; border-radius: 6px;"
-        " min-width: 58px; }"
-        "QToolBar#ToolBar1 QToolButton:hover { background: #e8f0fa; color: #d91f26; }"
-        "QToolBar#ToolBar2 { background: #ffffff; border: none; border-bottom: 1px solid #e6eaf0;"
-        " spacing: 0px; padding: 0px 6px; }"
-        "QToolBar#ToolBar2 QToolButton { color: #2b3a4a; padding: 4px 10px; border-radius: 4px; }"
-        "QToolBar#ToolBar2 QToolButton:hover, QToolBar#ToolBar2 QToolButton:pressed"
-        " { background: #e8f0fa; }"
-        "QToolBar#ToolBar2 QToolButton::menu-indicator { image: none; width: 0px; }"
-        "QStatusBar { background: #f4f6f9; border-top: 1px solid #dde3ea; color: #4a5a6b; }"
-        "QStatusBar QLabel { padding: 0px 10px; color: #4a5a6b; }"
-        "QStatusBar::item { border: none; border-right: 1px solid #dde3ea; }"));
 
     m_nav = new shell::Navigator(dm->ctx(), dm, this, this);
     m_nav->setReloginHandler([this] { relogin(); });

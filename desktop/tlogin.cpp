@@ -1,4 +1,7 @@
 #include "desktop/tlogin.h"
+#include "frame/ui/placement.h"
+
+#include "frame/ui/theme.h"
 
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
@@ -62,7 +65,7 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     nameFont.setPointSize(12);
     nameFont.setBold(true);
     Label4->setFont(nameFont);
-    Label4->setStyleSheet(QStringLiteral("color: #d00000;"));
+    frame::setRole(Label4, QStringLiteral("warning"));
     Label4->setMinimumWidth(220);
 
     path = new QLineEdit(this);
@@ -148,10 +151,7 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    frame::centreOnScreen(this);
 }
 
 bool Tlogin::run() {

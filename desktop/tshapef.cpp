@@ -1,4 +1,7 @@
 #include "desktop/tshapef.h"
+#include "frame/ui/placement.h"
+
+#include "frame/ui/theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -80,8 +83,6 @@ TshapeF::TshapeF(QWidget* parent)
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setStyleSheet(
-        QStringLiteral("#Panel1 { background: white; border: 1px solid #8aa0b8; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
@@ -95,11 +96,11 @@ TshapeF::TshapeF(QWidget* parent)
     title.setPointSize(20);
     title.setBold(true);
     Label1->setFont(title);
-    Label1->setStyleSheet(QStringLiteral("color: #1f4e8c;"));
+    frame::setRole(Label1, QStringLiteral("heading"));
 
     Label2 = new QLabel(QStringLiteral("建议使用 1024*768 的分辨率"), panel);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setStyleSheet(QStringLiteral("color: #555555;"));
+    frame::setRole(Label2, QStringLiteral("hint"));
 
     Label3 = new QLabel(QStringLiteral("Zentri科技"), panel);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -107,7 +108,7 @@ TshapeF::TshapeF(QWidget* parent)
     company.setPointSize(12);
     company.setBold(true);
     Label3->setFont(company);
-    Label3->setStyleSheet(QStringLiteral("color: #c00000;"));
+    frame::setRole(Label3, QStringLiteral("warning"));
 
     auto* texts = new QVBoxLayout;
     texts->addStretch();
@@ -124,7 +125,7 @@ TshapeF::TshapeF(QWidget* parent)
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(480, 200)));
-    centreOnScreen();
+    frame::centreOnScreen(this);
 }
 
 void TshapeF::showAndPaint() {
@@ -134,10 +135,3 @@ void TshapeF::showAndPaint() {
     QApplication::processEvents();
 }
 
-void TshapeF::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-}

@@ -20,5 +20,4 @@ public:
     QLabel* Label3 = nullptr;  // Zentri科技
 
 private:
-    void centreOnScreen();
 };

@@ -1,5 +1,7 @@
 #include "master/categorybrowser.h"
 
+#include "frame/ui/theme.h"
+
 #include "frame/core/pagedmodel.h"
 #include "master/categorydialogs.h"
 #include "master/recordgrid.h"
@@ -53,7 +55,6 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     setObjectName(kind.browserClass);
     setWindowTitle(kind.browserCaption);
     setModal(true);
-    setStyleSheet(windowStyle());
 
     // Tool bar.
     auto* bar = newToolBar(this);
@@ -100,7 +101,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     leftLayout->addWidget(TreeView1, 3);
     if (kind.describe) {
         auto* describeLabel = new QLabel(QStringLiteral("商品介绍"), left);
-        describeLabel->setStyleSheet(QStringLiteral("color: #1f4e79; font-weight: bold;"));
+        frame::setRole(describeLabel, QStringLiteral("strongHeading"));
         DBMemo1 = new QPlainTextEdit(left);
         DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
         DBMemo1->setReadOnly(true);
@@ -118,7 +119,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     dblist = recordGrid(kind, m_model, this, kReadError, right);
     m_count = new QLabel(right);
     m_count->setObjectName(QStringLiteral("countLabel"));
-    m_count->setStyleSheet(QStringLiteral("color: #51606f;"));
+    frame::setRole(m_count, QStringLiteral("hint"));
     rightLayout->addWidget(dblist, 1);
     rightLayout->addWidget(m_count);
 

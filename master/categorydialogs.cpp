@@ -1,4 +1,5 @@
 #include "master/categorydialogs.h"
+#include "frame/ui/placement.h"
 
 #include "master/records.h"
 #include "master/style.h"
@@ -105,7 +106,6 @@ TFdafl::TFdafl() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
     setObjectName(QStringLiteral("TFdafl"));
     setWindowTitle(QStringLiteral("商品分类"));
     setModal(true);
-    setStyleSheet(windowStyle());
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -167,7 +167,7 @@ bool TFdafl::run() {
 
 void TFdafl::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    centreOnScreen(this);
+    frame::centreOnScreen(this);
     (m_new ? Edit3 : Edit2)->setFocus();
 }
 
@@ -230,7 +230,6 @@ TsplLF::TsplLF() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
     setObjectName(QStringLiteral("TsplLF"));
     setWindowTitle(QStringLiteral("分类目录树"));
     setModal(true);
-    setStyleSheet(windowStyle());
 
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
@@ -258,21 +257,13 @@ TsplLF::TsplLF() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
     layout->addLayout(chosen);
     layout->addLayout(buttons);
     resize(300, 420);
-    placeBottomRight();
+    frame::placeBottomRight(this);
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TsplLF::TreeView1Change);
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn3, &QPushButton::clicked, this, &TsplLF::BitBtn3Click);
-}
-
-void TsplLF::placeBottomRight() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    move(area.right() + 1 - frameGeometry().width(), area.bottom() + 1 - frameGeometry().height());
 }
 
 bool TsplLF::pick(TreeSource source) {

@@ -90,7 +90,6 @@ public:
 private:
     TsplLF();
     void TreeView1Change();
-    void placeBottomRight();
 
     TreeSource m_source;
     QString m_chosen;

@@ -1,4 +1,5 @@
 #include "master/editsheet.h"
+#include "frame/ui/theme.h"
 
 #include "master/categorydialogs.h"
 #include "master/style.h"
@@ -58,20 +59,6 @@ EditSheet::EditSheet(const MasterKind& kind, SheetHost* host, QWidget* parent)
     setObjectName(kind.editClass);
     setWindowTitle(kind.editCaption);
     setModal(true);
-    setStyleSheet(
-        windowStyle() +
-        QStringLiteral("QFrame#sheet { background: white; border: 1px solid #9fb3c8; }"
-                       "QLabel[sheetRole=\"label\"] { background: #eef3f9; color: #17324d;"
-                       " padding: 0 8px; border-bottom: 1px solid #d5dde6;"
-                       " border-right: 1px solid #d5dde6; }"
-                       "QLabel[sheetRole=\"star\"] { color: #e00000; font-weight: bold;"
-                       " background: #eef3f9; border-bottom: 1px solid #d5dde6; }"
-                       "QLabel[sheetRole=\"value\"] { background: white; color: #101820;"
-                       " padding: 0 6px; border-bottom: 1px solid #d5dde6; }"
-                       "QFrame[sheetRole=\"cell\"] { border-bottom: 1px solid #d5dde6; }"
-                       "QLineEdit[sheetRole=\"edit\"] { border: 1px solid #2f6fb5;"
-                       " background: #fffbe6; }"
-                       "QLabel#hint { color: #51606f; }"));
 
     // Tool bar: one row of buttons; the mode decides which of them show.
     btnSave = button(QStringLiteral("btnSave"), QStringLiteral("保存"), this);
@@ -160,7 +147,7 @@ void EditSheet::buildRows(QGridLayout* grid) {
         row.label->setMinimumHeight(rowHeight);
         row.label->setCursor(Qt::PointingHandCursor);
         if (m_kind.hoverLabels)
-            row.label->setStyleSheet(QStringLiteral("color: %1;").arg(kLabelColour));
+            frame::setRole(row.label, QStringLiteral("sheetLink"));
         row.star = new QLabel(f.required ? QStringLiteral("*") : QString(), this);
         row.star->setObjectName(QStringLiteral("star_") + f.column);
         row.star->setProperty("sheetRole", QStringLiteral("star"));
@@ -203,7 +190,7 @@ void EditSheet::buildRows(QGridLayout* grid) {
             btnCategory->setToolTip(QStringLiteral("选择分类"));
             btnCategory->setFocusPolicy(Qt::NoFocus);
             line->addWidget(btnCategory);
-            cell->setStyleSheet(QStringLiteral("border-bottom: 1px solid #d5dde6;"));
+            cell->setProperty("sheetRole", QStringLiteral("cell"));
             grid->addWidget(cell, r, 2);
             connect(btnCategory, &QToolButton::clicked, this, &EditSheet::btnCategoryClick);
         } else {
@@ -465,11 +452,11 @@ bool EditSheet::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::Enter:
         if (watched == row.label && m_kind.hoverLabels)
-            row.label->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+            frame::setRole(row.label, QStringLiteral("sheetLinkHover"));
         break;
     case QEvent::Leave:
         if (watched == row.label && m_kind.hoverLabels)
-            row.label->setStyleSheet(QStringLiteral("color: %1;").arg(kLabelColour));
+            frame::setRole(row.label, QStringLiteral("sheetLink"));
         break;
     default:
         break;

@@ -1,4 +1,7 @@
 #include "master/pickers.h"
+#include "frame/ui/placement.h"
+
+#include "frame/ui/theme.h"
 
 #include "frame/core/pagedmodel.h"
 #include "frame/core/rowsmodel.h"
@@ -52,7 +55,6 @@ MasterPicker::MasterPicker(PickerKind kind)
     setObjectName(m_spec.windowClass);
     setWindowTitle(m_spec.caption);
     setModal(true);
-    setStyleSheet(windowStyle());
 
     auto* searchLabel = new QLabel(QStringLiteral("编码:"), this);
     Edit1 = new QLineEdit(this);
@@ -62,9 +64,7 @@ MasterPicker::MasterPicker(PickerKind kind)
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("过滤"), this);
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("选择"), this);
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("取消"), this);
-    BitBtn3->setStyleSheet(
-        QStringLiteral("QPushButton { background: #2f6fb5; color: white; border-color: #2f6fb5; }"
-                       "QPushButton:hover { background: #3b80cc; }"));
+    frame::setRole(BitBtn3, QStringLiteral("primary"));
 
     m_model = new frame::PagedQueryModel(this);
     m_model->setSource(store::quoteIdent(m_spec.table) + QStringLiteral(" a"),
@@ -131,7 +131,7 @@ bool MasterPicker::pick(const QSqlDatabase& db) {
 
 void MasterPicker::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    centreOnScreen(this);
+    frame::centreOnScreen(this);
     Edit1->setFocus();
 }
 
@@ -319,7 +319,6 @@ TserchF::TserchF()
     setObjectName(QStringLiteral("TserchF"));
     setWindowTitle(QStringLiteral("选择预定单"));
     setModal(true);
-    setStyleSheet(windowStyle());
 
     m_model = new frame::RowsModel(this);
     m_model->setCaptions(orderColumnCaptions());
@@ -333,7 +332,7 @@ TserchF::TserchF()
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    frame::setRole(Label2, QStringLiteral("alert"));
     Label2->setMinimumWidth(140);
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("确定"), this);
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
@@ -373,7 +372,7 @@ void TserchF::openQuery(const QSqlDatabase& db, const QString& sql, const QVaria
 }
 
 bool TserchF::pick() {
-    centreOnScreen(this);
+    frame::centreOnScreen(this);
     return shell::ModalRunner::exec(this) == QDialog::Accepted;
 }
 

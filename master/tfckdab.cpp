@@ -36,9 +36,6 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     setObjectName(kind.browserClass);
     setWindowTitle(kind.browserCaption);
     setModal(true);
-    setStyleSheet(windowStyle() +
-                  QStringLiteral("QFrame#Panel1 { background: white; border: 1px solid #c5d2e0;"
-                                 " border-radius: 4px; }"));
 
     auto* bar = newToolBar(this);
     ToolButton2 = toolButton(QStringLiteral("ToolButton2"), kind.newButton,

@@ -34,7 +34,6 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::Box);
-    panel->setStyleSheet(QStringLiteral("#Panel1 { background: #f4f8fc; border: 1px solid #7a8ca0; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
@@ -45,19 +44,19 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     markFont.setPointSize(13);
     markFont.setBold(true);
     mark->setFont(markFont);
-    mark->setStyleSheet(QStringLiteral("color: #c00000;"));
+    mark->setProperty("role", QStringLiteral("warning"));
     auto* heading = new QLabel(QStringLiteral("Velmora商务提示！"), panel);
     heading->setObjectName(QStringLiteral("Label4"));
     QFont headingFont = heading->font();
     headingFont.setPointSize(11);
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    heading->setStyleSheet(QStringLiteral("color: #007a33;"));
+    heading->setProperty("role", QStringLiteral("success"));
 
     Label2 = new QLabel(panel);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label2->setStyleSheet(QStringLiteral("color: black;"));
+    Label2->setProperty("role", QStringLiteral("plain"));
     Label1 = new QLabel(panel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
@@ -65,7 +64,7 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     mainFont.setPointSize(11);
     mainFont.setBold(true);
     Label1->setFont(mainFont);
-    Label1->setStyleSheet(QStringLiteral("color: #d00000;"));
+    Label1->setProperty("role", QStringLiteral("warning"));
 
     auto* line = new QFrame(panel);
     line->setObjectName(QStringLiteral("Bevel1"));

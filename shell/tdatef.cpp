@@ -50,8 +50,6 @@ TdateF::TdateF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     auto* frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("Panel2"));
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet(
-        QStringLiteral("#Panel2 { background: #f4f8fc; border: 1px solid #7a8ca0; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -60,8 +58,6 @@ TdateF::TdateF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setMinimumHeight(24);
-    Panel1->setStyleSheet(
-        QStringLiteral("background: #2a5d9f; color: white; font-weight: bold; padding: 2px;"));
     Panel1->setCursor(Qt::SizeAllCursor);
 
     SpinEdit1 = new QSpinBox(frame);
@@ -187,15 +183,10 @@ bool TdateF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TdateF::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    centreOnScreen();
-}
-
-void TdateF::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+void TdateF::setVisible(bool visible) {
+    // A parentless dialog is centred on the screen by Qt when shown, unless it was moved:
+    // forget the drag of the last showing, so the picker opens centred every time.
+    if (visible && !isVisible())
+        setAttribute(Qt::WA_Moved, false);
+    QDialog::setVisible(visible);
 }

@@ -36,13 +36,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     explicit TdateF(QWidget* parent = nullptr);
     void MonthCalendar1Click();
     void yearOrMonthChanged();
-    void centreOnScreen();
 
     bool m_syncing = false;
     QPoint m_dragOffset;

@@ -1,4 +1,5 @@
 #include "users/tfchangpassword.h"
+#include "frame/ui/theme.h"
 
 #include "shell/jsf.h"
 #include "shell/modal.h"
@@ -20,15 +21,6 @@ TFchangpassword::TFchangpassword(store::LoginContext& ctx, QWidget* parent)
     : QDialog(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("TFchangpassword"));
     setWindowTitle(QStringLiteral("更改口令"));
-    setStyleSheet(QStringLiteral(
-        "QDialog { background: #f4f7fb; }"
-        "QFrame#Panel1 { background: white; border: 1px solid #d8e0ea; border-radius: 8px; }"
-        "QLineEdit { border: 1px solid #ccd6e2; border-radius: 4px; padding: 3px; }"
-        "QLineEdit:focus { border-color: #2f6fb5; }"
-        "QPushButton { padding: 5px 16px; border-radius: 4px; border: 1px solid #b8c6d6;"
-        " background: white; }"
-        "QPushButton:hover { background: #eaf2fd; }"
-        "QPushButton#Button1 { background: #2f6fb5; color: white; border-color: #2f6fb5; }"));
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -47,6 +39,7 @@ TFchangpassword::TFchangpassword(store::LoginContext& ctx, QWidget* parent)
     form->addRow(QStringLiteral("验证口令"), Edit2);
 
     Button1 = new QPushButton(QStringLiteral("确定"), this);
+    frame::setRole(Button1, QStringLiteral("primary"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("取消"), this);

@@ -1,5 +1,7 @@
 #include "users/tfuserda_ed.h"
 
+#include "frame/ui/theme.h"
+
 #include "shell/jsf.h"
 #include "shell/modal.h"
 #include "store/sql.h"
@@ -24,16 +26,6 @@ const QString kTitle = QStringLiteral("Orvanta提示 ！");
 TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("TFuserda_ed"));
     setWindowTitle(QStringLiteral("用户档案"));
-    setStyleSheet(QStringLiteral(
-        "QDialog { background: #f4f7fb; }"
-        "QFrame#Panel1 { background: white; border: 1px solid #d8e0ea; border-radius: 8px; }"
-        "QLineEdit { border: 1px solid #ccd6e2; border-radius: 4px; padding: 3px; }"
-        "QLineEdit:focus { border-color: #2f6fb5; }"
-        "QLineEdit[readOnly=\"true\"] { background: #f2f4f7; color: #51606f; }"
-        "QToolBar { background: transparent; border: none; spacing: 4px; }"
-        "QToolButton { padding: 4px 10px; border: 1px solid #c9d4e0; border-radius: 4px;"
-        " background: white; }"
-        "QToolButton:hover { background: #eaf2fd; }"));
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -76,7 +68,7 @@ TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(pa
         grid->addWidget(edit, r, 1);
         if (required) {
             auto* star = new QLabel(QStringLiteral("*"), panel);
-            star->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+            frame::setRole(star, QStringLiteral("required"));
             grid->addWidget(star, r, 2);
         }
         m_boxes << edit;

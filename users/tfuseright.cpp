@@ -1,4 +1,5 @@
 #include "users/tfuseright.h"
+#include "frame/ui/theme.h"
 
 #include "shell/jsf.h"
 #include "shell/modal.h"
@@ -51,17 +52,6 @@ TFuseright::TFuseright(store::LoginContext& ctx, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("TFuseright"));
     setWindowTitle(QStringLiteral("用户权限管理"));
     setWindowFlags(Qt::Window);
-    setStyleSheet(QStringLiteral(
-        "TFuseright { background: #f4f7fb; }"
-        "QTableView, QTreeWidget { background: white; border: 1px solid #d8e0ea;"
-        " border-radius: 6px; }"
-        "QTableView { selection-background-color: #2f6fb5; selection-color: white; }"
-        "QHeaderView::section { background: #e9eff6; border: none;"
-        " border-right: 1px solid #d8e0ea; padding: 4px; }"
-        "QToolButton { padding: 5px 12px; border: 1px solid #c9d4e0; border-radius: 4px;"
-        " background: white; }"
-        "QToolButton:hover { background: #eaf2fd; }"
-        "QToolButton#ToolButton1 { background: #2f6fb5; color: white; border-color: #2f6fb5; }"));
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(6);
@@ -77,6 +67,7 @@ TFuseright::TFuseright(store::LoginContext& ctx, QWidget* parent) : QWidget(pare
     ToolButton5 = button("ToolButton5", "删除");
     tools->addSpacing(12);
     ToolButton1 = button("ToolButton1", "保存权限");
+    frame::setRole(ToolButton1, QStringLiteral("primary"));
     tools->addStretch();
     ToolButton2 = button("ToolButton2", "返回");
 

@@ -4,6 +4,7 @@
 #include "shell/navigator.h"
 #include "users/tfchangpassword.h"
 #include "users/tfuseright.h"
+#include "frame/ui/placement.h"
 
 namespace usersui {
 
@@ -17,9 +18,7 @@ void registerWindows() {
                 shell::ModalRunner::error(c.mainWindow, error);
                 return nullptr;
             }
-            if (c.mainWindow && c.mainWindow->isVisible())
-                window->move(c.mainWindow->frameGeometry().center() -
-                             QPoint(window->width() / 2, window->height() / 2));
+            frame::centreOn(window, c.mainWindow);
             return window;
         });
     shell::Routes::registerWindow(

@@ -1,6 +1,7 @@
 #include "company/ui/tbakf.h"
 
-#include "company/ui/style.h"
+#include "frame/ui/theme.h"
+
 #include "shell/jsf.h"
 #include "shell/modal.h"
 #include "shell/tdm.h"
@@ -29,7 +30,6 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_dm(dm), m_path(ctx.path()) {
     setObjectName(QStringLiteral("TbakF"));
     setWindowTitle(QStringLiteral("备份与恢复"));
-    setStyleSheet(companyui::windowStyle());
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -40,7 +40,7 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     Edit1->setCursorPosition(0);
     Label1 = new QLabel(panel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+    frame::setRole(Label1, QStringLiteral("warning"));
     Label1->setMinimumHeight(Label1->fontMetrics().height() + 4);
     ProgressBar1 = new QProgressBar(panel);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -61,11 +61,11 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
 
     auto* hint =
         new QLabel(QStringLiteral("恢复前必须先备份当前帐套；恢复后需要重新登录帐套。"), this);
-    hint->setStyleSheet(QStringLiteral("color: #51606f;"));
+    frame::setRole(hint, QStringLiteral("hint"));
 
     Button1 = new QPushButton(QStringLiteral("备份"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setProperty("primary", true);
+    frame::setRole(Button1, QStringLiteral("primary"));
     Button2 = new QPushButton(QStringLiteral("恢复"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button3 = new QPushButton(QStringLiteral("关闭"), this);

@@ -1,7 +1,8 @@
 #include "company/ui/tfgsxxed.h"
 
+#include "frame/ui/theme.h"
+
 #include "company/ui/companyboxes.h"
-#include "company/ui/style.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -15,7 +16,6 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_dm(dm) {
     setObjectName(QStringLiteral("TFgsxxed"));
     setWindowTitle(QStringLiteral("公司信息"));
-    setStyleSheet(companyui::windowStyle());
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -30,12 +30,12 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     Label2 =
         new QLabel(QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setStyleSheet(QStringLiteral("color: #b03a2e;"));
+    frame::setRole(Label2, QStringLiteral("warning"));
     Label2->setWordWrap(true);
 
     Button2 = new QPushButton(QStringLiteral("保存"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setProperty("primary", true);
+    frame::setRole(Button2, QStringLiteral("primary"));
     Button3 = new QPushButton(QStringLiteral("退出"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     for (QPushButton* b : {Button2, Button3})

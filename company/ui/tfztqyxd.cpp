@@ -1,7 +1,8 @@
 #include "company/ui/tfztqyxd.h"
 
+#include "frame/ui/theme.h"
+
 #include "company/company.h"
-#include "company/ui/style.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
 #include "shell/navigator.h"
@@ -51,14 +52,14 @@ QLabel* heading(const QString& text, QWidget* parent) {
     font.setPointSize(font.pointSize() + 4);
     font.setBold(true);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    frame::setRole(label, QStringLiteral("heading"));
     return label;
 }
 
 QLabel* note(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #51606f;"));
+    frame::setRole(label, QStringLiteral("hint"));
     return label;
 }
 
@@ -69,7 +70,6 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
     : QDialog(parent), m_ctx(ctx), m_dm(dm), m_navigator(navigator), m_mainWindow(mainWindow) {
     setObjectName(QStringLiteral("TFztqyxd"));
     setWindowTitle(QStringLiteral("账套启用向导"));
-    setStyleSheet(companyui::windowStyle());
     if (!m_navigator)
         m_navigator = new shell::Navigator(ctx, dm, mainWindow, this);
 
@@ -287,7 +287,7 @@ QWidget* TFztqyxd::buildPage(int page) {
     if (page < kPageCount - 1) {
         auto* next = new QPushButton(QStringLiteral("下一步"), row);
         next->setObjectName(QStringLiteral("NextButton%1").arg(page));
-        next->setProperty("primary", true);
+        frame::setRole(next, QStringLiteral("primary"));
         next->setAutoDefault(false);
         connect(next, &QPushButton::clicked, this, &TFztqyxd::nextClick);
         nextButtons << next;
@@ -306,7 +306,7 @@ QWidget* TFztqyxd::buildPage(int page) {
 QPushButton* TFztqyxd::makeLink(const QString& objectName, const QString& text, QWidget* parent) {
     auto* link = new QPushButton(text, parent);
     link->setObjectName(objectName);
-    link->setProperty("link", true);
+    frame::setRole(link, QStringLiteral("link"));
     link->setFlat(true);
     link->setAutoDefault(false);
     link->setCursor(Qt::PointingHandCursor);
@@ -328,8 +328,7 @@ void TFztqyxd::showPage(int page) {
         QFont font = m_steps[i]->font();
         font.setBold(i == page);
         m_steps[i]->setFont(font);
-        m_steps[i]->setStyleSheet(i == page ? QStringLiteral("color: white;")
-                                            : QStringLiteral("color: #c9dcf2;"));
+        frame::setRole(m_steps[i], i == page ? QStringLiteral("currentStep") : QStringLiteral("step"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "documents/ui/documentwindow.h"
+#include "frame/ui/placement.h"
 
 #include "documents/document.h"
 #include "documents/linemodel.h"
@@ -42,8 +43,6 @@ constexpr int kJldwWidth = 33;
 constexpr int kJgWidth = 63;
 constexpr int kJeWidth = 96;
 
-const QColor kCloseHover(248, 254, 173);
-const QColor kCloseLeft(242, 115, 169);
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -128,26 +127,7 @@ QToolButton* DocumentWindow::pickerButton(const QString& name) {
 }
 
 void DocumentWindow::buildUi() {
-    setStyleSheet(QStringLiteral(
-        "documents--DocumentWindow, QWidget#body { background: #f3f6ee; }"
-        "QFrame#titleBand { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #2f7a4f, stop:1 #1f5c3a); }"
-        "QFrame#titleBand QLabel { color: white; }"
-        "QFrame#leftStrip, QFrame#rightStrip { background: qlineargradient(x1:0, y1:0, x2:1,"
-        " y2:0, stop:0 #2f7a4f, stop:1 #4f9a6c); }"
-        "QLabel#CloseLabel { color: white; font-weight: bold; padding: 0 7px;"
-        " border-radius: 3px; }"
-        "QFrame#toolPanel { background: #e9efe2; border-bottom: 1px solid #c5d3b8; }"
-        "QFrame#toolPanel QToolButton { padding: 1px 0px; }"
-        "QLabel#docTitle { color: #1f5c3a; font-size: 20px; font-weight: bold; }"
-        "QLabel#YearLabel, QLabel#MonthLabel, QLabel#DayLabel { color: #1f5c3a;"
-        " font-weight: bold; }"
-        "QLineEdit { border: 1px solid #b9c7ad; border-radius: 2px; padding: 1px 3px;"
-        " background: #f1f3ee; }"
-        "QLineEdit[writable=\"true\"] { background: white; border-color: #6d9c5b; }"
-        "QFrame#infoStrip { background: #fffbe6; border: 1px solid #e6d9a3; }"
-        "QFrame#infoStrip QLabel { color: #5c4a00; }"
-        "QStatusBar { background: #e9efe2; color: #333; }"));
+    setProperty("chrome", QStringLiteral("document"));
 
     // Title band: caption and close label; dragging it moves the window.
     m_titleBand = new QFrame(this);
@@ -164,6 +144,7 @@ void DocumentWindow::buildUi() {
     CloseLabel->setStatusTip(QStringLiteral("  关闭当前窗口"));
     CloseLabel->setCursor(Qt::PointingHandCursor);
     CloseLabel->setAutoFillBackground(false);
+    CloseLabel->setAttribute(Qt::WA_Hover);
     CloseLabel->installEventFilter(this);
     auto* titleLayout = new QHBoxLayout(m_titleBand);
     titleLayout->setContentsMargins(10, 0, 4, 0);
@@ -663,7 +644,7 @@ void DocumentWindow::showEvent(QShowEvent* event) {
     if (m_opened)
         return;
     m_opened = true;
-    centreOnScreen();
+    frame::centreOnScreen(this);
     if (!takeLockOnShow()) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -705,14 +686,6 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void DocumentWindow::centreOnScreen() {
-    QScreen* screen = QApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-}
-
 bool DocumentWindow::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
@@ -726,15 +699,9 @@ bool DocumentWindow::event(QEvent* event) {
 }
 
 bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The close label: colours under the mouse, a click closes.
+    // The close label: a click closes (the theme colours it under the mouse).
     if (watched == CloseLabel) {
-        if (event->type() == QEvent::Enter)
-            CloseLabel->setStyleSheet(
-                QStringLiteral("background: %1; color: #1f5c3a;").arg(kCloseHover.name()));
-        else if (event->type() == QEvent::Leave)
-            CloseLabel->setStyleSheet(
-                QStringLiteral("background: %1; color: white;").arg(kCloseLeft.name()));
-        else if (event->type() == QEvent::MouseButtonRelease &&
+        if (event->type() == QEvent::MouseButtonRelease &&
                  static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             close();
             return true;

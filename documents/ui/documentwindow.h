@@ -176,7 +176,6 @@ private:
     void layoutColumns();
     bool takeLockOnShow();
     void dropUntouchedLine();
-    void centreOnScreen();
 
     const KindDescriptor& m_kind;
     store::LoginContext& m_ctx;

@@ -1,4 +1,5 @@
 #include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/placement.h"
 
 #include "shell/modal.h"
 
@@ -101,10 +102,6 @@ TFrm_Print_temp::TFrm_Print_temp(frame::ReportRenderer render, const QPageLayout
     setWindowTitle(QStringLiteral("Orvanta报表打印窗口"));
     setMinimumSize(600, 400);
     resize(697, 480);
-    setStyleSheet(QStringLiteral(
-        "QToolBar { background: #eef2f7; border-bottom: 1px solid #c9d3df; spacing: 2px; }"
-        "QToolButton { padding: 2px 6px; }"
-        "QStatusBar QLabel { padding: 0 8px; }"));
 
     m_printer->setPageLayout(layout);
     frame::preparePrinter(*m_printer, docName);
@@ -462,7 +459,7 @@ void TFrm_Print_temp::changeEvent(QEvent* event) {
 void TFrm_Print_temp::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_centred) {
-        centreOnScreen();
+        frame::centreOnScreen(this);
         m_centred = true;
         // The page opens at its top left corner, where the document starts.
         QTimer::singleShot(0, this, [this] {
@@ -473,12 +470,4 @@ void TFrm_Print_temp::showEvent(QShowEvent* event) {
         });
     }
     pagesAnnounced();
-}
-
-void TFrm_Print_temp::centreOnScreen() {
-    QScreen* screen = QApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
 }

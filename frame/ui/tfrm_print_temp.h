@@ -112,7 +112,6 @@ private:
     void setZoom(int percent);
     void clearZoomMarks();
     void refreshPagePosition();
-    void centreOnScreen();
 
     frame::ReportRenderer m_render;
     QString m_docName;

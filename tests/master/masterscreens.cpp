@@ -1,6 +1,7 @@
 // Saves pictures of the master windows and pickers on a copy of the demo account set, for
 // looking at them: master_screens <folder>. Not a test; run it under Xvfb.
 
+#include "frame/ui/theme.h"
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
 #include "master/editsheet.h"
@@ -38,6 +39,7 @@ void save(QWidget* w, const QString& name) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    frame::applyTheme(app);
     g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(g_folder);
     testsupport::TempAccountSet set(testsupport::builtDemoPath());

@@ -952,24 +952,24 @@ void MasterUiTest::sheetLabelsHover() {
     QFETCH(bool, hover);
     auto browser = openBrowser(kind);
     DialogScript script;
+    // The look of a label is its theme role: green, blue and underlined under the pointer.
     QStringList styles;
     script.handle(browser->kind().editClass, [&](QDialog* d) {
         auto* sheet = static_cast<EditSheet*>(d);
         QLabel* label = sheet->rowLabel(browser->kind().nameColumn);
-        styles << label->styleSheet();
+        styles << label->property("role").toString();
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(label, &enter);
-        styles << label->styleSheet();
+        styles << label->property("role").toString();
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(label, &leave);
-        styles << label->styleSheet();
+        styles << label->property("role").toString();
         sheet->btnExit->click();
         return d->result();
     });
     browser->ToolButton6Click();
-    const QString green = hover ? QStringLiteral("color: rgb(1, 126, 67);") : QString();
-    const QString pointed =
-        hover ? QStringLiteral("color: blue; text-decoration: underline;") : QString();
+    const QString green = hover ? QStringLiteral("sheetLink") : QString();
+    const QString pointed = hover ? QStringLiteral("sheetLinkHover") : QString();
     QCOMPARE(styles, (QStringList{green, pointed, green}));
 }
 
