@@ -1,4 +1,5 @@
 #include "documents/ui/documentwindow.h"
+#include "frame/ui/documentchrome.h"
 #include "frame/ui/placement.h"
 
 #include "documents/document.h"
@@ -42,7 +43,6 @@ constexpr int kSlWidth = 96;
 constexpr int kJldwWidth = 33;
 constexpr int kJgWidth = 63;
 constexpr int kJeWidth = 96;
-
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -127,30 +127,6 @@ QToolButton* DocumentWindow::pickerButton(const QString& name) {
 }
 
 void DocumentWindow::buildUi() {
-    setProperty("chrome", QStringLiteral("document"));
-
-    // Title band: caption and close label; dragging it moves the window.
-    m_titleBand = new QFrame(this);
-    m_titleBand->setObjectName(QStringLiteral("titleBand"));
-    m_titleBand->setFixedHeight(24);
-    m_titleBand->installEventFilter(this);
-    auto* titleText = new QLabel(m_kind.caption, m_titleBand);
-    titleText->setObjectName(QStringLiteral("captionLabel"));
-    titleText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    CloseLabel = new QLabel(QStringLiteral("×"), m_titleBand);
-    CloseLabel->setObjectName(QStringLiteral("CloseLabel"));
-    CloseLabel->setAlignment(Qt::AlignCenter);
-    CloseLabel->setToolTip(QStringLiteral("关闭"));
-    CloseLabel->setStatusTip(QStringLiteral("  关闭当前窗口"));
-    CloseLabel->setCursor(Qt::PointingHandCursor);
-    CloseLabel->setAutoFillBackground(false);
-    CloseLabel->setAttribute(Qt::WA_Hover);
-    CloseLabel->installEventFilter(this);
-    auto* titleLayout = new QHBoxLayout(m_titleBand);
-    titleLayout->setContentsMargins(10, 0, 4, 0);
-    titleLayout->addWidget(titleText);
-    titleLayout->addStretch();
-    titleLayout->addWidget(CloseLabel);
 
     // Toolbar.
     auto* toolPanel = new QFrame(this);
@@ -431,42 +407,14 @@ void DocumentWindow::buildUi() {
     bodyLayout->addWidget(DBGrid1, 1);
     bodyLayout->addWidget(Footers);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFixedHeight(20);
-
-    // Side strips: dragging them moves the window.
-    m_leftStrip = new QFrame(this);
-    m_leftStrip->setObjectName(QStringLiteral("leftStrip"));
-    m_leftStrip->setFixedWidth(8);
-    m_leftStrip->installEventFilter(this);
-    m_rightStrip = new QFrame(this);
-    m_rightStrip->setObjectName(QStringLiteral("rightStrip"));
-    m_rightStrip->setFixedWidth(8);
-    m_rightStrip->installEventFilter(this);
-
-    auto* middle = new QVBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-    middle->addWidget(toolPanel);
-    middle->addWidget(body, 1);
-    middle->addWidget(StatusBar1);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_leftStrip);
-    row->addLayout(middle, 1);
-    row->addWidget(m_rightStrip);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(m_titleBand);
-    outer->addLayout(row, 1);
+    m_chrome = new frame::DocumentChrome(this, m_kind.caption, toolPanel, body);
+    CloseLabel = m_chrome->closeLabel();
+    StatusBar1 = m_chrome->statusBar();
 
     // The client area of the document windows: 667 x 403, more only when the fonts need it.
     const QSize hint = sizeHint();
-    resize(std::max(667, hint.width()), std::max(403 + m_titleBand->height(), hint.height()));
+    resize(std::max(667, hint.width()),
+           std::max(403 + m_chrome->titleBand()->height(), hint.height()));
     refreshButtons();
 }
 
@@ -686,38 +634,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool DocumentWindow::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip) {
-        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        if (tip.isEmpty())
-            StatusBar1->clearMessage();
-        else
-            StatusBar1->showMessage(tip);
-        return true;
-    }
-    return QWidget::event(event);
-}
-
 bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The close label: a click closes (the theme colours it under the mouse).
-    if (watched == CloseLabel) {
-        if (event->type() == QEvent::MouseButtonRelease &&
-                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            close();
-            return true;
-        }
-        return false;
-    }
-    // The strips and the title band move the window.
-    if (watched == m_leftStrip || watched == m_rightStrip || watched == m_titleBand) {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            if (windowHandle())
-                windowHandle()->startSystemMove();
-            return true;
-        }
-        return false;
-    }
     // The grid's viewport: columns follow its width.
     if (DBGrid1 && watched == DBGrid1->viewport()) {
         if (event->type() == QEvent::Resize)

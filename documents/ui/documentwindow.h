@@ -18,6 +18,8 @@
 //   strip          现存量 / 未结算 / 预付款
 //   lines          headings, DBGrid1, footers
 //   status bar     StatusBar1: the toolbar hints
+// The frame around them (title band, side strips, status bar) is the document windows' frame,
+// frame/ui/documentchrome.h.
 //
 // The window holds the kind's module lock from show to close. Closing it in the middle of
 // an edit cancels the edit first. It is borderless and stays on top; the strips at its
@@ -39,6 +41,9 @@ class QToolButton;
 class QFrame;
 class Tdm;
 
+namespace frame {
+class DocumentChrome;
+}
 namespace shell {
 class ModuleLock;
 }
@@ -155,7 +160,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
     // Shows what an action answered: nothing, a prompt (with beep and focus) or an error.
     void showOutcome(const Outcome& outcome);
@@ -183,9 +187,7 @@ private:
     std::unique_ptr<shell::ModuleLock> m_lock;
     std::unique_ptr<DocumentSession> m_session;
     DigitGridDelegate* m_delegate = nullptr;
-    QFrame* m_titleBand = nullptr;
-    QFrame* m_leftStrip = nullptr;
-    QFrame* m_rightStrip = nullptr;
+    frame::DocumentChrome* m_chrome = nullptr; // title band, side strips, status bar
     QLabel* m_partnerLabel = nullptr;
     QLabel* m_unsettledLabel = nullptr;
     QLabel* m_prepaidLabel = nullptr;
