@@ -1,6 +1,7 @@
 // Window chrome: the one style sheet (every colour named, every role styled) and the one
 // placement helper.
 
+#include "frame/ui/documentchrome.h"
 #include "frame/ui/placement.h"
 #include "frame/ui/theme.h"
 
@@ -11,6 +12,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolButton>
 #include <QtTest>
 
 class ChromeTest : public QObject {
@@ -23,6 +27,7 @@ private Q_SLOTS:
     void roleChangeRepolishesAShownWidget();
     void placement_data();
     void placement();
+    void documentChrome();
 };
 
 void ChromeTest::sheetNamesOnlyKnownColours() {
@@ -105,6 +110,36 @@ void ChromeTest::placement() {
         qAbs(placed.center().x() - target.center().x()) <= 1,
         qPrintable(QStringLiteral("%1 vs %2").arg(placed.center().x()).arg(target.center().x())));
     QVERIFY(qAbs(placed.center().y() - target.center().y()) <= 1);
+}
+
+void ChromeTest::documentChrome() {
+    QWidget window;
+    auto* tools = new QWidget;
+    auto* save = new QToolButton(tools);
+    save->setStatusTip(QStringLiteral("|  保存单据"));
+    auto* body = new QWidget;
+    frame::DocumentChrome chrome(&window, QStringLiteral("采购入库"), tools, body);
+    QCOMPARE(window.property("chrome").toString(), QStringLiteral("document"));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("captionLabel"))->text(),
+             QStringLiteral("采购入库"));
+    QCOMPARE(tools->parentWidget(), &window);
+    QCOMPARE(body->parentWidget(), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // A control's hint travels up to the window and shows in the status bar; an empty hint
+    // clears it.
+    QStatusTipEvent tip(save->statusTip());
+    QCoreApplication::sendEvent(save, &tip);
+    QCOMPARE(window.findChild<QStatusBar*>(QStringLiteral("StatusBar1"))->currentMessage(),
+             QStringLiteral("|  保存单据"));
+    QStatusTipEvent none{QString()};
+    QCoreApplication::sendEvent(save, &none);
+    QVERIFY(chrome.statusBar()->currentMessage().isEmpty());
+
+    // A click on the close label closes the window.
+    QTest::mouseClick(chrome.closeLabel(), Qt::LeftButton);
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(ChromeTest)
