@@ -28,7 +28,12 @@ QString damaged(const QString& path) {
 
 } // namespace
 
-QString checkAccountSetFile(const QString& path) {
+namespace {
+
+// The parts of the header that hold at every moment, also while another workstation is in
+// the middle of a commit or a crashed one left a journal to roll back: the SQLite magic, the
+// application id and the format version never change once the file is made.
+QString checkStableHeader(const QString& path, QByteArray* headerOut) {
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return QStringLiteral("帐套文件“%1”不存在。").arg(path);
@@ -49,23 +54,40 @@ QString checkAccountSetFile(const QString& path) {
             .arg(info.fileName());
     if (version < 1)
         return damaged(path);
+    if (headerOut)
+        *headerOut = header;
+    return {};
+}
 
-    // Page size (1 means 65536) and page count must agree with the file's length: a file
-    // cut short or padded is damaged. The page count is valid only when the "version valid
-    // for" number matches the change counter, which every SQLite since 3.7 maintains.
+// Page size (1 means 65536) and page count must agree with the file's length: a file cut
+// short or padded is damaged. The page count is valid only when the "version valid for"
+// number matches the change counter, which every SQLite since 3.7 maintains. This holds only
+// for a file at rest: during a commit, and after a crash in one until SQLite has rolled the
+// journal back, the length may differ.
+QString checkLength(const QString& path, const QByteArray& header) {
+    const uchar* h = reinterpret_cast<const uchar*>(header.constData());
     qint64 pageSize = qFromBigEndian<quint16>(h + 16);
     if (pageSize == 1)
         pageSize = 65536;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
         return damaged(path);
+    const qint64 size = QFileInfo(path).size();
     const quint32 changeCounter = qFromBigEndian<quint32>(h + 24);
     const quint32 pageCount = qFromBigEndian<quint32>(h + 28);
     const quint32 validFor = qFromBigEndian<quint32>(h + 92);
-    if (info.size() % pageSize != 0)
+    if (size % pageSize != 0)
         return damaged(path);
-    if (validFor == changeCounter && pageCount != 0 && info.size() != pageCount * pageSize)
+    if (validFor == changeCounter && pageCount != 0 && size != pageCount * pageSize)
         return damaged(path);
     return {};
+}
+
+} // namespace
+
+QString checkAccountSetFile(const QString& path) {
+    QByteArray header;
+    const QString problem = checkStableHeader(path, &header);
+    return problem.isEmpty() ? checkLength(path, header) : problem;
 }
 
 void configureConnection(const QSqlDatabase& db) {
@@ -79,7 +101,8 @@ void configureConnection(const QSqlDatabase& db) {
 
 QString missingTables(const QSqlDatabase& db) {
     QSet<QString> present;
-    QSqlQuery q = exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"));
+    QSqlQuery q =
+        exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"));
     while (q.next())
         present.insert(q.value(0).toString());
     QStringList missing;
@@ -90,7 +113,11 @@ QString missingTables(const QSqlDatabase& db) {
 }
 
 QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, QString* error) {
-    const QString problem = checkAccountSetFile(path);
+    // Only what holds at every moment is judged before SQLite opens the file: a file left
+    // by a writer that crashed in a commit, or being committed to by another workstation
+    // right now, has a length that disagrees with its header until SQLite has rolled the
+    // journal back under its own locks.
+    const QString problem = checkStableHeader(path, nullptr);
     if (!problem.isEmpty()) {
         if (error)
             *error = problem;
@@ -110,11 +137,28 @@ QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, 
                           .arg(QFileInfo(path).fileName(), db.lastError().text());
         } else {
             try {
-                const QString missing = missingTables(db);
-                if (!missing.isEmpty())
+                configureConnection(db);
+                // The first read rolls back a journal left by a crashed writer (a hot
+                // journal); the read transaction then holds the file still - no workstation
+                // can commit while it lasts - so its header and length are judged at rest.
+                exec(db, QStringLiteral("BEGIN"));
+                QString missing;
+                QString atRest;
+                try {
+                    missing = missingTables(db);
+                    QByteArray header;
+                    atRest = checkStableHeader(path, &header);
+                    if (atRest.isEmpty())
+                        atRest = checkLength(path, header);
+                } catch (const DbError&) {
+                    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                    throw;
+                }
+                exec(db, QStringLiteral("COMMIT"));
+                if (!atRest.isEmpty())
+                    failure = atRest;
+                else if (!missing.isEmpty())
                     failure = damaged(path) + QStringLiteral("（缺少数据表：%1）").arg(missing);
-                else
-                    configureConnection(db);
             } catch (const DbError& e) {
                 failure = damaged(path) + QLatin1Char('\n') + e.driverText();
             }

@@ -6,16 +6,19 @@
 
 namespace store {
 
-// Looks at the file without opening it through the database layer, so that nothing is ever
-// written to a file that is not an account set. Returns an empty string when the file looks
-// like an account set this program can open, otherwise the Chinese message to show.
+// Looks at a file at rest (no workstation has it open) without opening it through the
+// database layer, so that nothing is ever written to a file that is not an account set.
+// Returns an empty string when the file looks like an account set this program can open,
+// otherwise the Chinese message to show.
 QString checkAccountSetFile(const QString& path);
 
-// Opens the account set `path` as the connection `connectionName`. The file is checked
-// first (checkAccountSetFile), then its tables; on any failure the connection is removed,
-// `*error` gets the Chinese message and an invalid QSqlDatabase is returned.
-QSqlDatabase openAccountSet(const QString& path, const QString& connectionName,
-                            QString* error);
+// Opens the account set `path` as the connection `connectionName`. The parts of the header
+// that never change are checked first; then SQLite opens the file, rolling back a journal
+// left by a writer that crashed in a commit, and the length and the tables are checked
+// while a read transaction holds the file at rest (another workstation's commit in the
+// meantime is waited for, never taken for damage). On any failure the connection is
+// removed, `*error` gets the Chinese message and an invalid QSqlDatabase is returned.
+QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, QString* error);
 
 // Applies the connection settings every account-set connection uses (rollback journal,
 // full sync, busy timeout). Writes nothing to the file.

@@ -13,6 +13,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,13 +41,43 @@ QByteArray readFile(const QString& path) {
 // A plain SQLite database that is not an account set.
 void writeForeignDatabase(const QString& path) {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (a)"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+}
+
+// In a child process: starts a write on `path` that grows the file and spills pages into it
+// before the commit (a small page cache forces that), then dies by SIGKILL in the middle of
+// the transaction, as a workstation does when it crashes or loses power inside a save. What
+// is left is the file with a hot journal beside it. Returns false when the child did not die
+// that way.
+bool killWriterMidCommit(const QString& path) {
+    const QByteArray file = path.toUtf8();
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            _exit(2);
+        sqlite3_exec(db, "PRAGMA cache_size=8; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray insert =
+                QByteArrayLiteral("INSERT INTO mess (mesid, mesmemo) VALUES ('") +
+                QByteArray::number(1000 + i) + QByteArrayLiteral("', '") + QByteArray(400, 'y') +
+                QByteArrayLiteral("')");
+            if (sqlite3_exec(db, insert.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(3);
+        }
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
 }
 
 void setHeaderInt(QByteArray& bytes, int offset, quint32 value) {
@@ -59,6 +93,7 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void missingFileIsNotCreated();
+    void fileLeftByKilledWriterIsRecovered();
     void opensTemplateCopy();
     void twoWorkstationsShareRows();
     void passwordHash_data();
@@ -69,13 +104,20 @@ private Q_SLOTS:
 void AccountSetTest::refused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("messagePart");
-    QTest::newRow("text file") << "text" << "不是帐套文件";
-    QTest::newRow("empty file") << "empty" << "不是帐套文件";
-    QTest::newRow("other sqlite database") << "foreign" << "不是帐套文件";
-    QTest::newRow("newer format") << "newer" << "更新版本";
-    QTest::newRow("truncated") << "truncated" << "已损坏";
-    QTest::newRow("garbage after header") << "garbage" << "已损坏";
-    QTest::newRow("table missing") << "missingTable" << "已损坏";
+    QTest::newRow("text file") << "text"
+                               << "不是帐套文件";
+    QTest::newRow("empty file") << "empty"
+                                << "不是帐套文件";
+    QTest::newRow("other sqlite database") << "foreign"
+                                           << "不是帐套文件";
+    QTest::newRow("newer format") << "newer"
+                                  << "更新版本";
+    QTest::newRow("truncated") << "truncated"
+                               << "已损坏";
+    QTest::newRow("garbage after header") << "garbage"
+                                          << "已损坏";
+    QTest::newRow("table missing") << "missingTable"
+                                   << "已损坏";
 }
 
 void AccountSetTest::refused() {
@@ -106,7 +148,8 @@ void AccountSetTest::refused() {
     } else if (kind == QLatin1String("missingTable")) {
         writeFile(path, good);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cut"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cut"));
             db.setDatabaseName(path);
             QVERIFY(db.open());
             QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE jxc")));
@@ -141,6 +184,30 @@ void AccountSetTest::missingFileIsNotCreated() {
     QVERIFY(!QFileInfo::exists(path));
 }
 
+void AccountSetTest::fileLeftByKilledWriterIsRecovered() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString path = set.path();
+    const int before = store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM mess")).toInt();
+    set.ctx().close();
+
+    QVERIFY(killWriterMidCommit(path));
+    // The state the crash leaves: a hot journal, and a file whose length no longer agrees
+    // with its header (a check of the file at rest calls it damaged).
+    QVERIFY(QFileInfo(path + QStringLiteral("-journal")).size() > 0);
+    QVERIFY(!store::checkAccountSetFile(path).isEmpty());
+
+    // Opening lets SQLite roll the journal back, and the account set is whole again.
+    store::LoginContext ctx;
+    QString error;
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM mess")).toInt(), before);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+}
+
 void AccountSetTest::opensTemplateCopy() {
     testsupport::TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
@@ -154,8 +221,10 @@ void AccountSetTest::twoWorkstationsShareRows() {
     auto other = set.connect();
     QVERIFY(other);
     QVERIFY(other->connectionName() != set.ctx().connectionName());
-    store::exec(set.db(), QStringLiteral("UPDATE netkey SET sy=1, sm=' system ' WHERE djmc='cgrk'"));
-    QCOMPARE(store::scalar(other->db(), QStringLiteral("SELECT sm FROM netkey WHERE djmc='cgrk'")).toString(),
+    store::exec(set.db(),
+                QStringLiteral("UPDATE netkey SET sy=1, sm=' system ' WHERE djmc='cgrk'"));
+    QCOMPARE(store::scalar(other->db(), QStringLiteral("SELECT sm FROM netkey WHERE djmc='cgrk'"))
+                 .toString(),
              QStringLiteral(" system "));
 }
 
@@ -168,10 +237,14 @@ void AccountSetTest::passwordHash_data() {
     QTest::newRow("caps lock") << hashed << "sECRET密码12345" << false;
     QTest::newRow("empty typed") << hashed << "" << false;
     QTest::newRow("prefix") << hashed << "Secret" << false;
-    QTest::newRow("empty stored, empty typed") << "" << "" << true;
-    QTest::newRow("empty stored, typed") << "" << "x" << false;
-    QTest::newRow("plain text stored is no hash") << "Secret" << "Secret" << false;
-    QTest::newRow("mangled hash") << "pbkdf2-sha256$x$y$z" << "x" << false;
+    QTest::newRow("empty stored, empty typed") << ""
+                                               << "" << true;
+    QTest::newRow("empty stored, typed") << ""
+                                         << "x" << false;
+    QTest::newRow("plain text stored is no hash") << "Secret"
+                                                  << "Secret" << false;
+    QTest::newRow("mangled hash") << "pbkdf2-sha256$x$y$z"
+                                  << "x" << false;
 }
 
 void AccountSetTest::passwordHash() {
@@ -193,7 +266,8 @@ void AccountSetTest::atomicCopyReplaces() {
     const QString target = dir.filePath(QStringLiteral("新帐套.Kvz"));
     writeFile(target, "old contents");
     QString error;
-    QVERIFY2(store::copyFileAtomically(testsupport::builtTemplatePath(), target, &error), qPrintable(error));
+    QVERIFY2(store::copyFileAtomically(testsupport::builtTemplatePath(), target, &error),
+             qPrintable(error));
     QCOMPARE(fileHash(target), fileHash(testsupport::builtTemplatePath()));
     QVERIFY(!store::copyFileAtomically(dir.filePath(QStringLiteral("nothing")), target, &error));
     QVERIFY(!error.isEmpty());
