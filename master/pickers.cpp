@@ -2,6 +2,7 @@
 
 #include "frame/core/pagedmodel.h"
 #include "frame/core/rowsmodel.h"
+#include "frame/ui/datagrid.h"
 #include "master/records.h"
 #include "master/style.h"
 #include "shell/modal.h"
@@ -73,10 +74,10 @@ MasterPicker::MasterPicker(PickerKind kind)
                          m_spec.codeTitle, CellFormat::Text, 0},
                         {QStringLiteral("a.") + store::quoteIdent(m_spec.nameColumn),
                          m_spec.nameTitle, CellFormat::Text, 0}});
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new frame::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    setUpGrid(DBGrid1, QStringLiteral("black"), QStringLiteral("white"));
+    DBGrid1->setUpReadOnly(QStringLiteral("black"), QStringLiteral("white"));
     DBGrid1->setAlternatingRowColors(false);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setColumnWidth(0, 120);
@@ -323,10 +324,10 @@ TserchF::TserchF()
 
     m_model = new frame::RowsModel(this);
     m_model->setCaptions(orderColumnCaptions());
-    DBGrid1 = new QTableView(this);
+    DBGrid1 = new frame::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    setUpGrid(DBGrid1, QStringLiteral("#1f5f9e"), QStringLiteral("white"));
+    DBGrid1->setUpReadOnly(QStringLiteral("#1f5f9e"), QStringLiteral("white"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     Label1 = new QLabel(QStringLiteral("所选单据:"), this);

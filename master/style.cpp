@@ -1,10 +1,8 @@
 #include "master/style.h"
 
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QScreen>
-#include <QStyledItemDelegate>
-#include <QTableView>
+#include <QWidget>
 
 namespace master {
 
@@ -32,43 +30,6 @@ QString windowStyle() {
         " alternate-background-color: #f7f9fc; }"
         "QHeaderView::section { background: #e8eef5; color: #22384f; padding: 3px 6px;"
         " border: none; border-right: 1px solid #cdd8e4; border-bottom: 1px solid #cdd8e4; }");
-}
-
-void setUpGrid(QTableView* grid, const QString& selection, const QString& selectionText) {
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setAlternatingRowColors(true);
-    grid->verticalHeader()->setVisible(false);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    grid->setWordWrap(false);
-    grid->setStyleSheet(QStringLiteral("QTableView { selection-background-color: %1;"
-                                       " selection-color: %2; }")
-                            .arg(selection, selectionText));
-}
-
-namespace {
-
-class TotalRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.siblingAtColumn(0).data().toString() == QStringLiteral("合计")) {
-            option->palette.setColor(QPalette::Text, Qt::red);
-            option->palette.setColor(QPalette::HighlightedText, Qt::red);
-        }
-    }
-};
-
-} // namespace
-
-void paintTotalRowsRed(QTableView* grid) {
-    grid->setItemDelegate(new TotalRowDelegate(grid));
 }
 
 void centreOnScreen(QWidget* window) {

@@ -3,20 +3,12 @@
 
 #include <QString>
 
-class QTableView;
 class QWidget;
 
 namespace master {
 
 // Style sheet of a master window or picker: background, panels, boxes, buttons.
 QString windowStyle();
-
-// Sets up a read-only grid: whole-row selection, one row at a time, no editing, compact rows.
-// `selection` and `selectionText` colour the selected row.
-void setUpGrid(QTableView* grid, const QString& selection, const QString& selectionText);
-
-// Paints the rows whose first column reads "合计" (a total row) in red text.
-void paintTotalRowsRed(QTableView* grid);
 
 // Centres a top-level window on the screen it is on.
 void centreOnScreen(QWidget* window);

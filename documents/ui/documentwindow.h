@@ -39,6 +39,9 @@ class QToolButton;
 class QFrame;
 class Tdm;
 
+namespace frame {
+class GridStrip;
+}
 namespace shell {
 class ModuleLock;
 }
@@ -50,7 +53,6 @@ namespace documents {
 
 class DigitGridDelegate;
 class DocumentGrid;
-class GridStrip;
 
 class DocumentWindow : public QWidget {
     Q_OBJECT
@@ -114,8 +116,8 @@ public:
 
     // Lines.
     DocumentGrid* DBGrid1 = nullptr;
-    GridStrip* Headings = nullptr;
-    GridStrip* Footers = nullptr;
+    frame::GridStrip* Headings = nullptr;
+    frame::GridStrip* Footers = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
     // Handlers, one per control event.
