@@ -74,10 +74,11 @@ MasterPicker::MasterPicker(PickerKind kind)
                          m_spec.codeTitle, CellFormat::Text, 0},
                         {QStringLiteral("a.") + store::quoteIdent(m_spec.nameColumn),
                          m_spec.nameTitle, CellFormat::Text, 0}});
-    DBGrid1 = new frame::DataGrid(this);
+    auto* grid = new frame::DataGrid(this);
+    grid->setUpReadOnly(QStringLiteral("black"), QStringLiteral("white"));
+    DBGrid1 = grid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    DBGrid1->setUpReadOnly(QStringLiteral("black"), QStringLiteral("white"));
     DBGrid1->setAlternatingRowColors(false);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setColumnWidth(0, 120);
@@ -324,10 +325,11 @@ TserchF::TserchF()
 
     m_model = new frame::RowsModel(this);
     m_model->setCaptions(orderColumnCaptions());
-    DBGrid1 = new frame::DataGrid(this);
+    auto* grid = new frame::DataGrid(this);
+    grid->setUpReadOnly(QStringLiteral("#1f5f9e"), QStringLiteral("white"));
+    DBGrid1 = grid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    DBGrid1->setUpReadOnly(QStringLiteral("#1f5f9e"), QStringLiteral("white"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     Label1 = new QLabel(QStringLiteral("所选单据:"), this);

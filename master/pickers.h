@@ -29,7 +29,6 @@
 // It shows every column of the query; the chosen number is the first column of the current
 // row (empty when the query has no rows). 确定 returns true, also with an empty number.
 
-#include "frame/ui/datagrid.h"
 #include "master/kinds.h"
 
 #include <QDialog>
@@ -40,6 +39,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 
 namespace frame {
 class PagedQueryModel;
@@ -64,7 +64,7 @@ public:
     frame::PagedQueryModel* model() const { return m_model; }
 
     QLineEdit* Edit1 = nullptr;     // search box
-    frame::DataGrid* DBGrid1 = nullptr; // code and name
+    QTableView* DBGrid1 = nullptr;  // code and name
     QPushButton* BitBtn1 = nullptr; // 输入编码
     QPushButton* BitBtn2 = nullptr; // 过滤
     QPushButton* BitBtn3 = nullptr; // 选择
@@ -161,7 +161,7 @@ public:
     // The number of the current row, empty when there is none.
     QString ChosenCode() const { return m_chosenCode; }
 
-    frame::DataGrid* DBGrid1 = nullptr;
+    QTableView* DBGrid1 = nullptr;
     QLabel* Label1 = nullptr;       // 所选单据:
     QLabel* Label2 = nullptr;       // the chosen number
     QPushButton* BitBtn1 = nullptr; // 确定

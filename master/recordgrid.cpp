@@ -53,8 +53,8 @@ void showDatabaseError(QWidget* owner, const QString& what, const std::exception
                                          (db ? db->driverText() : QString::fromUtf8(e.what())));
 }
 
-frame::DataGrid* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model,
-                            QWidget* owner, const QString& readError, QWidget* parent) {
+frame::DataGrid* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
+                            const QString& readError, QWidget* parent) {
     const QString records = store::quoteIdent(kind.recordTable) + QStringLiteral(" a");
     const QString from = kind.hasCategories()
                              ? records + QStringLiteral(" LEFT JOIN %1 b ON b.SPLID = a.%2")

@@ -11,11 +11,11 @@ namespace frame {
 
 struct GridTable {
     QString title;
-    QStringList titles;          // the visible columns, in view order
-    QVector<int> widths;         // their widths in pixels, in the same order
-    QVector<QStringList> rows;   // one text per visible column
-    bool hasFooter = false;      // the grid shows a footer row
-    QStringList footer;          // its texts, one per visible column
+    QStringList titles;        // the visible columns, in view order
+    QVector<int> widths;       // their widths in pixels, in the same order
+    QVector<QStringList> rows; // one text per visible column
+    bool hasFooter = false;    // the grid shows a footer row
+    QStringList footer;        // its texts, one per visible column
 };
 
 // The CSV text of `table`: the title on the first line, the column titles on the second,

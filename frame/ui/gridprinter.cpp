@@ -132,14 +132,15 @@ BandReport gridReport(const GridTable& table, const QString& condition, const QD
     report.pageFooter.name = QStringLiteral("pageFooter");
     report.pageFooter.height = kFooterHeight;
     const double textTop = kFooterHeight - kLineHeight;
-    report.pageFooter.items
-        << ReportItem::line(0, 0.5, width) << ReportItem::line(0, 1.1, width)
-        << ReportItem::label(QRectF(0, textTop, width / 2, kLineHeight),
-                             QStringLiteral("第{PAGE}页 共{PAGES}页"), kLeft, kTextSize)
-        << ReportItem::label(QRectF(width / 2, textTop, width / 2, kLineHeight),
-                             QStringLiteral("打印日期:") +
-                                 printed.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")),
-                             kRight, kTextSize);
+    report.pageFooter.items << ReportItem::line(0, 0.5, width) << ReportItem::line(0, 1.1, width)
+                            << ReportItem::label(QRectF(0, textTop, width / 2, kLineHeight),
+                                                 QStringLiteral("第{PAGE}页 共{PAGES}页"), kLeft,
+                                                 kTextSize)
+                            << ReportItem::label(
+                                   QRectF(width / 2, textTop, width / 2, kLineHeight),
+                                   QStringLiteral("打印日期:") +
+                                       printed.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")),
+                                   kRight, kTextSize);
     return report;
 }
 

@@ -8,8 +8,7 @@
 #include <QVBoxLayout>
 
 TFlm::TFlm(QTableView* grid, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_grid(grid) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_grid(grid) {
     setObjectName(QStringLiteral("TFlm"));
     setWindowTitle(QStringLiteral("设置栏目"));
     setModal(true);

@@ -19,7 +19,7 @@ public:
     // Shows or hides every listed column of the grid as its item is ticked.
     void applyToGrid() const;
 
-    QListWidget* CLBlm = nullptr; // the columns, ticked when shown
+    QListWidget* CLBlm = nullptr;   // the columns, ticked when shown
     QPushButton* BitBtn1 = nullptr; // 确定
     QPushButton* BitBtn2 = nullptr; // 取消
 

@@ -338,14 +338,14 @@ void DataGridTest::chooserAppliesOrCancels_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QVector<bool>>("hidden"); // by model column afterwards
 
-    QTest::newRow("untick and 确定") << QStringList{"名称"} << "BitBtn1"
-                                   << QVector<bool>{false, true, true};
+    QTest::newRow("untick and 确定")
+        << QStringList{"名称"} << "BitBtn1" << QVector<bool>{false, true, true};
     QTest::newRow("tick a hidden one and 确定")
         << QStringList{"数量"} << "BitBtn1" << QVector<bool>{false, false, false};
-    QTest::newRow("both and 确定") << QStringList{"编号", "数量"} << "BitBtn1"
-                                 << QVector<bool>{true, false, false};
-    QTest::newRow("取消 changes nothing") << QStringList{"名称", "数量"} << "BitBtn2"
-                                      << QVector<bool>{false, false, true};
+    QTest::newRow("both and 确定")
+        << QStringList{"编号", "数量"} << "BitBtn1" << QVector<bool>{true, false, false};
+    QTest::newRow("取消 changes nothing")
+        << QStringList{"名称", "数量"} << "BitBtn2" << QVector<bool>{false, false, true};
 }
 
 void DataGridTest::chooserAppliesOrCancels() {
@@ -511,9 +511,9 @@ void DataGridTest::csvText_data() {
     QTest::newRow("footer") << titles << QVector<QStringList>{{"A", "1"}} << true
                             << QStringList{"合计", "1"}
                             << "库存\r\n编号,数量,\r\nA,1,\r\n合计,1,\r\n";
-    QTest::newRow("empty grid with footer") << titles << QVector<QStringList>{} << true
-                                            << QStringList{"合计", "0"}
-                                            << "库存\r\n编号,数量,\r\n合计,0,\r\n";
+    QTest::newRow("empty grid with footer")
+        << titles << QVector<QStringList>{} << true << QStringList{"合计", "0"}
+        << "库存\r\n编号,数量,\r\n合计,0,\r\n";
     QTest::newRow("comma and quote kept in their column")
         << titles << QVector<QStringList>{{"A,B", "say \"1\""}} << false << QStringList{}
         << "库存\r\n编号,数量,\r\n\"A,B\",\"say \"\"1\"\"\",\r\n";
