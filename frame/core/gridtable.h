@@ -11,8 +11,10 @@ namespace frame {
 
 struct GridTable {
     QString title;
-    QStringList titles;        // the visible columns, in view order
-    QVector<int> widths;       // their widths in pixels, in the same order
+    QStringList titles; // the visible columns, in view order
+    QVector<int> widths;
+    QVector<int> alignments; // their Qt::Alignment flags (0: left)       // their widths in pixels,
+                             // in the same order
     QVector<QStringList> rows; // one text per visible column
     bool hasFooter = false;    // the grid shows a footer row
     QStringList footer;        // its texts, one per visible column

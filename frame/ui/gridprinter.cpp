@@ -56,6 +56,8 @@ GridTable readGrid(QTableView* grid, const QString& title) {
         columns << column;
         table.titles << model->headerData(column, Qt::Horizontal).toString();
         table.widths << grid->columnWidth(column);
+        // Columns align as their cells on screen (the first row tells).
+        table.alignments << model->index(0, column).data(Qt::TextAlignmentRole).toInt();
     }
     for (int row = 0; row < model->rowCount(); ++row) {
         if (grid->isRowHidden(row))
@@ -114,8 +116,13 @@ BandReport gridReport(const GridTable& table, const QString& condition, const QD
             ReportItem::label(cell, table.titles[c], Qt::AlignCenter, kTextSize, true);
         heading.frame = true;
         headings.items << heading;
-        report.detail.items << ReportItem::cell(cell, cellKey(c), kLeft, kTextSize);
-        footer.items << ReportItem::cell(cell, footerKey(c), kLeft, kTextSize);
+        const int flags = table.alignments.value(c);
+        const Qt::Alignment align =
+            (flags & Qt::AlignHorizontal_Mask ? Qt::Alignment(flags & Qt::AlignHorizontal_Mask)
+                                              : Qt::AlignLeft) |
+            Qt::AlignVCenter;
+        report.detail.items << ReportItem::cell(cell, cellKey(c), align, kTextSize);
+        footer.items << ReportItem::cell(cell, footerKey(c), align, kTextSize);
         report.values.insert(footerKey(c), table.footer.value(c));
         x += cell.width();
     }

@@ -386,6 +386,9 @@ std::unique_ptr<GridWindow> printedGrid(int rows, bool hideName, bool footer) {
         model->appendRow({new QStandardItem(QStringLiteral("SP%1").arg(r + 1)),
                           new QStandardItem(QStringLiteral("商品%1").arg(r + 1)),
                           new QStandardItem(QString::number(r + 1))});
+    for (int r = 0; r < rows; ++r)
+        model->setData(model->index(r, 2), int(Qt::AlignRight | Qt::AlignVCenter),
+                       Qt::TextAlignmentRole);
     auto w = std::make_unique<GridWindow>(model);
     model->setParent(&w->window);
     w->grid->horizontalHeader()->moveSection(2, 1); // 编号, 数量, 名称
@@ -460,6 +463,9 @@ void DataGridTest::printedPages() {
         for (int c = 0; c < headings.size(); ++c)
             first << report.rows[0].value(QStringLiteral("c%1").arg(c));
         QCOMPARE(first, (hideName ? QStringList{"SP1", "1"} : QStringList{"SP1", "1", "商品1"}));
+        // Quantities print right-aligned, as the grid shows them.
+        QCOMPARE(report.detail.items[1].align & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        QCOMPARE(report.detail.items[0].align & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     }
 
     // The footer row after the last row, on the last page.
