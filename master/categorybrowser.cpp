@@ -6,7 +6,6 @@
 #include "master/categorydialogs.h"
 #include "master/recordgrid.h"
 #include "master/records.h"
-#include "master/style.h"
 #include "shell/jsf.h"
 
 #include "shell/tdm.h"

@@ -4,6 +4,7 @@
 // 关闭. Configured four times: products (TFrmspdaB), customers (TFkhdaB), suppliers
 // (TFgysdaB) and salesmen (TfywydaB).
 
+#include "frame/ui/datagrid.h"
 #include "master/categorytree.h"
 #include "master/editsheet.h"
 #include "master/kinds.h"
@@ -14,7 +15,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
-class QTableView;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -55,7 +55,7 @@ public:
     QAction* N2 = nullptr;              // 删除分类
     QAction* N4 = nullptr;              // 修改分类
     QTreeWidget* TreeView1 = nullptr;
-    QTableView* dblist = nullptr;
+    frame::DataGrid* dblist = nullptr;
     QPlainTextEdit* DBMemo1 = nullptr; // description of the current record (products)
 
     void N1Click();

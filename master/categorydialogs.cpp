@@ -2,7 +2,6 @@
 #include "frame/ui/placement.h"
 
 #include "master/records.h"
-#include "master/style.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
 #include "store/schema.h"

@@ -2,7 +2,6 @@
 #include "frame/ui/theme.h"
 
 #include "master/categorydialogs.h"
-#include "master/style.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
 #include "shell/routes.h"

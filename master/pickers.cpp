@@ -5,8 +5,8 @@
 
 #include "frame/core/pagedmodel.h"
 #include "frame/core/rowsmodel.h"
+#include "frame/ui/datagrid.h"
 #include "master/records.h"
-#include "master/style.h"
 #include "shell/modal.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -73,10 +73,11 @@ MasterPicker::MasterPicker(PickerKind kind)
                          m_spec.codeTitle, CellFormat::Text, 0},
                         {QStringLiteral("a.") + store::quoteIdent(m_spec.nameColumn),
                          m_spec.nameTitle, CellFormat::Text, 0}});
-    DBGrid1 = new QTableView(this);
+    auto* grid = new frame::DataGrid(this);
+    grid->setUpReadOnly(Qt::black, Qt::white);
+    DBGrid1 = grid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    setUpGrid(DBGrid1, QStringLiteral("black"), QStringLiteral("white"));
     DBGrid1->setAlternatingRowColors(false);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setColumnWidth(0, 120);
@@ -322,10 +323,11 @@ TserchF::TserchF()
 
     m_model = new frame::RowsModel(this);
     m_model->setCaptions(orderColumnCaptions());
-    DBGrid1 = new QTableView(this);
+    auto* grid = new frame::DataGrid(this);
+    grid->setUpReadOnly(QColor(0x1f, 0x5f, 0x9e), Qt::white);
+    DBGrid1 = grid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
-    setUpGrid(DBGrid1, QStringLiteral("#1f5f9e"), QStringLiteral("white"));
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     Label1 = new QLabel(QStringLiteral("所选单据:"), this);

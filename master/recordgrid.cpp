@@ -1,9 +1,9 @@
 #include "master/recordgrid.h"
 
 #include "frame/core/pagedmodel.h"
+#include "frame/ui/datagrid.h"
 #include "master/kinds.h"
 #include "master/records.h"
-#include "master/style.h"
 #include "shell/jsf.h"
 #include "shell/modal.h"
 #include "shell/routes.h"
@@ -53,8 +53,8 @@ void showDatabaseError(QWidget* owner, const QString& what, const std::exception
                                          (db ? db->driverText() : QString::fromUtf8(e.what())));
 }
 
-QTableView* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
-                       const QString& readError, QWidget* parent) {
+frame::DataGrid* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
+                            const QString& readError, QWidget* parent) {
     const QString records = store::quoteIdent(kind.recordTable) + QStringLiteral(" a");
     const QString from = kind.hasCategories()
                              ? records + QStringLiteral(" LEFT JOIN %1 b ON b.SPLID = a.%2")
@@ -62,11 +62,11 @@ QTableView* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QW
                                                   store::quoteIdent(kind.categoryColumn))
                              : records;
     model->setSource(from, QStringLiteral("a.") + store::quoteIdent(kind.codeColumn), kind.grid);
-    auto* grid = new QTableView(parent);
+    auto* grid = new frame::DataGrid(parent);
     grid->setObjectName(QStringLiteral("dblist"));
     grid->setModel(model);
-    setUpGrid(grid, QStringLiteral("rgb(0, 128, 64)"), QStringLiteral("white"));
-    paintTotalRowsRed(grid);
+    grid->setUpReadOnly(QColor(0, 128, 64), Qt::white);
+    grid->setRowColours(frame::DataGrid::totalRowsRed);
     grid->horizontalHeader()->setStretchLastSection(true);
     for (int i = 0; i < kind.grid.size(); ++i)
         if (kind.grid.at(i).width > 0)

@@ -15,6 +15,7 @@ class QVBoxLayout;
 class QWidget;
 
 namespace frame {
+class DataGrid;
 class PagedQueryModel;
 } // namespace frame
 
@@ -34,10 +35,11 @@ QVBoxLayout* layOutUnderToolBar(QWidget* window, QToolBar* bar);
 void showDatabaseError(QWidget* owner, const QString& what, const std::exception& e);
 
 // The grid "dblist" showing `model`, which is set to the kind's records ("a", joined to their
-// categories "b" when the kind has them) in code order. A page that cannot be read while the
-// grid scrolls is reported as "`readError`：<driver text>" over `owner`.
-QTableView* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
-                       const QString& readError, QWidget* parent);
+// categories "b" when the kind has them) in code order: read-only, total rows in red, no title
+// sorting (the rows stay in code order, which finding a record by its code relies on). A page that
+// cannot be read while the grid scrolls is reported as "`readError`：<driver text>" over `owner`.
+frame::DataGrid* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
+                            const QString& readError, QWidget* parent);
 // The code of the grid's current row; empty when there is none.
 QString currentRecordCode(const QTableView* grid, const frame::PagedQueryModel* model);
 // Makes the row of `code` current and scrolls to it; false when it is not listed. A failed

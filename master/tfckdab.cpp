@@ -2,7 +2,6 @@
 
 #include "frame/core/pagedmodel.h"
 #include "master/recordgrid.h"
-#include "master/style.h"
 #include "shell/jsf.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"

@@ -3,12 +3,12 @@
 // 关闭 are enabled and both boxes are read-only. Editing: only 保存, 取消 and 关闭; 新增 makes both
 // boxes editable, 修改 only the name. Closing while editing discards the edit.
 
+#include "frame/ui/datagrid.h"
 #include "master/records.h"
 
 #include <QDialog>
 
 class QLineEdit;
-class QTableView;
 class QToolButton;
 class Tdm;
 
@@ -33,7 +33,7 @@ public:
     QString currentCode() const;
     bool selectRecord(const QString& code);
 
-    QTableView* dblist = nullptr;
+    frame::DataGrid* dblist = nullptr;
     QLineEdit* DBEdit1 = nullptr;       // 编号 (CKID)
     QLineEdit* DBEdit2 = nullptr;       // 仓库名称 (CKMC)
     QToolButton* ToolButton2 = nullptr; // 新增

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QScrollBar>
 
 namespace documents {
 
@@ -206,70 +205,9 @@ bool DigitGridDelegate::eventFilter(QObject* watched, QEvent* event) {
     return QStyledItemDelegate::eventFilter(watched, event);
 }
 
-// --- GridStrip ------------------------------------------------------------------------------
-
-GridStrip::GridStrip(QTableView* grid, Mode mode, QWidget* parent)
-    : QWidget(parent), m_grid(grid), m_mode(mode) {
-    setFont(gridFont());
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this,
-            qOverload<>(&QWidget::update));
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            qOverload<>(&QWidget::update));
-}
-
-void GridStrip::setTexts(const QStringList& texts) {
-    if (texts == m_texts)
-        return;
-    m_texts = texts;
-    update();
-}
-
-void GridStrip::setAlignments(const QVector<Qt::Alignment>& alignments) {
-    m_alignments = alignments;
-    update();
-}
-
-int GridStrip::columnLeft(int column) const {
-    const QPoint origin = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0)));
-    return origin.x() + m_grid->columnViewportPosition(column);
-}
-
-QSize GridStrip::sizeHint() const {
-    return QSize(200, m_mode == Headings ? 20 : 22);
-}
-
-void GridStrip::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QPoint origin = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0)));
-    const QRect visible(origin.x(), 0, m_grid->viewport()->width(), height());
-    if (m_mode == Footers)
-        painter.fillRect(visible, QColor(250, 252, 247));
-    painter.setClipRect(visible);
-    painter.setFont(font());
-    const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;
-    for (int c = 0; c < columns; ++c) {
-        if (m_grid->isColumnHidden(c))
-            continue;
-        const QRect cell(columnLeft(c), 0, m_grid->columnWidth(c), height());
-        const QString text = c < m_texts.size() ? m_texts[c] : QString();
-        if (m_mode == Footers) {
-            painter.setPen(kGridFrameColour);
-            painter.drawLine(cell.topLeft(), cell.topRight());
-            painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-            painter.drawLine(cell.topLeft(), cell.bottomLeft());
-            painter.setPen(Qt::black);
-        } else {
-            painter.setPen(QColor(31, 78, 121));
-        }
-        const Qt::Alignment align = c < m_alignments.size() ? m_alignments[c] : Qt::AlignCenter;
-        painter.drawText(cell.adjusted(3, 0, -4, 0), int(align | Qt::AlignVCenter), text);
-    }
-}
-
 // --- DocumentGrid ---------------------------------------------------------------------------
 
-DocumentGrid::DocumentGrid(QWidget* parent) : QTableView(parent) {
+DocumentGrid::DocumentGrid(QWidget* parent) : frame::DataGrid(parent) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(20);

@@ -16,13 +16,16 @@
 // moves to the next cell that takes input (product code, quantity, price; then the next
 // line's code, appending a line at the end); the product code cell has an ellipsis button,
 // quantity and price have up-down buttons.
+//
+// The heading and footer strips are the shared grid's (frame::DataGrid::headingStrip and
+// footerStrip).
+
+#include "frame/ui/datagrid.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QStyledItemDelegate>
-#include <QTableView>
 #include <QVector>
-#include <QWidget>
 #include <functional>
 
 namespace documents {
@@ -81,33 +84,7 @@ private:
     mutable QPointer<QWidget> m_editor;
 };
 
-// Texts shown in step with the grid's columns: the headings above it, the footers below.
-class GridStrip : public QWidget {
-    Q_OBJECT
-public:
-    enum Mode { Headings, Footers };
-    GridStrip(QTableView* grid, Mode mode, QWidget* parent = nullptr);
-
-    // The text of each column (index = column).
-    void setTexts(const QStringList& texts);
-    QStringList texts() const { return m_texts; }
-    void setAlignments(const QVector<Qt::Alignment>& alignments);
-    // Left x of column `column` in the strip's coordinates (as the grid places it).
-    int columnLeft(int column) const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QTableView* m_grid;
-    Mode m_mode;
-    QStringList m_texts;
-    QVector<Qt::Alignment> m_alignments;
-};
-
-class DocumentGrid : public QTableView {
+class DocumentGrid : public frame::DataGrid {
     Q_OBJECT
 public:
     explicit DocumentGrid(QWidget* parent = nullptr);

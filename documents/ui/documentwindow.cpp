@@ -382,13 +382,14 @@ void DocumentWindow::buildUi() {
         refreshInfo();
     });
 
-    Headings = new GridStrip(DBGrid1, GridStrip::Headings, body);
+    Headings = DBGrid1->headingStrip();
     Headings->setObjectName(QStringLiteral("Headings"));
     Headings->setTexts({QStringLiteral("商品编号"), QStringLiteral("商品名称"),
                         QStringLiteral("数 量"), QStringLiteral("单位"), QStringLiteral("单 价"),
                         QStringLiteral("金 额")});
-    Footers = new GridStrip(DBGrid1, GridStrip::Footers, body);
+    Footers = DBGrid1->footerStrip();
     Footers->setObjectName(QStringLiteral("Footers"));
+    Footers->setRuleColour(kGridFrameColour);
     Footers->setAlignments({Qt::AlignCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter,
                             Qt::AlignRight, Qt::AlignRight});
     Headings->setFixedHeight(20);

@@ -43,6 +43,7 @@ class Tdm;
 
 namespace frame {
 class DocumentChrome;
+class GridStrip;
 }
 namespace shell {
 class ModuleLock;
@@ -55,7 +56,6 @@ namespace documents {
 
 class DigitGridDelegate;
 class DocumentGrid;
-class GridStrip;
 
 class DocumentWindow : public QWidget {
     Q_OBJECT
@@ -119,8 +119,8 @@ public:
 
     // Lines.
     DocumentGrid* DBGrid1 = nullptr;
-    GridStrip* Headings = nullptr;
-    GridStrip* Footers = nullptr;
+    frame::GridStrip* Headings = nullptr;
+    frame::GridStrip* Footers = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
     // Handlers, one per control event.

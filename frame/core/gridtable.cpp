@@ -1,0 +1,37 @@
+#include "frame/core/gridtable.h"
+
+namespace frame {
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvLine(const QStringList& texts) {
+    QString line;
+    for (const QString& text : texts)
+        line += csvField(text) + QLatin1Char(',');
+    return line + kLineEnd;
+}
+
+} // namespace
+
+QString csvText(const GridTable& table) {
+    QString text = csvField(table.title) + kLineEnd;
+    text += csvLine(table.titles);
+    for (const QStringList& row : table.rows)
+        text += csvLine(row);
+    if (table.hasFooter)
+        text += csvLine(table.footer);
+    return text;
+}
+
+} // namespace frame

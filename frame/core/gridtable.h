@@ -1,0 +1,29 @@
+#pragma once
+// What a grid shows, as plain texts: the visible columns' titles in view order, each row's
+// display texts and the footer row. The grid printer and the CSV export both read a grid
+// into this form; building the CSV text needs no widgets.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace frame {
+
+struct GridTable {
+    QString title;
+    QStringList titles; // the visible columns, in view order
+    QVector<int> widths;
+    QVector<int> alignments; // their Qt::Alignment flags (0: left)       // their widths in pixels,
+                             // in the same order
+    QVector<QStringList> rows; // one text per visible column
+    bool hasFooter = false;    // the grid shows a footer row
+    QStringList footer;        // its texts, one per visible column
+};
+
+// The CSV text of `table`: the title on the first line, the column titles on the second,
+// then one line per row and, when the grid has a footer, the footer's texts. Every text is
+// followed by "," and every line ends with CR LF. A text holding a comma, a double quote or a
+// line break is quoted (doubling its quotes) so the columns stay in place.
+QString csvText(const GridTable& table);
+
+} // namespace frame
