@@ -3,6 +3,7 @@
 #include "desktop/tdesktopf.h"
 #include "desktop/tfmess.h"
 #include "desktop/tfrmauthor.h"
+#include "frame/core/changes.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/messageboard.h"
@@ -110,7 +111,6 @@ TFrmmain::TFrmmain(Tdm* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     connect(m_nav, &shell::Navigator::popupClosed, m_desktop, &TdesktopF::resetCaption);
 
     m_mess = new TFmess(dm->ctx(), this);
-    connect(m_mess, &TFmess::messageChanged, this, &TFrmmain::refreshMessage);
     shell::Routes::registerWindow(
         kMessageWindowClass,
         [this](shell::OpenContext&) -> QWidget* {
@@ -353,6 +353,12 @@ void TFrmmain::buildStatusLine() {
                              QStringLiteral("]"));
             m_desktop->setLoginInfo(m_dm->ctx().state.userName, m_dm->companyName());
         });
+    // A message published or cleared on this workstation (the message window or any other
+    // writer) shows on the desktop once it is committed; other workstations' messages come
+    // with the poll.
+    if (m_dm)
+        frame::onTablesChanged(m_dm->ctx().connectionName(), {QStringLiteral("mess")}, this,
+                               [this] { refreshMessage(); });
 }
 
 void TFrmmain::afterLogin() {

@@ -289,7 +289,6 @@ Outcome DocumentSession::save() {
     m_renumbered = result.renumbered;
     show(result.number);
     setState(SessionState::Browse);
-    emit balancesChanged();
     return Outcome::done();
 }
 
@@ -355,8 +354,6 @@ Outcome DocumentSession::voidDocument() {
     const Outcome outcome = documents::voidDocument(m_ctx, m_kind, m_doc.header.rkdid);
     show(m_doc.header.rkdid);
     emit stateChanged();
-    if (outcome.ok())
-        emit balancesChanged();
     return outcome;
 }
 
@@ -374,8 +371,6 @@ Outcome DocumentSession::settle() {
         return outcome;
     show(m_doc.header.rkdid);
     emit stateChanged();
-    if (outcome.ok())
-        emit balancesChanged();
     return outcome;
 }
 

@@ -176,7 +176,9 @@ public:
     // RefreshButtons and the state table.
     ButtonStates buttons() const;
 
-    // The information strip for the line at `row` (-1: no current line).
+    // The information strip for the line at `row` (-1: no current line), read afresh at each
+    // call; the window asks again when a commit wrote stock or partner balances
+    // (frame::ChangeNotifier).
     InfoStrip info(int row) const;
 
 signals:
@@ -184,9 +186,6 @@ signals:
     void documentChanged();
     // The state changed; buttons() may differ.
     void stateChanged();
-    // Stock or partner balances were written (after a commit): refresh shared copies and
-    // the information strip.
-    void balancesChanged();
 
 private:
     void show(const QString& number);

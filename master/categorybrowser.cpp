@@ -1,7 +1,7 @@
 #include "master/categorybrowser.h"
 
+#include "frame/core/changes.h"
 #include "frame/ui/theme.h"
-
 #include "frame/core/pagedmodel.h"
 #include "master/categorydialogs.h"
 #include "master/recordgrid.h"
@@ -145,6 +145,10 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &CategoryBrowser::TreeView1Change);
     connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CategoryBrowser::currentRowChanged);
+    // Queued: this window's own handlers still hold tree items while their write commits.
+    frame::onTablesChanged(
+        ctx.connectionName(), {kind.recordTable, kind.categoryTable}, this,
+        [this] { refreshAfterChanges(); }, Qt::QueuedConnection);
 }
 
 QSqlDatabase CategoryBrowser::database() const {
@@ -282,6 +286,17 @@ QString CategoryBrowser::move(Move to) {
     dblist->setCurrentIndex(index);
     dblist->scrollTo(index);
     return m_model->keyAt(row);
+}
+
+void CategoryBrowser::refreshAfterChanges() {
+    if (!isVisible())
+        return; // showing the window reads everything again
+    const QString category = NodeCode();
+    const QString record = currentCode();
+    buildTree();
+    if (!category.isEmpty())
+        selectCategory(category);
+    reloadGrid(record);
 }
 
 void CategoryBrowser::recordSaved(const QString& code) {
@@ -430,9 +445,6 @@ void CategoryBrowser::ToolButton1Click() {
 void CategoryBrowser::done(int result) {
     m_model->clear();
     QDialog::done(result);
-    // Pickers and document lookups read the records afresh.
-    if (m_dm)
-        Q_EMIT m_dm->lookupsChanged();
 }
 
 // --- The four browsers ----------------------------------------------------------------------

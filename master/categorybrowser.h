@@ -89,6 +89,9 @@ private:
     void applyFilter(const QString& code);
     void currentRowChanged();
     bool reloadGrid(const QString& keep = QString());
+    // Records or categories were committed: the tree and the grid are read again, keeping
+    // the selected category and record where they still exist.
+    void refreshAfterChanges();
     void databaseError(const QString& what, const std::exception& e);
     QTreeWidgetItem* selectedItem() const;
 

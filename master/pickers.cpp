@@ -3,6 +3,7 @@
 
 #include "frame/ui/theme.h"
 
+#include "frame/core/changes.h"
 #include "frame/core/pagedmodel.h"
 #include "frame/core/rowsmodel.h"
 #include "frame/ui/datagrid.h"
@@ -31,6 +32,15 @@ Tgyslf* g_suppliers = nullptr;
 TsplF* g_products = nullptr;
 Tfkhlf* g_customers = nullptr;
 TserchF* g_orders = nullptr;
+
+// What a picker's list depends on: its records and their categories.
+QStringList listedTables(const PickerSpec& spec) {
+    for (const MasterKind* kind :
+         {&productKind(), &supplierKind(), &customerKind(), &salesmanKind(), &warehouseKind()})
+        if (kind->recordTable.compare(spec.table, Qt::CaseInsensitive) == 0)
+            return {kind->recordTable, kind->categoryTable};
+    return {spec.table};
+}
 
 template <class T> void destroy(T*& instance) {
     delete instance;
@@ -125,6 +135,8 @@ bool MasterPicker::pick(const QSqlDatabase& db) {
         endCall();
         return false;
     }
+    m_changes = frame::onTablesChanged(db.connectionName(), listedTables(m_spec), this,
+                                       [this] { reload(currentCode()); });
     const int result = shell::ModalRunner::exec(this);
     endCall();
     return result == QDialog::Accepted;
@@ -136,13 +148,16 @@ void MasterPicker::showEvent(QShowEvent* event) {
     Edit1->setFocus();
 }
 
-bool MasterPicker::reload() {
+bool MasterPicker::reload(const QString& keep) {
+    int row = -1;
     try {
         m_model->reload();
+        if (!keep.isEmpty())
+            row = m_model->rowOfKey(keep);
     } catch (const store::DbError& e) {
         return databaseError(QStringLiteral("无法读取%1").arg(m_spec.caption), e);
     }
-    goToRow(m_model->rowCount() > 0 ? 0 : -1);
+    goToRow(row >= 0 ? row : (m_model->rowCount() > 0 ? 0 : -1));
     return true;
 }
 
@@ -169,6 +184,7 @@ bool MasterPicker::databaseError(const QString& what, const std::exception& e) {
 }
 
 void MasterPicker::endCall() {
+    disconnect(m_changes);
     // The search text and the filter belong to this call only.
     {
         const QSignalBlocker block(Edit1);

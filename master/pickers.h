@@ -17,7 +17,8 @@
 // Enter anywhere chooses, 取消 or Esc cancels. Search text and filter end with the call; the
 // chosen code and name stay until the next choice and are read after pick() returned true.
 // Choosing from an empty list cancels. A database error is shown in the error box and the
-// call returns false.
+// call returns false. While a call is open, a commit that writes the picker's records or their
+// categories reads the list again, keeping the current record where it still exists.
 //
 // Order chooser (TserchF):
 //
@@ -82,7 +83,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool reload();
+    // Reads the list; the row of `keep` becomes current (the first row when absent).
+    bool reload(const QString& keep = QString());
     void goToRow(int row);
     void endCall();
     bool databaseError(const QString& what, const std::exception& e);
@@ -92,6 +94,7 @@ private:
     frame::PagedQueryModel* m_model = nullptr;
     QString m_chosenCode;
     QString m_chosenName;
+    QMetaObject::Connection m_changes; // to the connection's notifier, during a call
 };
 
 // Warehouses (仓库).

@@ -1,5 +1,6 @@
 #include "master/tfckdab.h"
 
+#include "frame/core/changes.h"
 #include "frame/core/pagedmodel.h"
 #include "master/recordgrid.h"
 #include "shell/jsf.h"
@@ -86,6 +87,9 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFckdaB::showCurrent);
     setEditing(false, false);
+    frame::onTablesChanged(
+        ctx.connectionName(), {kind.recordTable}, this, [this] { refreshAfterChanges(); },
+        Qt::QueuedConnection);
 }
 
 void TFckdaB::showEvent(QShowEvent* event) {
@@ -129,6 +133,11 @@ void TFckdaB::reloadGrid(const QString& keep) {
     if (m_model->rowCount() > 0)
         dblist->setCurrentIndex(m_model->index(0, 0));
     showCurrent();
+}
+
+void TFckdaB::refreshAfterChanges() {
+    if (isVisible() && !m_editing)
+        reloadGrid(currentCode());
 }
 
 bool TFckdaB::selectRecord(const QString& code) {
@@ -209,8 +218,6 @@ void TFckdaB::done(int result) {
         ToolButton3Click();
     m_model->clear();
     QDialog::done(result);
-    if (m_dm)
-        Q_EMIT m_dm->lookupsChanged();
 }
 
 } // namespace master

@@ -58,6 +58,8 @@ protected:
 private:
     void setEditing(bool editing, bool inserting);
     void reloadGrid(const QString& keep = QString());
+    // Warehouses were committed: the grid is read again (not while a record is edited).
+    void refreshAfterChanges();
     void showCurrent();
     void databaseError(const QString& what, const std::exception& e);
 

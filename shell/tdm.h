@@ -35,8 +35,6 @@ public:
 Q_SIGNALS:
     // After every successful connect: holders of shared lookup copies reload them.
     void connected();
-    // After master records changed: holders of shared lookup copies reload them.
-    void lookupsChanged();
     // After the company row was read again (company window, enabling wizard).
     void companyChanged();
 

@@ -1,6 +1,7 @@
 #include "store/logincontext.h"
 
 #include "store/accountset.h"
+#include "store/changes.h"
 
 #include <QAtomicInt>
 
@@ -12,7 +13,11 @@ QAtomicInt connectionCounter;
 LoginContext::LoginContext()
     : m_connectionName(QStringLiteral("velmora-%1").arg(connectionCounter.fetchAndAddOrdered(1))) {}
 
-LoginContext::~LoginContext() { close(); }
+LoginContext::~LoginContext() {
+    close();
+    // The name is never used again: whoever observes it is let go.
+    forgetConnection(m_connectionName);
+}
 
 bool LoginContext::open(const QString& path, QString* error) {
     close();

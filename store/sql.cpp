@@ -1,5 +1,7 @@
 #include "store/sql.h"
 
+#include "store/changes.h"
+
 #include <QSqlError>
 
 namespace store {
@@ -13,12 +15,14 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
         throw DbError(sql, query.lastError().text());
+    rememberConnection(db, sql);
     return query;
 }
 
 void execPrepared(QSqlQuery& query) {
     if (!query.exec())
         throw DbError(query.lastQuery(), query.lastError().text());
+    recordWrite(query);
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
@@ -38,9 +42,11 @@ UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         throw DbError(QStringLiteral("BEGIN IMMEDIATE"), query.lastError().text());
+    beginRecording(this, m_db);
 }
 
 UnitOfWork::~UnitOfWork() {
+    endRecording(this, m_db);
     if (m_done)
         return;
     QSqlQuery query(m_db);
@@ -52,6 +58,8 @@ void UnitOfWork::commit() {
     if (!query.exec(QStringLiteral("COMMIT")))
         throw DbError(QStringLiteral("COMMIT"), query.lastError().text());
     m_done = true;
+    endRecording(this, m_db);
+    notifyChanges(m_db.connectionName(), m_touched);
 }
 
 } // namespace store

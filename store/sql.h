@@ -2,6 +2,7 @@
 // Small helpers around QtSql: every statement is prepared, every value bound, and every
 // failure raised as a DbError that carries the statement and the driver's message.
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -38,6 +39,10 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 // so that the write lock is taken at once and the busy timeout applies); commit() makes it
 // durable; a UnitOfWork destroyed without commit() - by an early return or an exception -
 // rolls everything back.
+//
+// The unit records the tables its write statements name (store/changes.h); after a
+// successful commit() they are handed to the connection's change observer. A rollback
+// tells nothing.
 class UnitOfWork {
 public:
     explicit UnitOfWork(const QSqlDatabase& db);
@@ -48,9 +53,16 @@ public:
     void commit();
     bool committed() const { return m_done; }
 
+    // Records a table the unit writes without a statement the recording sees (a write
+    // inside a CTE, a trigger's effects). Any case; kept in lower case.
+    void touch(const QString& table) { m_touched.insert(table.toLower()); }
+    // The tables recorded so far, in lower case.
+    const QSet<QString>& touched() const { return m_touched; }
+
 private:
     QSqlDatabase m_db;
     bool m_done = false;
+    QSet<QString> m_touched;
 };
 
 } // namespace store

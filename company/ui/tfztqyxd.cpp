@@ -507,9 +507,6 @@ void TFztqyxd::copyMasterDataClick() {
         shell::tell(kTitle, result.error, QStringLiteral("提取档案资料失败!"));
         return;
     }
-    // The shared copies of the master records are read again.
-    if (m_dm)
-        Q_EMIT m_dm->lookupsChanged();
 }
 
 void TFztqyxd::enableClick() {

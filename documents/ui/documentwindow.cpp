@@ -5,6 +5,7 @@
 #include "documents/document.h"
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
+#include "frame/core/changes.h"
 #include "frame/ui/tfrm_print_temp.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
@@ -68,7 +69,10 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
         refreshButtons();
     });
     connect(m_session.get(), &DocumentSession::stateChanged, this, &DocumentWindow::refreshButtons);
-    connect(m_session.get(), &DocumentSession::balancesChanged, this, &DocumentWindow::refreshInfo);
+    // Stock or partner balances committed by this window or any other.
+    frame::onTablesChanged(ctx.connectionName(),
+                           {QStringLiteral("KuCun"), partnerTableName(kind.partner)}, this,
+                           [this] { refreshInfo(); });
     LineModel* lines = m_session->lines();
     connect(lines, &LineModel::totalsChanged, this, &DocumentWindow::refreshFooters);
     connect(lines, &QAbstractItemModel::dataChanged, this, &DocumentWindow::refreshInfo);

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void clockTicksEverySecondTick();
     void wizardOpensOncePerLogin();
     void pollShowsNewMessage();
+    void desktopShowsCommittedMessage();
     void cancelledExitKeepsLocks();
     void confirmedExitReleasesLocksAndClosesDocuments();
     void reloginReleasesLocksAndLogsInAgain();
@@ -275,6 +276,29 @@ void MainWindowTest::wizardOpensOncePerLogin() {
     QCoreApplication::processEvents();
     QCOMPARE(opened, 2);
     shell::Routes::unregisterWindow(QStringLiteral("TFztqyxd"));
+}
+
+// A message committed on this workstation shows on the desktop at once, without a poll; a
+// write to the board that rolls back leaves it as it was.
+void MainWindowTest::desktopShowsCommittedMessage() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path());
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    TdesktopF* desktop = ws.window->desktop();
+    QCOMPARE(desktop->boardSubject->text(), QString());
+    shell::publishMessage(ws.dm.db(), QStringLiteral("盘点"), QStringLiteral("周五下午盘点仓库"),
+                          QStringLiteral("system"), QDateTime(kLoginDate, QTime(9, 30)));
+    QCOMPARE(desktop->boardSubject->text(), QStringLiteral("盘点"));
+    QCOMPARE(desktop->boardText->toPlainText(), QStringLiteral("周五下午盘点仓库"));
+    {
+        store::UnitOfWork work(ws.dm.db());
+        store::exec(ws.dm.db(), QStringLiteral("UPDATE mess SET mesid = ?"),
+                    {QStringLiteral("撤回")});
+    }
+    QCOMPARE(desktop->boardSubject->text(), QStringLiteral("盘点"));
+    shell::clearMessage(ws.dm.db());
+    QCOMPARE(desktop->boardSubject->text(), QString());
 }
 
 void MainWindowTest::pollShowsNewMessage() {

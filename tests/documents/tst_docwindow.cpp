@@ -7,6 +7,7 @@
 #include "documents/ui/tfrmcgrk.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/tfrm_print_temp.h"
+#include "master/categorybrowser.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
 
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void importAnOrder_data();
     void importAnOrder();
     void closeInTheMiddleOfAnEdit();
+    void committedChangesReachTheOpenWindow();
     void printAndPreview();
     void desktopRouteOpensTheWindow();
 
@@ -351,6 +353,73 @@ void DocWindowTest::enterMovesToTheNextCell() {
     w->DBEdit8->setFocus();
     settle();
     QCOMPARE(w->session().lines()->rowCount(), 1);
+    w->ToolButton4Click();
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// While the purchase window is open, what other windows commit reaches it: a product saved
+// in the product window is found by the next line lookup, and a document saved elsewhere
+// shows in the information strip.
+void DocWindowTest::committedChangesReachTheOpenWindow() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::Builder(fx.db()).category(QStringLiteral("Splei"), QStringLiteral("01"),
+                                           QStringLiteral("文具"), 1);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->ToolButton1Click();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    w->ToolButton8Click();
+    QCOMPARE(w->UnsettledValue->text(), QStringLiteral("0.00"));
+    documents::DocumentGrid* grid = w->DBGrid1;
+    LineModel* lines = w->session().lines();
+    grid->setFocus();
+    settle();
+    // Not a product yet: the code is cleared.
+    typeIntoCell(grid, QStringLiteral("P09"));
+    QCOMPARE(w->session().document().lines.at(0).spid, QString());
+
+    master::TFrmspdaB products(fx.ctx(), nullptr);
+    products.setAttribute(Qt::WA_DontShowOnScreen, true);
+    products.show();
+    QVERIFY(products.selectCategory(QStringLiteral("01")));
+    script.handleOnce(QStringLiteral("Tfrmspda_ed"), [](QDialog* d) {
+        auto* sheet = static_cast<master::EditSheet*>(d);
+        const QStringList typed{QStringLiteral("SpID"), QStringLiteral("P09"),
+                                QStringLiteral("SPM"),  QStringLiteral("橡皮"),
+                                QStringLiteral("JLDW"), QStringLiteral("块"),
+                                QStringLiteral("JG"),   QStringLiteral("1.5")};
+        for (int i = 0; i < typed.size(); i += 2) {
+            sheet->activateRow(typed.at(i));
+            sheet->rowEdit(typed.at(i))->selectAll();
+            typeChinese(sheet->rowEdit(typed.at(i)), typed.at(i + 1));
+        }
+        sheet->btnSave->click();
+        sheet->btnExit->click();
+        return d->result();
+    });
+    products.ToolButton2Click();
+    products.ToolButton1Click();
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+
+    // The same line typed again: the new product with its name, unit and price.
+    grid->setCurrentIndex(lines->index(0, LineModel::Spid));
+    settle();
+    typeIntoCell(grid, QStringLiteral("P09"));
+    QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P09"));
+    QCOMPARE(lines->index(0, LineModel::Spm).data().toString(), QStringLiteral("橡皮"));
+    QCOMPARE(w->session().document().lines.at(0).jg, 1.5);
+
+    // Another window of this workstation saves a document for the supplier:
+    // the strip shows the new unsettled amount without any action here.
+    documents::DocumentSession other(w->kind(), fx.ctx());
+    other.open();
+    QVERIFY(doctest::saveNew(other, QStringLiteral("S1"), QStringLiteral("W1"),
+                             {{QStringLiteral("P01"), 2}})
+                .ok());
+    QCOMPARE(w->UnsettledValue->text(), QStringLiteral("20.00"));
+    w->DBEdit8->setFocus();
+    settle();
     w->ToolButton4Click();
     QVERIFY(script.unexpected().isEmpty());
 }

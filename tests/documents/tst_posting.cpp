@@ -4,6 +4,7 @@
 
 #include "documents/numbering.h"
 #include "documents/session.h"
+#include "frame/core/changes.h"
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
@@ -96,7 +97,7 @@ void TestPosting::saveWritesEffects() {
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(s.document().isEmpty());
-    QSignalSpy balances(&s, &DocumentSession::balancesChanged);
+    QSignalSpy balances(frame::ChangeNotifier::of(f.db()), &frame::ChangeNotifier::changed);
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
                              {{QStringLiteral("P01"), 5},
                               {QStringLiteral("P02"), 2, 3.5},
@@ -104,6 +105,10 @@ void TestPosting::saveWritesEffects() {
                 .ok());
     QCOMPARE(s.state(), SessionState::Browse);
     QCOMPARE(balances.count(), 1);
+    const frame::Changes told = balances.at(0).at(0).value<frame::Changes>();
+    QVERIFY(told.touches(QStringLiteral("KuCun")));
+    QVERIFY(told.touches(QStringLiteral("GonYinShang")));
+    QVERIFY(told.touches(QStringLiteral("rukudH")));
     const DocumentHeader& h = s.document().header;
     QCOMPARE(h.rkdid, QStringLiteral("cgrk100000"));
     QCOMPARE(h.zdrid, QStringLiteral("001"));
@@ -706,6 +711,7 @@ void TestPosting::failedActionChangesNothing() {
         store::exec(f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN SELECT "
                                            "RAISE(ABORT, 'injected failure'); END")
                                 .arg(QLatin1String(event), failingTable));
+    QSignalSpy told(frame::ChangeNotifier::of(f.db()), &frame::ChangeNotifier::changed);
     Outcome o;
     if (action == QLatin1String("void"))
         o = s.voidDocument();
@@ -718,6 +724,8 @@ void TestPosting::failedActionChangesNothing() {
     QVERIFY(o.technical.contains(QStringLiteral("injected failure")));
     QCOMPARE(s.state(), state);
     QCOMPARE(s.document().lines.size(), lines);
+    // The writes before the failure were rolled back: nothing is told.
+    QCOMPARE(told.count(), 0);
     for (const char* event : {"INSERT", "UPDATE", "DELETE"})
         store::exec(f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
     QCOMPARE(snapshot(f.db()), before);
@@ -730,6 +738,8 @@ void TestPosting::failedActionChangesNothing() {
         QVERIFY(s.settle().ok());
     else
         QVERIFY(s.save().ok());
+    QCOMPARE(told.count(), 1);
+    QVERIFY(told.at(0).at(0).value<frame::Changes>().touches(failingTable));
     QCOMPARE(inconsistencies(f.db()), QStringList());
     if (action == QLatin1String("new") || action == QLatin1String("modify"))
         QCOMPARE(f.status(QStringLiteral("cgyd100000")), 3);

@@ -1,6 +1,7 @@
 // The master windows driven through their controls: the category-tree browsers with the
 // category dialog and picker, the edit sheet, the warehouse window, and the desktop routes.
 
+#include "frame/core/changes.h"
 #include "frame/core/pagedmodel.h"
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
@@ -115,7 +116,8 @@ private Q_SLOTS:
     void deleteCategory();
     void deleteRecord_data();
     void deleteRecord();
-    void closingRefreshesLookups();
+    void browserWriteIsToldOnce();
+    void openPickerSeesSavedProduct();
 
     void sheetRequiredFields_data();
     void sheetRequiredFields();
@@ -573,12 +575,64 @@ void MasterUiTest::deleteRecord() {
     QVERIFY(!browser->currentCode().isEmpty());
 }
 
-void MasterUiTest::closingRefreshesLookups() {
+// Holders of lookups hear a browser's write once, when it is committed; closing tells
+// nothing more.
+void MasterUiTest::browserWriteIsToldOnce() {
     auto browser = openBrowser(QStringLiteral("customer"));
-    QSignalSpy spy(m_dm.get(), &Tdm::lookupsChanged);
+    QVERIFY(browser->selectRecord(QStringLiteral("K2")));
+    QSignalSpy spy(frame::ChangeNotifier::of(db()), &frame::ChangeNotifier::changed);
+    DialogScript script;
+    script.answer(TjsF::OK);
+    browser->ToolButton5Click();
+    QVERIFY(!recordExists(db(), customerKind(), QStringLiteral("K2")));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<frame::Changes>().tables(), QSet<QString>{"kehu"});
     browser->ToolButton1Click();
     QCOMPARE(spy.count(), 1);
     QVERIFY(!browser->isVisible());
+}
+
+// A product saved in the product window is listed at once by the product picker that is
+// open meanwhile, which keeps its current record.
+void MasterUiTest::openPickerSeesSavedProduct() {
+    auto browser = openBrowser(QStringLiteral("product"));
+    QVERIFY(browser->selectCategory(QStringLiteral("0101")));
+    DialogScript script;
+    script.handle(QStringLiteral("Tfrmspda_ed"), [&](QDialog* d) {
+        auto* sheet = static_cast<EditSheet*>(d);
+        type(sheet, QStringLiteral("SpID"), QStringLiteral("P9"));
+        type(sheet, QStringLiteral("SPM"), QStringLiteral("A4纸"));
+        type(sheet, QStringLiteral("JLDW"), QStringLiteral("包"));
+        sheet->btnSave->click();
+        sheet->btnExit->click();
+        return d->result();
+    });
+    QStringList before, after;
+    QString current;
+    script.handle(QStringLiteral("TsplF"), [&](QDialog* d) {
+        auto* picker = static_cast<MasterPicker*>(d);
+        picker->Edit1->setText(QStringLiteral("P2"));
+        before = gridCodes(picker->model());
+        browser->ToolButton2Click();
+        after = gridCodes(picker->model());
+        current = picker->currentCode();
+        picker->BitBtn3Click();
+        return d->result();
+    });
+    QVERIFY(TsplF::instance()->pick(db()));
+    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(script.prompts().isEmpty());
+    QCOMPARE(before, (QStringList{"P1", "P2", "P3", "P4", "P5"}));
+    QCOMPARE(after, (QStringList{"P1", "P2", "P3", "P4", "P5", "P9"}));
+    QCOMPARE(current, QStringLiteral("P2"));
+    QCOMPARE(TsplF::instance()->ChosenCode(), QStringLiteral("P2"));
+
+    // Closed, the picker no longer reads on a commit; the next call reads afresh.
+    QSignalSpy told(frame::ChangeNotifier::of(db()), &frame::ChangeNotifier::changed);
+    QSignalSpy reset(TsplF::instance()->model(), &QAbstractItemModel::modelReset);
+    Builder(db()).product(QStringLiteral("P8"), QStringLiteral("便签"), QStringLiteral("0101"));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(reset.count(), 0);
 }
 
 // --- Edit sheet -----------------------------------------------------------------------------
@@ -899,8 +953,10 @@ void MasterUiTest::sheetKeysMoveBetweenRows() {
 void MasterUiTest::sheetCategoryPicker() {
     auto browser = openBrowser(QStringLiteral("customer"));
     QVERIFY(browser->selectRecord(QStringLiteral("K1")));
-    Builder(db()).category(QStringLiteral("khLei"), QStringLiteral("0101"), QStringLiteral("中学"),
-                           2);
+    // Written by another workstation: this one's browser does not hear of it.
+    auto other = m_set->connect();
+    Builder(other->db())
+        .category(QStringLiteral("khLei"), QStringLiteral("0101"), QStringLiteral("中学"), 2);
     DialogScript script;
     QStringList seen;
     // First call: the root is chosen, nothing changes. Second: 0101 is chosen.
@@ -1034,13 +1090,14 @@ void MasterUiTest::warehouseNewAndModify() {
 void MasterUiTest::warehouseClosingMidEditDiscards() {
     TFckdaB window(m_set->ctx(), m_dm.get());
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
-    QSignalSpy spy(m_dm.get(), &Tdm::lookupsChanged);
+    QSignalSpy spy(frame::ChangeNotifier::of(db()), &frame::ChangeNotifier::changed);
     window.show();
     window.ToolButton6Click();
     window.DBEdit2->setText(QStringLiteral("改了一半"));
     window.ToolButton1Click();
     QVERIFY(!window.isVisible());
-    QCOMPARE(spy.count(), 1);
+    // The discarded edit wrote nothing, so nothing is told.
+    QCOMPARE(spy.count(), 0);
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '01'")),
              QStringLiteral("总仓库"));
     // Opened again: browsing, the stored name.
@@ -1155,7 +1212,7 @@ void MasterUiTest::routesOpenWindows() {
     ctx.state.loggedIn = true;
     registerWindows();
     shell::Navigator navigator(ctx, m_dm.get(), nullptr);
-    QSignalSpy spy(m_dm.get(), &Tdm::lookupsChanged);
+    QSignalSpy spy(frame::ChangeNotifier::of(db()), &frame::ChangeNotifier::changed);
     DialogScript script;
     QList<QDialog*> opened;
     int rows = -1;
@@ -1171,7 +1228,8 @@ void MasterUiTest::routesOpenWindows() {
     // One long-lived window, shown twice.
     QCOMPARE(opened.at(0), opened.at(1));
     QVERIFY(rows >= 2);
-    QCOMPARE(spy.count(), 2);
+    // Browsing and closing write nothing: nothing is told.
+    QCOMPARE(spy.count(), 0);
     QVERIFY(script.unexpected().isEmpty());
 }
 
