@@ -71,13 +71,14 @@ int takeScreenshot(const QString& file, const QString& path, const QSize& size, 
     TFrmmain mainWindow(&dm);
     registerWindows(mainWindow);
     try {
-        shell::LoginResult result =
+        frame::Valued<shell::LoginAttempt> result =
             shell::login(dm.ctx(), QStringLiteral("system"), QString(), QDate::currentDate());
-        if (result.outcome == shell::LoginOutcome::DateOutOfRange)
-            result =
-                shell::login(dm.ctx(), QStringLiteral("system"), QString(), result.period.start);
+        if (result.value.outcome == shell::LoginOutcome::DateOutOfRange)
+            result = shell::login(dm.ctx(), QStringLiteral("system"), QString(),
+                                  result.value.period.start);
         if (!result.ok()) {
-            printLine(QStringLiteral("velmora: %1 %2").arg(result.detail.trimmed(), result.main));
+            const frame::Prompt& p = result.result.prompt;
+            printLine(QStringLiteral("velmora: %1 %2").arg(p.detail.trimmed(), p.main));
             return 1;
         }
     } catch (const store::DbError& e) {

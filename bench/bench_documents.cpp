@@ -53,7 +53,7 @@ double millis(const std::function<void()>& work) {
     return timer.nsecsElapsed() / 1e6;
 }
 
-void require(const Outcome& o, const char* what) {
+void require(const frame::Result& o, const char* what) {
     if (!o.ok())
         throw std::runtime_error(std::string(what) + ": " +
                                  (o.prompt.detail + o.error + o.technical).toStdString());

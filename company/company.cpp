@@ -91,10 +91,10 @@ private:
     QString m_error;
 };
 
-CopyResult failure(const QString& message) {
-    CopyResult r;
-    r.error = message;
-    return r;
+const QString kTitle = QStringLiteral("Orvanta！");
+
+frame::Valued<int> failure(const QString& message) {
+    return {frame::Result::refused({kTitle, message, QStringLiteral("提取档案资料失败!")}), 0};
 }
 
 } // namespace
@@ -261,8 +261,8 @@ const QStringList& masterDataTables() {
     return tables;
 }
 
-CopyResult copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
-                          const QString& loggedInUserName) {
+frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
+                                  const QString& loggedInUserName) {
     const QString name = QFileInfo(sourcePath).fileName();
     try {
         if (sameFile(sourcePath, mainFile(db)))
@@ -282,7 +282,7 @@ CopyResult copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
         return failure(QStringLiteral("无法打开帐套文件“%1”：%2").arg(name, source.error()));
     const QSqlDatabase src = source.db();
 
-    CopyResult result;
+    frame::Valued<int> result;
     try {
         // One read transaction on the source: the ten tables are read as one consistent state
         // even while another workstation works in that file.
@@ -337,7 +337,7 @@ CopyResult copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
                 for (int i = 0; i < selected.size(); ++i)
                     insert.addBindValue(rows.value(i));
                 store::execPrepared(insert);
-                ++result.rowsCopied;
+                ++result.value;
             }
         }
         if (!loggedInUserName.isEmpty())
@@ -348,21 +348,23 @@ CopyResult copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
         return failure(
             QStringLiteral("提取档案资料失败，当前帐套未作任何改动：%1").arg(e.driverText()));
     }
-    result.ok = true;
     return result;
 }
 
 // --- Enabling --------------------------------------------------------------------------------
 
-EnableResult enableAccountSet(const QSqlDatabase& db) {
-    EnableResult result;
+frame::Valued<int> enableAccountSet(const QSqlDatabase& db) {
+    frame::Valued<int> result;
     store::UnitOfWork work(db);
     const QVariant incomplete =
         store::scalar(db, QStringLiteral("SELECT RKDID FROM rukud WHERE LX = 3 AND ZT <> 4 "
                                          "AND (SPID IS NULL OR CKID IS NULL) LIMIT 1"));
     if (incomplete.isValid()) {
-        result.error = QStringLiteral("期初结存单 %1 中有未填商品或仓库的行，请先改正。")
-                           .arg(incomplete.toString());
+        result.result = frame::Result::refused(
+            {kTitle,
+             QStringLiteral("期初结存单 %1 中有未填商品或仓库的行，请先改正。")
+                 .arg(incomplete.toString()),
+             QStringLiteral("启用帐套失败!")});
         return result;
     }
     store::exec(db, QStringLiteral("DELETE FROM jxc"));
@@ -371,11 +373,10 @@ EnableResult enableAccountSet(const QSqlDatabase& db) {
         store::exec(db, QStringLiteral("INSERT INTO jxc (spid, ckid, kjqj, qcsl, qcje) "
                                        "SELECT SPID, CKID, 1, sum(SL), sum(JE) FROM rukud "
                                        "WHERE LX = 3 AND ZT <> 4 GROUP BY CKID, SPID"));
-    result.ledgerRows = insert.numRowsAffected();
+    result.value = insert.numRowsAffected();
     ensureCompanyRow(db);
     store::exec(db, QStringLiteral("UPDATE GSXX SET qy = 1"));
     work.commit();
-    result.ok = true;
     return result;
 }
 

@@ -8,6 +8,8 @@
 // opening-stock documents and sets the enabled flag. Every function that writes does so in
 // one transaction.
 
+#include "frame/core/result.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -83,12 +85,6 @@ void writePeriods(const QSqlDatabase& db, const QVector<PeriodDates>& periods);
 // The ten tables "提取档案资料" replaces, in copy order.
 const QStringList& masterDataTables();
 
-struct CopyResult {
-    bool ok = false;
-    QString error;      // the Chinese message when !ok
-    int rowsCopied = 0; // rows of all ten tables together
-};
-
 // Replaces the rows of the ten master tables (users included) of the account set on `db`
 // with those of the account set `sourcePath`, in one transaction. The source must be an
 // account set of this program holding every table, and each of the ten tables must have
@@ -96,23 +92,20 @@ struct CopyResult {
 // hold null leave the column's default. Login locks are state of this file, not master
 // data: the copied users arrive unlocked, except `loggedInUserName` (the user running the
 // copy, whose session still holds the lock of this file). Any failure, also one while
-// writing, leaves the account set as it was and comes back as the result's error.
-CopyResult copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
-                          const QString& loggedInUserName = QString());
+// writing, leaves the account set as it was and is Refused with the prompt that tells why
+// (main line "提取档案资料失败!"). The value is the number of rows copied, of all ten tables
+// together.
+frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourcePath,
+                                  const QString& loggedInUserName = QString());
 
 // --- Enabling --------------------------------------------------------------------------------
-
-struct EnableResult {
-    bool ok = false;
-    QString error;      // the Chinese message when !ok
-    int ledgerRows = 0; // period-1 rows written
-};
 
 // Enables the account set in one transaction: empties the period ledger, writes one period-1
 // row per (warehouse, product) with the summed quantity and amount of the opening-stock lines
 // (LX = 3) that are not void (ZT <> 4), and sets the enabled flag. An opening-stock line
-// without product or warehouse stops the enabling with a message naming its document.
-// Throws DbError when the database fails; nothing is then changed.
-EnableResult enableAccountSet(const QSqlDatabase& db);
+// without product or warehouse refuses the enabling with a prompt naming its document (main
+// line "启用帐套失败!"). The value is the number of period-1 rows written. Throws DbError
+// when the database fails; nothing is then changed.
+frame::Valued<int> enableAccountSet(const QSqlDatabase& db);
 
 } // namespace company

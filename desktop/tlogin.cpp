@@ -217,7 +217,7 @@ void Tlogin::lbClick() {
 
     const QDate date = shell::parseLoginDate(Edit2->text());
     if (!date.isValid()) {
-        const shell::Prompt p = shell::invalidLoginDate();
+        const frame::Prompt p = shell::invalidLoginDate();
         shell::tell(p.title, p.detail, p.main);
         Edit2->setFocus();
         Edit2->selectAll();
@@ -236,7 +236,7 @@ void Tlogin::lbClick() {
         return;
     }
 
-    shell::LoginResult result;
+    frame::Valued<shell::LoginAttempt> result;
     try {
         result = shell::login(m_dm->ctx(), combobox1->text(), Edit1->text(), date);
     } catch (const store::DbError& e) {
@@ -244,11 +244,11 @@ void Tlogin::lbClick() {
         return;
     }
     if (!result.ok()) {
-        if (result.outcome == shell::LoginOutcome::WrongUserOrPassword) {
+        if (result.value.outcome == shell::LoginOutcome::WrongUserOrPassword) {
             Edit1->setFocus();
             Edit1->selectAll();
         }
-        shell::tell(result.title, result.detail, result.main);
+        shell::show(this, result.result);
         return;
     }
     m_succeeded = true;

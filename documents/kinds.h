@@ -40,8 +40,9 @@ enum class PriceSource { Zero, PurchasePrice /* ShangPin.JG */, SalesPrice /* Sh
 // The header fields a check or a prompt can name; the window maps them to its edits
 // (purchase inbound: Number and Status -> DBEdit6 "状 态", Partner -> DBEdit2, Warehouse ->
 // DBEdit3, Salesman -> DBEdit5; a transfer's Warehouse is the destination "入库仓库" and
-// SourceWarehouse the source "出库仓库").
-enum class HeaderField { None, Number, Status, Partner, Warehouse, SourceWarehouse, Salesman };
+// SourceWarehouse the source "出库仓库"). A prompt's focus (frame::Prompt::focus) holds one
+// of them as an int; None is -1, a prompt's "no field".
+enum class HeaderField { None = -1, Number, Status, Partner, Warehouse, SourceWarehouse, Salesman };
 
 // One step of CheckHeader, run in order; the first failing step answers no.
 struct HeaderCheck {

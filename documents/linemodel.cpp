@@ -242,14 +242,14 @@ void LineModel::purgeBlankLines() {
     recomputeTotals();
 }
 
-Prompt LineModel::checkLines() const {
+frame::Prompt LineModel::checkLines() const {
     for (int row = 0; row < m_doc->lines.size(); ++row) {
         const DocumentLine& line = m_doc->lines.at(row);
         if (line.spm.isEmpty())
             return {kBusinessTitle,
                     QStringLiteral("注意：商品名称不能为空!"),
                     QStringLiteral("忘记输入商品了!"),
-                    HeaderField::None,
+                    int(HeaderField::None),
                     row,
                     Spid,
                     true};
@@ -257,7 +257,7 @@ Prompt LineModel::checkLines() const {
             return {kBusinessTitle,
                     QStringLiteral("注意：数量不能为空!"),
                     QStringLiteral("忘记输入数量了!"),
-                    HeaderField::None,
+                    int(HeaderField::None),
                     row,
                     Sl,
                     true};

@@ -29,8 +29,8 @@
 
 #include "documents/document.h"
 #include "documents/kinds.h"
-#include "documents/prompt.h"
 #include "documents/stockledger.h"
+#include "frame/core/result.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -84,7 +84,7 @@ public:
     // column Spid, "注意：数量不能为空!" with column Sl) and the row. Returns an empty
     // prompt when every line passes. Call with the model editable.
     void purgeBlankLines();
-    Prompt checkLines() const;
+    frame::Prompt checkLines() const;
 
     // Recomputes totalSL and totalJE from the lines.
     void recomputeTotals();

@@ -26,11 +26,11 @@ bool isOpen(const Document& doc) {
     return doc.header.zt == 0 && doc.header.sfjs == 0 && doc.header.sfjz == 0;
 }
 
-Prompt shortPrepaidPrompt() {
+frame::Prompt shortPrepaidPrompt() {
     return {kSettleShortTitle,
             QStringLiteral("注意：当前预付款少于结算所需金额!"),
             QStringLiteral("余额少于0!"),
-            HeaderField::None,
+            int(HeaderField::None),
             -1,
             -1,
             true};
@@ -250,10 +250,11 @@ void addPrepaid(const QSqlDatabase& db, PartnerTable partner, const QString& gys
                 {amount, gysid});
 }
 
-SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind, Document& doc) {
+frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                                    Document& doc) {
     const QSqlDatabase db = ctx.db();
     const int period = ctx.state.period;
-    SaveResult result;
+    frame::Valued<SavedAs> result;
     Document work = doc;
     work.header.zdrid = ctx.state.userId;
     normalise(kind, work, period);
@@ -266,7 +267,7 @@ SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& ki
                 // 修改 then 保存: take out what is stored now, then write the new content.
                 const std::optional<Document> stored = loadDocument(db, kind, work.header.rkdid);
                 if (!stored || !isOpen(*stored)) {
-                    result.outcome = Outcome::failed(kStaleDocument);
+                    result.result = frame::Result::failed(kStaleDocument);
                     return result;
                 }
                 postEffects(db, kind, *stored, period, -1);
@@ -285,7 +286,7 @@ SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& ki
                             number.clear();
                     }
                     if (number.isEmpty()) {
-                        result.outcome = Outcome::failed(kNumbersExhausted);
+                        result.result = frame::Result::failed(kNumbersExhausted);
                         return result;
                     }
                 }
@@ -304,28 +305,28 @@ SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& ki
         } catch (const store::DbError& e) {
             if (!work.stored && isUniqueViolation(e) && attempt + 1 < kNumberAttempts)
                 continue;
-            result.outcome = Outcome::failed(kind.saveError, e.driverText());
+            result.result = frame::Result::failed(kind.saveError, e.driverText());
             return result;
         }
-        result.number = work.header.rkdid;
-        result.renumbered = !proposed.isEmpty() && proposed != work.header.rkdid;
+        result.value.number = work.header.rkdid;
+        result.value.renumbered = !proposed.isEmpty() && proposed != work.header.rkdid;
         work.stored = true;
         work.importedOrders.clear();
         doc = work;
         return result;
     }
-    result.outcome = Outcome::failed(kind.saveError);
+    result.result = frame::Result::failed(kind.saveError);
     return result;
 }
 
-Outcome voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
-                     const QString& number) {
+frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                           const QString& number) {
     const QSqlDatabase db = ctx.db();
     try {
         store::UnitOfWork uow(db);
         const std::optional<Document> stored = loadDocument(db, kind, number);
         if (!stored || !isOpen(*stored))
-            return Outcome::failed(kStaleDocument);
+            return frame::Result::failed(kStaleDocument);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
                         .arg(store::quoteIdent(kind.headerTable)),
@@ -337,40 +338,41 @@ Outcome voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
         postEffects(db, kind, *stored, ctx.state.period, -1);
         uow.commit();
     } catch (const store::DbError& e) {
-        return Outcome::failed(kind.voidError, e.driverText());
+        return frame::Result::failed(kind.voidError, e.driverText());
     }
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc) {
+frame::Result settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind,
+                             const Document& doc) {
     double prepaid = 0;
     partnerBalances(db, kind.partner, doc.header.gysid, nullptr, &prepaid);
     if (!prepaidCovers(prepaid, doc.header.totalJE))
-        return Outcome::refused(shortPrepaidPrompt());
-    Outcome question;
+        return frame::Result::refused(shortPrepaidPrompt());
+    frame::Result question;
     question.prompt = {kSettleConfirmTitle,
                        QStringLiteral("注意：结算后该单据再不能修改!"),
                        QStringLiteral("结算金额为  ") + shortestNumber(doc.header.totalJE) +
                            QStringLiteral("元 请确认!"),
-                       HeaderField::None,
+                       int(HeaderField::None),
                        -1,
                        -1,
                        false};
     return question;
 }
 
-Outcome settleDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
-                       const QString& number) {
+frame::Result settleDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                             const QString& number) {
     const QSqlDatabase db = ctx.db();
     try {
         store::UnitOfWork uow(db);
         const std::optional<Document> stored = loadDocument(db, kind, number);
         if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0)
-            return Outcome::failed(kStaleDocument);
+            return frame::Result::failed(kStaleDocument);
         double prepaid = 0;
         if (!partnerBalances(db, kind.partner, stored->header.gysid, nullptr, &prepaid) ||
             !prepaidCovers(prepaid, stored->header.totalJE))
-            return Outcome::refused(shortPrepaidPrompt());
+            return frame::Result::refused(shortPrepaidPrompt());
         settleBalance(db, kind.partner, stored->header.gysid, stored->header.totalJE);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1 WHERE RKDID=?")
@@ -378,9 +380,9 @@ Outcome settleDocument(const store::LoginContext& ctx, const KindDescriptor& kin
                     {number});
         uow.commit();
     } catch (const store::DbError& e) {
-        return Outcome::failed(kind.saveError, e.driverText());
+        return frame::Result::failed(kind.saveError, e.driverText());
     }
-    return Outcome::done();
+    return frame::Result::done();
 }
 
 QString openOrdersQuery(const KindDescriptor& kind) {

@@ -4,7 +4,7 @@
 // A failure at any step - a database error, a lost write lock, a document changed by
 // another workstation - rolls the whole action back: stock, ledger, partner balances, the
 // document and the imported orders stay exactly as they were, and the action answers
-// Outcome::Failed with the kind's message ("单据保存失败!").
+// Failed (frame::Result) with the kind's message ("单据保存失败!").
 //
 // 修改 writes nothing. Its undo (UndoStock, PostLedger -, unsettled amount - total) is
 // deferred into the save transaction, where it is made from the document as stored at that
@@ -23,7 +23,7 @@
 
 #include "documents/document.h"
 #include "documents/kinds.h"
-#include "documents/prompt.h"
+#include "frame/core/result.h"
 
 #include "store/logincontext.h"
 
@@ -46,8 +46,8 @@ void settleBalance(const QSqlDatabase& db, PartnerTable partner, const QString& 
 // zskje = zskje + amount (payment and receipt vouchers; tests add prepaid money with it).
 void addPrepaid(const QSqlDatabase& db, PartnerTable partner, const QString& gysid, double amount);
 
-struct SaveResult {
-    Outcome outcome;
+// What a save delivers besides its result.
+struct SavedAs {
     QString number;          // the number the document was saved under
     bool renumbered = false; // the proposed number had been taken by another workstation
 };
@@ -67,25 +67,27 @@ struct SaveResult {
 // are the caller's (DocumentSession::save); this function writes what it is given.
 // On success doc.header.rkdid, doc.header.zdrid and doc.stored are updated and
 // doc.importedOrders is cleared; on failure `doc` is unchanged.
-SaveResult saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind, Document& doc);
+frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                                    Document& doc);
 
 // 作废: in one transaction, the stored document must be open; its header and lines get
 // ZT = 4, its effects are taken out once (UndoStock, PostLedger -, unsettled - totalJE).
-Outcome voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
-                     const QString& number);
+frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                           const QString& number);
 
 // What 结算 asks before it settles: Refused with the short-prepaid prompt ("注意：当前预付款
 // 少于结算所需金额!") when the partner's prepaid amount is less than the document's total,
 // else Done with the confirmation prompt ("结算金额为  " + total + "元 请确认!") in
 // `prompt`, which the window shows and settles on OK.
-Outcome settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc);
+frame::Result settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind,
+                             const Document& doc);
 
 // 结算: in one transaction, the stored document must be open and the partner's prepaid
 // amount (read inside the transaction) at least the total, else Refused with the
 // short-prepaid prompt; then unsettled - total and prepaid - total in one command, and the
 // header gets SFJS = 1, ZT = 1.
-Outcome settleDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
-                       const QString& number);
+frame::Result settleDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
+                             const QString& number);
 
 // An open order to import (预定), read from the kind's order tables.
 struct OrderData {

@@ -38,64 +38,64 @@ void DocumentSession::setState(SessionState state) {
     emit stateChanged();
 }
 
-Outcome DocumentSession::first() {
+frame::Result DocumentSession::first() {
     if (m_state != SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     show(firstNumber(m_ctx.db(), m_kind));
     emit stateChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::last() {
+frame::Result DocumentSession::last() {
     if (m_state != SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     show(lastNumber(m_ctx.db(), m_kind));
     emit stateChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::next() {
+frame::Result DocumentSession::next() {
     if (m_state != SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     const QString number = m_doc.isEmpty() ? firstNumber(m_ctx.db(), m_kind)
                                            : nextNumberAfter(m_ctx.db(), m_kind, m_browseNumber);
     if (number.isEmpty())
-        return Outcome::nothing();
+        return frame::Result::nothing();
     show(number);
     emit stateChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::previous() {
+frame::Result DocumentSession::previous() {
     if (m_state != SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     const QString number = m_doc.isEmpty()
                                ? lastNumber(m_ctx.db(), m_kind)
                                : previousNumberBefore(m_ctx.db(), m_kind, m_browseNumber);
     if (number.isEmpty())
-        return Outcome::nothing();
+        return frame::Result::nothing();
     show(number);
     emit stateChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::locate(const QString& number) {
+frame::Result DocumentSession::locate(const QString& number) {
     if (m_state != SessionState::Browse || number.isEmpty() ||
         !documentExists(m_ctx.db(), m_kind, number))
-        return Outcome::nothing();
+        return frame::Result::nothing();
     show(number);
     emit stateChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::refresh() {
+frame::Result DocumentSession::refresh() {
     if (m_state != SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     // A document deleted meanwhile: show the last one.
     show(documentExists(m_ctx.db(), m_kind, m_browseNumber) ? m_browseNumber
                                                             : lastNumber(m_ctx.db(), m_kind));
     emit stateChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
 bool DocumentSession::atBeginning() const {
@@ -106,14 +106,14 @@ bool DocumentSession::atEnd() const {
     return m_doc.isEmpty() || nextNumberAfter(m_ctx.db(), m_kind, m_browseNumber).isEmpty();
 }
 
-Outcome DocumentSession::newDocument() {
+frame::Result DocumentSession::newDocument() {
     if (m_state != SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     if (m_kind.openingStock && m_ctx.state.enabled)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     const QString number = nextNumber(m_ctx.db(), m_kind, m_ctx.state.userId);
     if (number.isEmpty())
-        return Outcome::failed(kNumbersExhausted);
+        return frame::Result::failed(kNumbersExhausted);
     // The header cursor moves to the last document, as numbering does.
     m_browseNumber = lastNumber(m_ctx.db(), m_kind);
     Document doc;
@@ -135,7 +135,7 @@ Outcome DocumentSession::newDocument() {
     m_lines->reload();
     setState(SessionState::New);
     emit documentChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
 bool DocumentSession::setPartner(const QString& gysid) {
@@ -186,11 +186,11 @@ bool DocumentSession::setMemo(const QString& memo) {
     return true;
 }
 
-Prompt DocumentSession::headerPrompt(const HeaderCheck& check) const {
-    return {kBusinessTitle, check.detail, check.main, check.focus, -1, -1, true};
+frame::Prompt DocumentSession::headerPrompt(const HeaderCheck& check) const {
+    return {kBusinessTitle, check.detail, check.main, int(check.focus), -1, -1, true};
 }
 
-Prompt DocumentSession::checkHeader() const {
+frame::Prompt DocumentSession::checkHeader() const {
     const DocumentHeader& h = m_doc.header;
     for (const HeaderCheck& check : m_kind.headerChecks) {
         if (check.test == HeaderCheck::Test::SameWarehouses) {
@@ -226,100 +226,100 @@ Prompt DocumentSession::checkHeader() const {
     return {};
 }
 
-Outcome DocumentSession::enterLines() {
+frame::Result DocumentSession::enterLines() {
     if (m_state == SessionState::Browse)
-        return Outcome::nothing();
-    const Prompt prompt = checkHeader();
+        return frame::Result::nothing();
+    const frame::Prompt prompt = checkHeader();
     if (!prompt.isEmpty())
-        return Outcome::refused(prompt);
+        return frame::Result::refused(prompt);
     if (m_state != SessionState::Line)
         setState(SessionState::Line);
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::addLine(int* row) {
+frame::Result DocumentSession::addLine(int* row) {
     if (m_state == SessionState::Browse)
-        return Outcome::nothing();
-    const Prompt prompt = checkHeader();
+        return frame::Result::nothing();
+    const frame::Prompt prompt = checkHeader();
     if (!prompt.isEmpty())
-        return Outcome::refused(prompt);
+        return frame::Result::refused(prompt);
     const int added = m_lines->appendLine();
     if (row)
         *row = added;
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::deleteLine(int row) {
+frame::Result DocumentSession::deleteLine(int row) {
     if (m_state == SessionState::Browse)
-        return Outcome::nothing();
-    const Prompt prompt = checkHeader();
+        return frame::Result::nothing();
+    const frame::Prompt prompt = checkHeader();
     if (!prompt.isEmpty())
-        return Outcome::refused(prompt);
-    return m_lines->removeLine(row) ? Outcome::done() : Outcome::nothing();
+        return frame::Result::refused(prompt);
+    return m_lines->removeLine(row) ? frame::Result::done() : frame::Result::nothing();
 }
 
-Outcome DocumentSession::save() {
+frame::Result DocumentSession::save() {
     if (m_state == SessionState::Browse)
-        return Outcome::nothing();
-    const Prompt header = checkHeader();
+        return frame::Result::nothing();
+    const frame::Prompt header = checkHeader();
     if (!header.isEmpty())
-        return Outcome::refused(header);
-    const Prompt noLines{kBusinessTitle,
-                         QStringLiteral("注意：缺少商品明细!"),
-                         QStringLiteral("您的单据忘记输入商品了!"),
-                         HeaderField::None,
-                         -1,
-                         -1,
-                         true};
+        return frame::Result::refused(header);
+    const frame::Prompt noLines{kBusinessTitle,
+                                QStringLiteral("注意：缺少商品明细!"),
+                                QStringLiteral("您的单据忘记输入商品了!"),
+                                int(HeaderField::None),
+                                -1,
+                                -1,
+                                true};
     if (m_doc.lines.isEmpty())
-        return Outcome::refused(noLines);
+        return frame::Result::refused(noLines);
     m_lines->purgeBlankLines();
     // Only blank lines: nothing is left to save.
     if (m_doc.lines.isEmpty())
-        return Outcome::refused(noLines);
-    const Prompt lines = m_lines->checkLines();
+        return frame::Result::refused(noLines);
+    const frame::Prompt lines = m_lines->checkLines();
     if (!lines.isEmpty())
-        return Outcome::refused(lines);
+        return frame::Result::refused(lines);
 
-    const SaveResult result = saveDocument(m_ctx, m_kind, m_doc);
-    if (!result.outcome.ok()) {
+    const frame::Valued<SavedAs> result = saveDocument(m_ctx, m_kind, m_doc);
+    if (!result.ok()) {
         emit documentChanged();
-        return result.outcome;
+        return result.result;
     }
-    m_renumbered = result.renumbered;
-    show(result.number);
+    m_renumbered = result.value.renumbered;
+    show(result.value.number);
     setState(SessionState::Browse);
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::cancel() {
+frame::Result DocumentSession::cancel() {
     if (m_state == SessionState::Browse)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     // Nothing was written since 新增 or 修改: show the stored document again.
     show(documentExists(m_ctx.db(), m_kind, m_browseNumber) ? m_browseNumber
                                                             : lastNumber(m_ctx.db(), m_kind));
     setState(SessionState::Browse);
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::checkChangeable() const {
+frame::Result DocumentSession::checkChangeable() const {
     if (m_kind.generatedQtrkCode != 0 && m_doc.header.qtrkcode == m_kind.generatedQtrkCode)
-        return Outcome::refused(
-            {kWarningTitle, kGeneratedDocument, QString(), HeaderField::None, -1, -1, true});
-    return Outcome::done();
+        return frame::Result::refused(
+            {kWarningTitle, kGeneratedDocument, QString(), int(HeaderField::None), -1, -1, true});
+    return frame::Result::done();
 }
 
-Outcome DocumentSession::modify() {
+frame::Result DocumentSession::modify() {
     if (m_state != SessionState::Browse || !buttons().modify)
-        return Outcome::nothing();
-    const Outcome changeable = checkChangeable();
+        return frame::Result::nothing();
+    const frame::Result changeable = checkChangeable();
     if (!changeable.ok())
         return changeable;
     const std::optional<Document> stored = loadDocument(m_ctx.db(), m_kind, m_doc.header.rkdid);
     if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0 || stored->header.sfjz != 0) {
         show(stored ? stored->header.rkdid : lastNumber(m_ctx.db(), m_kind));
         emit stateChanged();
-        return Outcome::failed(kStaleDocument);
+        return frame::Result::failed(kStaleDocument);
     }
     m_doc = *stored;
     m_browseNumber = m_doc.header.rkdid;
@@ -332,42 +332,42 @@ Outcome DocumentSession::modify() {
     m_lines->reload();
     setState(SessionState::Modify);
     emit documentChanged();
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Prompt DocumentSession::voidQuestion() const {
+frame::Prompt DocumentSession::voidQuestion() const {
     return {kWarningTitle,
             QStringLiteral("注意：作废后该单据再不能修改!"),
             QStringLiteral("真的要作废该单据吗？ 请确认!"),
-            HeaderField::None,
+            int(HeaderField::None),
             -1,
             -1,
             false};
 }
 
-Outcome DocumentSession::voidDocument() {
+frame::Result DocumentSession::voidDocument() {
     if (m_state != SessionState::Browse || !buttons().voidDocument)
-        return Outcome::nothing();
-    const Outcome changeable = checkChangeable();
+        return frame::Result::nothing();
+    const frame::Result changeable = checkChangeable();
     if (!changeable.ok())
         return changeable;
-    const Outcome outcome = documents::voidDocument(m_ctx, m_kind, m_doc.header.rkdid);
+    const frame::Result outcome = documents::voidDocument(m_ctx, m_kind, m_doc.header.rkdid);
     show(m_doc.header.rkdid);
     emit stateChanged();
     return outcome;
 }
 
-Outcome DocumentSession::settleQuestion() const {
+frame::Result DocumentSession::settleQuestion() const {
     if (m_state != SessionState::Browse || !buttons().settle)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     return documents::settleQuestion(m_ctx.db(), m_kind, m_doc);
 }
 
-Outcome DocumentSession::settle() {
+frame::Result DocumentSession::settle() {
     if (m_state != SessionState::Browse || !buttons().settle)
-        return Outcome::nothing();
-    const Outcome outcome = settleDocument(m_ctx, m_kind, m_doc.header.rkdid);
-    if (outcome.status == Outcome::Status::Refused)
+        return frame::Result::nothing();
+    const frame::Result outcome = settleDocument(m_ctx, m_kind, m_doc.header.rkdid);
+    if (outcome.status == frame::Result::Status::Refused)
         return outcome;
     show(m_doc.header.rkdid);
     emit stateChanged();
@@ -378,12 +378,12 @@ QString DocumentSession::openOrdersQuery() const {
     return documents::openOrdersQuery(m_kind);
 }
 
-Outcome DocumentSession::importOrder(const QString& orderNumber) {
+frame::Result DocumentSession::importOrder(const QString& orderNumber) {
     if (m_state == SessionState::Browse || !m_kind.importsOrders || orderNumber.isEmpty())
-        return Outcome::nothing();
+        return frame::Result::nothing();
     const std::optional<OrderData> order = loadOpenOrder(m_ctx.db(), m_kind, orderNumber);
     if (!order)
-        return Outcome::nothing();
+        return frame::Result::nothing();
     DocumentHeader& h = m_doc.header;
     h.gysid = order->gysid;
     h.ywyid = order->ywyid;
@@ -393,10 +393,10 @@ Outcome DocumentSession::importOrder(const QString& orderNumber) {
         m_lines->copyWarehouseToLines();
     if (!m_doc.importedOrders.contains(order->number))
         m_doc.importedOrders << order->number;
-    Outcome outcome;
+    frame::Result outcome;
     for (const DocumentLine& line : order->lines) {
         if (!m_lines->appendImportedLine(line.spid, line.jg, line.sl, line.je)) {
-            outcome = Outcome::failed(m_lines->lastError());
+            outcome = frame::Result::failed(m_lines->lastError());
             break;
         }
     }

@@ -6,7 +6,7 @@
 //
 // The window holds one session per open window, created with the kind descriptor and the
 // login context, calls open() when it is shown, and drives it from its handlers. It shows
-// what the session answers: an Outcome (prompt window, error box, or nothing), the
+// what the session answers: a frame::Result (prompt window, error box, or nothing), the
 // document() for its edits, lines() as the grid's model, buttons() for the toolbar,
 // info() for the information strip. The session shows nothing itself.
 //
@@ -17,7 +17,7 @@
 //   // 新增: show(session.newDocument())
 //   // 保存: show(session.save())
 //   // 作废: if (ask(session.voidQuestion())) show(session.voidDocument())
-//   // 结算: Outcome q = session.settleQuestion(); if (q.ok() && ask(q.prompt))
+//   // 结算: frame::Result q = session.settleQuestion(); if (q.ok() && ask(q.prompt))
 //   show(session.settle())
 //   //       else show(q)
 //   // 预定: chooser over session.openOrdersQuery(); on OK show(session.importOrder(code))
@@ -33,7 +33,7 @@
 #include "documents/kinds.h"
 #include "documents/linemodel.h"
 #include "documents/posting.h"
-#include "documents/prompt.h"
+#include "frame/core/result.h"
 
 #include "store/logincontext.h"
 
@@ -94,23 +94,23 @@ public:
 
     // Header cursor, browse state only (Nothing otherwise). first/last/previous/next move
     // and return Done; at an end they stay.
-    Outcome first();
-    Outcome previous();
-    Outcome next();
-    Outcome last();
+    frame::Result first();
+    frame::Result previous();
+    frame::Result next();
+    frame::Result last();
     // 定位: moves to the kind's document with exactly this number; an empty number, or one
     // that does not exist (or belongs to another kind), leaves the cursor where it is and
     // answers Nothing without a message.
-    Outcome locate(const QString& number);
+    frame::Result locate(const QString& number);
     // 刷新: re-reads the current document (lines and header) from the account set.
-    Outcome refresh();
+    frame::Result refresh();
     bool atBeginning() const;
     bool atEnd() const;
 
     // 新增: the next number is proposed and a new header made (date = login date, LX, ZT 0,
     // SFJS 0, SFJz 0, KJQJ = current period, QTRKcode); state New. Refused while the kind's
     // counter space is used up.
-    Outcome newDocument();
+    frame::Result newDocument();
 
     // Header edits, New state only (false otherwise). Names are looked up; a changed
     // warehouse is written into the lines (kinds that copy it).
@@ -122,48 +122,48 @@ public:
 
     // CheckHeader: the kind's checks in order; the first failure as a prompt (title
     // "KVZ商务提示！", detail, main, focus), an empty prompt when the header passes.
-    Prompt checkHeader() const;
+    frame::Prompt checkHeader() const;
 
     // Entering the grid: in New or Modify with an accepted header, state Line. Refused with
     // CheckHeader's prompt; Nothing in Browse.
-    Outcome enterLines();
+    frame::Result enterLines();
     // 增行: appends an empty line (after CheckHeader); does not change the state. The new
     // row is in *row.
-    Outcome addLine(int* row = nullptr);
+    frame::Result addLine(int* row = nullptr);
     // 删行: deletes the line at `row` (after CheckHeader).
-    Outcome deleteLine(int row);
+    frame::Result deleteLine(int row);
 
     // 保存: CheckHeader, "缺少商品明细", blank-line purge, the line checks, then the
     // transaction (posting.h). Done: state Browse, the saved document shown. Refused or
     // Failed: the state and the edited document stay.
-    Outcome save();
+    frame::Result save();
     // The number the last successful save used differs from the one proposed at 新增
     // (another workstation took it).
     bool lastSaveRenumbered() const { return m_renumbered; }
 
     // 取消: drops the edit; after 修改 the stored document is shown again (nothing to write
     // back). State Browse.
-    Outcome cancel();
+    frame::Result cancel();
 
     // Whether 修改 and 作废 may change the current document: Refused with the prompt
     // "警告！" / "注意：转库生成的单据不能修改!" for a document a transfer wrote (other inbound
     // QTRKcode 12, other outbound 14); Done otherwise. The window asks it before the void
     // confirmation; modify() and voidDocument() check it too.
-    Outcome checkChangeable() const;
+    frame::Result checkChangeable() const;
 
     // 修改 (ZT = 0, SFJz = 0, browse): state Modify on the current document, after checking
     // that the stored document is still open. Writes nothing.
-    Outcome modify();
+    frame::Result modify();
 
     // 作废: the confirmation prompt to show first ("警告！" / "注意：作废后该单据再不能修改!"
     // / "真的要作废该单据吗？ 请确认!"); then voidDocument() after OK.
-    Prompt voidQuestion() const;
-    Outcome voidDocument();
+    frame::Prompt voidQuestion() const;
+    frame::Result voidDocument();
 
     // 结算: settleQuestion() answers Refused (short prepaid) or Done with the confirmation
     // prompt to ask; settle() after OK.
-    Outcome settleQuestion() const;
-    Outcome settle();
+    frame::Result settleQuestion() const;
+    frame::Result settle();
 
     // 预定 (New, Modify, Line): the chooser's query text, and the import of the chosen open
     // order: partner, salesman and warehouse from the order, its lines appended (quantity
@@ -171,7 +171,7 @@ public:
     // totals recomputed. The order is remembered with the document and marked taken over
     // (ZT = 3) only when the document is saved. Nothing for an empty number.
     QString openOrdersQuery() const;
-    Outcome importOrder(const QString& orderNumber);
+    frame::Result importOrder(const QString& orderNumber);
 
     // RefreshButtons and the state table.
     ButtonStates buttons() const;
@@ -190,7 +190,7 @@ signals:
 private:
     void show(const QString& number);
     void setState(SessionState state);
-    Prompt headerPrompt(const HeaderCheck& check) const;
+    frame::Prompt headerPrompt(const HeaderCheck& check) const;
 
     const KindDescriptor& m_kind;
     const store::LoginContext& m_ctx;

@@ -324,11 +324,9 @@ void CategoryBrowser::N1Click() {
     const QString code = dialog->code();
     const QString name = dialog->name();
     try {
-        insertCategory(database(), m_kind.categoryTable, code, name,
-                       m_tree.node(parentNode).depth + 1);
-    } catch (const RecordRefused& e) {
-        shell::tell(kCategoryTitle, e.message(), QStringLiteral("不能保存数据"));
-        return;
+        if (!shell::show(this, insertCategory(database(), m_kind.categoryTable, code, name,
+                                              m_tree.node(parentNode).depth + 1)))
+            return;
     } catch (const store::DbError& e) {
         databaseError(QStringLiteral("分类保存失败"), e);
         return;
@@ -360,11 +358,10 @@ void CategoryBrowser::N4Click() {
         return;
     QString stored;
     try {
-        renameCategory(database(), m_kind.categoryTable, code, dialog->name());
+        if (!shell::show(this,
+                         renameCategory(database(), m_kind.categoryTable, code, dialog->name())))
+            return;
         stored = categoryName(database(), m_kind.categoryTable, code);
-    } catch (const RecordRefused& e) {
-        shell::tell(kCategoryTitle, e.message(), QStringLiteral("不能保存数据"));
-        return;
     } catch (const store::DbError& e) {
         databaseError(QStringLiteral("分类保存失败"), e);
         return;
@@ -386,17 +383,15 @@ void CategoryBrowser::N2Click() {
     }
     // The grid is filtered by the selected category: any row is filed under it.
     if (m_model->rowCount() > 0) {
-        shell::tell(kCategoryTitle, QStringLiteral("当前分类包含商品!"),
-                    QStringLiteral("不能删除当前分类！"));
+        shell::show(this, categoryHoldsRecordsRefusal());
         return;
     }
     const QString code = item->data(0, kCodeRole).toString();
     try {
-        deleteCategory(database(), m_kind, code);
-    } catch (const RecordRefused& e) {
-        shell::tell(kCategoryTitle, e.message(), QStringLiteral("不能删除当前分类！"));
-        reloadGrid();
-        return;
+        if (!shell::show(this, deleteCategory(database(), m_kind, code))) {
+            reloadGrid();
+            return;
+        }
     } catch (const store::DbError& e) {
         databaseError(QStringLiteral("分类删除失败"), e);
         return;

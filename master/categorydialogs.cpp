@@ -199,10 +199,8 @@ void TFdafl::BitBtn1Click() {
                 refuse(QStringLiteral("该分类编码已存在!"), QStringLiteral("不能保存数据"));
                 return;
             }
-            checkNewCategory(m_db, m_table, code(), name());
-        } catch (const RecordRefused& e) {
-            refuse(e.message(), QStringLiteral("不能保存数据"));
-            return;
+            if (!shell::show(this, checkNewCategory(m_db, m_table, code(), name())))
+                return;
         } catch (const store::DbError& e) {
             shell::ModalRunner::error(this,
                                       QStringLiteral("无法检查分类编码：%1").arg(e.driverText()));

@@ -4,6 +4,7 @@
 // category tree in a tree widget.
 
 #include "master/categorytree.h"
+#include "master/records.h"
 
 #include <QDialog>
 #include <QSqlDatabase>
@@ -15,9 +16,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace master {
-
-// Title of the prompts of the category operations.
-inline const QString kCategoryTitle = QStringLiteral("Orvanta提示！");
 
 // Item data: the node's category code (empty for the root).
 constexpr int kCodeRole = Qt::UserRole + 1;

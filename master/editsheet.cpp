@@ -474,10 +474,8 @@ bool EditSheet::post() {
     const bool insert = m_state == State::Insert;
     const QString code = m_values.value(m_kind.codeColumn).toString();
     try {
-        saveRecord(m_host->database(), m_kind, m_values, insert);
-    } catch (const RecordRefused& e) {
-        shell::tell(shell::kOrvantaTitle, e.message(), QStringLiteral("不能保存记录!"));
-        return false;
+        if (!shell::show(this, saveRecord(m_host->database(), m_kind, m_values, insert)))
+            return false;
     } catch (const store::DbError& e) {
         shell::ModalRunner::error(this, QStringLiteral("记录保存失败：%1").arg(e.driverText()));
         return false;

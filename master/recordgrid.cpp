@@ -103,7 +103,6 @@ bool selectRecordRow(QWidget* owner, QTableView* grid, frame::PagedQueryModel* m
 bool deleteCurrentRecord(QWidget* owner, const QSqlDatabase& db, const MasterKind& kind,
                          QTableView* grid, frame::PagedQueryModel* model, const QString& noun,
                          QString* next) {
-    const QString cannotDelete = QStringLiteral("不能删除记录!");
     const QString code = currentRecordCode(grid, model);
     bool inUse = true;
     if (!code.isEmpty()) {
@@ -115,7 +114,7 @@ bool deleteCurrentRecord(QWidget* owner, const QSqlDatabase& db, const MasterKin
         }
     }
     if (inUse) {
-        shell::tell(shell::kOrvantaTitle, kind.usageRefusal, cannotDelete);
+        shell::show(owner, recordInUseRefusal(kind));
         return false;
     }
     if (!shell::ask(shell::kOrvantaTitle, QString(), QStringLiteral("确实要删除记录吗?")))
@@ -123,10 +122,8 @@ bool deleteCurrentRecord(QWidget* owner, const QSqlDatabase& db, const MasterKin
     const int row = grid->currentIndex().row();
     *next = model->keyAt(row + 1).isEmpty() ? model->keyAt(row - 1) : model->keyAt(row + 1);
     try {
-        deleteRecord(db, kind, code);
-    } catch (const RecordRefused& e) {
-        shell::tell(shell::kOrvantaTitle, e.message(), cannotDelete);
-        return false;
+        if (!shell::show(owner, deleteRecord(db, kind, code)))
+            return false;
     } catch (const store::DbError& e) {
         showDatabaseError(owner, noun + QStringLiteral("删除失败"), e);
         return false;

@@ -1,5 +1,6 @@
 #include "master/records.h"
 
+#include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -43,10 +44,15 @@ QVariant storedValue(const FieldSpec& field, const QVariant& value) {
     return value.toString();
 }
 
-} // namespace
+frame::Result categoryRefusal(const QString& detail) {
+    return frame::Result::refused({kCategoryTitle, detail, QStringLiteral("不能保存数据")});
+}
 
-RecordRefused::RecordRefused(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message) {}
+frame::Result recordRefusal(const QString& detail) {
+    return frame::Result::refused({shell::kOrvantaTitle, detail, QStringLiteral("不能保存记录!")});
+}
+
+} // namespace
 
 // --- Categories -----------------------------------------------------------------------------
 
@@ -68,45 +74,50 @@ QString categoryName(const QSqlDatabase& db, const QString& table, const QString
         .toString();
 }
 
-void checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
-                      const QString& name) {
+frame::Result checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                               const QString& name) {
     if (code.trimmed().isEmpty() || name.trimmed().isEmpty())
-        throw RecordRefused(QStringLiteral("编码和内容不能为空"));
+        return categoryRefusal(QStringLiteral("编码和内容不能为空"));
     if (code.size() > kCategoryCodeWidth)
-        throw RecordRefused(
+        return categoryRefusal(
             QStringLiteral("分类编码%1超过%2个字符!").arg(quoted(code)).arg(kCategoryCodeWidth));
     const int nameWidth = store::columnWidth(table, QStringLiteral("SPLM"));
     if (nameWidth > 0 && name.size() > nameWidth)
-        throw RecordRefused(
+        return categoryRefusal(
             QStringLiteral("分类名称%1超过%2个字符!").arg(quoted(name)).arg(nameWidth));
     if (categoryExists(db, table, code))
-        throw RecordRefused(QStringLiteral("分类编码%1已存在!").arg(quoted(code)));
+        return categoryRefusal(QStringLiteral("分类编码%1已存在!").arg(quoted(code)));
+    return frame::Result::done();
 }
 
-void insertCategory(const QSqlDatabase& db, const QString& table, const QString& code,
-                    const QString& name, int level) {
+frame::Result insertCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                             const QString& name, int level) {
     store::UnitOfWork work(db);
-    checkNewCategory(db, table, code, name);
+    const frame::Result checked = checkNewCategory(db, table, code, name);
+    if (!checked.ok())
+        return checked;
     store::exec(db,
                 QStringLiteral("INSERT INTO %1 (SPLID, SPLM, JB) VALUES (?, ?, ?)").arg(q(table)),
                 {code, name, level});
     work.commit();
+    return frame::Result::done();
 }
 
-void renameCategory(const QSqlDatabase& db, const QString& table, const QString& code,
-                    const QString& name) {
+frame::Result renameCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                             const QString& name) {
     if (name.trimmed().isEmpty())
-        throw RecordRefused(QStringLiteral("编码和内容不能为空"));
+        return categoryRefusal(QStringLiteral("编码和内容不能为空"));
     const int nameWidth = store::columnWidth(table, QStringLiteral("SPLM"));
     if (nameWidth > 0 && name.size() > nameWidth)
-        throw RecordRefused(
+        return categoryRefusal(
             QStringLiteral("分类名称%1超过%2个字符!").arg(quoted(name)).arg(nameWidth));
     store::UnitOfWork work(db);
     if (!categoryExists(db, table, code))
-        throw RecordRefused(QStringLiteral("分类%1已不存在!").arg(quoted(code)));
+        return categoryRefusal(QStringLiteral("分类%1已不存在!").arg(quoted(code)));
     store::exec(db, QStringLiteral("UPDATE %1 SET SPLM = ? WHERE SPLID = ?").arg(q(table)),
                 {name, code});
     work.commit();
+    return frame::Result::done();
 }
 
 bool categoryHoldsRecords(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
@@ -127,13 +138,19 @@ CategoryDeleteCheck checkCategoryDelete(const QSqlDatabase& db, const MasterKind
     return CategoryDeleteCheck::Allowed;
 }
 
-void deleteCategory(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+frame::Result categoryHoldsRecordsRefusal() {
+    return frame::Result::refused({kCategoryTitle, QStringLiteral("当前分类包含商品!"),
+                                   QStringLiteral("不能删除当前分类！")});
+}
+
+frame::Result deleteCategory(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
     store::UnitOfWork work(db);
     if (categoryHoldsRecords(db, kind, code))
-        throw RecordRefused(QStringLiteral("当前分类包含商品!"));
+        return categoryHoldsRecordsRefusal();
     store::exec(db, QStringLiteral("DELETE FROM %1 WHERE SPLID = ?").arg(q(kind.categoryTable)),
                 {code});
     work.commit();
+    return frame::Result::done();
 }
 
 // --- Records --------------------------------------------------------------------------------
@@ -179,20 +196,20 @@ bool recordExists(const QSqlDatabase& db, const MasterKind& kind, const QString&
         .isValid();
 }
 
-void checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
-                 bool insert) {
+frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
+                          bool insert) {
     const QString code = record.value(kind.codeColumn).toString();
     const FieldSpec* codeField = kind.field(kind.codeColumn);
     if (blank(code))
-        throw RecordRefused(QStringLiteral("%1不能为空!").arg(kind.codeLabel));
+        return recordRefusal(QStringLiteral("%1不能为空!").arg(kind.codeLabel));
     for (const FieldSpec& f : kind.fields) {
         const QVariant value = record.value(f.column);
         if (f.kind == FieldKind::Number) {
             bool ok = false;
             numberValue(f, value, &ok);
             if (!ok)
-                throw RecordRefused(QStringLiteral("%1%2不是有效的数字!")
-                                        .arg(f.label, quoted(value.toString().trimmed())));
+                return recordRefusal(QStringLiteral("%1%2不是有效的数字!")
+                                         .arg(f.label, quoted(value.toString().trimmed())));
             continue;
         }
         const int width = store::columnWidth(kind.recordTable, f.column);
@@ -201,17 +218,21 @@ void checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& r
             const QString label = &f == codeField                 ? kind.codeLabel
                                   : f.kind == FieldKind::Category ? QStringLiteral("分类编码")
                                                                   : f.label;
-            throw RecordRefused(
+            return recordRefusal(
                 QStringLiteral("%1%2超过%3个字符!").arg(label, quoted(text)).arg(width));
         }
     }
     if (insert && recordExists(db, kind, code))
-        throw RecordRefused(QStringLiteral("%1%2已存在!").arg(kind.codeLabel, quoted(code)));
+        return recordRefusal(QStringLiteral("%1%2已存在!").arg(kind.codeLabel, quoted(code)));
+    return frame::Result::done();
 }
 
-void saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record, bool insert) {
+frame::Result saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
+                         bool insert) {
     store::UnitOfWork work(db);
-    checkRecord(db, kind, record, insert);
+    const frame::Result checked = checkRecord(db, kind, record, insert);
+    if (!checked.ok())
+        return checked;
     const QString code = record.value(kind.codeColumn).toString();
     QStringList columns;
     QVariantList values;
@@ -232,7 +253,7 @@ void saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& re
                     values);
     } else {
         if (!recordExists(db, kind, code))
-            throw RecordRefused(
+            return recordRefusal(
                 QStringLiteral("%1%2的记录已不存在!").arg(kind.codeLabel, quoted(code)));
         values << code;
         store::exec(db,
@@ -242,6 +263,7 @@ void saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& re
                     values);
     }
     work.commit();
+    return frame::Result::done();
 }
 
 bool recordInUse(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
@@ -258,15 +280,21 @@ bool recordInUse(const QSqlDatabase& db, const MasterKind& kind, const QString& 
                .toInt() != 0;
 }
 
-void deleteRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
+frame::Result recordInUseRefusal(const MasterKind& kind) {
+    return frame::Result::refused(
+        {shell::kOrvantaTitle, kind.usageRefusal, QStringLiteral("不能删除记录!")});
+}
+
+frame::Result deleteRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
     store::UnitOfWork work(db);
     if (!recordExists(db, kind, code) || recordInUse(db, kind, code))
-        throw RecordRefused(kind.usageRefusal);
+        return recordInUseRefusal(kind);
     store::exec(
         db,
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(kind.recordTable), q(kind.codeColumn)),
         {code});
     work.commit();
+    return frame::Result::done();
 }
 
 QString formatNumber(const FieldSpec& field, const QVariant& value) {

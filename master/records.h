@@ -1,8 +1,10 @@
 #pragma once
 // Reading, checking and writing master records and their categories. Every write is one
-// transaction; every value is bound; a refused write throws RecordRefused with the Chinese
-// message to show, and leaves the account set unchanged.
+// transaction; every value is bound; a refused write answers Refused with the prompt to show
+// (its detail line says why, naming the code or field) and leaves the account set unchanged.
+// A database failure throws store::DbError.
 
+#include "frame/core/result.h"
 #include "master/categorytree.h"
 #include "master/kinds.h"
 
@@ -10,22 +12,14 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-#include <stdexcept>
 
 namespace master {
 
 using frame::prefixFilter;
 using frame::SqlFilter;
 
-// A write that the checks refused. `message` says why, naming the code or field.
-class RecordRefused : public std::runtime_error {
-public:
-    explicit RecordRefused(const QString& message);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
+// Caption of the prompts of the category windows and of category writes.
+inline const QString kCategoryTitle = QStringLiteral("Orvanta提示！");
 
 // --- Categories -----------------------------------------------------------------------------
 
@@ -37,16 +31,17 @@ bool categoryExists(const QSqlDatabase& db, const QString& table, const QString&
 QString categoryName(const QSqlDatabase& db, const QString& table, const QString& code);
 
 // Checks a new category before it is written: code and name not empty, code not longer than
-// the category code column, name not longer than its column, code not yet used. Throws
-// RecordRefused.
-void checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
-                      const QString& name);
+// the category code column, name not longer than its column, code not yet used. Refused with
+// main line "不能保存数据".
+frame::Result checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                               const QString& name);
 // Inserts a category (after checkNewCategory) with level `level`.
-void insertCategory(const QSqlDatabase& db, const QString& table, const QString& code,
-                    const QString& name, int level);
-// Gives the category `code` a new name; throws RecordRefused when it no longer exists.
-void renameCategory(const QSqlDatabase& db, const QString& table, const QString& code,
-                    const QString& name);
+frame::Result insertCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                             const QString& name, int level);
+// Gives the category `code` a new name; refused (as checkNewCategory) for an empty or too
+// long name and when the category no longer exists.
+frame::Result renameCategory(const QSqlDatabase& db, const QString& table, const QString& code,
+                             const QString& name);
 
 enum class CategoryDeleteCheck {
     Allowed,
@@ -59,9 +54,12 @@ bool categoryHoldsRecords(const QSqlDatabase& db, const MasterKind& kind, const 
 // The checks before deleting node `node` of `tree` (not the root).
 CategoryDeleteCheck checkCategoryDelete(const QSqlDatabase& db, const MasterKind& kind,
                                         const CategoryTree& tree, int node);
-// Deletes the category `code`. Repeats the records check inside the transaction and throws
-// RecordRefused when records arrived meanwhile.
-void deleteCategory(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
+// The refusal of deleting a category that records are filed under ("当前分类包含商品!" /
+// "不能删除当前分类！").
+frame::Result categoryHoldsRecordsRefusal();
+// Deletes the category `code`. Repeats the records check inside the transaction and is
+// Refused (categoryHoldsRecordsRefusal) when records arrived meanwhile.
+frame::Result deleteCategory(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
 
 // --- Records --------------------------------------------------------------------------------
 
@@ -77,17 +75,23 @@ bool recordExists(const QSqlDatabase& db, const MasterKind& kind, const QString&
 
 // Checks a record before it is written: code not empty, every text within its column width
 // (the category code within the category code column), numbers parse. `insert` also refuses a
-// code that exists. Throws RecordRefused.
-void checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record, bool insert);
+// code that exists. Refused with main line "不能保存记录!".
+frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
+                          bool insert);
 // Writes a record: insert (a new code) or update (the record of that code; its code never
-// changes). Runs checkRecord first; throws RecordRefused or store::DbError.
-void saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record, bool insert);
+// changes). Runs checkRecord first; refused as checkRecord, also when the updated record no
+// longer exists.
+frame::Result saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
+                         bool insert);
 
 // The usage check: whether any of the kind's usage tables names `code`.
 bool recordInUse(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
-// Deletes the record `code`. Repeats the usage check inside the transaction and throws
-// RecordRefused (with the kind's refusal line) when the record is in use or gone.
-void deleteRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
+// The refusal of deleting a record in use or gone (detail line the kind's refusal, main line
+// "不能删除记录!").
+frame::Result recordInUseRefusal(const MasterKind& kind);
+// Deletes the record `code`. Repeats the usage check inside the transaction and is Refused
+// (recordInUseRefusal) when the record is in use or gone.
+frame::Result deleteRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
 
 // Text shown for a number field's value.
 QString formatNumber(const FieldSpec& field, const QVariant& value);

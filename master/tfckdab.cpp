@@ -181,11 +181,9 @@ void TFckdaB::ToolButton7Click() {
     record.insert(QStringLiteral("CKID"), m_inserting ? DBEdit1->text() : currentCode());
     record.insert(QStringLiteral("CKMC"), DBEdit2->text());
     try {
-        saveRecord(m_ctx.db(), warehouseKind(), record, m_inserting);
-    } catch (const RecordRefused& e) {
-        // The record stays in the boxes, unsaved, in the editing state.
-        shell::tell(shell::kOrvantaTitle, e.message(), QStringLiteral("不能保存记录!"));
-        return;
+        // A refused record stays in the boxes, unsaved, in the editing state.
+        if (!shell::show(this, saveRecord(m_ctx.db(), warehouseKind(), record, m_inserting)))
+            return;
     } catch (const store::DbError& e) {
         databaseError(QStringLiteral("仓库保存失败"), e);
         return;

@@ -173,4 +173,28 @@ void tell(const QString& title, const QString& detail, const QString& main) {
     TjsF::instance()->ask(title, detail, main);
 }
 
+bool show(QWidget* parent, const frame::Result& result) {
+    switch (result.status) {
+    case frame::Result::Status::Done:
+    case frame::Result::Status::Nothing:
+        break;
+    case frame::Result::Status::Failed: {
+        QString text = result.error;
+        if (!result.technical.isEmpty())
+            text += QLatin1Char('\n') + result.technical;
+        ModalRunner::error(parent, text);
+        break;
+    }
+    case frame::Result::Status::Refused: {
+        const frame::Prompt& p = result.prompt;
+        if (p.beep)
+            tell(p.title, p.detail, p.main);
+        else
+            TjsF::instance()->ask(p.title, p.detail, p.main);
+        break;
+    }
+    }
+    return result.ok();
+}
+
 } // namespace shell

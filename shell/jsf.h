@@ -7,6 +7,8 @@
 // The window is created once and reused, so texts a caller does not set stay from the
 // previous prompt (a caller that wants no detail line passes an empty one).
 
+#include "frame/core/result.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -52,4 +54,9 @@ namespace shell {
 // Shorthands used by every window: ask() returns true on 确定; tell() only informs.
 bool ask(const QString& title, const QString& detail, const QString& main);
 void tell(const QString& title, const QString& detail, const QString& main);
+// Shows what a core action answered: Refused shows its prompt in the prompt window (beeping
+// when the prompt asks for it), Failed shows `error` in the standard error box (the
+// database's message on a second line), Done and Nothing show nothing. Moving the focus
+// stays with the window. Returns whether the action was done.
+bool show(QWidget* parent, const frame::Result& result);
 } // namespace shell

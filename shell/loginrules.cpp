@@ -11,6 +11,14 @@ namespace {
 
 const QString kWarning = QStringLiteral("警告！");
 
+frame::Valued<LoginAttempt> refusal(LoginOutcome outcome, const QString& detail,
+                                    const QString& main) {
+    frame::Valued<LoginAttempt> r;
+    r.result = frame::Result::refused({kWarning, detail, main});
+    r.value.outcome = outcome;
+    return r;
+}
+
 QDate dateOf(const QVariant& value) {
     if (value.isNull())
         return {};
@@ -33,48 +41,38 @@ CurrentPeriod currentPeriod(const QSqlDatabase& db) {
     return p;
 }
 
-LoginResult wrongUserOrPassword() {
-    LoginResult r;
-    r.outcome = LoginOutcome::WrongUserOrPassword;
-    r.title = kWarning;
-    r.detail = QStringLiteral("您是否因疏忽按下了Caps Lock键?");
-    r.main = QStringLiteral("用户名、密码错误!");
+frame::Valued<LoginAttempt> wrongUserOrPassword() {
+    return refusal(LoginOutcome::WrongUserOrPassword,
+                   QStringLiteral("您是否因疏忽按下了Caps Lock键?"),
+                   QStringLiteral("用户名、密码错误!"));
+}
+
+frame::Valued<LoginAttempt> alreadyLoggedIn(const QString& userName) {
+    return refusal(LoginOutcome::AlreadyLoggedIn,
+                   QLatin1Char(' ') + userName + QStringLiteral(" 已经登录!"),
+                   QStringLiteral("同一个人不能登录两次!"));
+}
+
+frame::Valued<LoginAttempt> dateOutOfRange(const CurrentPeriod& period) {
+    frame::Valued<LoginAttempt> r =
+        refusal(LoginOutcome::DateOutOfRange,
+                QStringLiteral("日期应在%1和%2之间")
+                    .arg(period.start.toString(QStringLiteral("yyyy-MM-dd")),
+                         period.end.toString(QStringLiteral("yyyy-MM-dd"))),
+                QStringLiteral("登录日期不在有效范围内？ 请确认!"));
+    r.value.period = period;
     return r;
 }
 
-LoginResult alreadyLoggedIn(const QString& userName) {
-    LoginResult r;
-    r.outcome = LoginOutcome::AlreadyLoggedIn;
-    r.title = kWarning;
-    r.detail = QLatin1Char(' ') + userName + QStringLiteral(" 已经登录!");
-    r.main = QStringLiteral("同一个人不能登录两次!");
-    return r;
-}
-
-LoginResult dateOutOfRange(const CurrentPeriod& period) {
-    LoginResult r;
-    r.outcome = LoginOutcome::DateOutOfRange;
-    r.period = period;
-    r.title = kWarning;
-    r.detail = QStringLiteral("日期应在%1和%2之间")
-                   .arg(period.start.toString(QStringLiteral("yyyy-MM-dd")),
-                        period.end.toString(QStringLiteral("yyyy-MM-dd")));
-    r.main = QStringLiteral("登录日期不在有效范围内？ 请确认!");
-    return r;
-}
-
-LoginResult noCurrentPeriod() {
+frame::Valued<LoginAttempt> noCurrentPeriod() {
     // Every period is closed: no login date can fall inside an open period, so the date
     // message is shown, with a detail line that says why instead of two empty bounds.
-    LoginResult r;
-    r.outcome = LoginOutcome::NoCurrentPeriod;
-    r.title = kWarning;
-    r.detail = QStringLiteral("所有会计期间都已结转，没有可登录的营业期");
-    r.main = QStringLiteral("登录日期不在有效范围内？ 请确认!");
-    return r;
+    return refusal(LoginOutcome::NoCurrentPeriod,
+                   QStringLiteral("所有会计期间都已结转，没有可登录的营业期"),
+                   QStringLiteral("登录日期不在有效范围内？ 请确认!"));
 }
 
-Prompt invalidLoginDate() {
+frame::Prompt invalidLoginDate() {
     return {kWarning, QStringLiteral("日期应按“年-月-日”输入，例如2003-05-01"),
             QStringLiteral("登录日期不是有效的日期！ 请重新输入!")};
 }
@@ -83,8 +81,8 @@ QDate parseLoginDate(const QString& text) {
     return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd"));
 }
 
-LoginResult checkLogin(const QSqlDatabase& db, const QString& userName, const QString& password,
-                       const QDate& loginDate) {
+frame::Valued<LoginAttempt> checkLogin(const QSqlDatabase& db, const QString& userName,
+                                       const QString& password, const QDate& loginDate) {
     QSqlQuery user = store::exec(db,
                                  QStringLiteral("SELECT USERID, USERM, PASSWORD, dl FROM Useright "
                                                 "WHERE USERM = ? ORDER BY USERID LIMIT 1"),
@@ -106,11 +104,8 @@ LoginResult checkLogin(const QSqlDatabase& db, const QString& userName, const QS
         loginDate < period.start || loginDate > period.end)
         return dateOutOfRange(period);
 
-    LoginResult r;
-    r.outcome = LoginOutcome::Ok;
-    r.userId = userId;
-    r.userName = storedName;
-    r.period = period;
+    frame::Valued<LoginAttempt> r;
+    r.value = {LoginOutcome::Ok, userId, storedName, period};
     return r;
 }
 
@@ -125,21 +120,23 @@ bool takeLoginLock(const QSqlDatabase& db, const QString& userId) {
     return taken;
 }
 
-LoginResult login(store::LoginContext& ctx, const QString& userName, const QString& password,
-                  const QDate& loginDate, const QDateTime& now) {
-    LoginResult r = checkLogin(ctx.db(), userName, password, loginDate);
+frame::Valued<LoginAttempt> login(store::LoginContext& ctx, const QString& userName,
+                                  const QString& password, const QDate& loginDate,
+                                  const QDateTime& now) {
+    frame::Valued<LoginAttempt> r = checkLogin(ctx.db(), userName, password, loginDate);
     if (!r.ok())
         return r;
-    if (!takeLoginLock(ctx.db(), r.userId))
+    if (!takeLoginLock(ctx.db(), r.value.userId))
         return alreadyLoggedIn(userName);
 
+    const LoginAttempt& a = r.value;
     store::LoginState& s = ctx.state;
-    s.userId = r.userId;
-    s.userName = r.userName;
+    s.userId = a.userId;
+    s.userName = a.userName;
     s.loginDate = loginDate;
-    s.period = r.period.period;
-    s.periodStart = r.period.start;
-    s.periodEnd = r.period.end;
+    s.period = a.period.period;
+    s.periodStart = a.period.start;
+    s.periodEnd = a.period.end;
     s.lastMessageTime = now;
     s.loggedIn = true;
     return r;

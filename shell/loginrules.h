@@ -4,6 +4,7 @@
 // shows the prompts these rules return; tests drive them with several connections to one
 // file acting as several workstations.
 
+#include "frame/core/result.h"
 #include "store/logincontext.h"
 
 #include <QDate>
@@ -32,33 +33,24 @@ enum class LoginOutcome {
     NoCurrentPeriod,     // every period is closed
 };
 
-// What a login attempt came to. For every outcome but Ok, title/detail/main are the texts
-// of the prompt window that tells the user.
-struct LoginResult {
+// What a login attempt learnt besides its result: why it was refused (Ok when it was not),
+// the user (Ok), and the current period (Ok and DateOutOfRange). For every outcome but Ok
+// the result is Refused with the prompt that tells the user.
+struct LoginAttempt {
     LoginOutcome outcome = LoginOutcome::WrongUserOrPassword;
     QString userId;
     QString userName;
     CurrentPeriod period;
-    QString title;
-    QString detail;
-    QString main;
-
-    bool ok() const { return outcome == LoginOutcome::Ok; }
 };
 
-// The prompt texts of each refusal.
-LoginResult wrongUserOrPassword();
-LoginResult alreadyLoggedIn(const QString& userName);
-LoginResult dateOutOfRange(const CurrentPeriod& period);
-LoginResult noCurrentPeriod();
+// The refusal of each outcome, with its prompt texts.
+frame::Valued<LoginAttempt> wrongUserOrPassword();
+frame::Valued<LoginAttempt> alreadyLoggedIn(const QString& userName);
+frame::Valued<LoginAttempt> dateOutOfRange(const CurrentPeriod& period);
+frame::Valued<LoginAttempt> noCurrentPeriod();
 
 // The texts shown when the typed login date is not a date "yyyy-mm-dd".
-struct Prompt {
-    QString title;
-    QString detail;
-    QString main;
-};
-Prompt invalidLoginDate();
+frame::Prompt invalidLoginDate();
 
 // Parses the login date as typed ("yyyy-mm-dd", surrounding blanks ignored). Returns an
 // invalid date for anything else.
@@ -67,8 +59,8 @@ QDate parseLoginDate(const QString& text);
 // Checks, in this order: the user (first row whose USERM equals `userName`) and its password
 // (exact, case-sensitive), the user's login lock, the login date against the current
 // period (bounds inclusive). Writes nothing. Throws store::DbError on a database failure.
-LoginResult checkLogin(const QSqlDatabase& db, const QString& userName, const QString& password,
-                       const QDate& loginDate);
+frame::Valued<LoginAttempt> checkLogin(const QSqlDatabase& db, const QString& userName,
+                                       const QString& password, const QDate& loginDate);
 
 // Takes the user's login lock in one statement that only succeeds while the lock is free,
 // so that of two workstations racing for the same user exactly one wins. Returns false when
@@ -78,9 +70,10 @@ bool takeLoginLock(const QSqlDatabase& db, const QString& userId);
 // The whole login on an open context: check, take the lock, then fill the login state
 // (user, login date, period and bounds, last message time = `now`, logged in). The enabled
 // flag is left as the after-connect step read it. On any refusal the state is unchanged and
-// the result carries the prompt; a lock lost to another workstation between the check and
+// the result is Refused with the prompt; a lock lost to another workstation between the check and
 // the take is reported as AlreadyLoggedIn. Throws store::DbError on a database failure.
-LoginResult login(store::LoginContext& ctx, const QString& userName, const QString& password,
-                  const QDate& loginDate, const QDateTime& now = QDateTime::currentDateTime());
+frame::Valued<LoginAttempt> login(store::LoginContext& ctx, const QString& userName,
+                                  const QString& password, const QDate& loginDate,
+                                  const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace shell

@@ -178,7 +178,7 @@ void TFuserda_ed::SaveButtonClick() {
     if (!m_modified)
         return;
     users::UserRecord record{Edit1->text().trimmed(), Edit2->text(), Edit3->text()};
-    users::WriteResult result;
+    frame::Result result;
     try {
         if (m_originalId.isEmpty()) {
             result = users::insertUser(m_ctx.db(), record, Edit4->text());
@@ -191,11 +191,8 @@ void TFuserda_ed::SaveButtonClick() {
         shell::ModalRunner::error(this, QStringLiteral("用户保存失败：%1").arg(e.driverText()));
         return;
     }
-    if (!result.ok) {
-        shell::tell(kTitle, QStringLiteral("注意:") + result.error,
-                    QStringLiteral("不能保存记录!"));
+    if (!shell::show(this, result))
         return;
-    }
     m_wrote = true;
     if (m_originalId.isEmpty()) {
         m_originalId = record.userId;

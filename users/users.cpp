@@ -1,6 +1,7 @@
 #include "users/users.h"
 
 #include "shell/rights.h"
+#include "shell/routes.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -28,10 +29,9 @@ QString makerQuery() {
     return QStringLiteral("SELECT ") + parts.join(QStringLiteral(" OR "));
 }
 
-WriteResult refused(const QString& message) {
-    WriteResult r;
-    r.error = message;
-    return r;
+frame::Result refused(const QString& message) {
+    return frame::Result::refused(
+        {shell::kOrvantaTitle, QStringLiteral("注意:") + message, QStringLiteral("不能保存记录!")});
 }
 
 QString userName(const QSqlDatabase& db, const QString& userId, bool* found) {
@@ -154,7 +154,7 @@ QString checkRecord(const QSqlDatabase& db, const UserRecord& user, const QStrin
     return QString();
 }
 
-WriteResult insertUser(const QSqlDatabase& db, const UserRecord& user, const QString& password) {
+frame::Result insertUser(const QSqlDatabase& db, const UserRecord& user, const QString& password) {
     store::UnitOfWork work(db);
     const QString problem = checkRecord(db, user);
     if (!problem.isEmpty())
@@ -164,13 +164,11 @@ WriteResult insertUser(const QSqlDatabase& db, const UserRecord& user, const QSt
                                "VALUES (?, ?, ?, ?)"),
                 {user.userId, user.userName, user.type, store::hashPassword(password)});
     work.commit();
-    WriteResult r;
-    r.ok = true;
-    return r;
+    return frame::Result::done();
 }
 
-WriteResult updateUser(const QSqlDatabase& db, const QString& originalUserId,
-                       const UserRecord& user, const QString* password) {
+frame::Result updateUser(const QSqlDatabase& db, const QString& originalUserId,
+                         const UserRecord& user, const QString* password) {
     store::UnitOfWork work(db);
     bool found = false;
     const QString storedName = userName(db, originalUserId, &found);
@@ -192,9 +190,7 @@ WriteResult updateUser(const QSqlDatabase& db, const QString& originalUserId,
         store::exec(db, QStringLiteral("UPDATE Useright SET USERM = ?, TYPE = ? WHERE USERID = ?"),
                     {user.userName, user.type, originalUserId});
     work.commit();
-    WriteResult r;
-    r.ok = true;
-    return r;
+    return frame::Result::done();
 }
 
 bool hasMadeDocuments(const QSqlDatabase& db, const QString& userId) {

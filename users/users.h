@@ -8,6 +8,8 @@
 // and "orvanta" (letter case included), can neither be modified nor deleted here; their
 // passwords can be changed.
 
+#include "frame/core/result.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -56,18 +58,15 @@ bool writeRights(const QSqlDatabase& db, const QString& userId, const QMap<QStri
 QString checkRecord(const QSqlDatabase& db, const UserRecord& user,
                     const QString& originalUserId = QString());
 
-struct WriteResult {
-    bool ok = false;
-    QString error; // the Chinese message when !ok
-};
+// A refused write answers Refused with the prompt "注意:" + the message / "不能保存记录!".
 
 // Adds a user with the right columns at their defaults (nothing granted). The password is
 // stored hashed. Checks the record first (checkRecord). Throws store::DbError.
-WriteResult insertUser(const QSqlDatabase& db, const UserRecord& user, const QString& password);
+frame::Result insertUser(const QSqlDatabase& db, const UserRecord& user, const QString& password);
 // Rewrites name and kind of the user `originalUserId` (the code cannot change), and its
 // password when `password` is not null. Built-in users are refused. Throws store::DbError.
-WriteResult updateUser(const QSqlDatabase& db, const QString& originalUserId,
-                       const UserRecord& user, const QString* password);
+frame::Result updateUser(const QSqlDatabase& db, const QString& originalUserId,
+                         const UserRecord& user, const QString* password);
 
 // Why a user cannot be deleted.
 enum class DeleteRefusal {

@@ -498,31 +498,27 @@ void TFztqyxd::copyMasterDataClick() {
     const QString source = dialog.selectedFiles().value(0);
     if (source.isEmpty())
         return;
-    company::CopyResult result;
+    frame::Valued<int> copied;
     {
         WaitCursor wait;
-        result = company::copyMasterData(m_ctx.db(), source, m_ctx.state.userName);
+        copied = company::copyMasterData(m_ctx.db(), source, m_ctx.state.userName);
     }
-    if (!result.ok) {
-        shell::tell(kTitle, result.error, QStringLiteral("提取档案资料失败!"));
+    if (!shell::show(this, copied.result))
         return;
-    }
 }
 
 void TFztqyxd::enableClick() {
-    company::EnableResult result;
+    frame::Valued<int> enabled;
     try {
         WaitCursor wait;
-        result = company::enableAccountSet(m_ctx.db());
+        enabled = company::enableAccountSet(m_ctx.db());
     } catch (const store::DbError& e) {
         shell::ModalRunner::error(
             this, QStringLiteral("启用帐套失败，帐套未作改动：%1").arg(e.driverText()));
         return;
     }
-    if (!result.ok) {
-        shell::tell(kTitle, result.error, QStringLiteral("启用帐套失败!"));
+    if (!shell::show(this, enabled.result))
         return;
-    }
     m_enabled = true;
     Q_EMIT accountSetEnabled();
     accept();

@@ -341,7 +341,7 @@ void DocumentWindow::buildUi() {
     DBGrid1->setInputColumns({LineModel::Spid, LineModel::Sl, LineModel::Jg});
     DBGrid1->setAppendLine([this] {
         int row = -1;
-        const Outcome outcome = m_session->addLine(&row);
+        const frame::Result outcome = m_session->addLine(&row);
         if (!outcome.ok()) {
             showOutcome(outcome);
             return -1;
@@ -531,32 +531,17 @@ QWidget* DocumentWindow::editFor(HeaderField field) const {
     return nullptr;
 }
 
-void DocumentWindow::showOutcome(const Outcome& outcome) {
-    switch (outcome.status) {
-    case Outcome::Status::Done:
-    case Outcome::Status::Nothing:
+void DocumentWindow::showOutcome(const frame::Result& outcome) {
+    shell::show(this, outcome);
+    if (outcome.status != frame::Result::Status::Refused)
         return;
-    case Outcome::Status::Failed: {
-        QString text = outcome.error;
-        if (!outcome.technical.isEmpty())
-            text += QLatin1Char('\n') + outcome.technical;
-        shell::ModalRunner::error(this, text);
-        return;
-    }
-    case Outcome::Status::Refused:
-        break;
-    }
-    const Prompt& p = outcome.prompt;
-    if (p.beep)
-        shell::tell(p.title, p.detail, p.main);
-    else
-        TjsF::instance()->ask(p.title, p.detail, p.main);
+    const frame::Prompt& p = outcome.prompt;
     if (p.row >= 0 && p.row < m_session->lines()->rowCount()) {
         const int column = p.column >= 0 ? p.column : int(LineModel::Spid);
         DBGrid1->setCurrentIndex(m_session->lines()->index(p.row, column));
         DBGrid1->setFocus(Qt::OtherFocusReason);
         DBGrid1->showEditor();
-    } else if (QWidget* edit = editFor(p.focus)) {
+    } else if (QWidget* edit = editFor(HeaderField(p.focus))) {
         edit->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -747,7 +732,7 @@ void DocumentWindow::ToolButton12Click() {
 
 void DocumentWindow::ToolButton1Click() {
     guarded([this] {
-        const Outcome outcome = m_session->newDocument();
+        const frame::Result outcome = m_session->newDocument();
         showOutcome(outcome);
         if (outcome.ok())
             DBEdit6->setFocus(Qt::OtherFocusReason);
@@ -762,7 +747,7 @@ void DocumentWindow::ToolButton2Click() {
     guarded([this] {
         if (!m_session->buttons().voidDocument)
             return;
-        const Prompt question = m_session->voidQuestion();
+        const frame::Prompt question = m_session->voidQuestion();
         if (!shell::ask(question.title, question.detail, question.main))
             return;
         showOutcome(m_session->voidDocument());
@@ -779,7 +764,7 @@ void DocumentWindow::ToolButton3Click() {
             return;
         DBGrid1->commitEditor();
         const QString proposed = m_session->document().header.rkdid;
-        const Outcome outcome = m_session->save();
+        const frame::Result outcome = m_session->save();
         showOutcome(outcome);
         if (!outcome.ok())
             return;
@@ -803,7 +788,7 @@ void DocumentWindow::ToolButton8Click() {
     guarded([this] {
         DBGrid1->commitEditor();
         int row = -1;
-        const Outcome outcome = m_session->addLine(&row);
+        const frame::Result outcome = m_session->addLine(&row);
         showOutcome(outcome);
         if (outcome.ok() && row >= 0)
             DBGrid1->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
@@ -840,12 +825,12 @@ void DocumentWindow::jstbClick() {
     guarded([this] {
         if (!m_session->buttons().settle)
             return;
-        const Outcome question = m_session->settleQuestion();
+        const frame::Result question = m_session->settleQuestion();
         if (!question.ok()) {
             showOutcome(question);
             return;
         }
-        const Prompt& p = question.prompt;
+        const frame::Prompt& p = question.prompt;
         if (!shell::ask(p.title, p.detail, p.main))
             return;
         showOutcome(m_session->settle());
@@ -938,8 +923,8 @@ void DocumentWindow::DBGrid1Enter() {
         return;
     m_enteringGrid = true;
     guarded([this] {
-        const Outcome outcome = m_session->enterLines();
-        if (outcome.status == Outcome::Status::Refused)
+        const frame::Result outcome = m_session->enterLines();
+        if (outcome.status == frame::Result::Status::Refused)
             DBGrid1->discardEditor();
         showOutcome(outcome);
         // Entering a document without lines starts its first line.

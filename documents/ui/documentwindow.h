@@ -26,9 +26,9 @@
 // sides and its title band move it.
 
 #include "documents/kinds.h"
-#include "documents/prompt.h"
 #include "documents/session.h"
 #include "documents/ui/documentreport.h"
+#include "frame/core/result.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -162,7 +162,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Shows what an action answered: nothing, a prompt (with beep and focus) or an error.
-    void showOutcome(const Outcome& outcome);
+    void showOutcome(const frame::Result& outcome);
     // Runs `action`, turning a database error into the error box.
     template <typename F> void guarded(F action);
 

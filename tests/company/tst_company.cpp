@@ -301,9 +301,9 @@ void CompanyTest::enable() {
                                          "VALUES (3, '01', 'A', 99, 5, 6)"));
     QVERIFY(!enabledFlag(set.db()));
 
-    const company::EnableResult result = company::enableAccountSet(set.db());
-    QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(result.ledgerRows, int(expected.size()));
+    const frame::Valued<int> result = company::enableAccountSet(set.db());
+    QVERIFY2(result.ok(), qPrintable(result.result.prompt.detail));
+    QCOMPARE(result.value, int(expected.size()));
     QVERIFY(enabledFlag(set.db()));
     int others = -1;
     QStringList actual;
@@ -322,9 +322,11 @@ void CompanyTest::enableStopsOnIncompleteLine() {
                                          "1, 1, 3, 1, 0)"));
     store::exec(set.db(), QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl) "
                                          "VALUES (1, '09', 'Z', 5)"));
-    const company::EnableResult result = company::enableAccountSet(set.db());
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(QStringLiteral("qcjc100001")), qPrintable(result.error));
+    const frame::Valued<int> result = company::enableAccountSet(set.db());
+    QCOMPARE(result.result.status, frame::Result::Status::Refused);
+    const frame::Prompt& p = result.result.prompt;
+    QVERIFY2(p.detail.contains(QStringLiteral("qcjc100001")), qPrintable(p.detail));
+    QCOMPARE(p.main, QStringLiteral("启用帐套失败!"));
     QVERIFY(!enabledFlag(set.db()));
     QCOMPARE(ledger(set.db()).size(), 1);
 }
@@ -354,10 +356,10 @@ void CompanyTest::copyReplacesMastersAndUsers() {
     // The target's system is logged in and runs the copy.
     store::exec(target.db(), QStringLiteral("UPDATE Useright SET dl = 1 WHERE USERM = 'system'"));
 
-    const company::CopyResult result =
+    const frame::Valued<int> result =
         company::copyMasterData(target.db(), source.path(), QStringLiteral("system"));
-    QVERIFY2(result.ok, qPrintable(result.error));
-    QVERIFY(result.rowsCopied >= 8);
+    QVERIFY2(result.ok(), qPrintable(result.result.prompt.detail));
+    QVERIFY(result.value >= 8);
 
     // Copied users arrive unlocked; the user running the copy keeps the lock of this file.
     QCOMPARE(store::scalar(target.db(), QStringLiteral("SELECT group_concat(USERM) FROM Useright "
@@ -378,11 +380,11 @@ void CompanyTest::copyReplacesMastersAndUsers() {
     // Logging in now needs the source's credentials.
     const QDate day(2026, 1, 15);
     QCOMPARE(shell::checkLogin(target.db(), QStringLiteral("wang"), QStringLiteral("secret"), day)
-                 .outcome,
+                 .value.outcome,
              shell::LoginOutcome::Ok);
-    QCOMPARE(
-        shell::checkLogin(target.db(), QStringLiteral("lisi"), QStringLiteral("pw"), day).outcome,
-        shell::LoginOutcome::WrongUserOrPassword);
+    QCOMPARE(shell::checkLogin(target.db(), QStringLiteral("lisi"), QStringLiteral("pw"), day)
+                 .value.outcome,
+             shell::LoginOutcome::WrongUserOrPassword);
 }
 
 void CompanyTest::copyFromBadFileChangesNothing_data() {
@@ -436,9 +438,11 @@ void CompanyTest::copyFromBadFileChangesNothing() {
     other.ctx().close();
 
     const QString before = dumpMasters(target.db());
-    const company::CopyResult result = company::copyMasterData(target.db(), source);
-    QVERIFY(!result.ok);
-    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+    const frame::Valued<int> result = company::copyMasterData(target.db(), source);
+    QCOMPARE(result.result.status, frame::Result::Status::Refused);
+    const frame::Prompt& p = result.result.prompt;
+    QVERIFY2(p.detail.contains(message), qPrintable(p.detail));
+    QCOMPARE(p.main, QStringLiteral("提取档案资料失败!"));
     QCOMPARE(dumpMasters(target.db()), before);
 }
 

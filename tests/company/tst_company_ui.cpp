@@ -397,7 +397,7 @@ void CompanyUiTest::wizardCopiesMasterData() {
     QCOMPARE(products(), QStringLiteral("P1"));
     QCOMPARE(
         shell::checkLogin(set.db(), QStringLiteral("wang"), QStringLiteral("secret"), kLoginDate)
-            .outcome,
+            .value.outcome,
         shell::LoginOutcome::Ok);
 }
 

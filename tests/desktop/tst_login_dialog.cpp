@@ -239,7 +239,7 @@ void LoginDialogTest::refusals_data() {
     const QString wrong = QStringLiteral("用户名、密码错误!");
     const QString range = QStringLiteral("日期应在2026-03-01和2026-03-31之间");
     const QString outside = QStringLiteral("登录日期不在有效范围内？ 请确认!");
-    const shell::Prompt badDate = shell::invalidLoginDate();
+    const frame::Prompt badDate = shell::invalidLoginDate();
     // "trigger": 登录 clicked, or Enter pressed in that edit (one Enter, one attempt).
     QTest::newRow("Caps Lock") << "wang"
                                << "pW-9"

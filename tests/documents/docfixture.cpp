@@ -8,7 +8,7 @@
 #include <QSqlQuery>
 
 using documents::LineModel;
-using documents::Outcome;
+using frame::Result;
 
 namespace doctest {
 
@@ -142,38 +142,38 @@ bool setCell(documents::DocumentSession& s, int row, int column, const QVariant&
     return m->setData(m->index(row, column), value, Qt::EditRole);
 }
 
-Outcome addLines(documents::DocumentSession& s, const QVector<LineInput>& lines) {
+frame::Result addLines(documents::DocumentSession& s, const QVector<LineInput>& lines) {
     for (const LineInput& l : lines) {
         int row = -1;
-        const Outcome added = s.addLine(&row);
+        const frame::Result added = s.addLine(&row);
         if (!added.ok())
             return added;
         setCell(s, row, LineModel::Spid, l.spid);
         if (l.jg >= 0)
             setCell(s, row, LineModel::Jg, l.jg);
         if (!setCell(s, row, LineModel::Sl, l.sl))
-            return Outcome::failed(s.lines()->lastError());
+            return frame::Result::failed(s.lines()->lastError());
     }
-    return Outcome::done();
+    return frame::Result::done();
 }
 
-Outcome enterDocument(documents::DocumentSession& s, const QString& gysid, const QString& ckid,
-                      const QVector<LineInput>& lines) {
-    const Outcome created = s.newDocument();
+frame::Result enterDocument(documents::DocumentSession& s, const QString& gysid,
+                            const QString& ckid, const QVector<LineInput>& lines) {
+    const frame::Result created = s.newDocument();
     if (!created.ok())
         return created;
     s.setPartner(gysid);
     s.setWarehouse(ckid);
     s.setSalesman(QStringLiteral("Y1"));
-    const Outcome entered = s.enterLines();
+    const frame::Result entered = s.enterLines();
     if (!entered.ok())
         return entered;
     return addLines(s, lines);
 }
 
-Outcome saveNew(documents::DocumentSession& s, const QString& gysid, const QString& ckid,
-                const QVector<LineInput>& lines) {
-    const Outcome entered = enterDocument(s, gysid, ckid, lines);
+frame::Result saveNew(documents::DocumentSession& s, const QString& gysid, const QString& ckid,
+                      const QVector<LineInput>& lines) {
+    const frame::Result entered = enterDocument(s, gysid, ckid, lines);
     if (!entered.ok())
         return entered;
     return s.save();

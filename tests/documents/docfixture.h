@@ -67,12 +67,12 @@ private:
 // Session helpers. Each returns the outcome of the last step; the QtTest macros of the
 // caller check them.
 // 新增 with header (partner, warehouse, salesman) and lines, then 保存.
-documents::Outcome enterDocument(documents::DocumentSession& s, const QString& gysid,
-                                 const QString& ckid, const QVector<LineInput>& lines);
-documents::Outcome saveNew(documents::DocumentSession& s, const QString& gysid, const QString& ckid,
-                           const QVector<LineInput>& lines);
+frame::Result enterDocument(documents::DocumentSession& s, const QString& gysid,
+                            const QString& ckid, const QVector<LineInput>& lines);
+frame::Result saveNew(documents::DocumentSession& s, const QString& gysid, const QString& ckid,
+                      const QVector<LineInput>& lines);
 // Appends lines to the document being edited.
-documents::Outcome addLines(documents::DocumentSession& s, const QVector<LineInput>& lines);
+frame::Result addLines(documents::DocumentSession& s, const QVector<LineInput>& lines);
 // Sets a cell through the model, as typing does; returns setData's answer.
 bool setCell(documents::DocumentSession& s, int row, int column, const QVariant& value);
 

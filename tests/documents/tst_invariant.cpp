@@ -152,7 +152,7 @@ QString Sequence::step() {
     case 1: { // 新增 ... 保存
         doctest::enterDocument(*m_session, supplier(), warehouse(), {});
         addLines(randomLines());
-        const Outcome o = m_session->save();
+        const frame::Result o = m_session->save();
         if (!o.ok())
             return QStringLiteral("save new refused: ") + o.prompt.detail + o.error;
         saved({});
@@ -163,7 +163,7 @@ QString Sequence::step() {
         if (number.isEmpty() || !m_session->modify().ok())
             return QStringLiteral("nothing to modify");
         editLines();
-        const Outcome o = m_session->save();
+        const frame::Result o = m_session->save();
         if (!o.ok()) {
             m_session->cancel();
             return QStringLiteral("modify ") + number + QStringLiteral(" refused, cancelled");
@@ -206,7 +206,7 @@ QString Sequence::step() {
         if (m_rng.bounded(2) && m_f.prepaid(who) < total)
             m_f.pay(who, total - m_f.prepaid(who));
         const bool covered = m_f.prepaid(who) + 1e-6 >= total;
-        const Outcome q = m_session->settleQuestion();
+        const frame::Result q = m_session->settleQuestion();
         if (q.ok() != covered)
             return QStringLiteral("WRONG settle question for ") + number;
         if (!q.ok())
@@ -235,7 +235,7 @@ QString Sequence::step() {
         default:
             break;
         }
-        const Outcome o = m_session->save();
+        const frame::Result o = m_session->save();
         if (!o.ok()) {
             m_session->cancel();
             return QStringLiteral("import ") + order + QStringLiteral(" refused");
@@ -267,10 +267,10 @@ QString Sequence::step() {
             store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
                                                  "SELECT RAISE(ABORT, 'injected'); END")
                                       .arg(QLatin1String(event), table));
-        const Outcome o = m_session->save();
+        const frame::Result o = m_session->save();
         for (const char* event : {"INSERT", "UPDATE", "DELETE"})
             store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
-        const bool failed = o.status == Outcome::Status::Failed;
+        const bool failed = o.status == frame::Result::Status::Failed;
         if (o.ok())
             saved({});
         else

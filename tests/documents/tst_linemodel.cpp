@@ -277,13 +277,13 @@ void TestLineModel::saveLineChecks() {
             QVERIFY(e.set(r, LineModel::Spid, parts[0]));
         QVERIFY(e.set(r, LineModel::Sl, parts[1].toDouble()));
     }
-    const Outcome saved = e.session.save();
+    const frame::Result saved = e.session.save();
     if (detail.isEmpty()) {
         QVERIFY(saved.ok());
         QCOMPARE(e.session.document().lines.size(), left);
         return;
     }
-    QCOMPARE(saved.status, Outcome::Status::Refused);
+    QCOMPARE(saved.status, frame::Result::Status::Refused);
     QCOMPARE(saved.prompt.title, QStringLiteral("KVZ商务提示！"));
     QCOMPARE(saved.prompt.detail, detail);
     QCOMPARE(saved.prompt.row, row);

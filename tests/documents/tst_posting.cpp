@@ -182,12 +182,12 @@ void TestPosting::checkHeader() {
     s.setPartner(gysid);
     s.setWarehouse(ckid);
     s.setSalesman(ywyid);
-    const Prompt p = s.checkHeader();
+    const frame::Prompt p = s.checkHeader();
     QCOMPARE(p.detail, detail);
     QCOMPARE(p.main, main);
     QCOMPARE(int(p.focus), focus);
-    const Outcome entered = s.enterLines();
-    const Outcome added = s.addLine();
+    const frame::Result entered = s.enterLines();
+    const frame::Result added = s.addLine();
     if (detail.isEmpty()) {
         QVERIFY(entered.ok());
         QVERIFY(added.ok());
@@ -195,8 +195,8 @@ void TestPosting::checkHeader() {
         return;
     }
     QCOMPARE(p.title, QStringLiteral("KVZ商务提示！"));
-    QCOMPARE(entered.status, Outcome::Status::Refused);
-    QCOMPARE(added.status, Outcome::Status::Refused);
+    QCOMPARE(entered.status, frame::Result::Status::Refused);
+    QCOMPARE(added.status, frame::Result::Status::Refused);
     QCOMPARE(s.state(), SessionState::New);
     QVERIFY(s.document().lines.isEmpty());
 }
@@ -376,7 +376,7 @@ void TestPosting::voidTakesOutOnce() {
                              {{QStringLiteral("P01"), 2}})
                 .ok());
     QVERIFY(s.first().ok());
-    const Prompt question = s.voidQuestion();
+    const frame::Prompt question = s.voidQuestion();
     QCOMPARE(question.title, QStringLiteral("警告！"));
     QCOMPARE(question.detail, QStringLiteral("注意：作废后该单据再不能修改!"));
     QCOMPARE(question.main, QStringLiteral("真的要作废该单据吗？ 请确认!"));
@@ -395,9 +395,9 @@ void TestPosting::voidTakesOutOnce() {
     QVERIFY(!b.voidDocument);
     QVERIFY(!b.settle);
     // Again: through the session nothing happens, through the posting it is refused.
-    QCOMPARE(s.voidDocument().status, Outcome::Status::Nothing);
-    const Outcome again = voidDocument(f.ctx(), purchase(), QStringLiteral("cgrk100000"));
-    QCOMPARE(again.status, Outcome::Status::Failed);
+    QCOMPARE(s.voidDocument().status, frame::Result::Status::Nothing);
+    const frame::Result again = voidDocument(f.ctx(), purchase(), QStringLiteral("cgrk100000"));
+    QCOMPARE(again.status, frame::Result::Status::Failed);
     QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")), 2.0);
     QCOMPARE(f.unsettled(QStringLiteral("S1")), 20.0);
     QCOMPARE(inconsistencies(f.db()), QStringList());
@@ -432,14 +432,14 @@ void TestPosting::settle() {
                 .ok());
     QVERIFY(s.buttons().settle);
     const QString before = snapshot(f.db());
-    const Outcome question = s.settleQuestion();
+    const frame::Result question = s.settleQuestion();
     if (!accepted) {
-        QCOMPARE(question.status, Outcome::Status::Refused);
+        QCOMPARE(question.status, frame::Result::Status::Refused);
         QCOMPARE(question.prompt.title, QStringLiteral("Orvanta提示 ！"));
         QCOMPARE(question.prompt.detail, QStringLiteral("注意：当前预付款少于结算所需金额!"));
         QCOMPARE(question.prompt.main, QStringLiteral("余额少于0!"));
         // Settling anyway (another workstation's view) is refused inside the transaction.
-        QCOMPARE(s.settle().status, Outcome::Status::Refused);
+        QCOMPARE(s.settle().status, frame::Result::Status::Refused);
         QCOMPARE(snapshot(f.db()), before);
         return;
     }
@@ -518,7 +518,7 @@ void TestPosting::importOrder() {
     // No longer offered, and not importable by number.
     QCOMPARE(store::scalar(f.db(), s.openOrdersQuery()).toString(), QStringLiteral("cgyd100001"));
     QVERIFY(s.newDocument().ok());
-    QCOMPARE(s.importOrder(QStringLiteral("cgyd100000")).status, Outcome::Status::Nothing);
+    QCOMPARE(s.importOrder(QStringLiteral("cgyd100000")).status, frame::Result::Status::Nothing);
     QVERIFY(s.document().lines.isEmpty());
     QCOMPARE(inconsistencies(f.db()), QStringList());
 }
@@ -614,7 +614,7 @@ void TestPosting::locate() {
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
                              {{QStringLiteral("P01"), 2}})
                 .ok());
-    const Outcome o = s.locate(number);
+    const frame::Result o = s.locate(number);
     QCOMPARE(o.ok(), number == shown);
     QCOMPARE(s.document().header.rkdid, shown);
     QVERIFY(o.prompt.isEmpty());
@@ -639,7 +639,7 @@ void TestPosting::navigationAndButtons() {
     QVERIFY(s.first().ok());
     QCOMPARE(s.document().header.rkdid, QStringLiteral("cgrk100000"));
     QVERIFY(s.atBeginning());
-    QCOMPARE(s.previous().status, Outcome::Status::Nothing);
+    QCOMPARE(s.previous().status, frame::Result::Status::Nothing);
     QVERIFY(s.next().ok());
     QCOMPARE(s.document().header.rkdid, QStringLiteral("cgrk100001"));
     QCOMPARE(s.document().lines.at(0).sl, 2.0);
@@ -653,7 +653,7 @@ void TestPosting::navigationAndButtons() {
     b = s.buttons();
     QVERIFY(!b.first && !b.next && !b.newDocument && !b.modify && !b.refresh && !b.locate);
     QVERIFY(b.save && b.cancel && b.addLine && b.deleteLine && b.importOrder && b.headerWritable);
-    QCOMPARE(s.first().status, Outcome::Status::Nothing);
+    QCOMPARE(s.first().status, frame::Result::Status::Nothing);
 
     // 刷新 re-reads what another workstation changed.
     QVERIFY(s.cancel().ok());
@@ -712,14 +712,14 @@ void TestPosting::failedActionChangesNothing() {
                                            "RAISE(ABORT, 'injected failure'); END")
                                 .arg(QLatin1String(event), failingTable));
     QSignalSpy told(frame::ChangeNotifier::of(f.db()), &frame::ChangeNotifier::changed);
-    Outcome o;
+    frame::Result o;
     if (action == QLatin1String("void"))
         o = s.voidDocument();
     else if (action == QLatin1String("settle"))
         o = s.settle();
     else
         o = s.save();
-    QCOMPARE(o.status, Outcome::Status::Failed);
+    QCOMPARE(o.status, frame::Result::Status::Failed);
     QCOMPARE(o.error, error);
     QVERIFY(o.technical.contains(QStringLiteral("injected failure")));
     QCOMPARE(s.state(), state);
@@ -763,8 +763,8 @@ void TestPosting::staleDocumentRefused() {
     QVERIFY(other);
     QVERIFY(settleDocument(*other, purchase(), QStringLiteral("cgrk100000")).ok());
     const QString before = snapshot(f.db());
-    const Outcome o = s.save();
-    QCOMPARE(o.status, Outcome::Status::Failed);
+    const frame::Result o = s.save();
+    QCOMPARE(o.status, frame::Result::Status::Failed);
     QCOMPARE(o.error, kStaleDocument);
     QCOMPARE(snapshot(f.db()), before);
     QVERIFY(s.cancel().ok());
@@ -825,7 +825,7 @@ void TestPosting::concurrentSavesNeverShareANumber() {
         DocumentSession s(purchase(), ctx);
         s.open();
         for (int i = 0; i < kDocuments; ++i) {
-            const Outcome o =
+            const frame::Result o =
                 doctest::saveNew(s, QStringLiteral("S%1").arg(id + 1), QStringLiteral("W1"),
                                  {{QStringLiteral("P01"), 1}, {QStringLiteral("P02"), 1}});
             if (!o.ok())
@@ -939,7 +939,7 @@ void TestPosting::generatedDocumentsCannotChange() {
     s.open();
     QCOMPARE(s.document().header.qtrkcode, code);
     const QString before = snapshot(f.db());
-    const Outcome check = s.checkChangeable();
+    const frame::Result check = s.checkChangeable();
     QCOMPARE(check.ok(), changeable);
     if (changeable) {
         QVERIFY(s.modify().ok());
@@ -949,8 +949,8 @@ void TestPosting::generatedDocumentsCannotChange() {
     QCOMPARE(check.prompt.title, QStringLiteral("警告！"));
     QCOMPARE(check.prompt.detail, QStringLiteral("注意：转库生成的单据不能修改!"));
     QCOMPARE(check.prompt.main, QString());
-    QCOMPARE(s.modify().status, Outcome::Status::Refused);
-    QCOMPARE(s.voidDocument().status, Outcome::Status::Refused);
+    QCOMPARE(s.modify().status, frame::Result::Status::Refused);
+    QCOMPARE(s.voidDocument().status, frame::Result::Status::Refused);
     QCOMPARE(s.state(), SessionState::Browse);
     QCOMPARE(snapshot(f.db()), before);
 }

@@ -208,13 +208,15 @@ void MasterCoreTest::newCategory() {
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("办公"), 1)
         .category(QStringLiteral("Splei"), QStringLiteral("0101"), QStringLiteral("纸张"), 2);
     const int before = count(db, QStringLiteral("SELECT count(*) FROM Splei"));
-    QString message;
-    try {
+    const frame::Result result =
         insertCategory(db, QStringLiteral("Splei"), code, name, code.size() / 2);
-    } catch (const RecordRefused& e) {
-        message = e.message();
+    QCOMPARE(result.prompt.detail, refusal);
+    QCOMPARE(result.ok(), refusal.isEmpty());
+    if (!result.ok()) {
+        QCOMPARE(result.status, frame::Result::Status::Refused);
+        QCOMPARE(result.prompt.title, QStringLiteral("Orvanta提示！"));
+        QCOMPARE(result.prompt.main, QStringLiteral("不能保存数据"));
     }
-    QCOMPARE(message, refusal);
     const int after = count(db, QStringLiteral("SELECT count(*) FROM Splei"));
     QCOMPARE(after, before + (refusal.isEmpty() ? 1 : 0));
     if (refusal.isEmpty()) {
@@ -229,14 +231,18 @@ void MasterCoreTest::categoryRename() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QSqlDatabase db = set.db();
     Builder(db).category(QStringLiteral("khLei"), QStringLiteral("01"), QStringLiteral("学校"), 1);
-    renameCategory(db, QStringLiteral("khLei"), QStringLiteral("01"), QStringLiteral("高校"));
+    QVERIFY(
+        renameCategory(db, QStringLiteral("khLei"), QStringLiteral("01"), QStringLiteral("高校"))
+            .ok());
     QCOMPARE(categoryName(db, QStringLiteral("khLei"), QStringLiteral("01")),
              QStringLiteral("高校"));
-    QVERIFY_THROWS_EXCEPTION(
-        RecordRefused,
-        renameCategory(db, QStringLiteral("khLei"), QStringLiteral("09"), QStringLiteral("无")));
-    QVERIFY_THROWS_EXCEPTION(RecordRefused, renameCategory(db, QStringLiteral("khLei"),
-                                                           QStringLiteral("01"), QString()));
+    QCOMPARE(renameCategory(db, QStringLiteral("khLei"), QStringLiteral("09"), QStringLiteral("无"))
+                 .status,
+             frame::Result::Status::Refused);
+    QCOMPARE(renameCategory(db, QStringLiteral("khLei"), QStringLiteral("01"), QString()).status,
+             frame::Result::Status::Refused);
+    QCOMPARE(categoryName(db, QStringLiteral("khLei"), QStringLiteral("01")),
+             QStringLiteral("高校"));
 }
 
 void MasterCoreTest::categoryDelete_data() {
@@ -290,10 +296,13 @@ void MasterCoreTest::categoryDelete() {
     QCOMPARE(int(checkCategoryDelete(db, k, tree, node)), expected);
     if (expected == int(CategoryDeleteCheck::HasRecords)) {
         // The store refuses too, inside its transaction.
-        QVERIFY_THROWS_EXCEPTION(RecordRefused, deleteCategory(db, k, code));
+        const frame::Result refused = deleteCategory(db, k, code);
+        QCOMPARE(refused.status, frame::Result::Status::Refused);
+        QCOMPARE(refused.prompt.detail, QStringLiteral("当前分类包含商品!"));
+        QCOMPARE(refused.prompt.main, QStringLiteral("不能删除当前分类！"));
         QVERIFY(categoryExists(db, k.categoryTable, code));
     } else if (expected == int(CategoryDeleteCheck::Allowed)) {
-        deleteCategory(db, k, code);
+        QVERIFY(deleteCategory(db, k, code).ok());
         QVERIFY(!categoryExists(db, k.categoryTable, code));
     }
 }
@@ -435,15 +444,13 @@ void MasterCoreTest::usageCheck() {
     QCOMPARE(recordInUse(db, k, code), inUse);
 
     if (inUse) {
-        try {
-            deleteRecord(db, k, code);
-            QFAIL("a record in use was deleted");
-        } catch (const RecordRefused& e) {
-            QCOMPARE(e.message(), k.usageRefusal);
-        }
+        const frame::Result refused = deleteRecord(db, k, code);
+        QCOMPARE(refused.status, frame::Result::Status::Refused);
+        QCOMPARE(refused.prompt.detail, k.usageRefusal);
+        QCOMPARE(refused.prompt.main, QStringLiteral("不能删除记录!"));
         QVERIFY(recordExists(db, k, code));
     } else {
-        deleteRecord(db, k, code);
+        QVERIFY(deleteRecord(db, k, code).ok());
         QVERIFY(!recordExists(db, k, code));
     }
 }
@@ -452,12 +459,9 @@ void MasterCoreTest::deleteRecordRechecksUsage() {
     TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QSqlDatabase db = set.db();
-    try {
-        deleteRecord(db, warehouseKind(), QStringLiteral("NONE"));
-        QFAIL("a missing record was deleted");
-    } catch (const RecordRefused& e) {
-        QCOMPARE(e.message(), QStringLiteral("注意:当前仓库不存在或已做业务!"));
-    }
+    const frame::Result refused = deleteRecord(db, warehouseKind(), QStringLiteral("NONE"));
+    QCOMPARE(refused.status, frame::Result::Status::Refused);
+    QCOMPARE(refused.prompt.detail, QStringLiteral("注意:当前仓库不存在或已做业务!"));
 }
 
 void MasterCoreTest::prefixFilterIsLiteral_data() {
@@ -571,13 +575,14 @@ void MasterCoreTest::recordChecks() {
     record[column] = value;
     const QString savedCode = record.value(k.codeColumn).toString();
     const int before = count(db, QStringLiteral("SELECT count(*) FROM %1").arg(k.recordTable));
-    QString message;
-    try {
-        saveRecord(db, k, record, insert);
-    } catch (const RecordRefused& e) {
-        message = e.message();
+    const frame::Result result = saveRecord(db, k, record, insert);
+    QCOMPARE(result.prompt.detail, refusal);
+    QCOMPARE(result.ok(), refusal.isEmpty());
+    if (!result.ok()) {
+        QCOMPARE(result.status, frame::Result::Status::Refused);
+        QCOMPARE(result.prompt.title, QStringLiteral("Orvanta提示 ！"));
+        QCOMPARE(result.prompt.main, QStringLiteral("不能保存记录!"));
     }
-    QCOMPARE(message, refusal);
     const int after = count(db, QStringLiteral("SELECT count(*) FROM %1").arg(k.recordTable));
     QCOMPARE(after, before + (refusal.isEmpty() && insert ? 1 : 0));
     if (refusal.isEmpty() && !insert)
@@ -601,7 +606,7 @@ void MasterCoreTest::recordSaveAndRead() {
     product[QStringLiteral("JLDW")] = QStringLiteral("包");
     product[QStringLiteral("XSJG")] = QStringLiteral("23.5");
     product[QStringLiteral("memo")] = QStringLiteral("500张/包");
-    saveRecord(db, productKind(), product, true);
+    QVERIFY(saveRecord(db, productKind(), product, true).ok());
     bool found = false;
     const Record read = readRecord(db, productKind(), QStringLiteral("P1"), &found);
     QVERIFY(found);
@@ -621,14 +626,15 @@ void MasterCoreTest::recordSaveAndRead() {
     Record supplier = newRecord(supplierKind(), QStringLiteral("01"));
     supplier[QStringLiteral("GYSID")] = QStringLiteral("S1");
     supplier[QStringLiteral("GYSM")] = QStringLiteral("纸厂");
-    saveRecord(db, supplierKind(), supplier, true);
+    QVERIFY(saveRecord(db, supplierKind(), supplier, true).ok());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM GonYinShang WHERE GYSID = 'S1' AND "
                                       "VJSJE = 0 AND ZSKJE = 0 AND TYPE = '01'")),
              1);
 
     // Updating a record deleted meanwhile is refused.
     store::exec(db, QStringLiteral("DELETE FROM GonYinShang"));
-    QVERIFY_THROWS_EXCEPTION(RecordRefused, saveRecord(db, supplierKind(), supplier, false));
+    QCOMPARE(saveRecord(db, supplierKind(), supplier, false).status,
+             frame::Result::Status::Refused);
 }
 
 void MasterCoreTest::pagedModel() {

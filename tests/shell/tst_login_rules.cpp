@@ -132,17 +132,18 @@ void LoginRulesTest::userAndPassword() {
     Builder(set.db()).user(QStringLiteral("101"), QStringLiteral("wang"),
                            QStringLiteral("Kp7-mix"));
 
-    const shell::LoginResult r =
+    const frame::Valued<shell::LoginAttempt> r =
         shell::login(set.ctx(), user, password, QDate(2026, 5, 6), QDateTime::currentDateTime());
     if (accepted) {
         QVERIFY(r.ok());
         QCOMPARE(set.ctx().state.userName, user);
         return;
     }
-    QCOMPARE(r.outcome, LoginOutcome::WrongUserOrPassword);
-    QCOMPARE(r.title, QStringLiteral("警告！"));
-    QCOMPARE(r.detail, QStringLiteral("您是否因疏忽按下了Caps Lock键?"));
-    QCOMPARE(r.main, QStringLiteral("用户名、密码错误!"));
+    QCOMPARE(r.value.outcome, LoginOutcome::WrongUserOrPassword);
+    QCOMPARE(r.result.status, frame::Result::Status::Refused);
+    QCOMPARE(r.result.prompt.title, QStringLiteral("警告！"));
+    QCOMPARE(r.result.prompt.detail, QStringLiteral("您是否因疏忽按下了Caps Lock键?"));
+    QCOMPARE(r.result.prompt.main, QStringLiteral("用户名、密码错误!"));
     QVERIFY(!set.ctx().state.loggedIn);
     QVERIFY(set.ctx().state.userId.isEmpty());
     QCOMPARE(loginLock(set.db(), QStringLiteral("101")), 0);
@@ -168,17 +169,19 @@ void LoginRulesTest::loginDateBounds() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     Builder(set.db()).periods(2026, 3);
 
-    const shell::LoginResult r = shell::login(set.ctx(), QStringLiteral("system"), QString(), date);
+    const frame::Valued<shell::LoginAttempt> r =
+        shell::login(set.ctx(), QStringLiteral("system"), QString(), date);
     if (accepted) {
         QVERIFY(r.ok());
         QCOMPARE(set.ctx().state.loginDate, date);
         QCOMPARE(loginLock(set.db(), QStringLiteral("001")), 1);
         return;
     }
-    QCOMPARE(r.outcome, LoginOutcome::DateOutOfRange);
-    QCOMPARE(r.title, QStringLiteral("警告！"));
-    QCOMPARE(r.detail, QStringLiteral("日期应在2026-03-01和2026-03-31之间"));
-    QCOMPARE(r.main, QStringLiteral("登录日期不在有效范围内？ 请确认!"));
+    QCOMPARE(r.value.outcome, LoginOutcome::DateOutOfRange);
+    QCOMPARE(r.result.status, frame::Result::Status::Refused);
+    QCOMPARE(r.result.prompt.title, QStringLiteral("警告！"));
+    QCOMPARE(r.result.prompt.detail, QStringLiteral("日期应在2026-03-01和2026-03-31之间"));
+    QCOMPARE(r.result.prompt.main, QStringLiteral("登录日期不在有效范围内？ 请确认!"));
     QVERIFY(!set.ctx().state.loggedIn);
     QCOMPARE(loginLock(set.db(), QStringLiteral("001")), 0);
 }
@@ -190,12 +193,12 @@ void LoginRulesTest::everyPeriodClosed() {
     store::exec(set.db(), QStringLiteral("UPDATE KJQJ SET JZ = 1"));
 
     for (const QDate& date : {QDate(2026, 1, 1), QDate(2026, 12, 31), QDate(2027, 1, 1)}) {
-        const shell::LoginResult r =
+        const frame::Valued<shell::LoginAttempt> r =
             shell::login(set.ctx(), QStringLiteral("system"), QString(), date);
-        QCOMPARE(r.outcome, LoginOutcome::NoCurrentPeriod);
-        QCOMPARE(r.title, QStringLiteral("警告！"));
-        QCOMPARE(r.main, QStringLiteral("登录日期不在有效范围内？ 请确认!"));
-        QVERIFY(!r.detail.isEmpty());
+        QCOMPARE(r.value.outcome, LoginOutcome::NoCurrentPeriod);
+        QCOMPARE(r.result.prompt.title, QStringLiteral("警告！"));
+        QCOMPARE(r.result.prompt.main, QStringLiteral("登录日期不在有效范围内？ 请确认!"));
+        QVERIFY(!r.result.prompt.detail.isEmpty());
     }
     QCOMPARE(loginLock(set.db(), QStringLiteral("001")), 0);
     QVERIFY(!set.ctx().state.loggedIn);
@@ -217,7 +220,7 @@ void LoginRulesTest::invalidDateText() {
     QFETCH(QString, text);
     QFETCH(QDate, parsed);
     QCOMPARE(shell::parseLoginDate(text), parsed);
-    const shell::Prompt p = shell::invalidLoginDate();
+    const frame::Prompt p = shell::invalidLoginDate();
     QVERIFY(!p.main.isEmpty());
     QVERIFY(!p.detail.isEmpty());
 
@@ -236,8 +239,8 @@ void LoginRulesTest::successFillsStateAndTakesLock() {
     set.ctx().state.enabled = true; // as the after-connect step read it
     const QDateTime now(QDate(2026, 4, 9), QTime(8, 30, 5));
 
-    const shell::LoginResult r = shell::login(set.ctx(), QStringLiteral("李四"),
-                                              QStringLiteral("s3cret"), QDate(2026, 4, 9), now);
+    const frame::Valued<shell::LoginAttempt> r = shell::login(
+        set.ctx(), QStringLiteral("李四"), QStringLiteral("s3cret"), QDate(2026, 4, 9), now);
     QVERIFY(r.ok());
     const store::LoginState& s = set.ctx().state;
     QCOMPARE(s.userId, QStringLiteral("207"));
@@ -265,18 +268,19 @@ void LoginRulesTest::lockHeldRefusesSecondWorkstation() {
     QVERIFY(second);
     QVERIFY(shell::login(set.ctx(), QStringLiteral("system"), QString(), QDate(2026, 5, 1)).ok());
 
-    const shell::LoginResult r =
+    const frame::Valued<shell::LoginAttempt> r =
         shell::login(*second, QStringLiteral("system"), QString(), QDate(2026, 5, 1));
-    QCOMPARE(r.outcome, LoginOutcome::AlreadyLoggedIn);
-    QCOMPARE(r.title, QStringLiteral("警告！"));
-    QCOMPARE(r.detail, QStringLiteral(" system 已经登录!"));
-    QCOMPARE(r.main, QStringLiteral("同一个人不能登录两次!"));
+    QCOMPARE(r.value.outcome, LoginOutcome::AlreadyLoggedIn);
+    QCOMPARE(r.result.status, frame::Result::Status::Refused);
+    QCOMPARE(r.result.prompt.title, QStringLiteral("警告！"));
+    QCOMPARE(r.result.prompt.detail, QStringLiteral(" system 已经登录!"));
+    QCOMPARE(r.result.prompt.main, QStringLiteral("同一个人不能登录两次!"));
     QVERIFY(!second->state.loggedIn);
 
     // The lock is looked at only once the password matched: a wrong password still gets the
     // password message.
     QCOMPARE(shell::login(*second, QStringLiteral("system"), QStringLiteral("x"), QDate(2026, 5, 1))
-                 .outcome,
+                 .value.outcome,
              LoginOutcome::WrongUserOrPassword);
     // Another user is not affected by system's lock.
     QVERIFY(shell::login(*second, QStringLiteral("orvanta"), QString(), QDate(2026, 5, 1)).ok());
@@ -296,13 +300,13 @@ void LoginRulesTest::lockTakenBetweenCheckAndTake() {
     const QDate date(2026, 5, 1);
 
     // Both workstations pass the check before either takes the lock.
-    const shell::LoginResult ca =
+    const frame::Valued<shell::LoginAttempt> ca =
         shell::checkLogin(a->db(), QStringLiteral("system"), QString(), date);
-    const shell::LoginResult cb =
+    const frame::Valued<shell::LoginAttempt> cb =
         shell::checkLogin(b->db(), QStringLiteral("system"), QString(), date);
     QVERIFY(ca.ok() && cb.ok());
-    QVERIFY(shell::takeLoginLock(a->db(), ca.userId));
-    QVERIFY(!shell::takeLoginLock(b->db(), cb.userId));
+    QVERIFY(shell::takeLoginLock(a->db(), ca.value.userId));
+    QVERIFY(!shell::takeLoginLock(b->db(), cb.value.userId));
     QCOMPARE(loginLock(set.db(), QStringLiteral("001")), 1);
 }
 
@@ -330,11 +334,11 @@ void LoginRulesTest::racingWorkstationsOnlyOneWins() {
                     return;
                 }
                 try {
-                    const shell::LoginResult r = shell::login(
+                    const frame::Valued<shell::LoginAttempt> r = shell::login(
                         ctx, QStringLiteral("zhao"), QStringLiteral("pw"), QDate(2026, 5, 1));
                     if (r.ok())
                         ++wins;
-                    else if (r.outcome == LoginOutcome::AlreadyLoggedIn)
+                    else if (r.value.outcome == LoginOutcome::AlreadyLoggedIn)
                         ++refused;
                     else
                         ++failures;

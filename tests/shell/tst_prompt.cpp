@@ -1,4 +1,5 @@
-// The prompt window: keys, buttons, texts kept between prompts, position.
+// The prompt window: keys, buttons, texts kept between prompts, position; how a window shows
+// the result of a core action.
 
 #include "shell/jsf.h"
 #include "shell/modal.h"
@@ -9,6 +10,8 @@
 #include <QScreen>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(frame::Result)
+
 class PromptTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -18,6 +21,8 @@ private Q_SLOTS:
     void detailLineKeptUntilCleared();
     void fixedContentAndPosition();
     void scriptRecordsPrompts();
+    void showResult_data();
+    void showResult();
 };
 
 void PromptTest::keysAndButtons_data() {
@@ -96,6 +101,60 @@ void PromptTest::scriptRecordsPrompts() {
     QVERIFY(shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"), QStringLiteral("确定结算吗?")));
     QCOMPARE(script.mainLines(), (QStringList{QStringLiteral("确定结算吗?"), QStringLiteral("确定结算吗?")}));
     QVERIFY(script.unexpected().isEmpty());
+}
+
+void PromptTest::showResult_data() {
+    QTest::addColumn<frame::Result>("result");
+    QTest::addColumn<QString>("dialog"); // objectName of the dialog shown, empty for none
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<bool>("done");
+    const QString title = QStringLiteral("KVZ商务提示！");
+    const QString detail = QStringLiteral("注意：缺少供应商!");
+    const QString main = QStringLiteral("请问供应商是谁？!");
+    QTest::newRow("done") << frame::Result::done() << QString() << QString() << QString()
+                          << QString() << true;
+    QTest::newRow("nothing") << frame::Result::nothing() << QString() << QString() << QString()
+                             << QString() << false;
+    QTest::newRow("refused") << frame::Result::refused({title, detail, main}) << "TjsF" << title
+                             << detail << main << false;
+    frame::Prompt quiet{title, QString(), main};
+    quiet.beep = false;
+    QTest::newRow("refused without beep")
+        << frame::Result::refused(quiet) << "TjsF" << title << QString() << main << false;
+    QTest::newRow("failed") << frame::Result::failed(QStringLiteral("单据保存失败!")) << "errorBox"
+                            << QString() << QString() << QStringLiteral("单据保存失败!") << false;
+    QTest::newRow("failed with the database's message")
+        << frame::Result::failed(QStringLiteral("单据保存失败!"),
+                                 QStringLiteral("database is locked"))
+        << "errorBox" << QString() << QString()
+        << QStringLiteral("单据保存失败!\ndatabase is locked") << false;
+}
+
+void PromptTest::showResult() {
+    QFETCH(frame::Result, result);
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(QString, main);
+    QFETCH(bool, done);
+    // The prompt window keeps texts between prompts: a refusal must set every line.
+    TjsF::instance()->setDetailLine(QStringLiteral("上一次的说明"));
+    testsupport::DialogScript script;
+    QCOMPARE(shell::show(nullptr, result), done);
+    if (dialog.isEmpty()) {
+        QVERIFY(script.shown().isEmpty());
+        return;
+    }
+    QCOMPARE(script.prompts().size(), 1);
+    const testsupport::PromptRecord& shown = script.prompts().at(0);
+    QCOMPARE(shown.dialog, dialog);
+    QCOMPARE(shown.main, main);
+    if (dialog == QLatin1String("TjsF")) {
+        QCOMPARE(shown.title, title);
+        QCOMPARE(shown.detail, detail);
+    }
 }
 
 QTEST_MAIN(PromptTest)

@@ -284,12 +284,18 @@ void UsersTest::recordChecks() {
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QString());
     const int before =
         store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM Useright")).toInt();
-    const users::WriteResult result =
+    const frame::Result result =
         users::insertUser(set.db(), users::UserRecord{id, name, type}, QStringLiteral("pw"));
-    QCOMPARE(result.ok, message.isEmpty());
-    QVERIFY2(result.error.contains(message), qPrintable(result.error));
+    QCOMPARE(result.ok(), message.isEmpty());
+    QVERIFY2(result.prompt.detail.contains(message), qPrintable(result.prompt.detail));
+    if (!result.ok()) {
+        QCOMPARE(result.status, frame::Result::Status::Refused);
+        QCOMPARE(result.prompt.title, QStringLiteral("Orvanta提示 ！"));
+        QVERIFY(result.prompt.detail.startsWith(QStringLiteral("注意:")));
+        QCOMPARE(result.prompt.main, QStringLiteral("不能保存记录!"));
+    }
     QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM Useright")).toInt(),
-             before + (result.ok ? 1 : 0));
+             before + (result.ok() ? 1 : 0));
 }
 
 void UsersTest::newUserHasNoRightsAndAHashedPassword() {
@@ -298,7 +304,7 @@ void UsersTest::newUserHasNoRightsAndAHashedPassword() {
     const QString password = QStringLiteral("很长的口令-longer-than-ten");
     QVERIFY(users::insertUser(set.db(), {QStringLiteral("006"), QStringLiteral("zhao"), QString()},
                               password)
-                .ok);
+                .ok());
     for (bool granted : users::readRights(set.db(), QStringLiteral("006")))
         QVERIFY(!granted);
     const QString stored =
@@ -306,9 +312,9 @@ void UsersTest::newUserHasNoRightsAndAHashedPassword() {
             .toString();
     QVERIFY(!stored.contains(password));
     QVERIFY(store::verifyPassword(password, stored));
-    QCOMPARE(
-        shell::checkLogin(set.db(), QStringLiteral("zhao"), password, QDate(2026, 1, 15)).outcome,
-        shell::LoginOutcome::Ok);
+    QCOMPARE(shell::checkLogin(set.db(), QStringLiteral("zhao"), password, QDate(2026, 1, 15))
+                 .value.outcome,
+             shell::LoginOutcome::Ok);
 }
 
 void UsersTest::updateKeepsOrReplacesThePassword() {
@@ -318,23 +324,24 @@ void UsersTest::updateKeepsOrReplacesThePassword() {
     const QDate day(2026, 1, 15);
     users::UserRecord record{QStringLiteral("003"), QStringLiteral("lisi2"),
                              QStringLiteral("会计")};
-    QVERIFY(users::updateUser(set.db(), QStringLiteral("003"), record, nullptr).ok);
-    QCOMPARE(
-        shell::checkLogin(set.db(), QStringLiteral("lisi2"), QStringLiteral("old"), day).outcome,
-        shell::LoginOutcome::Ok);
+    QVERIFY(users::updateUser(set.db(), QStringLiteral("003"), record, nullptr).ok());
+    QCOMPARE(shell::checkLogin(set.db(), QStringLiteral("lisi2"), QStringLiteral("old"), day)
+                 .value.outcome,
+             shell::LoginOutcome::Ok);
     const QString fresh = QStringLiteral("new");
-    QVERIFY(users::updateUser(set.db(), QStringLiteral("003"), record, &fresh).ok);
-    QCOMPARE(
-        shell::checkLogin(set.db(), QStringLiteral("lisi2"), QStringLiteral("new"), day).outcome,
-        shell::LoginOutcome::Ok);
+    QVERIFY(users::updateUser(set.db(), QStringLiteral("003"), record, &fresh).ok());
+    QCOMPARE(shell::checkLogin(set.db(), QStringLiteral("lisi2"), QStringLiteral("new"), day)
+                 .value.outcome,
+             shell::LoginOutcome::Ok);
     users::UserRecord read;
     QVERIFY(users::findUser(set.db(), QStringLiteral("003"), &read));
     QCOMPARE(read.type, QStringLiteral("会计"));
     // The built-in users are not modified here.
-    const users::WriteResult refused =
+    const frame::Result refused =
         users::updateUser(set.db(), QStringLiteral("001"),
                           {QStringLiteral("001"), QStringLiteral("boss"), QString()}, nullptr);
-    QVERIFY(!refused.ok);
+    QCOMPARE(refused.status, frame::Result::Status::Refused);
+    QCOMPARE(refused.prompt.detail, QStringLiteral("注意:不能修改记录!"));
     QVERIFY(users::findUser(set.db(), QStringLiteral("001"), &read));
     QCOMPARE(read.userName, QStringLiteral("system"));
 }
@@ -360,7 +367,7 @@ void UsersTest::passwordChange() {
     QVERIFY(store::verifyPassword(password, stored));
     QVERIFY(!store::verifyPassword(password.toLower() + QStringLiteral("x"), stored));
     const QDate day(2026, 1, 15);
-    QCOMPARE(shell::checkLogin(set.db(), QStringLiteral("system"), password, day).outcome,
+    QCOMPARE(shell::checkLogin(set.db(), QStringLiteral("system"), password, day).value.outcome,
              shell::LoginOutcome::Ok);
     QVERIFY(!users::changePassword(set.db(), QStringLiteral("999"), password));
 }

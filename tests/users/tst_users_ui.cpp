@@ -362,7 +362,7 @@ void UsersUiTest::recordWindowNavigatesAndCancels() {
                  .toString(),
              QStringLiteral("会计"));
     QCOMPARE(shell::checkLogin(set.db(), QStringLiteral("lisi"), QStringLiteral("keep"), kLoginDate)
-                 .outcome,
+                 .value.outcome,
              shell::LoginOutcome::Ok);
 }
 
