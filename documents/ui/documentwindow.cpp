@@ -84,9 +84,13 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
 }
 
 DocumentWindow::~DocumentWindow() {
-    // The session's model goes before the grid that shows it.
-    if (DBGrid1)
+    // The children outlive this part of the window: a grid that loses the focus while it is
+    // destroyed must not call back into a window that is already gone.
+    if (DBGrid1) {
+        disconnect(DBGrid1, nullptr, this, nullptr);
+        // The session's model goes before the grid that shows it.
         DBGrid1->setModel(nullptr);
+    }
 }
 
 // --- construction ---------------------------------------------------------------------------
