@@ -1,8 +1,8 @@
 #include "master/categorybrowser.h"
 
 #include "frame/core/changes.h"
-#include "frame/ui/theme.h"
 #include "frame/core/pagedmodel.h"
+#include "frame/ui/theme.h"
 #include "master/categorydialogs.h"
 #include "master/recordgrid.h"
 #include "master/records.h"
@@ -57,35 +57,35 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
 
     // Tool bar.
     auto* bar = newToolBar(this);
-    ToolButton3 =
+    categoryMenuButton =
         toolButton(QStringLiteral("ToolButton3"), kind.categoryButton, QStyle::SP_DirIcon, bar);
-    auto* menu = new QMenu(ToolButton3);
+    auto* menu = new QMenu(categoryMenuButton);
     menu->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = menu->addAction(QStringLiteral("新增分类"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = menu->addAction(QStringLiteral("删除分类"));
-    N2->setObjectName(QStringLiteral("N2"));
+    newCategoryAction = menu->addAction(QStringLiteral("新增分类"));
+    newCategoryAction->setObjectName(QStringLiteral("N1"));
+    deleteCategoryAction = menu->addAction(QStringLiteral("删除分类"));
+    deleteCategoryAction->setObjectName(QStringLiteral("N2"));
     menu->addSeparator();
-    N4 = menu->addAction(QStringLiteral("修改分类"));
-    N4->setObjectName(QStringLiteral("N4"));
-    ToolButton3->setMenu(menu);
-    ToolButton3->setPopupMode(QToolButton::InstantPopup);
-    ToolButton2 = toolButton(QStringLiteral("ToolButton2"), kind.newButton,
-                             QStyle::SP_FileDialogNewFolder, bar);
-    ToolButton5 = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("删除"),
-                             QStyle::SP_TrashIcon, bar);
-    ToolButton6 = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("修改"),
-                             QStyle::SP_FileDialogDetailedView, bar);
-    ToolButton7 = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("刷新"),
-                             QStyle::SP_BrowserReload, bar);
-    ToolButton1 = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("关闭"),
+    renameCategoryAction = menu->addAction(QStringLiteral("修改分类"));
+    renameCategoryAction->setObjectName(QStringLiteral("N4"));
+    categoryMenuButton->setMenu(menu);
+    categoryMenuButton->setPopupMode(QToolButton::InstantPopup);
+    newButton = toolButton(QStringLiteral("ToolButton2"), kind.newButton,
+                           QStyle::SP_FileDialogNewFolder, bar);
+    deleteButton = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("删除"),
+                              QStyle::SP_TrashIcon, bar);
+    modifyButton = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("修改"),
+                              QStyle::SP_FileDialogDetailedView, bar);
+    refreshButton = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("刷新"),
+                               QStyle::SP_BrowserReload, bar);
+    closeButton = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("关闭"),
                              QStyle::SP_DialogCloseButton, bar);
-    bar->addWidget(ToolButton3);
+    bar->addWidget(categoryMenuButton);
     bar->addSeparator();
-    for (QToolButton* b : {ToolButton2, ToolButton5, ToolButton6, ToolButton7})
+    for (QToolButton* b : {newButton, deleteButton, modifyButton, refreshButton})
         bar->addWidget(b);
     bar->addSeparator();
-    bar->addWidget(ToolButton1);
+    bar->addWidget(closeButton);
 
     // Left: the category tree (and the description of the current record).
     auto* left = new QWidget(this);
@@ -93,20 +93,20 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(4);
     leftLayout->addWidget(titlePanel(kind.treePanelTitle, left));
-    TreeView1 = new QTreeWidget(left);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    leftLayout->addWidget(TreeView1, 3);
+    treeView = new QTreeWidget(left);
+    treeView->setObjectName(QStringLiteral("TreeView1"));
+    treeView->setHeaderHidden(true);
+    treeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    leftLayout->addWidget(treeView, 3);
     if (kind.describe) {
         auto* describeLabel = new QLabel(QStringLiteral("商品介绍"), left);
         frame::setRole(describeLabel, QStringLiteral("strongHeading"));
-        DBMemo1 = new QPlainTextEdit(left);
-        DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-        DBMemo1->setReadOnly(true);
-        DBMemo1->setFocusPolicy(Qt::ClickFocus);
+        descriptionMemo = new QPlainTextEdit(left);
+        descriptionMemo->setObjectName(QStringLiteral("DBMemo1"));
+        descriptionMemo->setReadOnly(true);
+        descriptionMemo->setFocusPolicy(Qt::ClickFocus);
         leftLayout->addWidget(describeLabel);
-        leftLayout->addWidget(DBMemo1, 1);
+        leftLayout->addWidget(descriptionMemo, 1);
     }
 
     // Right: the records.
@@ -133,16 +133,18 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     layOutUnderToolBar(this, bar)->addWidget(splitter);
     resize(1000, 620);
 
-    connect(N1, &QAction::triggered, this, &CategoryBrowser::N1Click);
-    connect(N2, &QAction::triggered, this, &CategoryBrowser::N2Click);
-    connect(N4, &QAction::triggered, this, &CategoryBrowser::N4Click);
-    connect(ToolButton2, &QToolButton::clicked, this, &CategoryBrowser::ToolButton2Click);
-    connect(ToolButton5, &QToolButton::clicked, this, &CategoryBrowser::ToolButton5Click);
-    connect(ToolButton6, &QToolButton::clicked, this, &CategoryBrowser::ToolButton6Click);
-    connect(ToolButton7, &QToolButton::clicked, this, &CategoryBrowser::ToolButton7Click);
-    connect(ToolButton1, &QToolButton::clicked, this, &CategoryBrowser::ToolButton1Click);
-    connect(dblist, &QTableView::doubleClicked, this, &CategoryBrowser::ToolButton6Click);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &CategoryBrowser::TreeView1Change);
+    connect(newCategoryAction, &QAction::triggered, this, &CategoryBrowser::newCategory);
+    connect(deleteCategoryAction, &QAction::triggered, this,
+            &CategoryBrowser::deleteCurrentCategory);
+    connect(renameCategoryAction, &QAction::triggered, this,
+            &CategoryBrowser::renameCurrentCategory);
+    connect(newButton, &QToolButton::clicked, this, &CategoryBrowser::addRecord);
+    connect(deleteButton, &QToolButton::clicked, this, &CategoryBrowser::deleteSelectedRecord);
+    connect(modifyButton, &QToolButton::clicked, this, &CategoryBrowser::modifyCurrentRecord);
+    connect(refreshButton, &QToolButton::clicked, this, &CategoryBrowser::refreshRecords);
+    connect(closeButton, &QToolButton::clicked, this, &CategoryBrowser::closeBrowser);
+    connect(dblist, &QTableView::doubleClicked, this, &CategoryBrowser::modifyCurrentRecord);
+    connect(treeView, &QTreeWidget::currentItemChanged, this, &CategoryBrowser::categoryChanged);
     connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CategoryBrowser::currentRowChanged);
     // Queued: this window's own handlers still hold tree items while their write commits.
@@ -173,12 +175,12 @@ void CategoryBrowser::buildTree() {
         m_tree = CategoryTree(m_kind.treeTitle);
         databaseError(QStringLiteral("无法读取分类"), e);
     }
-    fillTreeWidget(TreeView1, m_tree);
-    TreeView1Change();
+    fillTreeWidget(treeView, m_tree);
+    categoryChanged();
 }
 
 QTreeWidgetItem* CategoryBrowser::selectedItem() const {
-    return TreeView1->currentItem();
+    return treeView->currentItem();
 }
 
 QString CategoryBrowser::NodeCode() const {
@@ -187,17 +189,17 @@ QString CategoryBrowser::NodeCode() const {
 }
 
 bool CategoryBrowser::selectCategory(const QString& code) {
-    QTreeWidgetItem* item = findTreeItem(TreeView1, code);
+    QTreeWidgetItem* item = findTreeItem(treeView, code);
     if (!item)
         return false;
-    if (item == TreeView1->currentItem())
-        TreeView1Change();
+    if (item == treeView->currentItem())
+        categoryChanged();
     else
-        TreeView1->setCurrentItem(item);
+        treeView->setCurrentItem(item);
     return true;
 }
 
-void CategoryBrowser::TreeView1Change() {
+void CategoryBrowser::categoryChanged() {
     applyFilter(NodeCode());
 }
 
@@ -236,7 +238,7 @@ QString CategoryBrowser::currentCode() const {
 }
 
 void CategoryBrowser::currentRowChanged() {
-    if (!DBMemo1)
+    if (!descriptionMemo)
         return;
     const QString code = currentCode();
     QString text;
@@ -252,7 +254,7 @@ void CategoryBrowser::currentRowChanged() {
             qWarning("description not read: %s", e.what());
         }
     }
-    DBMemo1->setPlainText(text);
+    descriptionMemo->setPlainText(text);
 }
 
 QString CategoryBrowser::move(Move to) {
@@ -309,7 +311,7 @@ void CategoryBrowser::databaseError(const QString& what, const std::exception& e
 
 // --- Category operations --------------------------------------------------------------------
 
-void CategoryBrowser::N1Click() {
+void CategoryBrowser::newCategory() {
     QTreeWidgetItem* item = selectedItem();
     if (!item)
         return;
@@ -338,10 +340,10 @@ void CategoryBrowser::N1Click() {
     child->setData(0, kCodeRole, code);
     setNodeIcons(child, false);
     item->setExpanded(true);
-    TreeView1->setCurrentItem(child);
+    treeView->setCurrentItem(child);
 }
 
-void CategoryBrowser::N4Click() {
+void CategoryBrowser::renameCurrentCategory() {
     QTreeWidgetItem* item = selectedItem();
     if (!item || !item->parent())
         return;
@@ -372,7 +374,7 @@ void CategoryBrowser::N4Click() {
     reloadGrid(currentCode());
 }
 
-void CategoryBrowser::N2Click() {
+void CategoryBrowser::deleteCurrentCategory() {
     QTreeWidgetItem* item = selectedItem();
     if (!item || !item->parent())
         return;
@@ -399,41 +401,41 @@ void CategoryBrowser::N2Click() {
     QTreeWidgetItem* parent = item->parent();
     m_tree.remove(m_tree.find(code));
     {
-        const QSignalBlocker block(TreeView1);
+        const QSignalBlocker block(treeView);
         delete item;
     }
     if (parent->parent() && parent->childCount() == 0)
         setNodeIcons(parent, false);
-    TreeView1->setCurrentItem(parent);
-    TreeView1Change();
+    treeView->setCurrentItem(parent);
+    categoryChanged();
 }
 
 // --- Records --------------------------------------------------------------------------------
 
-void CategoryBrowser::ToolButton2Click() {
+void CategoryBrowser::addRecord() {
     if (!m_editor)
         return;
     m_editor->runNew(newRecord(m_kind, NodeCode()));
 }
 
-void CategoryBrowser::ToolButton6Click() {
+void CategoryBrowser::modifyCurrentRecord() {
     if (!m_editor || currentCode().isEmpty())
         return;
     m_editor->runModify();
 }
 
-void CategoryBrowser::ToolButton5Click() {
+void CategoryBrowser::deleteSelectedRecord() {
     QString next;
     if (deleteCurrentRecord(this, database(), m_kind, dblist, m_model, QStringLiteral("记录"),
                             &next))
         reloadGrid(next);
 }
 
-void CategoryBrowser::ToolButton7Click() {
+void CategoryBrowser::refreshRecords() {
     buildTree();
 }
 
-void CategoryBrowser::ToolButton1Click() {
+void CategoryBrowser::closeBrowser() {
     accept();
 }
 

@@ -45,27 +45,29 @@ public:
     // Makes the record `code` the grid's current row; false when it is not listed.
     bool selectRecord(const QString& code);
 
-    QToolButton* ToolButton3 = nullptr; // category menu
-    QToolButton* ToolButton2 = nullptr; // 新增
-    QToolButton* ToolButton5 = nullptr; // 删除
-    QToolButton* ToolButton6 = nullptr; // 修改
-    QToolButton* ToolButton7 = nullptr; // 刷新
-    QToolButton* ToolButton1 = nullptr; // 关闭
-    QAction* N1 = nullptr;              // 新增分类
-    QAction* N2 = nullptr;              // 删除分类
-    QAction* N4 = nullptr;              // 修改分类
-    QTreeWidget* TreeView1 = nullptr;
-    frame::DataGrid* dblist = nullptr;
-    QPlainTextEdit* DBMemo1 = nullptr; // description of the current record (products)
+    QToolButton* categoryMenuButton = nullptr; // ToolButton3 category menu
+    QToolButton* newButton = nullptr;          // ToolButton2 新增
+    QToolButton* deleteButton = nullptr;       // ToolButton5 删除
+    QToolButton* modifyButton = nullptr;       // ToolButton6 修改
+    QToolButton* refreshButton = nullptr;      // ToolButton7 刷新
+    QToolButton* closeButton = nullptr;        // ToolButton1 关闭
+    QAction* newCategoryAction = nullptr;      // N1 新增分类
+    QAction* deleteCategoryAction = nullptr;   // N2 删除分类
+    QAction* renameCategoryAction = nullptr;   // N4 修改分类
+    QTreeWidget* treeView = nullptr;           // TreeView1 the category tree
+    frame::DataGrid* dblist = nullptr;         // the records of the current category
+    // DBMemo1: the description of the current record (products).
+    QPlainTextEdit* descriptionMemo = nullptr;
 
-    void N1Click();
-    void N2Click();
-    void N4Click();
-    void ToolButton2Click();
-    void ToolButton5Click();
-    void ToolButton6Click();
-    void ToolButton7Click();
-    void ToolButton1Click();
+    // What the tool bar and the category menu do.
+    void newCategory();
+    void deleteCurrentCategory();
+    void renameCurrentCategory();
+    void addRecord();
+    void deleteSelectedRecord();
+    void modifyCurrentRecord();
+    void refreshRecords();
+    void closeBrowser();
 
     // SheetHost
     QSqlDatabase database() const override;
@@ -85,7 +87,7 @@ protected:
 private:
     void open();
     void buildTree();
-    void TreeView1Change();
+    void categoryChanged();
     void applyFilter(const QString& code);
     void currentRowChanged();
     bool reloadGrid(const QString& keep = QString());

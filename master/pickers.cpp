@@ -67,14 +67,14 @@ MasterPicker::MasterPicker(PickerKind kind)
     setModal(true);
 
     auto* searchLabel = new QLabel(QStringLiteral("编码:"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("输入编码的开头"));
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("输入编码"), this);
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("过滤"), this);
-    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("选择"), this);
-    BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("取消"), this);
-    frame::setRole(BitBtn3, QStringLiteral("primary"));
+    searchEdit = new QLineEdit(this);
+    searchEdit->setObjectName(QStringLiteral("Edit1"));
+    searchEdit->setPlaceholderText(QStringLiteral("输入编码的开头"));
+    typeCodeButton = button(QStringLiteral("BitBtn1"), QStringLiteral("输入编码"), this);
+    filterButton = button(QStringLiteral("BitBtn2"), QStringLiteral("过滤"), this);
+    chooseButton = button(QStringLiteral("BitBtn3"), QStringLiteral("选择"), this);
+    cancelButton = button(QStringLiteral("BitBtn4"), QStringLiteral("取消"), this);
+    frame::setRole(chooseButton, QStringLiteral("primary"));
 
     m_model = new frame::PagedQueryModel(this);
     m_model->setSource(store::quoteIdent(m_spec.table) + QStringLiteral(" a"),
@@ -94,13 +94,13 @@ MasterPicker::MasterPicker(PickerKind kind)
 
     auto* search = new QHBoxLayout;
     search->addWidget(searchLabel);
-    search->addWidget(Edit1, 1);
-    search->addWidget(BitBtn1);
-    search->addWidget(BitBtn2);
+    search->addWidget(searchEdit, 1);
+    search->addWidget(typeCodeButton);
+    search->addWidget(filterButton);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn3);
-    buttons->addWidget(BitBtn4);
+    buttons->addWidget(chooseButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
@@ -109,21 +109,21 @@ MasterPicker::MasterPicker(PickerKind kind)
     layout->addLayout(buttons);
     resize(440, 480);
 
-    connect(Edit1, &QLineEdit::textChanged, this, &MasterPicker::Edit1Change);
-    connect(BitBtn1, &QPushButton::clicked, this, &MasterPicker::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &MasterPicker::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &MasterPicker::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &MasterPicker::BitBtn4Click);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &MasterPicker::BitBtn3Click);
+    connect(searchEdit, &QLineEdit::textChanged, this, &MasterPicker::searchChanged);
+    connect(typeCodeButton, &QPushButton::clicked, this, &MasterPicker::typeCode);
+    connect(filterButton, &QPushButton::clicked, this, &MasterPicker::filterRecords);
+    connect(chooseButton, &QPushButton::clicked, this, &MasterPicker::chooseCurrent);
+    connect(cancelButton, &QPushButton::clicked, this, &MasterPicker::cancelPick);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &MasterPicker::chooseCurrent);
     connect(m_model, &frame::PagedQueryModel::fetchFailed, this, [this](const QString& text) {
         shell::ModalRunner::error(this, QStringLiteral("无法读取%1：%2").arg(m_spec.caption, text));
     });
 
     // The window sees Enter before its controls: Enter anywhere chooses.
     for (QWidget* w :
-         {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(DBGrid1), DBGrid1->viewport(),
-          static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2),
-          static_cast<QWidget*>(BitBtn3), static_cast<QWidget*>(BitBtn4)})
+         {static_cast<QWidget*>(searchEdit), static_cast<QWidget*>(DBGrid1), DBGrid1->viewport(),
+          static_cast<QWidget*>(typeCodeButton), static_cast<QWidget*>(filterButton),
+          static_cast<QWidget*>(chooseButton), static_cast<QWidget*>(cancelButton)})
         w->installEventFilter(this);
 }
 
@@ -145,7 +145,7 @@ bool MasterPicker::pick(const QSqlDatabase& db) {
 void MasterPicker::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     frame::centreOnScreen(this);
-    Edit1->setFocus();
+    searchEdit->setFocus();
 }
 
 bool MasterPicker::reload(const QString& keep) {
@@ -187,15 +187,15 @@ void MasterPicker::endCall() {
     disconnect(m_changes);
     // The search text and the filter belong to this call only.
     {
-        const QSignalBlocker block(Edit1);
-        Edit1->clear();
+        const QSignalBlocker block(searchEdit);
+        searchEdit->clear();
     }
     m_model->setFilter({});
     m_model->clear();
 }
 
-void MasterPicker::Edit1Change() {
-    const QString text = Edit1->text();
+void MasterPicker::searchChanged() {
+    const QString text = searchEdit->text();
     if (text.isEmpty()) {
         goToRow(m_model->rowCount() > 0 ? 0 : -1);
         return;
@@ -209,17 +209,17 @@ void MasterPicker::Edit1Change() {
     }
 }
 
-void MasterPicker::BitBtn1Click() {
-    Edit1->selectAll();
-    Edit1->setFocus();
+void MasterPicker::typeCode() {
+    searchEdit->selectAll();
+    searchEdit->setFocus();
 }
 
-void MasterPicker::BitBtn2Click() {
-    m_model->setFilter(prefixFilter(m_spec.codeColumn, Edit1->text(), QStringLiteral("a")));
+void MasterPicker::filterRecords() {
+    m_model->setFilter(prefixFilter(m_spec.codeColumn, searchEdit->text(), QStringLiteral("a")));
     reload();
 }
 
-void MasterPicker::BitBtn3Click() {
+void MasterPicker::chooseCurrent() {
     const QModelIndex current = DBGrid1->currentIndex();
     if (m_model->rowCount() == 0) {
         reject();
@@ -231,7 +231,7 @@ void MasterPicker::BitBtn3Click() {
     accept();
 }
 
-void MasterPicker::BitBtn4Click() {
+void MasterPicker::cancelPick() {
     reject();
 }
 
@@ -239,7 +239,7 @@ bool MasterPicker::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            BitBtn3Click();
+            chooseCurrent();
             return true;
         }
     }
@@ -348,20 +348,20 @@ TserchF::TserchF()
 
     Label1 = new QLabel(QStringLiteral("所选单据:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    frame::setRole(Label2, QStringLiteral("alert"));
-    Label2->setMinimumWidth(140);
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("确定"), this);
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
-    BitBtn1->setDefault(true);
+    chosenNumberLabel = new QLabel(this);
+    chosenNumberLabel->setObjectName(QStringLiteral("Label2"));
+    frame::setRole(chosenNumberLabel, QStringLiteral("alert"));
+    chosenNumberLabel->setMinimumWidth(140);
+    okButton = button(QStringLiteral("BitBtn1"), QStringLiteral("确定"), this);
+    cancelButton = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
+    okButton->setDefault(true);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Label1);
-    bottom->addWidget(Label2);
+    bottom->addWidget(chosenNumberLabel);
     bottom->addStretch();
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
+    bottom->addWidget(okButton);
+    bottom->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
@@ -369,8 +369,8 @@ TserchF::TserchF()
     layout->addLayout(bottom);
     resize(760, 420);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TserchF::currentChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TserchF::currentChanged);
@@ -399,7 +399,7 @@ void TserchF::currentChanged() {
     const int row = current.isValid() ? current.row() : (m_model->rowCount() > 0 ? 0 : -1);
     const QVariant value = m_model->valueAt(row, 0);
     m_chosenCode = value.isNull() ? QString() : value.toString();
-    Label2->setText(m_chosenCode);
+    chosenNumberLabel->setText(m_chosenCode);
 }
 
 void destroyPickers() {

@@ -64,18 +64,18 @@ public:
     QString currentCode() const;
     frame::PagedQueryModel* model() const { return m_model; }
 
-    QLineEdit* Edit1 = nullptr;     // search box
-    QTableView* DBGrid1 = nullptr;  // code and name
-    QPushButton* BitBtn1 = nullptr; // 输入编码
-    QPushButton* BitBtn2 = nullptr; // 过滤
-    QPushButton* BitBtn3 = nullptr; // 选择
-    QPushButton* BitBtn4 = nullptr; // 取消
+    QLineEdit* searchEdit = nullptr;       // Edit1 search box
+    QTableView* DBGrid1 = nullptr;         // the records: code and name
+    QPushButton* typeCodeButton = nullptr; // BitBtn1 输入编码
+    QPushButton* filterButton = nullptr;   // BitBtn2 过滤
+    QPushButton* chooseButton = nullptr;   // BitBtn3 选择
+    QPushButton* cancelButton = nullptr;   // BitBtn4 取消
 
-    void Edit1Change();
-    void BitBtn1Click(); // 输入编码
-    void BitBtn2Click(); // 过滤
-    void BitBtn3Click(); // 选择
-    void BitBtn4Click(); // 取消
+    void searchChanged();
+    void typeCode();      // 输入编码
+    void filterRecords(); // 过滤
+    void chooseCurrent(); // 选择
+    void cancelPick();    // 取消
 
 protected:
     explicit MasterPicker(PickerKind kind);
@@ -164,11 +164,11 @@ public:
     // The number of the current row, empty when there is none.
     QString ChosenCode() const { return m_chosenCode; }
 
-    QTableView* DBGrid1 = nullptr;
-    QLabel* Label1 = nullptr;       // 所选单据:
-    QLabel* Label2 = nullptr;       // the chosen number
-    QPushButton* BitBtn1 = nullptr; // 确定
-    QPushButton* BitBtn2 = nullptr; // 取消
+    QTableView* DBGrid1 = nullptr;       // the open orders
+    QLabel* Label1 = nullptr;            // 所选单据:
+    QLabel* chosenNumberLabel = nullptr; // Label2 the chosen number
+    QPushButton* okButton = nullptr;     // BitBtn1 确定
+    QPushButton* cancelButton = nullptr; // BitBtn2 取消
 
 private:
     TserchF();

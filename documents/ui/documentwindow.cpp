@@ -86,10 +86,10 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
 DocumentWindow::~DocumentWindow() {
     // The children outlive this part of the window: a grid that loses the focus while it is
     // destroyed must not call back into a window that is already gone.
-    if (DBGrid1) {
-        disconnect(DBGrid1, nullptr, this, nullptr);
+    if (linesGrid) {
+        disconnect(linesGrid, nullptr, this, nullptr);
         // The session's model goes before the grid that shows it.
-        DBGrid1->setModel(nullptr);
+        linesGrid->setModel(nullptr);
     }
 }
 
@@ -139,71 +139,71 @@ void DocumentWindow::buildUi() {
     // Toolbar.
     auto* toolPanel = new QFrame(this);
     toolPanel->setObjectName(QStringLiteral("toolPanel"));
-    LL = toolButton(QStringLiteral("LL"), QStringLiteral("首条"),
-                    QStringLiteral("|  转到第一张单据"), QStyle::SP_MediaSkipBackward);
-    l = toolButton(QStringLiteral("l"), QStringLiteral("前条"), QStringLiteral("|  转到前一张单据"),
-                   QStyle::SP_MediaSeekBackward);
-    R = toolButton(QStringLiteral("R"), QStringLiteral("后条"), QStringLiteral("|  转到后一张单据"),
-                   QStyle::SP_MediaSeekForward);
-    RR = toolButton(QStringLiteral("RR"), QStringLiteral("末条"),
-                    QStringLiteral("|  转到第末张单据"), QStyle::SP_MediaSkipForward);
-    ToolButton16 = toolButton(QStringLiteral("ToolButton16"), QStringLiteral("打印"),
-                              QStringLiteral("|  打印当前单据"), QStyle::SP_DialogSaveButton);
-    ToolButton12 = toolButton(QStringLiteral("ToolButton12"), QStringLiteral("预览"), QString(),
+    firstButton = toolButton(QStringLiteral("LL"), QStringLiteral("首条"),
+                             QStringLiteral("|  转到第一张单据"), QStyle::SP_MediaSkipBackward);
+    previousButton = toolButton(QStringLiteral("l"), QStringLiteral("前条"),
+                                QStringLiteral("|  转到前一张单据"), QStyle::SP_MediaSeekBackward);
+    nextButton = toolButton(QStringLiteral("R"), QStringLiteral("后条"),
+                            QStringLiteral("|  转到后一张单据"), QStyle::SP_MediaSeekForward);
+    lastButton = toolButton(QStringLiteral("RR"), QStringLiteral("末条"),
+                            QStringLiteral("|  转到第末张单据"), QStyle::SP_MediaSkipForward);
+    printButton = toolButton(QStringLiteral("ToolButton16"), QStringLiteral("打印"),
+                             QStringLiteral("|  打印当前单据"), QStyle::SP_DialogSaveButton);
+    previewButton = toolButton(QStringLiteral("ToolButton12"), QStringLiteral("预览"), QString(),
+                               QStyle::SP_FileDialogContentsView);
+    newButton = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("新增"),
+                           QStringLiteral("|  增加一张单据"), QStyle::SP_FileIcon);
+    modifyButton = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("修改"),
+                              QStringLiteral("|  修改当前单据"), QStyle::SP_FileDialogDetailedView);
+    voidButton = toolButton(QStringLiteral("ToolButton2"), QStringLiteral("作废"),
+                            QStringLiteral("|  作废该单据"), QStyle::SP_TrashIcon);
+    refreshButton = toolButton(QStringLiteral("ToolButton14"), QStringLiteral("刷新"),
+                               QStringLiteral("|  刷新视图"), QStyle::SP_BrowserReload);
+    saveButton = toolButton(QStringLiteral("ToolButton3"), QStringLiteral("保存"),
+                            QStringLiteral("|  保存单据"), QStyle::SP_DialogApplyButton);
+    cancelButton = toolButton(QStringLiteral("ToolButton4"), QStringLiteral("取消"), QString(),
+                              QStyle::SP_DialogCancelButton);
+    addLineButton = toolButton(QStringLiteral("ToolButton8"), QStringLiteral("增行"), QString(),
+                               QStyle::SP_ArrowDown);
+    deleteLineButton = toolButton(QStringLiteral("ToolButton10"), QStringLiteral("删行"), QString(),
+                                  QStyle::SP_DialogDiscardButton);
+    importOrderButton = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("预定"), QString(),
+                                   QStyle::SP_DialogOpenButton);
+    settleButton = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
+                              QStyle::SP_DialogYesButton);
+    locateButton = toolButton(QStringLiteral("ToolButton15"), QStringLiteral("定位"), QString(),
                               QStyle::SP_FileDialogContentsView);
-    ToolButton1 = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("新增"),
-                             QStringLiteral("|  增加一张单据"), QStyle::SP_FileIcon);
-    ToolButton5 = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("修改"),
-                             QStringLiteral("|  修改当前单据"), QStyle::SP_FileDialogDetailedView);
-    ToolButton2 = toolButton(QStringLiteral("ToolButton2"), QStringLiteral("作废"),
-                             QStringLiteral("|  作废该单据"), QStyle::SP_TrashIcon);
-    ToolButton14 = toolButton(QStringLiteral("ToolButton14"), QStringLiteral("刷新"),
-                              QStringLiteral("|  刷新视图"), QStyle::SP_BrowserReload);
-    ToolButton3 = toolButton(QStringLiteral("ToolButton3"), QStringLiteral("保存"),
-                             QStringLiteral("|  保存单据"), QStyle::SP_DialogApplyButton);
-    ToolButton4 = toolButton(QStringLiteral("ToolButton4"), QStringLiteral("取消"), QString(),
-                             QStyle::SP_DialogCancelButton);
-    ToolButton8 = toolButton(QStringLiteral("ToolButton8"), QStringLiteral("增行"), QString(),
-                             QStyle::SP_ArrowDown);
-    ToolButton10 = toolButton(QStringLiteral("ToolButton10"), QStringLiteral("删行"), QString(),
-                              QStyle::SP_DialogDiscardButton);
-    ToolButton7 = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("预定"), QString(),
-                             QStyle::SP_DialogOpenButton);
-    jstb = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
-                      QStyle::SP_DialogYesButton);
-    ToolButton15 = toolButton(QStringLiteral("ToolButton15"), QStringLiteral("定位"), QString(),
-                              QStyle::SP_FileDialogContentsView);
-    ToolButton6 = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("返回"), QString(),
+    closeButton = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("返回"), QString(),
                              QStyle::SP_ArrowBack);
-    ToolButton7->setVisible(m_kind.importsOrders);
-    jstb->setVisible(m_kind.settles);
-    connect(LL, &QToolButton::clicked, this, &DocumentWindow::LLClick);
-    connect(l, &QToolButton::clicked, this, &DocumentWindow::lClick);
-    connect(R, &QToolButton::clicked, this, &DocumentWindow::RClick);
-    connect(RR, &QToolButton::clicked, this, &DocumentWindow::RRClick);
-    connect(ToolButton16, &QToolButton::clicked, this, &DocumentWindow::ToolButton16Click);
-    connect(ToolButton12, &QToolButton::clicked, this, &DocumentWindow::ToolButton12Click);
-    connect(ToolButton1, &QToolButton::clicked, this, &DocumentWindow::ToolButton1Click);
-    connect(ToolButton5, &QToolButton::clicked, this, &DocumentWindow::ToolButton5Click);
-    connect(ToolButton2, &QToolButton::clicked, this, &DocumentWindow::ToolButton2Click);
-    connect(ToolButton14, &QToolButton::clicked, this, &DocumentWindow::ToolButton14Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &DocumentWindow::ToolButton3Click);
-    connect(ToolButton4, &QToolButton::clicked, this, &DocumentWindow::ToolButton4Click);
-    connect(ToolButton8, &QToolButton::clicked, this, &DocumentWindow::ToolButton8Click);
-    connect(ToolButton10, &QToolButton::clicked, this, &DocumentWindow::ToolButton10Click);
-    connect(ToolButton7, &QToolButton::clicked, this, &DocumentWindow::ToolButton7Click);
-    connect(jstb, &QToolButton::clicked, this, &DocumentWindow::jstbClick);
-    connect(ToolButton15, &QToolButton::clicked, this, &DocumentWindow::ToolButton15Click);
-    connect(ToolButton6, &QToolButton::clicked, this, &DocumentWindow::ToolButton6Click);
+    importOrderButton->setVisible(m_kind.importsOrders);
+    settleButton->setVisible(m_kind.settles);
+    connect(firstButton, &QToolButton::clicked, this, &DocumentWindow::showFirst);
+    connect(previousButton, &QToolButton::clicked, this, &DocumentWindow::showPrevious);
+    connect(nextButton, &QToolButton::clicked, this, &DocumentWindow::showNext);
+    connect(lastButton, &QToolButton::clicked, this, &DocumentWindow::showLast);
+    connect(printButton, &QToolButton::clicked, this, &DocumentWindow::printDocument);
+    connect(previewButton, &QToolButton::clicked, this, &DocumentWindow::previewDocument);
+    connect(newButton, &QToolButton::clicked, this, &DocumentWindow::newDocument);
+    connect(modifyButton, &QToolButton::clicked, this, &DocumentWindow::modifyDocument);
+    connect(voidButton, &QToolButton::clicked, this, &DocumentWindow::voidDocument);
+    connect(refreshButton, &QToolButton::clicked, this, &DocumentWindow::refreshDocument);
+    connect(saveButton, &QToolButton::clicked, this, &DocumentWindow::saveDocument);
+    connect(cancelButton, &QToolButton::clicked, this, &DocumentWindow::cancelEdit);
+    connect(addLineButton, &QToolButton::clicked, this, &DocumentWindow::addLine);
+    connect(deleteLineButton, &QToolButton::clicked, this, &DocumentWindow::deleteLine);
+    connect(importOrderButton, &QToolButton::clicked, this, &DocumentWindow::importOrder);
+    connect(settleButton, &QToolButton::clicked, this, &DocumentWindow::settleDocument);
+    connect(locateButton, &QToolButton::clicked, this, &DocumentWindow::locateDocument);
+    connect(closeButton, &QToolButton::clicked, this, &DocumentWindow::closeWindow);
     auto* tools = new QHBoxLayout(toolPanel);
     tools->setContentsMargins(2, 1, 2, 1);
     tools->setSpacing(0);
     const QList<QList<QToolButton*>> groups = {
-        {LL, l, R, RR},
-        {ToolButton16, ToolButton12},
-        {ToolButton1, ToolButton5, ToolButton2, ToolButton14, ToolButton3, ToolButton4},
-        {ToolButton8, ToolButton10, ToolButton7, jstb},
-        {ToolButton15, ToolButton6}};
+        {firstButton, previousButton, nextButton, lastButton},
+        {printButton, previewButton},
+        {newButton, modifyButton, voidButton, refreshButton, saveButton, cancelButton},
+        {addLineButton, deleteLineButton, importOrderButton, settleButton},
+        {locateButton, closeButton}};
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0) {
             auto* line = new QFrame(toolPanel);
@@ -222,45 +222,45 @@ void DocumentWindow::buildUi() {
     auto* title = new QLabel(m_kind.reportTitle, body);
     title->setObjectName(QStringLiteral("docTitle"));
     title->setAlignment(Qt::AlignCenter);
-    YearLabel = new QLabel(body);
-    YearLabel->setObjectName(QStringLiteral("YearLabel"));
-    MonthLabel = new QLabel(body);
-    MonthLabel->setObjectName(QStringLiteral("MonthLabel"));
-    DayLabel = new QLabel(body);
-    DayLabel->setObjectName(QStringLiteral("DayLabel"));
+    yearLabel = new QLabel(body);
+    yearLabel->setObjectName(QStringLiteral("YearLabel"));
+    monthLabel = new QLabel(body);
+    monthLabel->setObjectName(QStringLiteral("MonthLabel"));
+    dayLabel = new QLabel(body);
+    dayLabel->setObjectName(QStringLiteral("DayLabel"));
     auto* dateRow = new QHBoxLayout;
     dateRow->setSpacing(2);
     dateRow->addStretch();
-    dateRow->addWidget(YearLabel);
+    dateRow->addWidget(yearLabel);
     dateRow->addWidget(caption(QStringLiteral("年"), body));
-    dateRow->addWidget(MonthLabel);
+    dateRow->addWidget(monthLabel);
     dateRow->addWidget(caption(QStringLiteral("月"), body));
-    dateRow->addWidget(DayLabel);
+    dateRow->addWidget(dayLabel);
     dateRow->addWidget(caption(QStringLiteral("日"), body));
     dateRow->addStretch();
 
-    DBEdit1 = headerEdit(QStringLiteral("DBEdit1"));
-    DBEdit1->setFocusPolicy(Qt::ClickFocus);
-    DBEdit2 = headerEdit(QStringLiteral("DBEdit2"));
-    DBEdit3 = headerEdit(QStringLiteral("DBEdit3"));
-    DBEdit4 = headerEdit(QStringLiteral("DBEdit4"));
-    DBEdit4->hide();
-    DBEdit5 = headerEdit(QStringLiteral("DBEdit5"));
-    DBEdit6 = headerEdit(QStringLiteral("DBEdit6"));
-    DBEdit7 = headerEdit(QStringLiteral("DBEdit7"));
-    DBEdit7->setFocusPolicy(Qt::ClickFocus);
-    DBEdit8 = headerEdit(QStringLiteral("DBEdit8"));
-    DBEdit8->setMaxLength(30);
-    connect(DBEdit8, &QLineEdit::textEdited, this,
+    numberEdit = headerEdit(QStringLiteral("DBEdit1"));
+    numberEdit->setFocusPolicy(Qt::ClickFocus);
+    partnerEdit = headerEdit(QStringLiteral("DBEdit2"));
+    warehouseEdit = headerEdit(QStringLiteral("DBEdit3"));
+    dateEdit = headerEdit(QStringLiteral("DBEdit4"));
+    dateEdit->hide();
+    salesmanEdit = headerEdit(QStringLiteral("DBEdit5"));
+    statusEdit = headerEdit(QStringLiteral("DBEdit6"));
+    makerEdit = headerEdit(QStringLiteral("DBEdit7"));
+    makerEdit->setFocusPolicy(Qt::ClickFocus);
+    memoEdit = headerEdit(QStringLiteral("DBEdit8"));
+    memoEdit->setMaxLength(30);
+    connect(memoEdit, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_session->setMemo(text); });
-    Button1 = pickerButton(QStringLiteral("Button1"));
-    Button2 = pickerButton(QStringLiteral("Button2"));
-    Button3 = pickerButton(QStringLiteral("Button3"));
-    connect(Button1, &QToolButton::clicked, this, &DocumentWindow::Button1Click);
-    connect(Button2, &QToolButton::clicked, this, &DocumentWindow::Button2Click);
-    connect(Button3, &QToolButton::clicked, this, &DocumentWindow::Button3Click);
-    CompanyLabel = new QLabel(body);
-    CompanyLabel->setObjectName(QStringLiteral("CompanyLabel"));
+    warehousePickerButton = pickerButton(QStringLiteral("Button1"));
+    partnerPickerButton = pickerButton(QStringLiteral("Button2"));
+    salesmanPickerButton = pickerButton(QStringLiteral("Button3"));
+    connect(warehousePickerButton, &QToolButton::clicked, this, &DocumentWindow::pickWarehouse);
+    connect(partnerPickerButton, &QToolButton::clicked, this, &DocumentWindow::pickPartner);
+    connect(salesmanPickerButton, &QToolButton::clicked, this, &DocumentWindow::pickSalesman);
+    companyLabel = new QLabel(body);
+    companyLabel->setObjectName(QStringLiteral("CompanyLabel"));
 
     const auto withButton = [](QLineEdit* edit, QToolButton* button) {
         auto* box = new QHBoxLayout;
@@ -279,39 +279,39 @@ void DocumentWindow::buildUi() {
     header->setHorizontalSpacing(6);
     header->setVerticalSpacing(4);
     header->addWidget(caption(QStringLiteral("NO："), body), 0, 0);
-    header->addWidget(DBEdit1, 0, 1);
+    header->addWidget(numberEdit, 0, 1);
     header->addWidget(caption(QStringLiteral("单位名称："), body), 0, 2);
-    header->addWidget(CompanyLabel, 0, 3, 1, 3);
+    header->addWidget(companyLabel, 0, 3, 1, 3);
     header->addWidget(m_partnerLabel, 1, 0);
-    header->addLayout(withButton(DBEdit2, Button2), 1, 1);
+    header->addLayout(withButton(partnerEdit, partnerPickerButton), 1, 1);
     header->addWidget(caption(QStringLiteral("仓库"), body), 1, 2);
-    header->addLayout(withButton(DBEdit3, Button1), 1, 3);
+    header->addLayout(withButton(warehouseEdit, warehousePickerButton), 1, 3);
     header->addWidget(caption(QStringLiteral("业务员："), body), 1, 4);
-    header->addLayout(withButton(DBEdit5, Button3), 1, 5);
+    header->addLayout(withButton(salesmanEdit, salesmanPickerButton), 1, 5);
     header->addWidget(caption(QStringLiteral("状 态："), body), 2, 0);
-    header->addWidget(DBEdit6, 2, 1);
+    header->addWidget(statusEdit, 2, 1);
     header->addWidget(caption(QStringLiteral("制单人："), body), 2, 2);
-    header->addWidget(DBEdit7, 2, 3);
+    header->addWidget(makerEdit, 2, 3);
     header->addWidget(caption(QStringLiteral("备注"), body), 2, 4);
-    header->addWidget(DBEdit8, 2, 5);
+    header->addWidget(memoEdit, 2, 5);
     header->setColumnStretch(1, 4);
     header->setColumnStretch(3, 3);
     header->setColumnStretch(5, 3);
     if (m_kind.partnerLabel.isEmpty()) {
         m_partnerLabel->hide();
-        DBEdit2->hide();
+        partnerEdit->hide();
     }
 
     // Information strip.
     auto* info = new QFrame(body);
     info->setObjectName(QStringLiteral("infoStrip"));
-    StockValue = new QLabel(info);
-    StockValue->setObjectName(QStringLiteral("StockValue"));
-    UnsettledValue = new QLabel(info);
-    UnsettledValue->setObjectName(QStringLiteral("UnsettledValue"));
-    PrepaidValue = new QLabel(info);
-    PrepaidValue->setObjectName(QStringLiteral("PrepaidValue"));
-    for (QLabel* value : {StockValue, UnsettledValue, PrepaidValue})
+    stockValue = new QLabel(info);
+    stockValue->setObjectName(QStringLiteral("StockValue"));
+    unsettledValue = new QLabel(info);
+    unsettledValue->setObjectName(QStringLiteral("UnsettledValue"));
+    prepaidValue = new QLabel(info);
+    prepaidValue->setObjectName(QStringLiteral("PrepaidValue"));
+    for (QLabel* value : {stockValue, unsettledValue, prepaidValue})
         value->setMinimumWidth(90);
     m_unsettledLabel = caption(QStringLiteral("未结算："), info);
     m_prepaidLabel = caption(m_kind.partner == PartnerTable::Customer ? QStringLiteral("预收款：")
@@ -320,30 +320,30 @@ void DocumentWindow::buildUi() {
     auto* strip = new QHBoxLayout(info);
     strip->setContentsMargins(8, 1, 8, 1);
     strip->addWidget(caption(QStringLiteral("现存量："), info));
-    strip->addWidget(StockValue);
+    strip->addWidget(stockValue);
     strip->addSpacing(24);
     strip->addWidget(m_unsettledLabel);
-    strip->addWidget(UnsettledValue);
+    strip->addWidget(unsettledValue);
     strip->addSpacing(24);
     strip->addWidget(m_prepaidLabel);
-    strip->addWidget(PrepaidValue);
+    strip->addWidget(prepaidValue);
     strip->addStretch();
     if (m_kind.partner == PartnerTable::None) {
         m_unsettledLabel->hide();
-        UnsettledValue->hide();
+        unsettledValue->hide();
         m_prepaidLabel->hide();
-        PrepaidValue->hide();
+        prepaidValue->hide();
     }
 
     // Lines: headings, grid, footers.
-    DBGrid1 = new DocumentGrid(body);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_session->lines());
+    linesGrid = new DocumentGrid(body);
+    linesGrid->setObjectName(QStringLiteral("DBGrid1"));
+    linesGrid->setModel(m_session->lines());
     m_delegate = new DigitGridDelegate({LineModel::Sl, LineModel::Jg, LineModel::Je},
-                                       {LineModel::Sl, LineModel::Jg}, LineModel::Spid, DBGrid1);
-    DBGrid1->setItemDelegate(m_delegate);
-    DBGrid1->setInputColumns({LineModel::Spid, LineModel::Sl, LineModel::Jg});
-    DBGrid1->setAppendLine([this] {
+                                       {LineModel::Sl, LineModel::Jg}, LineModel::Spid, linesGrid);
+    linesGrid->setItemDelegate(m_delegate);
+    linesGrid->setInputColumns({LineModel::Spid, LineModel::Sl, LineModel::Jg});
+    linesGrid->setAppendLine([this] {
         int row = -1;
         const frame::Result outcome = m_session->addLine(&row);
         if (!outcome.ok()) {
@@ -352,56 +352,55 @@ void DocumentWindow::buildUi() {
         }
         return row;
     });
-    DBGrid1->setMinimumHeight(120);
-    DBGrid1->viewport()->installEventFilter(this);
-    connect(m_delegate, &DigitGridDelegate::pickRequested, this,
-            &DocumentWindow::DBGrid1EditButtonClick);
-    connect(m_delegate, &DigitGridDelegate::enterPressed, DBGrid1, &DocumentGrid::moveToNextCell,
+    linesGrid->setMinimumHeight(120);
+    linesGrid->viewport()->installEventFilter(this);
+    connect(m_delegate, &DigitGridDelegate::pickRequested, this, &DocumentWindow::pickProduct);
+    connect(m_delegate, &DigitGridDelegate::enterPressed, linesGrid, &DocumentGrid::moveToNextCell,
             Qt::QueuedConnection);
-    connect(DBGrid1, &DocumentGrid::doubleClickedCell, this, [this](const QModelIndex& index) {
+    connect(linesGrid, &DocumentGrid::doubleClickedCell, this, [this](const QModelIndex& index) {
         if (index.isValid() && index.column() == LineModel::Spid)
-            DBGrid1EditButtonClick();
+            pickProduct();
     });
-    connect(DBGrid1, &DocumentGrid::entered, this, &DocumentWindow::DBGrid1Enter);
-    connect(DBGrid1, &DocumentGrid::left, this, &DocumentWindow::DBGrid1Exit);
-    connect(DBGrid1, &DocumentGrid::deleteRequested, this, [this] {
-        if (!DBGrid1->linesEditable() || currentRow() < 0)
+    connect(linesGrid, &DocumentGrid::entered, this, &DocumentWindow::gridEntered);
+    connect(linesGrid, &DocumentGrid::left, this, &DocumentWindow::gridLeft);
+    connect(linesGrid, &DocumentGrid::deleteRequested, this, [this] {
+        if (!linesGrid->linesEditable() || currentRow() < 0)
             return;
         if (!shell::ask(kBusinessTitle, QString(), QStringLiteral("确定要删除当前行吗？")))
             return;
-        ToolButton10Click();
+        deleteLine();
     });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(linesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (previous.isValid() && previous.row() == DBGrid1->untouchedRow() &&
+                if (previous.isValid() && previous.row() == linesGrid->untouchedRow() &&
                     (!current.isValid() || current.row() != previous.row()))
                     QTimer::singleShot(0, this, &DocumentWindow::dropUntouchedLine);
                 refreshInfo();
             });
     connect(m_session->lines(), &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!DBGrid1->currentIndex().isValid() && m_session->lines()->rowCount() > 0)
-            DBGrid1->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
+        if (!linesGrid->currentIndex().isValid() && m_session->lines()->rowCount() > 0)
+            linesGrid->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
     });
     connect(m_session->lines(), &QAbstractItemModel::modelReset, this, [this] {
-        DBGrid1->clearUntouchedRow();
+        linesGrid->clearUntouchedRow();
         // The first line is current, so the strip shows its stock.
         if (m_session->lines()->rowCount() > 0)
-            DBGrid1->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
+            linesGrid->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
         refreshInfo();
     });
 
-    Headings = DBGrid1->headingStrip();
-    Headings->setObjectName(QStringLiteral("Headings"));
-    Headings->setTexts({QStringLiteral("商品编号"), QStringLiteral("商品名称"),
-                        QStringLiteral("数 量"), QStringLiteral("单位"), QStringLiteral("单 价"),
-                        QStringLiteral("金 额")});
-    Footers = DBGrid1->footerStrip();
-    Footers->setObjectName(QStringLiteral("Footers"));
-    Footers->setRuleColour(kGridFrameColour);
-    Footers->setAlignments({Qt::AlignCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter,
-                            Qt::AlignRight, Qt::AlignRight});
-    Headings->setFixedHeight(20);
-    Footers->setFixedHeight(22);
+    headingStrip = linesGrid->headingStrip();
+    headingStrip->setObjectName(QStringLiteral("Headings"));
+    headingStrip->setTexts({QStringLiteral("商品编号"), QStringLiteral("商品名称"),
+                            QStringLiteral("数 量"), QStringLiteral("单位"),
+                            QStringLiteral("单 价"), QStringLiteral("金 额")});
+    footerStrip = linesGrid->footerStrip();
+    footerStrip->setObjectName(QStringLiteral("Footers"));
+    footerStrip->setRuleColour(kGridFrameColour);
+    footerStrip->setAlignments({Qt::AlignCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter,
+                                Qt::AlignRight, Qt::AlignRight});
+    headingStrip->setFixedHeight(20);
+    footerStrip->setFixedHeight(22);
 
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(10, 4, 10, 6);
@@ -412,13 +411,13 @@ void DocumentWindow::buildUi() {
     bodyLayout->addSpacing(2);
     bodyLayout->addWidget(info);
     bodyLayout->addSpacing(2);
-    bodyLayout->addWidget(Headings);
-    bodyLayout->addWidget(DBGrid1, 1);
-    bodyLayout->addWidget(Footers);
+    bodyLayout->addWidget(headingStrip);
+    bodyLayout->addWidget(linesGrid, 1);
+    bodyLayout->addWidget(footerStrip);
 
     m_chrome = new frame::DocumentChrome(this, m_kind.caption, toolPanel, body);
-    CloseLabel = m_chrome->closeLabel();
-    StatusBar1 = m_chrome->statusBar();
+    closeLabel = m_chrome->closeLabel();
+    statusBar = m_chrome->statusBar();
 
     // The client area of the document windows: 667 x 403, more only when the fonts need it.
     const QSize hint = sizeHint();
@@ -431,26 +430,26 @@ void DocumentWindow::buildUi() {
 
 void DocumentWindow::refreshButtons() {
     const ButtonStates b = m_session->buttons();
-    LL->setEnabled(b.first);
-    l->setEnabled(b.previous);
-    R->setEnabled(b.next);
-    RR->setEnabled(b.last);
-    ToolButton16->setEnabled(b.print);
-    ToolButton12->setEnabled(b.preview);
-    ToolButton1->setEnabled(b.newDocument);
-    ToolButton5->setEnabled(b.modify);
-    ToolButton2->setEnabled(b.voidDocument);
-    ToolButton14->setEnabled(b.refresh);
-    ToolButton3->setEnabled(b.save);
-    ToolButton4->setEnabled(b.cancel);
-    ToolButton8->setEnabled(b.addLine);
-    ToolButton10->setEnabled(b.deleteLine);
-    ToolButton7->setEnabled(b.importOrder);
-    jstb->setEnabled(b.settle);
-    ToolButton15->setEnabled(b.locate);
-    DBGrid1->setLinesEditable(b.gridEditable);
-    DBEdit8->setReadOnly(!b.headerWritable);
-    for (QLineEdit* edit : {DBEdit2, DBEdit3, DBEdit5, DBEdit6, DBEdit8}) {
+    firstButton->setEnabled(b.first);
+    previousButton->setEnabled(b.previous);
+    nextButton->setEnabled(b.next);
+    lastButton->setEnabled(b.last);
+    printButton->setEnabled(b.print);
+    previewButton->setEnabled(b.preview);
+    newButton->setEnabled(b.newDocument);
+    modifyButton->setEnabled(b.modify);
+    voidButton->setEnabled(b.voidDocument);
+    refreshButton->setEnabled(b.refresh);
+    saveButton->setEnabled(b.save);
+    cancelButton->setEnabled(b.cancel);
+    addLineButton->setEnabled(b.addLine);
+    deleteLineButton->setEnabled(b.deleteLine);
+    importOrderButton->setEnabled(b.importOrder);
+    settleButton->setEnabled(b.settle);
+    locateButton->setEnabled(b.locate);
+    linesGrid->setLinesEditable(b.gridEditable);
+    memoEdit->setReadOnly(!b.headerWritable);
+    for (QLineEdit* edit : {partnerEdit, warehouseEdit, salesmanEdit, statusEdit, memoEdit}) {
         if (edit->property("writable").toBool() != b.headerWritable) {
             edit->setProperty("writable", b.headerWritable);
             edit->style()->unpolish(edit);
@@ -458,13 +457,13 @@ void DocumentWindow::refreshButtons() {
         }
     }
     if (!b.pickersShown) {
-        Button1->hide();
-        Button2->hide();
-        Button3->hide();
+        warehousePickerButton->hide();
+        partnerPickerButton->hide();
+        salesmanPickerButton->hide();
     } else {
-        Button1->setVisible(DBEdit3->hasFocus());
-        Button2->setVisible(DBEdit2->hasFocus());
-        Button3->setVisible(DBEdit5->hasFocus());
+        warehousePickerButton->setVisible(warehouseEdit->hasFocus());
+        partnerPickerButton->setVisible(partnerEdit->hasFocus());
+        salesmanPickerButton->setVisible(salesmanEdit->hasFocus());
     }
 }
 
@@ -477,17 +476,17 @@ void DocumentWindow::refreshHeader() {
         edit->setText(text);
         edit->setCursorPosition(0);
     };
-    show(DBEdit1, h.rkdid);
-    show(DBEdit2, h.gysm);
-    show(DBEdit3, h.ckm);
-    show(DBEdit4, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    show(DBEdit5, h.ywym);
-    show(DBEdit6, h.ztCaption);
-    show(DBEdit7, h.zdrm);
-    show(DBEdit8, h.memo);
-    YearLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy")) : QString());
-    MonthLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("MM")) : QString());
-    DayLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("dd")) : QString());
+    show(numberEdit, h.rkdid);
+    show(partnerEdit, h.gysm);
+    show(warehouseEdit, h.ckm);
+    show(dateEdit, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    show(salesmanEdit, h.ywym);
+    show(statusEdit, h.ztCaption);
+    show(makerEdit, h.zdrm);
+    show(memoEdit, h.memo);
+    yearLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy")) : QString());
+    monthLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("MM")) : QString());
+    dayLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("dd")) : QString());
 }
 
 void DocumentWindow::refreshFooters() {
@@ -495,25 +494,25 @@ void DocumentWindow::refreshFooters() {
     LineModel* lines = m_session->lines();
     for (int c = 0; c < LineModel::ColumnCount; ++c)
         texts << lines->footerText(c);
-    Footers->setTexts(texts);
+    footerStrip->setTexts(texts);
 }
 
 void DocumentWindow::refreshInfo() {
     try {
         const InfoStrip strip = m_session->info(currentRow());
-        StockValue->setText(currentRow() >= 0 ? formatFixed2(strip.stock) : QString());
-        UnsettledValue->setText(strip.hasPartner ? formatFixed2(strip.unsettled) : QString());
-        PrepaidValue->setText(strip.hasPartner ? formatFixed2(strip.prepaid) : QString());
+        stockValue->setText(currentRow() >= 0 ? formatFixed2(strip.stock) : QString());
+        unsettledValue->setText(strip.hasPartner ? formatFixed2(strip.unsettled) : QString());
+        prepaidValue->setText(strip.hasPartner ? formatFixed2(strip.prepaid) : QString());
     } catch (const std::exception&) {
         // The strip is information only; a failed read leaves it blank.
-        StockValue->clear();
-        UnsettledValue->clear();
-        PrepaidValue->clear();
+        stockValue->clear();
+        unsettledValue->clear();
+        prepaidValue->clear();
     }
 }
 
 int DocumentWindow::currentRow() const {
-    const QModelIndex index = DBGrid1->currentIndex();
+    const QModelIndex index = linesGrid->currentIndex();
     return index.isValid() ? index.row() : -1;
 }
 
@@ -521,13 +520,13 @@ QWidget* DocumentWindow::editFor(HeaderField field) const {
     switch (field) {
     case HeaderField::Number:
     case HeaderField::Status:
-        return DBEdit6;
+        return statusEdit;
     case HeaderField::Partner:
-        return DBEdit2;
+        return partnerEdit;
     case HeaderField::Warehouse:
-        return DBEdit3;
+        return warehouseEdit;
     case HeaderField::Salesman:
-        return DBEdit5;
+        return salesmanEdit;
     case HeaderField::SourceWarehouse:
     case HeaderField::None:
         break;
@@ -542,9 +541,9 @@ void DocumentWindow::showOutcome(const frame::Result& outcome) {
     const frame::Prompt& p = outcome.prompt;
     if (p.row >= 0 && p.row < m_session->lines()->rowCount()) {
         const int column = p.column >= 0 ? p.column : int(LineModel::Spid);
-        DBGrid1->setCurrentIndex(m_session->lines()->index(p.row, column));
-        DBGrid1->setFocus(Qt::OtherFocusReason);
-        DBGrid1->showEditor();
+        linesGrid->setCurrentIndex(m_session->lines()->index(p.row, column));
+        linesGrid->setFocus(Qt::OtherFocusReason);
+        linesGrid->showEditor();
     } else if (QWidget* edit = editFor(HeaderField(p.focus))) {
         edit->setFocus(Qt::OtherFocusReason);
     }
@@ -592,7 +591,7 @@ void DocumentWindow::showEvent(QShowEvent* event) {
         return;
     }
     try {
-        CompanyLabel->setText(m_dm ? m_dm->companyName() : companyName(m_ctx.db()));
+        companyLabel->setText(m_dm ? m_dm->companyName() : companyName(m_ctx.db()));
         m_session->open();
     } catch (const std::exception& e) {
         const auto* db = dynamic_cast<const store::DbError*>(&e);
@@ -613,7 +612,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
         m_closing = true;
         // An edit still open is cancelled first.
         if (m_opened && m_session->buttons().cancel)
-            ToolButton4Click();
+            cancelEdit();
         if (m_preview)
             m_preview->close();
         if (m_lock) {
@@ -630,17 +629,17 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
 
 bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
     // The grid's viewport: columns follow its width.
-    if (DBGrid1 && watched == DBGrid1->viewport()) {
+    if (linesGrid && watched == linesGrid->viewport()) {
         if (event->type() == QEvent::Resize)
             layoutColumns();
         return false;
     }
     // Header edits: picker buttons show while their edit has the focus; a double-click picks.
     auto* edit = qobject_cast<QLineEdit*>(watched);
-    QToolButton* button = edit == DBEdit3   ? Button1
-                          : edit == DBEdit2 ? Button2
-                          : edit == DBEdit5 ? Button3
-                                            : nullptr;
+    QToolButton* button = edit == warehouseEdit  ? warehousePickerButton
+                          : edit == partnerEdit  ? partnerPickerButton
+                          : edit == salesmanEdit ? salesmanPickerButton
+                                                 : nullptr;
     if (button) {
         if (event->type() == QEvent::FocusIn)
             button->setVisible(m_session->buttons().pickersShown);
@@ -656,29 +655,29 @@ bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void DocumentWindow::layoutColumns() {
     const int fixed = kSpidWidth + kSlWidth + kJldwWidth + kJgWidth + kJeWidth;
-    const int name = std::max(80, DBGrid1->viewport()->width() - fixed);
-    DBGrid1->setColumnWidth(LineModel::Spid, kSpidWidth);
-    DBGrid1->setColumnWidth(LineModel::Spm, name);
-    DBGrid1->setColumnWidth(LineModel::Sl, kSlWidth);
-    DBGrid1->setColumnWidth(LineModel::Jldw, kJldwWidth);
-    DBGrid1->setColumnWidth(LineModel::Jg, kJgWidth);
-    DBGrid1->setColumnWidth(LineModel::Je, kJeWidth);
-    Headings->update();
-    Footers->update();
+    const int name = std::max(80, linesGrid->viewport()->width() - fixed);
+    linesGrid->setColumnWidth(LineModel::Spid, kSpidWidth);
+    linesGrid->setColumnWidth(LineModel::Spm, name);
+    linesGrid->setColumnWidth(LineModel::Sl, kSlWidth);
+    linesGrid->setColumnWidth(LineModel::Jldw, kJldwWidth);
+    linesGrid->setColumnWidth(LineModel::Jg, kJgWidth);
+    linesGrid->setColumnWidth(LineModel::Je, kJeWidth);
+    headingStrip->update();
+    footerStrip->update();
 }
 
 // --- toolbar --------------------------------------------------------------------------------
 
-void DocumentWindow::LLClick() {
+void DocumentWindow::showFirst() {
     guarded([this] { showOutcome(m_session->first()); });
 }
-void DocumentWindow::lClick() {
+void DocumentWindow::showPrevious() {
     guarded([this] { showOutcome(m_session->previous()); });
 }
-void DocumentWindow::RClick() {
+void DocumentWindow::showNext() {
     guarded([this] { showOutcome(m_session->next()); });
 }
-void DocumentWindow::RRClick() {
+void DocumentWindow::showLast() {
     guarded([this] { showOutcome(m_session->last()); });
 }
 
@@ -689,7 +688,7 @@ PrintedDocument DocumentWindow::printedDocument() const {
     printed.title = m_kind.reportTitle;
     printed.date = h.rq;
     printed.number = h.rkdid;
-    printed.company = CompanyLabel->text();
+    printed.company = companyLabel->text();
     if (!m_kind.partnerLabel.isEmpty())
         printed.partyLine << qMakePair(m_kind.partnerLabel + QStringLiteral(":"), h.gysm);
     printed.partyLine << qMakePair(QStringLiteral("仓库:"), h.ckm)
@@ -716,7 +715,7 @@ frame::BandReport DocumentWindow::report() const {
     return documentReport(printedDocument());
 }
 
-void DocumentWindow::ToolButton16Click() {
+void DocumentWindow::printDocument() {
     if (!m_session->buttons().print)
         return;
     const QString target = frame::printNow(report());
@@ -724,30 +723,30 @@ void DocumentWindow::ToolButton16Click() {
         shell::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
         return;
     }
-    StatusBar1->showMessage(QStringLiteral("  已打印到 %1").arg(QDir::toNativeSeparators(target)),
-                            8000);
+    statusBar->showMessage(QStringLiteral("  已打印到 %1").arg(QDir::toNativeSeparators(target)),
+                           8000);
 }
 
-void DocumentWindow::ToolButton12Click() {
+void DocumentWindow::previewDocument() {
     if (!m_session->buttons().preview)
         return;
     m_preview = TFrm_Print_temp::preview(report(), this);
 }
 
-void DocumentWindow::ToolButton1Click() {
+void DocumentWindow::newDocument() {
     guarded([this] {
         const frame::Result outcome = m_session->newDocument();
         showOutcome(outcome);
         if (outcome.ok())
-            DBEdit6->setFocus(Qt::OtherFocusReason);
+            statusEdit->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void DocumentWindow::ToolButton5Click() {
+void DocumentWindow::modifyDocument() {
     guarded([this] { showOutcome(m_session->modify()); });
 }
 
-void DocumentWindow::ToolButton2Click() {
+void DocumentWindow::voidDocument() {
     guarded([this] {
         if (!m_session->buttons().voidDocument)
             return;
@@ -758,62 +757,61 @@ void DocumentWindow::ToolButton2Click() {
     });
 }
 
-void DocumentWindow::ToolButton14Click() {
+void DocumentWindow::refreshDocument() {
     guarded([this] { showOutcome(m_session->refresh()); });
 }
 
-void DocumentWindow::ToolButton3Click() {
+void DocumentWindow::saveDocument() {
     guarded([this] {
         if (!m_session->buttons().save)
             return;
-        DBGrid1->commitEditor();
+        linesGrid->commitEditor();
         const QString proposed = m_session->document().header.rkdid;
         const frame::Result outcome = m_session->save();
         showOutcome(outcome);
         if (!outcome.ok())
             return;
-        DBEdit6->setFocus(Qt::OtherFocusReason);
+        statusEdit->setFocus(Qt::OtherFocusReason);
         if (m_session->lastSaveRenumbered())
-            StatusBar1->showMessage(
-                QStringLiteral("  单据号 %1 已被其他用户使用，本单据已保存为 %2")
-                    .arg(proposed, m_session->document().header.rkdid),
-                15000);
+            statusBar->showMessage(QStringLiteral("  单据号 %1 已被其他用户使用，本单据已保存为 %2")
+                                       .arg(proposed, m_session->document().header.rkdid),
+                                   15000);
     });
 }
 
-void DocumentWindow::ToolButton4Click() {
+void DocumentWindow::cancelEdit() {
     guarded([this] {
-        DBGrid1->discardEditor();
+        linesGrid->discardEditor();
         showOutcome(m_session->cancel());
     });
 }
 
-void DocumentWindow::ToolButton8Click() {
+void DocumentWindow::addLine() {
     guarded([this] {
-        DBGrid1->commitEditor();
+        linesGrid->commitEditor();
         int row = -1;
         const frame::Result outcome = m_session->addLine(&row);
         showOutcome(outcome);
         if (outcome.ok() && row >= 0)
-            DBGrid1->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
+            linesGrid->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
     });
 }
 
-void DocumentWindow::ToolButton10Click() {
+void DocumentWindow::deleteLine() {
     guarded([this] {
         const int row = currentRow();
         if (row < 0 || !m_session->buttons().deleteLine)
             return;
-        DBGrid1->discardEditor();
+        linesGrid->discardEditor();
         showOutcome(m_session->deleteLine(row));
     });
 }
 
-void DocumentWindow::ToolButton7Click() {
+void DocumentWindow::importOrder() {
     guarded([this] {
         if (!m_session->buttons().importOrder)
             return;
-        DBGrid1->commitEditor();
+        linesGrid->commitEditor();
         master::TserchF* chooser = master::TserchF::instance();
         chooser->openQuery(m_ctx.db(), m_session->openOrdersQuery());
         if (!chooser->pick())
@@ -825,7 +823,7 @@ void DocumentWindow::ToolButton7Click() {
     });
 }
 
-void DocumentWindow::jstbClick() {
+void DocumentWindow::settleDocument() {
     guarded([this] {
         if (!m_session->buttons().settle)
             return;
@@ -841,7 +839,7 @@ void DocumentWindow::jstbClick() {
     });
 }
 
-void DocumentWindow::ToolButton15Click() {
+void DocumentWindow::locateDocument() {
     guarded([this] {
         if (!m_session->buttons().locate)
             return;
@@ -861,7 +859,7 @@ void DocumentWindow::ToolButton15Click() {
     });
 }
 
-void DocumentWindow::ToolButton6Click() {
+void DocumentWindow::closeWindow() {
     close();
 }
 
@@ -893,20 +891,20 @@ void DocumentWindow::pickHeader(int which) {
     });
 }
 
-void DocumentWindow::Button1Click() {
+void DocumentWindow::pickWarehouse() {
     pickHeader(1);
 }
-void DocumentWindow::Button2Click() {
+void DocumentWindow::pickPartner() {
     pickHeader(2);
 }
-void DocumentWindow::Button3Click() {
+void DocumentWindow::pickSalesman() {
     pickHeader(3);
 }
 
-void DocumentWindow::DBGrid1EditButtonClick() {
+void DocumentWindow::pickProduct() {
     guarded([this] {
-        const QModelIndex index = DBGrid1->currentIndex();
-        if (!DBGrid1->linesEditable() || !index.isValid() || index.column() != LineModel::Spid)
+        const QModelIndex index = linesGrid->currentIndex();
+        if (!linesGrid->linesEditable() || !index.isValid() || index.column() != LineModel::Spid)
             return;
         const int row = index.row();
         master::TsplF* picker = master::TsplF::instance();
@@ -914,48 +912,48 @@ void DocumentWindow::DBGrid1EditButtonClick() {
             return;
         // The open editor still holds the old code: it is dropped, the chosen code written,
         // and the editor opened again on it.
-        DBGrid1->discardEditor();
+        linesGrid->discardEditor();
         m_session->lines()->setData(m_session->lines()->index(row, LineModel::Spid),
                                     picker->ChosenCode());
-        DBGrid1->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
-        DBGrid1->showEditor();
+        linesGrid->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
+        linesGrid->showEditor();
     });
 }
 
-void DocumentWindow::DBGrid1Enter() {
+void DocumentWindow::gridEntered() {
     if (m_enteringGrid || m_session->state() == SessionState::Browse)
         return;
     m_enteringGrid = true;
     guarded([this] {
         const frame::Result outcome = m_session->enterLines();
         if (outcome.status == frame::Result::Status::Refused)
-            DBGrid1->discardEditor();
+            linesGrid->discardEditor();
         showOutcome(outcome);
         // Entering a document without lines starts its first line.
         if (outcome.ok() && m_session->lines()->rowCount() == 0)
-            DBGrid1->appendAndGo();
+            linesGrid->appendAndGo();
     });
     m_enteringGrid = false;
 }
 
-void DocumentWindow::DBGrid1Exit() {
+void DocumentWindow::gridLeft() {
     dropUntouchedLine();
 }
 
 void DocumentWindow::dropUntouchedLine() {
-    const int row = DBGrid1->untouchedRow();
+    const int row = linesGrid->untouchedRow();
     if (row < 0)
         return;
     // The focus went to a dialog (a picker, a prompt): the line is still being entered.
     QWidget* focus = QApplication::focusWidget();
     if (focus && focus->window() != this)
         return;
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = linesGrid->currentIndex();
     const bool stillOnIt = current.isValid() && current.row() == row &&
-                           (DBGrid1->hasFocus() || DBGrid1->isAncestorOf(focusWidget()));
+                           (linesGrid->hasFocus() || linesGrid->isAncestorOf(focusWidget()));
     if (stillOnIt)
         return;
-    DBGrid1->clearUntouchedRow();
+    linesGrid->clearUntouchedRow();
     const QVector<DocumentLine>& lines = m_session->document().lines;
     if (row >= lines.size() || !lines[row].spid.isEmpty() || lines[row].sl != 0 ||
         lines[row].jg != 0)

@@ -6,7 +6,8 @@
 // prompts and error boxes (through the modal seam), focus, the pickers, printing and the
 // module lock.
 //
-// Layout (controls carry the names the kinds' windows have always had):
+// Layout (the controls' objectNames, the names the kinds' windows have always had; the
+// members that hold them say what they are, with the objectName beside each declaration):
 //   toolbar        LL 首条, l 前条, R 后条, RR 末条, ToolButton16 打印, ToolButton12 预览,
 //                  ToolButton1 新增, ToolButton5 修改, ToolButton2 作废, ToolButton14 刷新,
 //                  ToolButton3 保存, ToolButton4 取消, ToolButton8 增行, ToolButton10 删行,
@@ -44,7 +45,7 @@ class Tdm;
 namespace frame {
 class DocumentChrome;
 class GridStrip;
-}
+} // namespace frame
 namespace shell {
 class ModuleLock;
 }
@@ -75,79 +76,79 @@ public:
     frame::BandReport report() const;
 
     // Toolbar.
-    QToolButton* LL = nullptr;
-    QToolButton* l = nullptr;
-    QToolButton* R = nullptr;
-    QToolButton* RR = nullptr;
-    QToolButton* ToolButton16 = nullptr; // 打印
-    QToolButton* ToolButton12 = nullptr; // 预览
-    QToolButton* ToolButton1 = nullptr;  // 新增
-    QToolButton* ToolButton5 = nullptr;  // 修改
-    QToolButton* ToolButton2 = nullptr;  // 作废
-    QToolButton* ToolButton14 = nullptr; // 刷新
-    QToolButton* ToolButton3 = nullptr;  // 保存
-    QToolButton* ToolButton4 = nullptr;  // 取消
-    QToolButton* ToolButton8 = nullptr;  // 增行
-    QToolButton* ToolButton10 = nullptr; // 删行
-    QToolButton* ToolButton7 = nullptr;  // 预定
-    QToolButton* jstb = nullptr;         // 结算
-    QToolButton* ToolButton15 = nullptr; // 定位
-    QToolButton* ToolButton6 = nullptr;  // 返回
-    QLabel* CloseLabel = nullptr;        // the close label at the top right
+    QToolButton* firstButton = nullptr;       // LL
+    QToolButton* previousButton = nullptr;    // l
+    QToolButton* nextButton = nullptr;        // R
+    QToolButton* lastButton = nullptr;        // RR
+    QToolButton* printButton = nullptr;       // ToolButton16 打印
+    QToolButton* previewButton = nullptr;     // ToolButton12 预览
+    QToolButton* newButton = nullptr;         // ToolButton1 新增
+    QToolButton* modifyButton = nullptr;      // ToolButton5 修改
+    QToolButton* voidButton = nullptr;        // ToolButton2 作废
+    QToolButton* refreshButton = nullptr;     // ToolButton14 刷新
+    QToolButton* saveButton = nullptr;        // ToolButton3 保存
+    QToolButton* cancelButton = nullptr;      // ToolButton4 取消
+    QToolButton* addLineButton = nullptr;     // ToolButton8 增行
+    QToolButton* deleteLineButton = nullptr;  // ToolButton10 删行
+    QToolButton* importOrderButton = nullptr; // ToolButton7 预定
+    QToolButton* settleButton = nullptr;      // jstb 结算
+    QToolButton* locateButton = nullptr;      // ToolButton15 定位
+    QToolButton* closeButton = nullptr;       // ToolButton6 返回
+    QLabel* closeLabel = nullptr;             // CloseLabel the close label at the top right
 
     // Header.
-    QLineEdit* DBEdit1 = nullptr;   // number
-    QLineEdit* DBEdit2 = nullptr;   // partner name
-    QLineEdit* DBEdit3 = nullptr;   // warehouse name
-    QLineEdit* DBEdit4 = nullptr;   // date (hidden)
-    QLineEdit* DBEdit5 = nullptr;   // salesman name
-    QLineEdit* DBEdit6 = nullptr;   // status caption
-    QLineEdit* DBEdit7 = nullptr;   // maker
-    QLineEdit* DBEdit8 = nullptr;   // memo
-    QToolButton* Button1 = nullptr; // warehouse picker
-    QToolButton* Button2 = nullptr; // partner picker
-    QToolButton* Button3 = nullptr; // salesman picker
-    QLabel* YearLabel = nullptr;
-    QLabel* MonthLabel = nullptr;
-    QLabel* DayLabel = nullptr;
-    QLabel* CompanyLabel = nullptr;
+    QLineEdit* numberEdit = nullptr;              // DBEdit1 number
+    QLineEdit* partnerEdit = nullptr;             // DBEdit2 partner name
+    QLineEdit* warehouseEdit = nullptr;           // DBEdit3 warehouse name
+    QLineEdit* dateEdit = nullptr;                // DBEdit4 date (hidden)
+    QLineEdit* salesmanEdit = nullptr;            // DBEdit5 salesman name
+    QLineEdit* statusEdit = nullptr;              // DBEdit6 status caption
+    QLineEdit* makerEdit = nullptr;               // DBEdit7 maker
+    QLineEdit* memoEdit = nullptr;                // DBEdit8 memo
+    QToolButton* warehousePickerButton = nullptr; // Button1 warehouse picker
+    QToolButton* partnerPickerButton = nullptr;   // Button2 partner picker
+    QToolButton* salesmanPickerButton = nullptr;  // Button3 salesman picker
+    QLabel* yearLabel = nullptr;                  // YearLabel
+    QLabel* monthLabel = nullptr;                 // MonthLabel
+    QLabel* dayLabel = nullptr;                   // DayLabel
+    QLabel* companyLabel = nullptr;               // CompanyLabel
 
     // Information strip.
-    QLabel* StockValue = nullptr;     // 现存量
-    QLabel* UnsettledValue = nullptr; // 未结算
-    QLabel* PrepaidValue = nullptr;   // 预付款
+    QLabel* stockValue = nullptr;     // StockValue 现存量
+    QLabel* unsettledValue = nullptr; // UnsettledValue 未结算
+    QLabel* prepaidValue = nullptr;   // PrepaidValue 预付款
 
     // Lines.
-    DocumentGrid* DBGrid1 = nullptr;
-    frame::GridStrip* Headings = nullptr;
-    frame::GridStrip* Footers = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    DocumentGrid* linesGrid = nullptr;        // DBGrid1
+    frame::GridStrip* headingStrip = nullptr; // Headings
+    frame::GridStrip* footerStrip = nullptr;  // Footers
+    QStatusBar* statusBar = nullptr;          // StatusBar1
 
-    // Handlers, one per control event.
-    void LLClick();
-    void lClick();
-    void RClick();
-    void RRClick();
-    void ToolButton16Click();      // 打印
-    void ToolButton12Click();      // 预览
-    void ToolButton1Click();       // 新增
-    void ToolButton5Click();       // 修改
-    void ToolButton2Click();       // 作废
-    void ToolButton14Click();      // 刷新
-    void ToolButton3Click();       // 保存
-    void ToolButton4Click();       // 取消
-    void ToolButton8Click();       // 增行
-    void ToolButton10Click();      // 删行
-    void ToolButton7Click();       // 预定
-    void jstbClick();              // 结算
-    void ToolButton15Click();      // 定位
-    void ToolButton6Click();       // 返回
-    void Button1Click();           // warehouse picker
-    void Button2Click();           // partner picker
-    void Button3Click();           // salesman picker
-    void DBGrid1EditButtonClick(); // product picker
-    void DBGrid1Enter();           // the grid took the focus
-    void DBGrid1Exit();            // the grid lost the focus
+    // What the controls do, one function per control event.
+    void showFirst();
+    void showPrevious();
+    void showNext();
+    void showLast();
+    void printDocument();   // 打印
+    void previewDocument(); // 预览
+    void newDocument();     // 新增
+    void modifyDocument();  // 修改
+    void voidDocument();    // 作废
+    void refreshDocument(); // 刷新
+    void saveDocument();    // 保存
+    void cancelEdit();      // 取消
+    void addLine();         // 增行
+    void deleteLine();      // 删行
+    void importOrder();     // 预定
+    void settleDocument();  // 结算
+    void locateDocument();  // 定位
+    void closeWindow();     // 返回
+    void pickWarehouse();   // warehouse picker
+    void pickPartner();     // partner picker
+    void pickSalesman();    // salesman picker
+    void pickProduct();     // product picker
+    void gridEntered();     // the grid took the focus
+    void gridLeft();        // the grid lost the focus
 
     // The window's edit that a header field names (for the focus after a prompt).
     QWidget* editFor(HeaderField field) const;

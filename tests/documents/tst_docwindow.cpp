@@ -44,8 +44,8 @@ testsupport::DialogScript::Handler choose(const QString& code) {
         auto* picker = qobject_cast<master::MasterPicker*>(dialog);
         if (!picker)
             return int(QDialog::Rejected);
-        picker->Edit1->setText(code);
-        picker->BitBtn3Click();
+        picker->searchEdit->setText(code);
+        picker->chooseCurrent();
         return dialog->result();
     };
 }
@@ -58,9 +58,10 @@ QString buttonStates(const documents::DocumentWindow& w) {
     // 首前后末 打预 新修废刷 保取增删 预结定
     QString s;
     for (QToolButton* b :
-         {w.LL, w.l, w.R, w.RR, w.ToolButton16, w.ToolButton12, w.ToolButton1, w.ToolButton5,
-          w.ToolButton2, w.ToolButton14, w.ToolButton3, w.ToolButton4, w.ToolButton8,
-          w.ToolButton10, w.ToolButton7, w.jstb, w.ToolButton15})
+         {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,
+          w.previewButton, w.newButton, w.modifyButton, w.voidButton, w.refreshButton, w.saveButton,
+          w.cancelButton, w.addLineButton, w.deleteLineButton, w.importOrderButton, w.settleButton,
+          w.locateButton})
         s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
@@ -157,9 +158,9 @@ void DocWindowTest::enterHeader(TFrmcgrk& w, testsupport::DialogScript& script,
     script.handleOnce(QStringLiteral("Tgyslf"), choose(supplier));
     script.handleOnce(QStringLiteral("Tfrmckl"), choose(warehouse));
     script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
-    w.Button2Click();
-    w.Button1Click();
-    w.Button3Click();
+    w.pickPartner();
+    w.pickWarehouse();
+    w.pickSalesman();
 }
 
 // The rules of a digit-grid cell: every 6 pixels from right - 10, rule 2 red, 5, 8, 11 blue.
@@ -215,23 +216,23 @@ void DocWindowTest::digitDisplay() {
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
     testsupport::DialogScript script;
     auto w = openWindow(fx);
-    w->ToolButton1Click();
+    w->newDocument();
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
-    w->ToolButton8Click();
+    w->addLine();
     LineModel* lines = w->session().lines();
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P05")));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, quantity));
     settle();
     QCOMPARE(lines->index(0, LineModel::Sl).data().toString(), cell);
-    QCOMPARE(w->Footers->texts().value(LineModel::Sl), footer);
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Sl), footer);
     // An empty price shows "00".
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Jg, 0.0));
     QCOMPARE(lines->index(0, LineModel::Jg).data().toString(), QStringLiteral("00"));
     QCOMPARE(lines->index(0, LineModel::Je).data().toString(), QStringLiteral("00"));
-    QCOMPARE(w->Footers->texts().value(LineModel::Spid), QStringLiteral("合  计："));
-    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("0"));
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Spid), QStringLiteral("合  计："));
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("0"));
     QVERIFY(script.unexpected().isEmpty());
-    w->ToolButton4Click();
+    w->cancelEdit();
 }
 
 // CheckHeader: the first missing field is prompted and gets the focus; nothing changes state.
@@ -272,21 +273,21 @@ void DocWindowTest::headerChecks() {
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
     testsupport::DialogScript script;
     auto w = openWindow(fx);
-    w->ToolButton1Click();
+    w->newDocument();
     if (!supplier.isEmpty()) {
         script.handleOnce(QStringLiteral("Tgyslf"), choose(supplier));
-        w->Button2Click();
+        w->pickPartner();
     }
     if (!warehouse.isEmpty()) {
         script.handleOnce(QStringLiteral("Tfrmckl"), choose(warehouse));
-        w->Button1Click();
+        w->pickWarehouse();
     }
     if (salesman) {
         script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
-        w->Button3Click();
+        w->pickSalesman();
     }
     // 增行 and 保存 both stop at the header.
-    for (QToolButton* button : {w->ToolButton8, w->ToolButton3}) {
+    for (QToolButton* button : {w->addLineButton, w->saveButton}) {
         script.clear();
         button->click();
         QCOMPARE(script.prompts().size(), 1);
@@ -297,7 +298,7 @@ void DocWindowTest::headerChecks() {
         QCOMPARE(w->session().state(), SessionState::New);
         QCOMPARE(w->session().lines()->rowCount(), 0);
     }
-    w->ToolButton4Click();
+    w->cancelEdit();
 }
 
 // Enter walks code, quantity, price, then the next line's code; at the end a line is added,
@@ -308,17 +309,17 @@ void DocWindowTest::enterMovesToTheNextCell() {
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    w->ToolButton1Click();
+    w->newDocument();
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
-    w->ToolButton8Click();
+    w->addLine();
     QCOMPARE(w->session().state(), SessionState::New); // 增行 leaves the header editable
-    QVERIFY(!w->DBEdit8->isReadOnly());
+    QVERIFY(!w->memoEdit->isReadOnly());
 
-    documents::DocumentGrid* grid = w->DBGrid1;
+    documents::DocumentGrid* grid = w->linesGrid;
     grid->setFocus();
     settle();
     QCOMPARE(w->session().state(), SessionState::Line);
-    QVERIFY(w->DBEdit8->isReadOnly());
+    QVERIFY(w->memoEdit->isReadOnly());
     QCOMPARE(grid->currentIndex().column(), int(LineModel::Spid));
     typeIntoCell(grid, QStringLiteral("P02"));
     QCOMPARE(grid->currentIndex().column(), int(LineModel::Sl));
@@ -329,7 +330,7 @@ void DocWindowTest::enterMovesToTheNextCell() {
     QCOMPARE(w->session().document().lines.at(0).je, 60.0);
     typeIntoCell(grid, QStringLiteral("2.5"));
     QCOMPARE(w->session().document().lines.at(0).je, 7.5);
-    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("7.5"));
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("7.5"));
     snapshot(w.get(), QStringLiteral("entering"));
     // Past the last cell: a new line, at its code.
     QCOMPARE(w->session().lines()->rowCount(), 2);
@@ -350,10 +351,10 @@ void DocWindowTest::enterMovesToTheNextCell() {
     QCOMPARE(w->session().document().lines.at(0).sl, 3.0);
 
     // Leaving the grid drops the untouched line that Enter added.
-    w->DBEdit8->setFocus();
+    w->memoEdit->setFocus();
     settle();
     QCOMPARE(w->session().lines()->rowCount(), 1);
-    w->ToolButton4Click();
+    w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
 }
 
@@ -367,11 +368,11 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
                                            QStringLiteral("文具"), 1);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
-    w->ToolButton1Click();
+    w->newDocument();
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
-    w->ToolButton8Click();
-    QCOMPARE(w->UnsettledValue->text(), QStringLiteral("0.00"));
-    documents::DocumentGrid* grid = w->DBGrid1;
+    w->addLine();
+    QCOMPARE(w->unsettledValue->text(), QStringLiteral("0.00"));
+    documents::DocumentGrid* grid = w->linesGrid;
     LineModel* lines = w->session().lines();
     grid->setFocus();
     settle();
@@ -398,8 +399,8 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
         sheet->btnExit->click();
         return d->result();
     });
-    products.ToolButton2Click();
-    products.ToolButton1Click();
+    products.addRecord();
+    products.closeBrowser();
     QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
 
     // The same line typed again: the new product with its name, unit and price.
@@ -417,10 +418,10 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
     QVERIFY(doctest::saveNew(other, QStringLiteral("S1"), QStringLiteral("W1"),
                              {{QStringLiteral("P01"), 2}})
                 .ok());
-    QCOMPARE(w->UnsettledValue->text(), QStringLiteral("20.00"));
-    w->DBEdit8->setFocus();
+    QCOMPARE(w->unsettledValue->text(), QStringLiteral("20.00"));
+    w->memoEdit->setFocus();
     settle();
-    w->ToolButton4Click();
+    w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
 }
 
@@ -435,63 +436,63 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(w->windowTitle(), QStringLiteral("采购入库"));
     // An empty kind: only 新增, 刷新 and 定位.
     QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
-    QVERIFY(!w->Button1->isVisible());
+    QVERIFY(!w->warehousePickerButton->isVisible());
 
     // 新增: the first number, the login date, status edit focused.
-    w->ToolButton1Click();
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
-    QCOMPARE(w->YearLabel->text() + w->MonthLabel->text() + w->DayLabel->text(),
+    w->newDocument();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->yearLabel->text() + w->monthLabel->text() + w->dayLabel->text(),
              QStringLiteral("20260115"));
-    QCOMPARE(w->focusWidget(), w->DBEdit6);
+    QCOMPARE(w->focusWidget(), w->statusEdit);
     QCOMPARE(buttonStates(*w), QStringLiteral("00001100001111100"));
 
     // Saving without lines is refused.
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
-    QCOMPARE(w->DBEdit2->text(), QStringLiteral("文具一厂"));
-    QCOMPARE(w->DBEdit3->text(), QStringLiteral("一号库"));
-    QCOMPARE(w->DBEdit5->text(), QStringLiteral("张三"));
-    typeChinese(w->DBEdit8, QStringLiteral("首批"));
-    w->ToolButton3Click();
+    QCOMPARE(w->partnerEdit->text(), QStringLiteral("文具一厂"));
+    QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
+    QCOMPARE(w->salesmanEdit->text(), QStringLiteral("张三"));
+    typeChinese(w->memoEdit, QStringLiteral("首批"));
+    w->saveDocument();
     QCOMPARE(script.mainLines(), QStringList{QStringLiteral("您的单据忘记输入商品了!")});
     QCOMPARE(w->session().state(), SessionState::New);
 
     // Lines through the product picker and the model.
     script.clear();
-    w->ToolButton8Click();
-    w->DBGrid1->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
+    w->addLine();
+    w->linesGrid->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
     script.handleOnce(QStringLiteral("TsplF"), choose(QStringLiteral("P01")));
-    w->DBGrid1EditButtonClick();
+    w->pickProduct();
     QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P01"));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 5.0));
-    w->ToolButton8Click(); // a blank line, dropped silently at save
+    w->addLine(); // a blank line, dropped silently at save
     settle();
-    QCOMPARE(w->Footers->texts().value(LineModel::Sl), QStringLiteral("5"));
-    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("50"));
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Sl), QStringLiteral("5"));
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("50"));
 
-    w->ToolButton3Click();
+    w->saveDocument();
     QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
     QCOMPARE(w->session().state(), SessionState::Browse);
     QCOMPARE(w->session().lines()->rowCount(), 1);
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 5.0);
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 50.0);
-    QCOMPARE(w->DBEdit8->text(), QStringLiteral("首批"));
-    QCOMPARE(w->DBEdit7->text(), QStringLiteral("system"));
-    QCOMPARE(w->UnsettledValue->text(), QStringLiteral("50.00"));
+    QCOMPARE(w->memoEdit->text(), QStringLiteral("首批"));
+    QCOMPARE(w->makerEdit->text(), QStringLiteral("system"));
+    QCOMPARE(w->unsettledValue->text(), QStringLiteral("50.00"));
     snapshot(w.get(), QStringLiteral("saved"));
-    QCOMPARE(w->focusWidget(), w->DBEdit6);
+    QCOMPARE(w->focusWidget(), w->statusEdit);
     // Browse on the only document: no navigation, 修改 作废 结算 on.
     QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000011"));
 
     // 修改 5 -> 3 and save: stock and balance follow.
-    w->ToolButton5Click();
+    w->modifyDocument();
     QCOMPARE(w->session().state(), SessionState::Modify);
-    QVERIFY(w->DBEdit8->isReadOnly());
+    QVERIFY(w->memoEdit->isReadOnly());
     // Inert: the header is read-only while modifying (the handler stays queued unused).
     script.handleOnce(QStringLiteral("Tgyslf"), choose(QStringLiteral("S1")));
-    w->Button2Click();
+    w->pickPartner();
     QCOMPARE(script.shown().count(QStringLiteral("Tgyslf")), 0);
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 3.0));
-    w->ToolButton3Click();
+    w->saveDocument();
     QCOMPARE(w->session().state(), SessionState::Browse);
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 3.0);
     QCOMPARE(fx.ledger(1, QStringLiteral("W1"), QStringLiteral("P01"), QStringLiteral("rksl")),
@@ -499,23 +500,23 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 30.0);
 
     // A second document to void: 作废 asks; 取消 keeps it.
-    w->ToolButton1Click();
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100001"));
+    w->newDocument();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100001"));
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
-    w->ToolButton8Click();
+    w->addLine();
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P04")));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 1.0));
-    w->ToolButton3Click();
+    w->saveDocument();
     QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 130.0);
     script.clear();
     script.answer(TjsF::Cancel);
-    w->ToolButton2Click();
+    w->voidDocument();
     QCOMPARE(script.prompts().at(0).title, QStringLiteral("警告！"));
     QCOMPARE(script.prompts().at(0).detail, QStringLiteral("注意：作废后该单据再不能修改!"));
     QCOMPARE(fx.status(QStringLiteral("cgrk100001")), 0);
     script.answer(TjsF::OK);
-    w->ToolButton2Click();
+    w->voidDocument();
     QCOMPARE(fx.status(QStringLiteral("cgrk100001")), 4);
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P04")), 0.0);
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 30.0);
@@ -523,12 +524,12 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(buttonStates(*w), QStringLiteral("11001110010000001"));
 
     // 结算 of the first document (30.00): refused at 29.99 prepaid, done at 30.00.
-    w->LLClick();
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    w->showFirst();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
     fx.pay(QStringLiteral("S1"), 29.99);
-    w->ToolButton14Click(); // 刷新 reads the new prepaid amount
+    w->refreshDocument(); // 刷新 reads the new prepaid amount
     script.clear();
-    w->jstbClick();
+    w->settleDocument();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).title, QStringLiteral("Orvanta提示 ！"));
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("余额少于0!"));
@@ -536,19 +537,19 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     fx.pay(QStringLiteral("S1"), 0.01);
     script.clear();
     script.answer(TjsF::OK);
-    w->jstbClick();
+    w->settleDocument();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).title, QStringLiteral("结算确认！"));
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("结算金额为  30元 请确认!"));
     QCOMPARE(fx.status(QStringLiteral("cgrk100000")), 1);
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 0.0);
     QVERIFY(qAbs(fx.prepaid(QStringLiteral("S1"))) < 1e-9);
-    QCOMPARE(w->PrepaidValue->text(), QStringLiteral("0.00"));
+    QCOMPARE(w->prepaidValue->text(), QStringLiteral("0.00"));
     QCOMPARE(buttonStates(*w), QStringLiteral("00111110010000001"));
     QVERIFY(script.unexpected().isEmpty());
 
     // 返回 closes and frees the kind.
-    w->ToolButton6->click();
+    w->closeButton->click();
     QVERIFY(!lockBusy(fx.db(), QStringLiteral("cgrk")));
 }
 
@@ -570,10 +571,10 @@ void DocWindowTest::locateAndNavigate() {
     testsupport::Builder(fx.db()).document(other);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100002")); // opens at the last
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100002")); // opens at the last
     QCOMPARE(buttonStates(*w).left(4), QStringLiteral("1100"));
-    w->lClick();
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100001"));
+    w->showPrevious();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100001"));
     QCOMPARE(buttonStates(*w).left(4), QStringLiteral("1111"));
 
     const auto locate = [&](const QString& number) {
@@ -584,20 +585,20 @@ void DocWindowTest::locateAndNavigate() {
             input->setTextValue(number);
             return int(QDialog::Accepted);
         });
-        w->ToolButton15Click();
+        w->locateDocument();
     };
     locate(QStringLiteral("cgrk100000"));
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
     QCOMPARE(buttonStates(*w).left(4), QStringLiteral("0011"));
     locate(QStringLiteral("qtrk100000")); // another kind's number: nothing found
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
     locate(QStringLiteral("cgrk100000' OR '1'='1"));
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
     locate(QString()); // empty: nothing
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
     QVERIFY(script.prompts().isEmpty());
-    w->RRClick();
-    QCOMPARE(w->DBEdit1->text(), QStringLiteral("cgrk100002"));
+    w->showLast();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100002"));
     QCOMPARE(w->session().lines()->index(0, LineModel::Sl).data().toString(),
              QStringLiteral("300"));
     QVERIFY(script.unexpected().isEmpty());
@@ -626,25 +627,25 @@ void DocWindowTest::importAnOrder() {
         if (!chooser)
             return int(QDialog::Rejected);
         listed = chooser->ChosenCode();
-        chooser->BitBtn1->click();
+        chooser->okButton->click();
         return d->result();
     });
     auto w = openWindow(fx);
-    QVERIFY(!w->ToolButton7->isEnabled()); // not while browsing
-    w->ToolButton1Click();
-    QVERIFY(w->ToolButton7->isEnabled());
-    w->ToolButton7->click();
+    QVERIFY(!w->importOrderButton->isEnabled()); // not while browsing
+    w->newDocument();
+    QVERIFY(w->importOrderButton->isEnabled());
+    w->importOrderButton->click();
     QCOMPARE(listed, QStringLiteral("cgyd100001"));
-    QCOMPARE(w->DBEdit2->text(), QStringLiteral("文具二厂"));
-    QCOMPARE(w->DBEdit3->text(), QStringLiteral("三号库"));
+    QCOMPARE(w->partnerEdit->text(), QStringLiteral("文具二厂"));
+    QCOMPARE(w->warehouseEdit->text(), QStringLiteral("三号库"));
     QCOMPARE(w->session().lines()->rowCount(), 2);
     QCOMPARE(w->session().lines()->index(0, LineModel::Je).data().toString(),
              QStringLiteral("7800"));
-    QCOMPARE(w->Footers->texts().value(LineModel::Je), QStringLiteral("98"));
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("98"));
     if (save)
-        w->ToolButton3->click();
+        w->saveButton->click();
     else
-        w->ToolButton4->click();
+        w->cancelButton->click();
     QCOMPARE(w->session().state(), SessionState::Browse);
     QCOMPARE(store::scalar(fx.db(), QStringLiteral("SELECT zt FROM YuRuKuH WHERE rkdid=?"),
                            {QStringLiteral("cgyd100001")})
@@ -662,17 +663,17 @@ void DocWindowTest::closeInTheMiddleOfAnEdit() {
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
     testsupport::DialogScript script;
     auto w = openWindow(fx);
-    w->ToolButton1Click();
+    w->newDocument();
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W2"));
-    w->ToolButton8Click();
+    w->addLine();
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P03")));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 4.0));
-    w->ToolButton3Click();
+    w->saveDocument();
     QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P03")), 4.0);
 
-    w->ToolButton5Click();
+    w->modifyDocument();
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 9.0));
-    QVERIFY(w->ToolButton4->isEnabled());
+    QVERIFY(w->cancelButton->isEnabled());
     w->close();
     QVERIFY(!lockBusy(fx.db(), QStringLiteral("cgrk")));
     QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P03")), 4.0);
@@ -694,15 +695,15 @@ void DocWindowTest::printAndPreview() {
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
     testsupport::DialogScript script;
     auto w = openWindow(fx);
-    w->ToolButton1Click();
+    w->newDocument();
     enterHeader(*w, script, QStringLiteral("S3"), QStringLiteral("W1"));
-    typeChinese(w->DBEdit8, QStringLiteral("打印测试"));
-    w->ToolButton8Click();
+    typeChinese(w->memoEdit, QStringLiteral("打印测试"));
+    w->addLine();
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P04")));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 2.0));
-    w->ToolButton3Click();
+    w->saveDocument();
 
-    w->ToolButton12->click();
+    w->previewButton->click();
     auto* preview = qobject_cast<TFrm_Print_temp*>(w->lastPreview());
     QVERIFY(preview);
     QCOMPARE(preview->pageCount(), 1);
@@ -712,7 +713,7 @@ void DocWindowTest::printAndPreview() {
     preview->close();
     settle();
 
-    w->ToolButton16->click();
+    w->printButton->click();
     const QString file = QDir(m_pdfs.path()).filePath(QStringLiteral("采购入库单 cgrk100000.pdf"));
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         QVERIFY2(QFile::exists(file), qPrintable(file));

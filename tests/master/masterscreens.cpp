@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
             b->selectCategory(browserCategory);
             save(b, browserShot);
             // The edit window in modify mode, then in new mode.
-            b->ToolButton6Click();
-            b->ToolButton2Click();
+            b->modifyCurrentRecord();
+            b->addRecord();
             if (b->kind().id == QLatin1String("product")) {
                 master::TFdafl::instance()->setUp(ctx.db(), b->kind().categoryTable, b->NodeCode(),
                                                   QString(), QString(), true);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         other = [&](QDialog* d) {
             auto* p = static_cast<master::MasterPicker*>(d);
             if (kind == master::PickerKind::Product)
-                QTest::keyClicks(p->Edit1, QStringLiteral("0102"));
+                QTest::keyClicks(p->searchEdit, QStringLiteral("0102"));
             save(p, p->objectName());
             return int(QDialog::Rejected);
         };

@@ -260,15 +260,15 @@ void MasterUiTest::browserConfiguration() {
     auto browser = openBrowser(kind);
     QCOMPARE(browser->objectName(), objectName);
     QCOMPARE(browser->windowTitle(), caption);
-    QCOMPARE(browser->ToolButton3->text(), categoryButton);
-    QCOMPARE(browser->ToolButton2->text(), newButton);
-    QCOMPARE(browser->N1->text(), QStringLiteral("新增分类"));
-    QCOMPARE(browser->N2->text(), QStringLiteral("删除分类"));
-    QCOMPARE(browser->N4->text(), QStringLiteral("修改分类"));
-    QCOMPARE(browser->TreeView1->topLevelItem(0)->text(0), root);
+    QCOMPARE(browser->categoryMenuButton->text(), categoryButton);
+    QCOMPARE(browser->newButton->text(), newButton);
+    QCOMPARE(browser->newCategoryAction->text(), QStringLiteral("新增分类"));
+    QCOMPARE(browser->deleteCategoryAction->text(), QStringLiteral("删除分类"));
+    QCOMPARE(browser->renameCategoryAction->text(), QStringLiteral("修改分类"));
+    QCOMPARE(browser->treeView->topLevelItem(0)->text(0), root);
     QCOMPARE(headers(browser->dblist), columns);
     QCOMPARE(browser->editor()->objectName(), editor);
-    QCOMPARE(browser->DBMemo1 != nullptr, kind == QLatin1String("product"));
+    QCOMPARE(browser->descriptionMemo != nullptr, kind == QLatin1String("product"));
     // The root selected, every record shown, the category name looked up.
     QCOMPARE(browser->NodeCode(), QString());
     QCOMPARE(browser->model()->rowCount() >= 2, true);
@@ -346,7 +346,7 @@ void MasterUiTest::newCategory() {
         dialog->BitBtn1->click();
         return d->result();
     });
-    browser->N1Click();
+    browser->newCategory();
     QCOMPARE(shownParent, parent);
     QVERIFY(ownEditable);
     QVERIFY(script.prompts().isEmpty());
@@ -360,7 +360,7 @@ void MasterUiTest::newCategory() {
         level);
     // The new node is selected under its parent, and the grid is filtered to it.
     QCOMPARE(browser->NodeCode(), code);
-    QTreeWidgetItem* item = browser->TreeView1->currentItem();
+    QTreeWidgetItem* item = browser->treeView->currentItem();
     QCOMPARE(item->text(0), code + QStringLiteral(" 新分类"));
     QCOMPARE(item->parent()->data(0, kCodeRole).toString(), parent);
     QCOMPARE(browser->model()->rowCount(), 0);
@@ -408,7 +408,7 @@ void MasterUiTest::categoryDialogChecks() {
         dialog->BitBtn2->click();
         return d->result();
     });
-    browser->N1Click();
+    browser->newCategory();
     QVERIFY(stayedOpen);
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).title, kCategoryPromptTitle);
@@ -422,7 +422,7 @@ void MasterUiTest::renameCategory() {
     auto browser = openBrowser(QStringLiteral("product"));
     DialogScript script;
     // The root: nothing happens.
-    browser->N4Click();
+    browser->renameCurrentCategory();
     QVERIFY(script.shown().isEmpty());
 
     QVERIFY(browser->selectCategory(QStringLiteral("0102")));
@@ -438,12 +438,12 @@ void MasterUiTest::renameCategory() {
         dialog->BitBtn1->click();
         return d->result();
     });
-    browser->N4Click();
+    browser->renameCurrentCategory();
     QCOMPARE(parentShown, QStringLiteral("01"));
     QCOMPARE(ownShown, QStringLiteral("02"));
     QCOMPARE(nameShown, QStringLiteral("笔"));
     QVERIFY(ownReadOnly);
-    QCOMPARE(browser->TreeView1->currentItem()->text(0), QStringLiteral("0102 书写工具"));
+    QCOMPARE(browser->treeView->currentItem()->text(0), QStringLiteral("0102 书写工具"));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT SPLM FROM Splei WHERE SPLID = '0102'")),
              QStringLiteral("书写工具"));
     // The grid shows the new name.
@@ -470,15 +470,15 @@ void MasterUiTest::deleteCategory() {
     store::exec(db(), QStringLiteral("DELETE FROM ShangPin WHERE SpID = 'P2'"));
     auto browser = openBrowser(QStringLiteral("product"));
     DialogScript script;
-    browser->N2Click(); // the root: nothing happens
+    browser->deleteCurrentCategory(); // the root: nothing happens
     QVERIFY(script.shown().isEmpty());
     QVERIFY(browser->selectCategory(code));
-    browser->N2Click();
+    browser->deleteCurrentCategory();
     const bool exists = categoryExists(db(), QStringLiteral("Splei"), code);
     if (detail.isEmpty()) {
         QVERIFY(script.prompts().isEmpty());
         QVERIFY(!exists);
-        QVERIFY(!findTreeItem(browser->TreeView1, code));
+        QVERIFY(!findTreeItem(browser->treeView, code));
         QCOMPARE(browser->NodeCode(), QStringLiteral("01"));
         // The parent still has a child, so it keeps its place.
         QCOMPARE(browser->tree().node(browser->tree().find(QStringLiteral("01"))).children.size(),
@@ -489,7 +489,7 @@ void MasterUiTest::deleteCategory() {
         QCOMPARE(script.prompts().at(0).detail, detail);
         QCOMPARE(script.prompts().at(0).main, QStringLiteral("不能删除当前分类！"));
         QVERIFY(exists);
-        QVERIFY(findTreeItem(browser->TreeView1, code));
+        QVERIFY(findTreeItem(browser->treeView, code));
     }
 }
 
@@ -553,7 +553,7 @@ void MasterUiTest::deleteRecord() {
     const MasterKind& k = browser->kind();
     DialogScript script;
     if (!refusal.isEmpty()) {
-        browser->ToolButton5Click();
+        browser->deleteSelectedRecord();
         QCOMPARE(script.prompts().size(), 1);
         QCOMPARE(script.prompts().at(0).title, kProductTitle);
         QCOMPARE(script.prompts().at(0).detail, refusal);
@@ -563,13 +563,13 @@ void MasterUiTest::deleteRecord() {
     }
     // The confirmation: 取消 keeps the record, 确定 deletes it.
     script.answer(TjsF::Cancel);
-    browser->ToolButton5Click();
+    browser->deleteSelectedRecord();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).detail, QString());
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("确实要删除记录吗?"));
     QVERIFY(recordExists(db(), k, code));
     script.answer(TjsF::OK);
-    browser->ToolButton5Click();
+    browser->deleteSelectedRecord();
     QVERIFY(!recordExists(db(), k, code));
     QVERIFY(!gridCodes(browser->model()).contains(code));
     QVERIFY(!browser->currentCode().isEmpty());
@@ -583,11 +583,11 @@ void MasterUiTest::browserWriteIsToldOnce() {
     QSignalSpy spy(frame::ChangeNotifier::of(db()), &frame::ChangeNotifier::changed);
     DialogScript script;
     script.answer(TjsF::OK);
-    browser->ToolButton5Click();
+    browser->deleteSelectedRecord();
     QVERIFY(!recordExists(db(), customerKind(), QStringLiteral("K2")));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<frame::Changes>().tables(), QSet<QString>{"kehu"});
-    browser->ToolButton1Click();
+    browser->closeBrowser();
     QCOMPARE(spy.count(), 1);
     QVERIFY(!browser->isVisible());
 }
@@ -611,12 +611,12 @@ void MasterUiTest::openPickerSeesSavedProduct() {
     QString current;
     script.handle(QStringLiteral("TsplF"), [&](QDialog* d) {
         auto* picker = static_cast<MasterPicker*>(d);
-        picker->Edit1->setText(QStringLiteral("P2"));
+        picker->searchEdit->setText(QStringLiteral("P2"));
         before = gridCodes(picker->model());
-        browser->ToolButton2Click();
+        browser->addRecord();
         after = gridCodes(picker->model());
         current = picker->currentCode();
-        picker->BitBtn3Click();
+        picker->chooseCurrent();
         return d->result();
     });
     QVERIFY(TsplF::instance()->pick(db()));
@@ -679,7 +679,7 @@ void MasterUiTest::sheetRequiredFields() {
         sheet->btnExit->click();
         return stillInserting ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
-    browser->ToolButton2Click();
+    browser->addRecord();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).title, kProductTitle);
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("请录完必输项(带红*的)!"));
@@ -721,7 +721,7 @@ void MasterUiTest::sheetSavesNewRecord() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton2Click();
+    browser->addRecord();
     QVERIFY(script.prompts().isEmpty());
     QCOMPARE(categoryShown, QStringLiteral("纸张"));
     QCOMPARE(stateAfter, QStringLiteral("saved"));
@@ -734,7 +734,7 @@ void MasterUiTest::sheetSavesNewRecord() {
     QCOMPARE(saved.value(QStringLiteral("memo")).toString(), QStringLiteral("500张/包"));
     // The browser lists the new product and makes it current.
     QCOMPARE(browser->currentCode(), QStringLiteral("P9"));
-    QCOMPARE(browser->DBMemo1->toPlainText(), QStringLiteral("500张/包"));
+    QCOMPARE(browser->descriptionMemo->toPlainText(), QStringLiteral("500张/包"));
 }
 
 void MasterUiTest::sheetLeaveCheck_data() {
@@ -773,7 +773,7 @@ void MasterUiTest::sheetLeaveCheck() {
             sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton6Click();
+    browser->modifyCurrentRecord();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("请先保存所作的修改!"));
     QCOMPARE(script.prompts().at(0).detail, QString());
@@ -819,7 +819,7 @@ void MasterUiTest::sheetNewKeepsCategory() {
         return d->result();
     });
     const int before = gridCodes(browser->model()).size();
-    browser->ToolButton2Click();
+    browser->addRecord();
     QCOMPARE(first, category);
     QCOMPARE(second, carried);
     QCOMPARE(gridCodes(browser->model()).size(), before);
@@ -843,7 +843,7 @@ void MasterUiTest::sheetNewStoresTypedRecord() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton2Click();
+    browser->addRecord();
     QVERIFY(script.prompts().isEmpty());
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT SPM FROM ShangPin WHERE SpID = 'N1'")),
              QStringLiteral("草稿"));
@@ -874,7 +874,7 @@ void MasterUiTest::sheetRefusalKeepsRecordInEditor() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton2Click();
+    browser->addRecord();
     QCOMPARE(afterRefusal, (QStringList{"insert", "modified", "重复", "重复", "open"}));
     QCOMPARE(script.mainLines(),
              (QStringList{"不能保存记录!", "不能保存记录!", "请先保存所作的修改!"}));
@@ -910,7 +910,7 @@ void MasterUiTest::sheetModifyMode() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton6Click();
+    browser->modifyCurrentRecord();
     QVERIFY(script.prompts().isEmpty());
     QCOMPARE(seen, (QStringList{"张三", "李四", "clean", "张三", "张三", "李四"}));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT phone FROM YEWUYUAN WHERE ywyiD = 'Y2'")),
@@ -944,7 +944,7 @@ void MasterUiTest::sheetKeysMoveBetweenRows() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton2Click();
+    browser->addRecord();
     QCOMPARE(focus, (QStringList{"edit_SpID", "edit_SPLID", "edit_SPM", "edit_JLDW", "edit_JG",
                                  "edit_XSJG", "edit_GKC", "edit_DKC", "DBMemo1", "DBMemo1",
                                  "edit_DKC", "edit_GKC"}));
@@ -990,7 +990,7 @@ void MasterUiTest::sheetCategoryPicker() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton6Click();
+    browser->modifyCurrentRecord();
     QCOMPARE(seen, (QStringList{"客户分类", "", "01", "clean", "01", "01", "学校"}));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT TYPE FROM KeHu WHERE GYSID = 'K1'")),
              QStringLiteral("01"));
@@ -1023,7 +1023,7 @@ void MasterUiTest::sheetLabelsHover() {
         sheet->btnExit->click();
         return d->result();
     });
-    browser->ToolButton6Click();
+    browser->modifyCurrentRecord();
     const QString green = hover ? QStringLiteral("sheetLink") : QString();
     const QString pointed = hover ? QStringLiteral("sheetLinkHover") : QString();
     QCOMPARE(styles, (QStringList{green, pointed, green}));

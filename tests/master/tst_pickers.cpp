@@ -133,7 +133,7 @@ void PickersTest::eachPickerListsItsTable() {
     DialogScript script;
     script.handle(objectName, [](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        p->BitBtn3->click(); // the first row
+        p->chooseButton->click(); // the first row
         return d->result();
     });
     QVERIFY(p->pick(m_set->db()));
@@ -160,10 +160,10 @@ void PickersTest::partialSearch() {
     script.handle(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
         for (const QString& text : typed) {
-            p->Edit1->setText(text);
+            p->searchEdit->setText(text);
             seen << currentCode(p);
         }
-        p->BitBtn4->click();
+        p->cancelButton->click();
         return d->result();
     });
     QVERIFY(!Tfrmckl::instance()->pick(m_set->db()));
@@ -182,8 +182,8 @@ void PickersTest::searchBeyondFirstPage() {
     DialogScript script;
     script.handle(QStringLiteral("TsplF"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        QTest::keyClicks(p->Edit1, QStringLiteral("Q06"));
-        p->BitBtn3->click();
+        QTest::keyClicks(p->searchEdit, QStringLiteral("Q06"));
+        p->chooseButton->click();
         return d->result();
     });
     QVERIFY(TsplF::instance()->pick(m_set->db()));
@@ -196,22 +196,22 @@ void PickersTest::filterAndReset() {
     QString searchAtNextCall = QStringLiteral("?");
     script.handleOnce(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        p->Edit1->setText(QStringLiteral("0"));
-        p->BitBtn2->click(); // 过滤
+        p->searchEdit->setText(QStringLiteral("0"));
+        p->filterButton->click(); // 过滤
         filtered = shownCodes(p);
-        p->Edit1->setText(QString());
-        p->BitBtn2->click(); // 过滤 with an empty box: everything again
+        p->searchEdit->setText(QString());
+        p->filterButton->click(); // 过滤 with an empty box: everything again
         unfiltered = shownCodes(p);
-        p->Edit1->setText(QStringLiteral("02"));
-        p->BitBtn2->click();
-        p->BitBtn3->click();
+        p->searchEdit->setText(QStringLiteral("02"));
+        p->filterButton->click();
+        p->chooseButton->click();
         return d->result();
     });
     script.handleOnce(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        searchAtNextCall = p->Edit1->text();
+        searchAtNextCall = p->searchEdit->text();
         nextCall = shownCodes(p);
-        p->BitBtn4->click();
+        p->cancelButton->click();
         return d->result();
     });
     QVERIFY(Tfrmckl::instance()->pick(m_set->db()));
@@ -230,13 +230,13 @@ void PickersTest::filterIsLiteral() {
     QStringList filtered;
     script.handle(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        p->Edit1->setText(QStringLiteral("0%"));
-        p->BitBtn2->click();
+        p->searchEdit->setText(QStringLiteral("0%"));
+        p->filterButton->click();
         filtered = shownCodes(p);
-        p->Edit1->setText(QStringLiteral("x' OR '1'='1"));
-        p->BitBtn2->click();
+        p->searchEdit->setText(QStringLiteral("x' OR '1'='1"));
+        p->filterButton->click();
         filtered << QString::number(p->model()->rowCount());
-        p->BitBtn4->click();
+        p->cancelButton->click();
         return d->result();
     });
     Tfrmckl::instance()->pick(m_set->db());
@@ -249,14 +249,14 @@ void PickersTest::choiceSurvivesCancel() {
     Builder(m_set->db()).salesman(QStringLiteral("Y0"), QStringLiteral("王五"));
     QString startedAt;
     script.handleOnce(QStringLiteral("Tywylf"), [](QDialog* d) {
-        asPicker(d)->Edit1->setText(QStringLiteral("Y1"));
-        asPicker(d)->BitBtn3->click();
+        asPicker(d)->searchEdit->setText(QStringLiteral("Y1"));
+        asPicker(d)->chooseButton->click();
         return d->result();
     });
     // The next call starts at the first row, not at the last choice.
     script.handleOnce(QStringLiteral("Tywylf"), [&](QDialog* d) {
         startedAt = currentCode(asPicker(d));
-        asPicker(d)->BitBtn4->click();
+        asPicker(d)->cancelButton->click();
         return d->result();
     });
     QVERIFY(Tywylf::instance()->pick(m_set->db()));
@@ -269,7 +269,7 @@ void PickersTest::choiceSurvivesCancel() {
 void PickersTest::emptyListCancels() {
     DialogScript script;
     script.handleOnce(QStringLiteral("Tgyslf"), [](QDialog* d) {
-        asPicker(d)->BitBtn3->click();
+        asPicker(d)->chooseButton->click();
         return d->result();
     });
     QVERIFY(Tgyslf::instance()->pick(m_set->db()));
@@ -281,7 +281,7 @@ void PickersTest::emptyListCancels() {
     script.handleOnce(QStringLiteral("Tgyslf"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
         rowsShown = p->model()->rowCount();
-        p->BitBtn3->click();
+        p->chooseButton->click();
         closedByChoose = !p->isVisible();
         return d->result();
     });
@@ -303,7 +303,7 @@ void PickersTest::enterChooses() {
     DialogScript script;
     script.handle(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        p->Edit1->setText(QStringLiteral("01"));
+        p->searchEdit->setText(QStringLiteral("01"));
         QTest::keyClick(p->findChild<QWidget*>(widget), Qt::Key_Return);
         return d->result();
     });
@@ -317,11 +317,11 @@ void PickersTest::inputCodeSelectsSearchText() {
     QString selected;
     script.handle(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
-        p->Edit1->setText(QStringLiteral("02"));
+        p->searchEdit->setText(QStringLiteral("02"));
         p->DBGrid1->setFocus();
-        p->BitBtn1->click();
-        selected = p->Edit1->selectedText();
-        p->BitBtn4->click();
+        p->typeCodeButton->click();
+        selected = p->searchEdit->selectedText();
+        p->cancelButton->click();
         return d->result();
     });
     Tfrmckl::instance()->pick(m_set->db());
@@ -348,14 +348,14 @@ void PickersTest::orderChooser() {
     script.handleOnce(QStringLiteral("TserchF"), [](QDialog* d) {
         auto* c = static_cast<TserchF*>(d);
         c->DBGrid1->setCurrentIndex(c->DBGrid1->model()->index(1, 2));
-        c->BitBtn1->click();
+        c->okButton->click();
         return d->result();
     });
     QVERIFY(chooser->pick());
     QCOMPARE(chooser->ChosenCode(), QStringLiteral("cgyd100001"));
-    QCOMPARE(chooser->Label2->text(), QStringLiteral("cgyd100001"));
+    QCOMPARE(chooser->chosenNumberLabel->text(), QStringLiteral("cgyd100001"));
     script.handleOnce(QStringLiteral("TserchF"), [](QDialog* d) {
-        static_cast<TserchF*>(d)->BitBtn2->click();
+        static_cast<TserchF*>(d)->cancelButton->click();
         return d->result();
     });
     QVERIFY(!chooser->pick());
@@ -370,12 +370,12 @@ void PickersTest::orderChooserWithoutRows() {
                        {QStringLiteral("K1")});
     DialogScript script;
     script.handle(QStringLiteral("TserchF"), [](QDialog* d) {
-        static_cast<TserchF*>(d)->BitBtn1->click();
+        static_cast<TserchF*>(d)->okButton->click();
         return d->result();
     });
     QVERIFY(chooser->pick());
     QCOMPARE(chooser->ChosenCode(), QString());
-    QCOMPARE(chooser->Label2->text(), QString());
+    QCOMPARE(chooser->chosenNumberLabel->text(), QString());
 }
 
 QTEST_MAIN(PickersTest)
