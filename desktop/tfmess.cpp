@@ -1,10 +1,9 @@
 #include "desktop/tfmess.h"
 #include "frame/ui/placement.h"
 
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "store/sql.h"
 
 #include <QFormLayout>
@@ -167,7 +166,7 @@ void TFmess::SpeedButton1Click() {
                               QDateTime::currentDateTime());
     } catch (const store::DbError& e) {
         SpeedButton2Click();
-        shell::ModalRunner::error(m_mainWindow,
+        frame::ModalRunner::error(m_mainWindow,
                                   QStringLiteral("消息发布失败：%1").arg(e.driverText()));
         return;
     }
@@ -181,7 +180,7 @@ void TFmess::SpeedButton3Click() {
     try {
         shell::clearMessage(m_ctx.db());
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("消息清空失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("消息清空失败：%1").arg(e.driverText()));
         return;
     }
     Edit1->clear();

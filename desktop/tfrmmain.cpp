@@ -4,10 +4,10 @@
 #include "desktop/tfmess.h"
 #include "desktop/tfrmauthor.h"
 #include "frame/core/changes.h"
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/messageboard.h"
-#include "shell/modal.h"
 #include "shell/navigator.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"
@@ -430,7 +430,7 @@ void TFrmmain::releaseLocks() {
     try {
         shell::releaseUserLocks(m_dm->db(), state.userName);
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this,
+        frame::ModalRunner::error(this,
                                   QStringLiteral("无法解除本用户的锁定：%1").arg(e.driverText()));
     }
 }
@@ -488,7 +488,7 @@ void TFrmmain::closeEvent(QCloseEvent* event) {
 
 void TFrmmain::showAbout() {
     TFrmAuthor about(this);
-    shell::ModalRunner::exec(&about);
+    frame::ModalRunner::exec(&about);
 }
 
 void TFrmmain::showHelp(const QString& topic) {

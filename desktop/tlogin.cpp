@@ -1,11 +1,10 @@
 #include "desktop/tlogin.h"
 #include "frame/ui/placement.h"
 
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
-#include "shell/modal.h"
 #include "shell/settings.h"
 #include "shell/tdatef.h"
 #include "shell/tdm.h"
@@ -159,7 +158,7 @@ bool Tlogin::run() {
     m_exitConfirmed = false;
     for (;;) {
         m_closeRefused = false;
-        shell::ModalRunner::exec(this);
+        frame::ModalRunner::exec(this);
         if (m_succeeded)
             return true;
         if (m_exitConfirmed)
@@ -232,7 +231,7 @@ void Tlogin::lbClick() {
 
     QString error;
     if (!m_dm->connectTo(file, &error)) {
-        shell::ModalRunner::error(this, error);
+        frame::ModalRunner::error(this, error);
         return;
     }
 
@@ -240,7 +239,7 @@ void Tlogin::lbClick() {
     try {
         result = shell::login(m_dm->ctx(), combobox1->text(), Edit1->text(), date);
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("登录失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("登录失败：%1").arg(e.driverText()));
         return;
     }
     if (!result.ok()) {
@@ -265,7 +264,7 @@ void Tlogin::SpeedButton2Click() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted)
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
         return;
     const QStringList files = dialog.selectedFiles();
     if (!files.isEmpty() && !files.first().isEmpty())
@@ -288,7 +287,7 @@ void Tlogin::SpeedButton4Click() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("Kvz"));
-    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted)
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
         return;
     QString target = dialog.selectedFiles().value(0);
     if (target.isEmpty())
@@ -299,7 +298,7 @@ void Tlogin::SpeedButton4Click() {
     const QFileInfo info(target);
     if (info.exists()) {
         if (!info.isFile()) {
-            shell::ModalRunner::error(
+            frame::ModalRunner::error(
                 this, QStringLiteral("“%1”不是文件，无法建立帐套。").arg(info.fileName()));
             return;
         }
@@ -314,7 +313,7 @@ void Tlogin::SpeedButton4Click() {
 
     QString error;
     if (!store::copyFileAtomically(store::templatePath(), target, &error)) {
-        shell::ModalRunner::error(this, error);
+        frame::ModalRunner::error(this, error);
         return;
     }
     path->setText(target);

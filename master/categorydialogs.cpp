@@ -1,9 +1,9 @@
 #include "master/categorydialogs.h"
 #include "frame/ui/placement.h"
 
+#include "frame/ui/modal.h"
 #include "master/records.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -161,7 +161,7 @@ void TFdafl::setUp(const QSqlDatabase& db, const QString& table, const QString& 
 }
 
 bool TFdafl::run() {
-    return shell::ModalRunner::exec(this) == QDialog::Accepted;
+    return frame::ModalRunner::exec(this) == QDialog::Accepted;
 }
 
 void TFdafl::showEvent(QShowEvent* event) {
@@ -202,7 +202,7 @@ void TFdafl::BitBtn1Click() {
             if (!shell::show(this, checkNewCategory(m_db, m_table, code(), name())))
                 return;
         } catch (const store::DbError& e) {
-            shell::ModalRunner::error(this,
+            frame::ModalRunner::error(this,
                                       QStringLiteral("无法检查分类编码：%1").arg(e.driverText()));
             return;
         }
@@ -266,7 +266,7 @@ TsplLF::TsplLF() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
 bool TsplLF::pick(TreeSource source) {
     m_source = std::move(source);
     BitBtn3Click();
-    const bool chosen = shell::ModalRunner::exec(this) == QDialog::Accepted;
+    const bool chosen = frame::ModalRunner::exec(this) == QDialog::Accepted;
     m_source = nullptr;
     return chosen;
 }

@@ -1,9 +1,8 @@
 #include "master/editsheet.h"
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "master/categorydialogs.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -250,7 +249,7 @@ void EditSheet::runNew(const Record& record) {
     setModeLook();
     display(record, State::Insert);
     m_hasStored = false;
-    shell::ModalRunner::exec(this);
+    frame::ModalRunner::exec(this);
 }
 
 void EditSheet::runModify() {
@@ -264,7 +263,7 @@ void EditSheet::runModify() {
     try {
         record = readRecord(m_host->database(), m_kind, code, &found);
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(parentWidget(),
+        frame::ModalRunner::error(parentWidget(),
                                   QStringLiteral("无法读取记录：%1").arg(e.driverText()));
         return;
     }
@@ -274,7 +273,7 @@ void EditSheet::runModify() {
     }
     display(record, State::Edit);
     m_hasStored = true;
-    shell::ModalRunner::exec(this);
+    frame::ModalRunner::exec(this);
 }
 
 void EditSheet::showEvent(QShowEvent* event) {
@@ -315,7 +314,7 @@ void EditSheet::showStored(const QString& code) {
         try {
             record = readRecord(m_host->database(), m_kind, code, &found);
         } catch (const store::DbError& e) {
-            shell::ModalRunner::error(this, QStringLiteral("无法读取记录：%1").arg(e.driverText()));
+            frame::ModalRunner::error(this, QStringLiteral("无法读取记录：%1").arg(e.driverText()));
         }
     }
     if (!found)
@@ -477,7 +476,7 @@ bool EditSheet::post() {
         if (!shell::show(this, saveRecord(m_host->database(), m_kind, m_values, insert)))
             return false;
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("记录保存失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("记录保存失败：%1").arg(e.driverText()));
         return false;
     }
     m_host->recordSaved(code);

@@ -1,14 +1,13 @@
 #include "master/pickers.h"
 #include "frame/ui/placement.h"
 
-#include "frame/ui/theme.h"
-
 #include "frame/core/changes.h"
 #include "frame/core/pagedmodel.h"
 #include "frame/core/rowsmodel.h"
 #include "frame/ui/datagrid.h"
+#include "frame/ui/modal.h"
+#include "frame/ui/theme.h"
 #include "master/records.h"
-#include "shell/modal.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -116,7 +115,7 @@ MasterPicker::MasterPicker(PickerKind kind)
     connect(cancelButton, &QPushButton::clicked, this, &MasterPicker::cancelPick);
     connect(DBGrid1, &QTableView::doubleClicked, this, &MasterPicker::chooseCurrent);
     connect(m_model, &frame::PagedQueryModel::fetchFailed, this, [this](const QString& text) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取%1：%2").arg(m_spec.caption, text));
+        frame::ModalRunner::error(this, QStringLiteral("无法读取%1：%2").arg(m_spec.caption, text));
     });
 
     // The window sees Enter before its controls: Enter anywhere chooses.
@@ -137,7 +136,7 @@ bool MasterPicker::pick(const QSqlDatabase& db) {
     }
     m_changes = frame::onTablesChanged(db.connectionName(), listedTables(m_spec), this,
                                        [this] { reload(currentCode()); });
-    const int result = shell::ModalRunner::exec(this);
+    const int result = frame::ModalRunner::exec(this);
     endCall();
     return result == QDialog::Accepted;
 }
@@ -178,7 +177,7 @@ QString MasterPicker::currentCode() const {
 
 bool MasterPicker::databaseError(const QString& what, const std::exception& e) {
     const auto* db = dynamic_cast<const store::DbError*>(&e);
-    shell::ModalRunner::error(this, what + QStringLiteral("：") +
+    frame::ModalRunner::error(this, what + QStringLiteral("：") +
                                         (db ? db->driverText() : QString::fromUtf8(e.what())));
     return false;
 }
@@ -391,7 +390,7 @@ void TserchF::openQuery(const QSqlDatabase& db, const QString& sql, const QVaria
 
 bool TserchF::pick() {
     frame::centreOnScreen(this);
-    return shell::ModalRunner::exec(this) == QDialog::Accepted;
+    return frame::ModalRunner::exec(this) == QDialog::Accepted;
 }
 
 void TserchF::currentChanged() {

@@ -5,7 +5,7 @@
 // Master pickers (Tfrmckl, Tywylf, Tgyslf, TsplF, Tfkhlf):
 //
 //     master::Tgyslf* picker = master::Tgyslf::instance();
-//     if (picker->pick(ctx.db())) {            // modal, through shell::ModalRunner
+//     if (picker->pick(ctx.db())) {            // modal, through frame::ModalRunner
 //         header.gysid = picker->ChosenCode();
 //         shownName = picker->ChosenName();
 //     }

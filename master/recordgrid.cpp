@@ -2,10 +2,10 @@
 
 #include "frame/core/pagedmodel.h"
 #include "frame/ui/datagrid.h"
+#include "frame/ui/modal.h"
 #include "master/kinds.h"
 #include "master/records.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -49,7 +49,7 @@ QVBoxLayout* layOutUnderToolBar(QWidget* window, QToolBar* bar) {
 
 void showDatabaseError(QWidget* owner, const QString& what, const std::exception& e) {
     const auto* db = dynamic_cast<const store::DbError*>(&e);
-    shell::ModalRunner::error(owner, what + QStringLiteral("：") +
+    frame::ModalRunner::error(owner, what + QStringLiteral("：") +
                                          (db ? db->driverText() : QString::fromUtf8(e.what())));
 }
 
@@ -73,7 +73,7 @@ frame::DataGrid* recordGrid(const MasterKind& kind, frame::PagedQueryModel* mode
             grid->setColumnWidth(i, kind.grid.at(i).width);
     QObject::connect(model, &frame::PagedQueryModel::fetchFailed, owner,
                      [owner, readError](const QString& text) {
-                         shell::ModalRunner::error(owner,
+                         frame::ModalRunner::error(owner,
                                                    QStringLiteral("%1：%2").arg(readError, text));
                      });
     return grid;

@@ -1,6 +1,7 @@
 #include "shell/jsf.h"
 
-#include "shell/modal.h"
+#include "frame/ui/modal.h"
+#include "frame/ui/theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -44,19 +45,19 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     markFont.setPointSize(13);
     markFont.setBold(true);
     mark->setFont(markFont);
-    mark->setProperty("role", QStringLiteral("warning"));
+    frame::setRole(mark, QStringLiteral("warning"));
     auto* heading = new QLabel(QStringLiteral("Velmora商务提示！"), panel);
     heading->setObjectName(QStringLiteral("Label4"));
     QFont headingFont = heading->font();
     headingFont.setPointSize(11);
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    heading->setProperty("role", QStringLiteral("success"));
+    frame::setRole(heading, QStringLiteral("success"));
 
     Label2 = new QLabel(panel);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label2->setProperty("role", QStringLiteral("plain"));
+    frame::setRole(Label2, QStringLiteral("plain"));
     Label1 = new QLabel(panel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
@@ -64,7 +65,7 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     mainFont.setPointSize(11);
     mainFont.setBold(true);
     Label1->setFont(mainFont);
-    Label1->setProperty("role", QStringLiteral("warning"));
+    frame::setRole(Label1, QStringLiteral("warning"));
 
     auto* line = new QFrame(panel);
     line->setObjectName(QStringLiteral("Bevel1"));
@@ -114,14 +115,22 @@ void TjsF::placeOnScreen() {
          area.y() + qRound(area.height() / 2.0 - height()));
 }
 
-void TjsF::setMainLine(const QString& text) { Label1->setText(text); }
-void TjsF::setDetailLine(const QString& text) { Label2->setText(text); }
-QString TjsF::mainLine() const { return Label1->text(); }
-QString TjsF::detailLine() const { return Label2->text(); }
+void TjsF::setMainLine(const QString& text) {
+    Label1->setText(text);
+}
+void TjsF::setDetailLine(const QString& text) {
+    Label2->setText(text);
+}
+QString TjsF::mainLine() const {
+    return Label1->text();
+}
+QString TjsF::detailLine() const {
+    return Label2->text();
+}
 
 int TjsF::ask() {
     setModal(true);
-    const int answer = shell::ModalRunner::exec(this);
+    const int answer = frame::ModalRunner::exec(this);
     return answer == OK ? OK : Cancel;
 }
 
@@ -182,7 +191,7 @@ bool show(QWidget* parent, const frame::Result& result) {
         QString text = result.error;
         if (!result.technical.isEmpty())
             text += QLatin1Char('\n') + result.technical;
-        ModalRunner::error(parent, text);
+        frame::ModalRunner::error(parent, text);
         break;
     }
     case frame::Result::Status::Refused: {

@@ -1,7 +1,7 @@
 #include "shell/navigator.h"
 
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/rights.h"
 #include "store/sql.h"
 
@@ -113,7 +113,8 @@ bool checkRight(const store::LoginContext& ctx, const QString& code) {
     try {
         granted = hasRight(ctx.db(), ctx.state.userId, code);
     } catch (const store::DbError& e) {
-        ModalRunner::error(nullptr, QStringLiteral("无法读取操作权限：%1").arg(e.driverText()));
+        frame::ModalRunner::error(nullptr,
+                                  QStringLiteral("无法读取操作权限：%1").arg(e.driverText()));
         return false;
     }
     if (!granted)
@@ -242,7 +243,7 @@ OpenResult Navigator::showWindow(const QString& windowClass, const Route* route,
     const bool modal = route ? route->modal : false;
     if (modal) {
         if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
-            ModalRunner::exec(dialog);
+            frame::ModalRunner::exec(dialog);
             if (!longLived && window)
                 delete window.data();
             return OpenResult::Opened;
@@ -313,8 +314,8 @@ OpenResult Navigator::enablingWizardAction(const Route& route) {
 }
 
 void Navigator::databaseError(const QString& what, const std::exception& e) {
-    ModalRunner::error(m_mainWindow.data(),
-                       QStringLiteral("无法打开“%1”：%2").arg(what, databaseText(e)));
+    frame::ModalRunner::error(m_mainWindow.data(),
+                              QStringLiteral("无法打开“%1”：%2").arg(what, databaseText(e)));
 }
 
 } // namespace shell

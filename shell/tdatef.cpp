@@ -1,6 +1,8 @@
 #include "shell/tdatef.h"
 
-#include "shell/modal.h"
+#include "frame/ui/placement.h"
+
+#include "frame/ui/modal.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -36,7 +38,7 @@ bool TdateF::pick(QDate& date, QWidget* parent) {
     Q_UNUSED(parent);
     TdateF* picker = instance();
     picker->setDate(date.isValid() ? date : QDate::currentDate());
-    if (shell::ModalRunner::exec(picker) != QDialog::Accepted)
+    if (frame::ModalRunner::exec(picker) != QDialog::Accepted)
         return false;
     date = picker->date();
     return true;
@@ -183,10 +185,7 @@ bool TdateF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TdateF::setVisible(bool visible) {
-    // A parentless dialog is centred on the screen by Qt when shown, unless it was moved:
-    // forget the drag of the last showing, so the picker opens centred every time.
-    if (visible && !isVisible())
-        setAttribute(Qt::WA_Moved, false);
-    QDialog::setVisible(visible);
+void TdateF::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    frame::centreOnScreen(this);
 }

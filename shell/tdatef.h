@@ -36,7 +36,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void setVisible(bool visible) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     explicit TdateF(QWidget* parent = nullptr);

@@ -1,8 +1,7 @@
 #include "users/tfchangpassword.h"
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "store/sql.h"
 #include "users/users.h"
 
@@ -75,7 +74,7 @@ void TFchangpassword::Button1Click() {
         }
     } catch (const store::DbError& e) {
         // The driver's text names the statement, never the value bound to it.
-        shell::ModalRunner::error(this, QStringLiteral("口令修改失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("口令修改失败：%1").arg(e.driverText()));
         return;
     }
     shell::tell(kTitle, QString(), QStringLiteral("口令已成功修改!"));

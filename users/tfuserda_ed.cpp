@@ -1,9 +1,8 @@
 #include "users/tfuserda_ed.h"
 
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "store/sql.h"
 #include "users/users.h"
 
@@ -149,7 +148,7 @@ void TFuserda_ed::showRecord() {
     try {
         found = users::findUser(m_ctx.db(), id, &record);
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
     }
     m_originalId = found ? record.userId : QString();
     m_builtIn = found && users::builtInKind(record.userName) != users::BuiltIn::None;
@@ -188,7 +187,7 @@ void TFuserda_ed::SaveButtonClick() {
                                        m_passwordEdited ? &password : nullptr);
         }
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("用户保存失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("用户保存失败：%1").arg(e.driverText()));
         return;
     }
     if (!shell::show(this, result))

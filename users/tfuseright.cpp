@@ -1,8 +1,7 @@
 #include "users/tfuseright.h"
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/rights.h"
 #include "store/sql.h"
 #include "users/tfuserda_ed.h"
@@ -205,7 +204,7 @@ void TFuseright::loadTree() {
         try {
             rights = users::readRights(m_ctx.db(), userId);
         } catch (const store::DbError& e) {
-            shell::ModalRunner::error(this,
+            frame::ModalRunner::error(this,
                                       QStringLiteral("无法读取用户权限：%1").arg(e.driverText()));
         }
     }
@@ -240,7 +239,7 @@ void TFuseright::ToolButton1Click() {
             reloadUsers(QString());
         }
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("权限保存失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("权限保存失败：%1").arg(e.driverText()));
     }
 }
 
@@ -251,11 +250,11 @@ void TFuseright::ToolButton2Click() {
 void TFuseright::ToolButton3Click() {
     TFuserda_ed editor(m_ctx, this);
     editor.startNew();
-    shell::ModalRunner::exec(&editor);
+    frame::ModalRunner::exec(&editor);
     try {
         reloadUsers(editor.wroteAnything() ? editor.currentUserId() : currentUserId());
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
     }
 }
 
@@ -277,11 +276,11 @@ void TFuseright::ToolButton4Click() {
     }
     TFuserda_ed editor(m_ctx, this);
     editor.startModify(userIds(), DBGridEh1->currentIndex().row());
-    shell::ModalRunner::exec(&editor);
+    frame::ModalRunner::exec(&editor);
     try {
         reloadUsers(editor.currentUserId().isEmpty() ? userId : editor.currentUserId());
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
     }
 }
 
@@ -296,7 +295,7 @@ void TFuseright::ToolButton5Click() {
             refusal = users::deleteUser(m_ctx.db(), userId);
         }
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("用户删除失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("用户删除失败：%1").arg(e.driverText()));
         return;
     }
     switch (refusal) {
@@ -318,6 +317,6 @@ void TFuseright::ToolButton5Click() {
     try {
         reloadUsers(QString());
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("无法读取用户：%1").arg(e.driverText()));
     }
 }

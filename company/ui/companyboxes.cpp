@@ -1,8 +1,8 @@
 #include "company/ui/companyboxes.h"
 
 #include "company/company.h"
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/tdm.h"
 #include "store/sql.h"
 
@@ -61,7 +61,7 @@ bool CompanyBoxes::saveCompany(QWidget* owner, const QString& refusalTitle, cons
         if (dm)
             dm->reloadCompany();
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(owner,
+        frame::ModalRunner::error(owner,
                                   QStringLiteral("公司信息保存失败：%1").arg(e.driverText()));
         return false;
     }

@@ -3,8 +3,8 @@
 #include "company/ui/tbakf.h"
 #include "company/ui/tfgsxxed.h"
 #include "company/ui/tfztqyxd.h"
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/navigator.h"
 #include "shell/routes.h"
 
@@ -40,7 +40,7 @@ void registerWindows() {
                                       QString error;
                                       if (!window->load(&error)) {
                                           delete window;
-                                          shell::ModalRunner::error(c.mainWindow, error);
+                                          frame::ModalRunner::error(c.mainWindow, error);
                                           return nullptr;
                                       }
                                       return window;
@@ -52,7 +52,7 @@ void registerWindows() {
             QString error;
             if (!window->load(&error)) {
                 delete window;
-                shell::ModalRunner::error(c.mainWindow, error);
+                frame::ModalRunner::error(c.mainWindow, error);
                 return nullptr;
             }
             auto enabled = std::make_shared<bool>(false);

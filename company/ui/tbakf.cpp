@@ -1,9 +1,8 @@
 #include "company/ui/tbakf.h"
 
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/tdm.h"
 #include "store/backup.h"
 
@@ -154,7 +153,7 @@ void TbakF::Button1Click() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("dbk"));
     dialog.selectFile(store::defaultBackupFileName(QDate::currentDate()));
-    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted) {
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted) {
         Label1->clear();
         return;
     }
@@ -173,7 +172,7 @@ void TbakF::Button1Click() {
         });
     setIdle();
     if (!ok) {
-        shell::ModalRunner::error(this, error);
+        frame::ModalRunner::error(this, error);
         return;
     }
     m_backupDone = true;
@@ -190,7 +189,7 @@ void TbakF::Button2Click() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted) {
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted) {
         endLogin();
         return;
     }
@@ -212,7 +211,7 @@ void TbakF::Button2Click() {
         QString reopenError;
         if (!reopenConnection(&reopenError))
             error += QStringLiteral("\n") + reopenError;
-        shell::ModalRunner::error(this, error);
+        frame::ModalRunner::error(this, error);
         return;
     }
     // The restored file carries the locks of the moment of its backup, this user's login

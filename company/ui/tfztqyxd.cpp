@@ -1,10 +1,9 @@
 #include "company/ui/tfztqyxd.h"
 
-#include "frame/ui/theme.h"
-
 #include "company/company.h"
+#include "frame/ui/modal.h"
+#include "frame/ui/theme.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/navigator.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"
@@ -328,7 +327,8 @@ void TFztqyxd::showPage(int page) {
         QFont font = m_steps[i]->font();
         font.setBold(i == page);
         m_steps[i]->setFont(font);
-        frame::setRole(m_steps[i], i == page ? QStringLiteral("currentStep") : QStringLiteral("step"));
+        frame::setRole(m_steps[i],
+                       i == page ? QStringLiteral("currentStep") : QStringLiteral("step"));
     }
 }
 
@@ -384,7 +384,7 @@ bool TFztqyxd::leaveCompanyPage() {
         if (company::parseWizardYear(year) != 0)
             MaskEdit1->setText(year);
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("公司信息保存失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("公司信息保存失败：%1").arg(e.driverText()));
         return false;
     }
     return true;
@@ -407,7 +407,7 @@ bool TFztqyxd::leaveYearPage() {
     try {
         company::writeCompanyYear(m_ctx.db(), MaskEdit1->text());
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("启用年度保存失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("启用年度保存失败：%1").arg(e.driverText()));
         return false;
     }
     setDateBoxes(boxes);
@@ -425,7 +425,7 @@ bool TFztqyxd::leavePeriodPage() {
         company::writePeriods(m_ctx.db(), periods);
     } catch (const std::exception& e) {
         const auto* db = dynamic_cast<const store::DbError*>(&e);
-        shell::ModalRunner::error(
+        frame::ModalRunner::error(
             this, QStringLiteral("营业期保存失败：%1")
                       .arg(db ? db->driverText() : QString::fromLocal8Bit(e.what())));
         return false;
@@ -493,7 +493,7 @@ void TFztqyxd::copyMasterDataClick() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted)
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
         return;
     const QString source = dialog.selectedFiles().value(0);
     if (source.isEmpty())
@@ -513,7 +513,7 @@ void TFztqyxd::enableClick() {
         WaitCursor wait;
         enabled = company::enableAccountSet(m_ctx.db());
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(
+        frame::ModalRunner::error(
             this, QStringLiteral("启用帐套失败，帐套未作改动：%1").arg(e.driverText()));
         return;
     }

@@ -6,11 +6,11 @@
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
 #include "frame/core/changes.h"
+#include "frame/ui/modal.h"
 #include "frame/ui/tfrm_print_temp.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
-#include "shell/modal.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"
 #include "store/sql.h"
@@ -79,7 +79,7 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
     // A refused entry is told after the editor has closed, never from inside its commit.
     connect(
         lines, &LineModel::entryRefused, this,
-        [this](const QString& message) { shell::ModalRunner::error(this, message); },
+        [this](const QString& message) { frame::ModalRunner::error(this, message); },
         Qt::QueuedConnection);
 }
 
@@ -553,9 +553,9 @@ template <typename F> void DocumentWindow::guarded(F action) {
     try {
         action();
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("数据库操作失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("数据库操作失败：%1").arg(e.driverText()));
     } catch (const std::exception& e) {
-        shell::ModalRunner::error(this,
+        frame::ModalRunner::error(this,
                                   QStringLiteral("操作失败：%1").arg(QString::fromUtf8(e.what())));
     }
 }
@@ -569,7 +569,7 @@ bool DocumentWindow::takeLockOnShow() {
     try {
         m_lock = shell::ModuleLock::take(m_ctx, m_kind.lockName, &probe);
     } catch (const store::DbError& e) {
-        shell::ModalRunner::error(this, QStringLiteral("数据库操作失败：%1").arg(e.driverText()));
+        frame::ModalRunner::error(this, QStringLiteral("数据库操作失败：%1").arg(e.driverText()));
         return false;
     }
     if (m_lock)
@@ -595,7 +595,7 @@ void DocumentWindow::showEvent(QShowEvent* event) {
         m_session->open();
     } catch (const std::exception& e) {
         const auto* db = dynamic_cast<const store::DbError*>(&e);
-        shell::ModalRunner::error(this,
+        frame::ModalRunner::error(this,
                                   QStringLiteral("单据读取失败：%1")
                                       .arg(db ? db->driverText() : QString::fromUtf8(e.what())));
         QTimer::singleShot(0, this, &QWidget::close);
@@ -720,7 +720,7 @@ void DocumentWindow::printDocument() {
         return;
     const QString target = frame::printNow(report());
     if (target.isEmpty()) {
-        shell::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
+        frame::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
         return;
     }
     statusBar->showMessage(QStringLiteral("  已打印到 %1").arg(QDir::toNativeSeparators(target)),
@@ -850,7 +850,7 @@ void DocumentWindow::locateDocument() {
         input.setInputMode(QInputDialog::TextInput);
         input.setOkButtonText(QStringLiteral("确定"));
         input.setCancelButtonText(QStringLiteral("取消"));
-        if (shell::ModalRunner::exec(&input) != QDialog::Accepted)
+        if (frame::ModalRunner::exec(&input) != QDialog::Accepted)
             return;
         const QString number = input.textValue().trimmed();
         if (number.isEmpty())

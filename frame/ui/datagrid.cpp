@@ -1,7 +1,7 @@
 #include "frame/ui/datagrid.h"
 
+#include "frame/ui/modal.h"
 #include "frame/ui/tflm.h"
-#include "shell/modal.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -270,7 +270,7 @@ QStringList DataGrid::footerTexts() const {
 
 void DataGrid::chooseColumns() {
     TFlm chooser(this, window());
-    if (shell::ModalRunner::exec(&chooser) == QDialog::Accepted)
+    if (frame::ModalRunner::exec(&chooser) == QDialog::Accepted)
         chooser.applyToGrid();
 }
 

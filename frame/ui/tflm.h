@@ -1,7 +1,7 @@
 #pragma once
 // The column chooser "设置栏目": a check list of every column of a grid, in the grid's order,
 // each ticked when the column is shown. 确定 shows each column whose item is ticked and hides
-// the others; 取消 changes nothing. Run it through shell::ModalRunner::exec (DataGrid's
+// the others; 取消 changes nothing. Run it through frame::ModalRunner::exec (DataGrid's
 // chooseColumns does).
 
 #include <QDialog>

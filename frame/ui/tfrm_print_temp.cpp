@@ -1,7 +1,7 @@
 #include "frame/ui/tfrm_print_temp.h"
 #include "frame/ui/placement.h"
 
-#include "shell/modal.h"
+#include "frame/ui/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -324,7 +324,7 @@ void TFrm_Print_temp::TB_PRINTSETUPClick() {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         // No printer: say so; the setup dialog still opens so that the pages can go to a
         // PDF file instead.
-        shell::ModalRunner::error(this, QStringLiteral("没有找到或系统没有安装默认打印机!"));
+        frame::ModalRunner::error(this, QStringLiteral("没有找到或系统没有安装默认打印机!"));
     }
     QPrintDialog dialog(m_printer.get(), this);
     dialog.setObjectName(QStringLiteral("printSetup"));
@@ -338,7 +338,7 @@ void TFrm_Print_temp::TB_PRINTSETUPClick() {
         if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel))
             cancel->setText(QStringLiteral("取消"));
     }
-    if (shell::ModalRunner::exec(&dialog) != QDialog::Accepted)
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
         return;
     frame::preparePrinter(*m_printer, m_docName);
     QRP_print->updatePreview();
@@ -352,14 +352,14 @@ void TFrm_Print_temp::TB_PRINTClick() {
     box.setObjectName(QStringLiteral("printConfirm"));
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
-    if (shell::ModalRunner::exec(&box) != QMessageBox::Ok)
+    if (frame::ModalRunner::exec(&box) != QMessageBox::Ok)
         return;
     TB_PRINT->setEnabled(false);
     frame::preparePrinter(*m_printer, m_docName);
     const int printed = m_render ? m_render(m_printer.get()) : 0;
     TB_PRINT->setEnabled(true);
     if (printed == 0) {
-        shell::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
+        frame::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
         return;
     }
     if (m_printer->outputFormat() == QPrinter::PdfFormat)

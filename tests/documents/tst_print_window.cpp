@@ -3,8 +3,8 @@
 
 #include "documents/ui/documentreport.h"
 #include "frame/ui/bandreport.h"
+#include "frame/ui/modal.h"
 #include "frame/ui/tfrm_print_temp.h"
-#include "shell/modal.h"
 #include "tests/support/dialogs.h"
 
 #include <QAction>

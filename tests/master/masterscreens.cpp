@@ -1,6 +1,7 @@
 // Saves pictures of the master windows and pickers on a copy of the demo account set, for
 // looking at them: master_screens <folder>. Not a test; run it under Xvfb.
 
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
@@ -9,7 +10,6 @@
 #include "master/registration.h"
 #include "master/tfckdab.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/navigator.h"
 #include "shell/tdm.h"
 #include "tests/support/fixture.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     QString browserShot;
     QString browserCategory;
     std::function<int(QDialog*)> other;
-    shell::ScopedModalScript scoped([&](QDialog* d) -> int {
+    frame::ScopedModalScript scoped([&](QDialog* d) -> int {
         if (auto* b = qobject_cast<master::CategoryBrowser*>(d)) {
             b->selectCategory(browserCategory);
             save(b, browserShot);

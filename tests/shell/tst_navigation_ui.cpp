@@ -2,8 +2,8 @@
 // through the registry, module locks tied to the windows, pop-up menus, and the lock clearing
 // functions.
 
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "shell/navigator.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"

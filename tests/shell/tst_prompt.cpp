@@ -1,8 +1,8 @@
 // The prompt window: keys, buttons, texts kept between prompts, position; how a window shows
 // the result of a core action.
 
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 #include "tests/support/dialogs.h"
 
 #include <QLabel>
@@ -40,7 +40,7 @@ void PromptTest::keysAndButtons_data() {
 void PromptTest::keysAndButtons() {
     QFETCH(QString, press);
     QFETCH(int, answer);
-    shell::ScopedModalScript script([&](QDialog* d) {
+    frame::ScopedModalScript script([&](QDialog* d) {
         auto* prompt = qobject_cast<TjsF*>(d);
         if (press == QLatin1String("esc"))
             QTest::keyClick(prompt, Qt::Key_Escape);
@@ -56,7 +56,8 @@ void PromptTest::keysAndButtons() {
             QTest::keyClicks(prompt, press);
         return d->result();
     });
-    QCOMPARE(TjsF::instance()->ask(QStringLiteral("KVZ商务提示！"), QString(), QStringLiteral("确定要作废吗?")),
+    QCOMPARE(TjsF::instance()->ask(QStringLiteral("KVZ商务提示！"), QString(),
+                                   QStringLiteral("确定要作废吗?")),
              answer);
     QCOMPARE(shell::ask(QStringLiteral("KVZ商务提示！"), QString(), QStringLiteral("再问一次")),
              answer == TjsF::OK);
@@ -65,7 +66,8 @@ void PromptTest::keysAndButtons() {
 void PromptTest::detailLineKeptUntilCleared() {
     testsupport::DialogScript script;
     TjsF* prompt = TjsF::instance();
-    prompt->ask(QStringLiteral("警告！"), QStringLiteral("注意：缺少单据号!"), QStringLiteral("必须要有单据号？"));
+    prompt->ask(QStringLiteral("警告！"), QStringLiteral("注意：缺少单据号!"),
+                QStringLiteral("必须要有单据号？"));
     // A caller that sets only the main line shows the previous detail line again.
     prompt->setMainLine(QStringLiteral("第二条"));
     prompt->ask();
@@ -97,9 +99,12 @@ void PromptTest::fixedContentAndPosition() {
 void PromptTest::scriptRecordsPrompts() {
     testsupport::DialogScript script;
     script.answer(TjsF::Cancel);
-    QVERIFY(!shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"), QStringLiteral("确定结算吗?")));
-    QVERIFY(shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"), QStringLiteral("确定结算吗?")));
-    QCOMPARE(script.mainLines(), (QStringList{QStringLiteral("确定结算吗?"), QStringLiteral("确定结算吗?")}));
+    QVERIFY(!shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"),
+                        QStringLiteral("确定结算吗?")));
+    QVERIFY(shell::ask(QStringLiteral("结算确认！"), QStringLiteral("金额"),
+                       QStringLiteral("确定结算吗?")));
+    QCOMPARE(script.mainLines(),
+             (QStringList{QStringLiteral("确定结算吗?"), QStringLiteral("确定结算吗?")}));
     QVERIFY(script.unexpected().isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #include "tests/support/dialogs.h"
 
+#include "frame/ui/modal.h"
 #include "shell/jsf.h"
-#include "shell/modal.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -9,10 +9,12 @@
 namespace testsupport {
 
 DialogScript::DialogScript() {
-    shell::ModalRunner::setScript([this](QDialog* d) { return run(d); });
+    frame::ModalRunner::setScript([this](QDialog* d) { return run(d); });
 }
 
-DialogScript::~DialogScript() { shell::ModalRunner::clearScript(); }
+DialogScript::~DialogScript() {
+    frame::ModalRunner::clearScript();
+}
 
 DialogScript& DialogScript::answer(int result) {
     m_answers << result;
@@ -47,7 +49,8 @@ int DialogScript::run(QDialog* dialog) {
     const QString name = dialog->objectName();
     m_shown << name;
     if (auto* prompt = qobject_cast<TjsF*>(dialog)) {
-        m_prompts << PromptRecord{name, prompt->windowTitle(), prompt->detailLine(), prompt->mainLine()};
+        m_prompts << PromptRecord{name, prompt->windowTitle(), prompt->detailLine(),
+                                  prompt->mainLine()};
         return m_answers.isEmpty() ? int(TjsF::OK) : m_answers.takeFirst();
     }
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {

@@ -1,10 +1,10 @@
-#include "shell/modal.h"
+#include "frame/ui/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 
-namespace shell {
+namespace frame {
 namespace {
 ModalRunner::Script& currentScript() {
     static ModalRunner::Script script;
@@ -27,9 +27,15 @@ int ModalRunner::exec(QDialog* dialog) {
     return dialog->exec();
 }
 
-void ModalRunner::setScript(Script script) { currentScript() = std::move(script); }
-void ModalRunner::clearScript() { currentScript() = nullptr; }
-bool ModalRunner::scripted() { return bool(currentScript()); }
+void ModalRunner::setScript(Script script) {
+    currentScript() = std::move(script);
+}
+void ModalRunner::clearScript() {
+    currentScript() = nullptr;
+}
+bool ModalRunner::scripted() {
+    return bool(currentScript());
+}
 
 void ModalRunner::error(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
@@ -38,4 +44,4 @@ void ModalRunner::error(QWidget* parent, const QString& text) {
     exec(&box);
 }
 
-} // namespace shell
+} // namespace frame

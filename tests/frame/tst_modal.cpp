@@ -1,6 +1,6 @@
 // The modal seam hands every dialog to the test's script instead of running an event loop.
 
-#include "shell/modal.h"
+#include "frame/ui/modal.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -20,12 +20,12 @@ void ModalTest::scriptAnswersAndReads() {
     auto* edit = new QLineEdit(&dialog);
     edit->setObjectName(QStringLiteral("Edit1"));
     QStringList seen;
-    shell::ScopedModalScript script([&](QDialog* d) {
+    frame::ScopedModalScript script([&](QDialog* d) {
         seen << d->objectName();
         d->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("已填"));
         return int(QDialog::Accepted);
     });
-    QCOMPARE(shell::ModalRunner::exec(&dialog), int(QDialog::Accepted));
+    QCOMPARE(frame::ModalRunner::exec(&dialog), int(QDialog::Accepted));
     QCOMPARE(seen, QStringList{QStringLiteral("Tsample")});
     QCOMPARE(edit->text(), QStringLiteral("已填"));
     QVERIFY(!dialog.isVisible());
@@ -34,16 +34,16 @@ void ModalTest::scriptAnswersAndReads() {
 void ModalTest::errorBoxGoesThroughSeam() {
     QString text;
     {
-        shell::ScopedModalScript script([&](QDialog* d) {
+        frame::ScopedModalScript script([&](QDialog* d) {
             auto* box = qobject_cast<QMessageBox*>(d);
             if (box)
                 text = box->text();
             return int(QMessageBox::Ok);
         });
-        shell::ModalRunner::error(nullptr, QStringLiteral("单据保存失败!"));
+        frame::ModalRunner::error(nullptr, QStringLiteral("单据保存失败!"));
     }
     QCOMPARE(text, QStringLiteral("单据保存失败!"));
-    QVERIFY(!shell::ModalRunner::scripted());
+    QVERIFY(!frame::ModalRunner::scripted());
 }
 
 QTEST_MAIN(ModalTest)

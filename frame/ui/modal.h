@@ -12,7 +12,7 @@
 class QDialog;
 class QWidget;
 
-namespace shell {
+namespace frame {
 
 class ModalRunner {
 public:
@@ -35,10 +35,12 @@ public:
 // Installs a script for the lifetime of the object (tests).
 class ScopedModalScript {
 public:
-    explicit ScopedModalScript(ModalRunner::Script script) { ModalRunner::setScript(std::move(script)); }
+    explicit ScopedModalScript(ModalRunner::Script script) {
+        ModalRunner::setScript(std::move(script));
+    }
     ~ScopedModalScript() { ModalRunner::clearScript(); }
     ScopedModalScript(const ScopedModalScript&) = delete;
     ScopedModalScript& operator=(const ScopedModalScript&) = delete;
 };
 
-} // namespace shell
+} // namespace frame
