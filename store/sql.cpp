@@ -1,24 +1,27 @@
 #include "store/sql.h"
 
+#include "store/dialect.h"
+
 #include <QSqlError>
 
 namespace store {
 
-DbError::DbError(const QString& statement, const QString& driverText)
+DbError::DbError(const QString& statement, const QString& driverText, const QString& nativeCode)
     : std::runtime_error((driverText + QStringLiteral(" [") + statement + QStringLiteral("]"))
                              .toStdString()),
-      m_statement(statement), m_driverText(driverText) {}
+      m_statement(statement), m_driverText(driverText), m_nativeCode(nativeCode) {}
 
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw DbError(sql, query.lastError().text());
+        throw DbError(sql, query.lastError().text(), query.lastError().nativeErrorCode());
     return query;
 }
 
 void execPrepared(QSqlQuery& query) {
     if (!query.exec())
-        throw DbError(query.lastQuery(), query.lastError().text());
+        throw DbError(query.lastQuery(), query.lastError().text(),
+                      query.lastError().nativeErrorCode());
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
@@ -36,8 +39,9 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw DbError(QStringLiteral("BEGIN IMMEDIATE"), query.lastError().text());
+    const QString begin = Dialect::of(m_db).beginWrite();
+    if (!query.exec(begin))
+        throw DbError(begin, query.lastError().text(), query.lastError().nativeErrorCode());
 }
 
 UnitOfWork::~UnitOfWork() {
@@ -50,7 +54,8 @@ UnitOfWork::~UnitOfWork() {
 void UnitOfWork::commit() {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("COMMIT")))
-        throw DbError(QStringLiteral("COMMIT"), query.lastError().text());
+        throw DbError(QStringLiteral("COMMIT"), query.lastError().text(),
+                      query.lastError().nativeErrorCode());
     m_done = true;
 }
 
