@@ -16,6 +16,7 @@
 
 #include "documents/session.h"
 #include "period/rebuild.h"
+#include "store/dialect.h"
 #include "store/logincontext.h"
 #include "store/paths.h"
 #include "store/sql.h"
@@ -104,13 +105,17 @@ void rawSave(const QSqlDatabase& db, const Masters& m, const QString& number, in
     QSqlQuery line = store::prepare(
         db, QStringLiteral("INSERT INTO rukud (RKDID, HID, SPID, CKID, SL, JG, JE, LX, KJQJ, ZT) "
                            "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 0)"));
+    const store::Dialect& dialect = store::Dialect::of(db);
     QSqlQuery stock = store::prepare(
-        db, QStringLiteral("INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?) "
-                           "ON CONFLICT(ckid, spid) DO UPDATE SET kcs=kcs+excluded.kcs"));
+        db,
+        dialect.upsert(QStringLiteral("KuCun"),
+                       {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
+                       {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
+    const QStringList pair{QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")};
     QSqlQuery ledger = store::prepare(
-        db, QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje) VALUES (?, ?, ?, ?, ?) "
-                           "ON CONFLICT(kjqj, ckid, spid) DO UPDATE SET rksl=rksl+excluded.rksl, "
-                           "rkje=rkje+excluded.rkje"));
+        db, dialect.upsert(QStringLiteral("jxc"),
+                           pair + QStringList{QStringLiteral("rksl"), QStringLiteral("rkje")}, pair,
+                           {QStringLiteral("rksl"), QStringLiteral("rkje")}));
     for (int i = 0; i < kLines; ++i) {
         const QString spid = m.products.at(i % m.products.size());
         const double sl = 1 + i % 7;

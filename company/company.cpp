@@ -1,6 +1,7 @@
 #include "company/company.h"
 
 #include "store/accountset.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -29,15 +30,6 @@ QDate withYear(const QDate& date, int year) {
     return QDate(year, date.month(), qMin(date.day(), first.daysInMonth()));
 }
 
-// The file behind the main database of a connection.
-QString mainFile(const QSqlDatabase& db) {
-    QSqlQuery q = store::exec(db, QStringLiteral("PRAGMA database_list"));
-    while (q.next())
-        if (q.value(1).toString() == QLatin1String("main"))
-            return q.value(2).toString();
-    return QString();
-}
-
 bool sameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
@@ -45,12 +37,8 @@ bool sameFile(const QString& a, const QString& b) {
 }
 
 QSet<QString> columnsOf(const QSqlDatabase& db, const QString& table) {
-    QSet<QString> out;
-    QSqlQuery q =
-        store::exec(db, QStringLiteral("SELECT lower(name) FROM pragma_table_info(?)"), {table});
-    while (q.next())
-        out.insert(q.value(0).toString());
-    return out;
+    const QStringList columns = store::Dialect::of(db).columnsOf(db, table);
+    return QSet<QString>(columns.cbegin(), columns.cend());
 }
 
 QAtomicInt sourceCounter;
@@ -265,7 +253,7 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
                                   const QString& loggedInUserName) {
     const QString name = QFileInfo(sourcePath).fileName();
     try {
-        if (sameFile(sourcePath, mainFile(db)))
+        if (sameFile(sourcePath, store::Dialect::of(db).mainFile(db)))
             return failure(
                 QStringLiteral("所选文件“%1”就是当前帐套，不能从它提取档案资料。").arg(name));
     } catch (const store::DbError& e) {
@@ -331,8 +319,14 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
             QSqlQuery insert = store::prepare(
                 db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(quoted, names.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
-            QSqlQuery rows = store::exec(src, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                                  .arg(selected.join(QLatin1Char(',')), quoted));
+            // In the source's order, so that the rows keep it here.
+            QStringList key;
+            for (const QString& k : table->primaryKey)
+                key << store::quoteIdent(k);
+            QSqlQuery rows =
+                store::exec(src, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                     .arg(selected.join(QLatin1Char(',')), quoted,
+                                          store::Dialect::of(src).insertionOrder(key)));
             while (rows.next()) {
                 for (int i = 0; i < selected.size(); ++i)
                     insert.addBindValue(rows.value(i));

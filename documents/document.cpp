@@ -1,5 +1,6 @@
 #include "documents/document.h"
 
+#include "frame/core/money.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -238,7 +239,8 @@ QString companyName(const QSqlDatabase& db) {
 }
 
 QString digitText(double value) {
-    QString text = QString::asprintf("%.2f", value);
+    // Two decimals rounded at the fen as amounts are (1.005 -> "101").
+    QString text = frame::money::text(value);
     const bool negative = text.startsWith(QLatin1Char('-'));
     if (negative)
         text.remove(0, 1);

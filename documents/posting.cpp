@@ -3,6 +3,8 @@
 #include "documents/numbering.h"
 #include "documents/stockledger.h"
 
+#include "frame/core/money.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -14,12 +16,6 @@ namespace {
 
 // How many times a new document's save is tried again after its number was taken.
 constexpr int kNumberAttempts = 5;
-
-bool isUniqueViolation(const store::DbError& e) {
-    const QString text = e.driverText();
-    return text.contains(QStringLiteral("UNIQUE constraint failed"), Qt::CaseInsensitive) ||
-           text.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
-}
 
 // A stored document may still be changed by 修改/保存 and 作废: open and not settled.
 bool isOpen(const Document& doc) {
@@ -36,10 +32,10 @@ frame::Prompt shortPrepaidPrompt() {
             true};
 }
 
-// Prepaid money covers the total; amounts are sums of doubles, so a difference far below a
-// cent is not a shortfall.
+// Prepaid money covers the total unless it is short of it at the fen (frame/core/money.h):
+// amounts are sums of doubles, so a difference below half a fen is not a shortfall.
 bool prepaidCovers(double prepaid, double total) {
-    return prepaid + 1e-6 >= total;
+    return !frame::money::less(prepaid, total);
 }
 
 void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& h) {
@@ -303,7 +299,8 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                                 {order});
             uow.commit();
         } catch (const store::DbError& e) {
-            if (!work.stored && isUniqueViolation(e) && attempt + 1 < kNumberAttempts)
+            if (!work.stored && store::Dialect::of(db).isUniqueViolation(e) &&
+                attempt + 1 < kNumberAttempts)
                 continue;
             result.result = frame::Result::failed(kind.saveError, e.driverText());
             return result;

@@ -1,5 +1,6 @@
 #include "documents/stockledger.h"
 
+#include "store/dialect.h"
 #include "store/sql.h"
 
 #include <QSqlQuery>
@@ -19,8 +20,10 @@ void postStock(const QSqlDatabase& db, const StockRule& rule, const DocumentHead
     if (rule.stock.isEmpty() || lines.isEmpty())
         return;
     QSqlQuery q = store::prepare(
-        db, QStringLiteral("INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?) "
-                           "ON CONFLICT(ckid, spid) DO UPDATE SET kcs=kcs+excluded.kcs"));
+        db, store::Dialect::of(db).upsert(
+                QStringLiteral("KuCun"),
+                {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
+                {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
     for (const DocumentLine& line : lines) {
         for (const StockMove& move : rule.stock) {
             q.bindValue(0, warehouseOf(move.warehouse, header));
@@ -40,12 +43,12 @@ void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHea
         const QString je = ledgerAmountColumn(move.columns);
         if (sl.isEmpty())
             continue;
+        const QStringList pair{QStringLiteral("kjqj"), QStringLiteral("ckid"),
+                               QStringLiteral("spid")};
         QSqlQuery q = store::prepare(
             db, rule.ledgerInsertsRows
-                    ? QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, %1, %2) VALUES (?, ?, ?, "
-                                     "?, ?) ON CONFLICT(kjqj, ckid, spid) DO UPDATE SET "
-                                     "%1=%1+excluded.%1, %2=%2+excluded.%2")
-                          .arg(sl, je)
+                    ? store::Dialect::of(db).upsert(QStringLiteral("jxc"),
+                                                    pair + QStringList{sl, je}, pair, {sl, je})
                     : QStringLiteral("UPDATE jxc SET %1=%1+?, %2=%2+? WHERE kjqj=? AND ckid=? "
                                      "AND spid=?")
                           .arg(sl, je));

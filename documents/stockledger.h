@@ -6,12 +6,12 @@
 // caller runs them inside the one store::UnitOfWork of the user's action, so that stock,
 // ledger, balances and the document change together or not at all.
 //
-// Both stores are written with an upsert on their unique key, a single statement that adds
-// to the row or creates it:
+// Both stores are written with an upsert on their unique key (store::Dialect::upsert), a
+// single statement that adds to the row or creates it:
 //   INSERT INTO KuCun (ckid, spid, kcs) VALUES (?, ?, ?)
-//     ON CONFLICT(ckid, spid) DO UPDATE SET kcs = kcs + excluded.kcs
+//     ON CONFLICT (ckid, spid) DO UPDATE SET kcs = KuCun.kcs + excluded.kcs
 //   INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje) VALUES (?, ?, ?, ?, ?)
-//     ON CONFLICT(kjqj, ckid, spid) DO UPDATE SET rksl = rksl + excluded.rksl, ...
+//     ON CONFLICT (kjqj, ckid, spid) DO UPDATE SET rksl = jxc.rksl + excluded.rksl, ...
 // so two workstations posting the same pair at the same moment can neither create a second
 // row nor lose an addition. Taking stock out of a pair that has no row creates the row with
 // the negative quantity: KuCun then still equals the sum of the non-void lines (a rebuild

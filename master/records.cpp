@@ -1,5 +1,6 @@
 #include "master/records.h"
 
+#include "frame/core/money.h"
 #include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -304,6 +305,8 @@ QString formatNumber(const FieldSpec& field, const QVariant& value) {
     const double v = value.toString().toDouble(&ok);
     if (!ok)
         return value.toString();
+    if (field.decimals == 2) // prices: rounded at the fen (2.675 -> "2.68")
+        return frame::money::text(v);
     if (field.decimals >= 0)
         return QString::number(v, 'f', field.decimals);
     return QString::number(v, 'g', 15);

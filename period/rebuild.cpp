@@ -1,5 +1,6 @@
 #include "period/rebuild.h"
 
+#include "frame/core/money.h"
 #include "store/sql.h"
 
 #include <QDate>
@@ -74,6 +75,10 @@ bool LedgerValues::isZero() const {
 }
 
 bool sameAmount(double a, double b) {
+    return frame::money::equal(a, b);
+}
+
+bool sameQuantity(double a, double b) {
     const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
     return std::fabs(a - b) <= 1e-6 * scale;
 }
@@ -187,7 +192,7 @@ QStringList checkStock(const QSqlDatabase& db) {
         pairs[{q.value(0).toString(), q.value(1).toString()}].second += q.value(2).toDouble();
     QStringList differences;
     for (const auto& [key, v] : pairs)
-        if (!sameAmount(v.first, v.second))
+        if (!sameQuantity(v.first, v.second))
             differences << QStringLiteral("现存量不符：仓库 %1，商品 %2，应为 %3，实为 %4")
                                .arg(key.first, key.second, number(v.first), number(v.second));
     return differences;
@@ -238,7 +243,9 @@ QStringList checkLedger(const QSqlDatabase& db, int period) {
     QStringList differences;
     for (const auto& [key, v] : pairs)
         for (int i = 0; i < 10; ++i)
-            if (!sameAmount(v.first.*kFields[i], v.second.*kFields[i]))
+            // Quantity and amount columns alternate: qcsl, qcje, rksl, rkje, ...
+            if (i % 2 == 0 ? !sameQuantity(v.first.*kFields[i], v.second.*kFields[i])
+                           : !sameAmount(v.first.*kFields[i], v.second.*kFields[i]))
                 differences << QStringLiteral("第 %1 期购销调存表不符：仓库 %2，商品 %3，%4 应为 "
                                               "%5，实为 %6")
                                    .arg(QString::number(period), key.first, key.second, columns[i],

@@ -39,8 +39,10 @@
 //
 // The check functions compare the stored stores with the expected values and return one
 // readable line per difference (an empty list means consistent). A missing row counts as
-// all zeros; two numbers are equal when they differ by at most 1e-6 of the larger of 1 and
-// their magnitudes, since the running totals add doubles in another order than the SQL sums.
+// all zeros. The running totals add doubles in another order than the SQL sums, so two
+// amounts are equal at the fen (frame/core/money.h: they differ by less than half a fen),
+// and two quantities when they differ by at most 1e-6 of the larger of 1 and their
+// magnitudes.
 //
 // Every function reads only, binds every value and throws store::DbError on a database error.
 
@@ -107,7 +109,9 @@ QStringList checkLedger(const QSqlDatabase& db, int period);
 // current one).
 QStringList checkLedgers(const QSqlDatabase& db);
 
-// True when a and b are equal within the tolerance described above.
+// True when the amounts a and b are equal at the fen (frame::money::equal).
 bool sameAmount(double a, double b);
+// True when the quantities a and b are equal within the tolerance described above.
+bool sameQuantity(double a, double b);
 
 } // namespace period

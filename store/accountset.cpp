@@ -99,6 +99,23 @@ void configureConnection(const QSqlDatabase& db) {
     exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
 }
 
+void prepareNewFile(const QSqlDatabase& db) {
+    exec(db, QStringLiteral("PRAGMA page_size=4096"));
+    exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+void setBulkLoading(const QSqlDatabase& db, bool on) {
+    if (on) {
+        exec(db, QStringLiteral("PRAGMA journal_mode=OFF"));
+        exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
+        exec(db, QStringLiteral("PRAGMA cache_size=-262144"));
+        exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
+    } else {
+        exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+}
+
 QString missingTables(const QSqlDatabase& db) {
     QSet<QString> present;
     QSqlQuery q =

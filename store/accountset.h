@@ -24,6 +24,15 @@ QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, 
 // full sync, busy timeout). Writes nothing to the file.
 void configureConnection(const QSqlDatabase& db);
 
+// Lays out a new, empty account-set file before its first table: 4096-byte pages and the
+// rollback journal.
+void prepareNewFile(const QSqlDatabase& db);
+
+// Bulk loading of a file that nothing else uses yet (the demo generator fills a temporary
+// file): on, no journal, no waiting for the disk and a large cache; off, the journal and
+// the full sync of configureConnection again.
+void setBulkLoading(const QSqlDatabase& db, bool on);
+
 // Creates every table and index in the empty database `db` and stamps the format marker.
 void createSchema(const QSqlDatabase& db);
 

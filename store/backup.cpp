@@ -1,5 +1,6 @@
 #include "store/backup.h"
 
+#include "store/dialect.h"
 #include "store/schema.h"
 
 #include <QAtomicInt>
@@ -227,8 +228,9 @@ public:
     const QString& error() const { return m_error; }
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
 
-    // Runs `sql`; false with the driver's text in *error.
-    bool run(const QString& sql, QString* error) {
+    // Runs `sql`; false with the driver's text in *error and its native error code in
+    // *nativeCode.
+    bool run(const QString& sql, QString* error, QString* nativeCode = nullptr) {
         QSqlQuery q(db());
         if (q.exec(sql)) {
             while (q.next()) {
@@ -237,6 +239,8 @@ public:
         }
         if (error)
             *error = q.lastError().text();
+        if (nativeCode)
+            *nativeCode = q.lastError().nativeErrorCode();
         return false;
     }
 
@@ -355,10 +359,10 @@ bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath,
     std::unique_ptr<OwnConnection> guard;
     if (QFileInfo::exists(accountSetPath)) {
         guard = std::make_unique<OwnConnection>(accountSetPath);
-        QString driverText;
-        if (guard->isOpen() && !guard->run(QStringLiteral("BEGIN EXCLUSIVE"), &driverText)) {
-            const bool busy = driverText.contains(QStringLiteral("locked"), Qt::CaseInsensitive);
-            if (busy) {
+        QString nativeCode;
+        if (guard->isOpen() &&
+            !guard->run(QStringLiteral("BEGIN EXCLUSIVE"), nullptr, &nativeCode)) {
+            if (Dialect::forDriver(QStringLiteral("QSQLITE")).isBusy(nativeCode)) {
                 out.cancelWriting();
                 return fail(QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
                                            "当前帐套后再恢复。"));

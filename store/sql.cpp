@@ -1,27 +1,29 @@
 #include "store/sql.h"
 
 #include "store/changes.h"
+#include "store/dialect.h"
 
 #include <QSqlError>
 
 namespace store {
 
-DbError::DbError(const QString& statement, const QString& driverText)
-    : std::runtime_error((driverText + QStringLiteral(" [") + statement + QStringLiteral("]"))
-                             .toStdString()),
-      m_statement(statement), m_driverText(driverText) {}
+DbError::DbError(const QString& statement, const QString& driverText, const QString& nativeCode)
+    : std::runtime_error(
+          (driverText + QStringLiteral(" [") + statement + QStringLiteral("]")).toStdString()),
+      m_statement(statement), m_driverText(driverText), m_nativeCode(nativeCode) {}
 
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw DbError(sql, query.lastError().text());
+        throw DbError(sql, query.lastError().text(), query.lastError().nativeErrorCode());
     rememberConnection(db, sql);
     return query;
 }
 
 void execPrepared(QSqlQuery& query) {
     if (!query.exec())
-        throw DbError(query.lastQuery(), query.lastError().text());
+        throw DbError(query.lastQuery(), query.lastError().text(),
+                      query.lastError().nativeErrorCode());
     recordWrite(query);
 }
 
@@ -40,8 +42,9 @@ QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        throw DbError(QStringLiteral("BEGIN IMMEDIATE"), query.lastError().text());
+    const QString begin = Dialect::of(m_db).beginWrite();
+    if (!query.exec(begin))
+        throw DbError(begin, query.lastError().text(), query.lastError().nativeErrorCode());
     beginRecording(this, m_db);
 }
 
@@ -56,7 +59,8 @@ UnitOfWork::~UnitOfWork() {
 void UnitOfWork::commit() {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("COMMIT")))
-        throw DbError(QStringLiteral("COMMIT"), query.lastError().text());
+        throw DbError(QStringLiteral("COMMIT"), query.lastError().text(),
+                      query.lastError().nativeErrorCode());
     m_done = true;
     endRecording(this, m_db);
     notifyChanges(m_db.connectionName(), m_touched);

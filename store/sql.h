@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers around QtSql: every statement is prepared, every value bound, and every
-// failure raised as a DbError that carries the statement and the driver's message.
+// failure raised as a DbError that carries the statement, the driver's message and its
+// native error code.
 
 #include <QSet>
 #include <QSqlDatabase>
@@ -13,13 +14,18 @@ namespace store {
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& statement, const QString& driverText);
+    DbError(const QString& statement, const QString& driverText,
+            const QString& nativeCode = QString());
     const QString& statement() const { return m_statement; }
     const QString& driverText() const { return m_driverText; }
+    // QSqlError::nativeErrorCode(): what failed, for the engine's dialect to recognise
+    // (store::Dialect::isUniqueViolation, isBusy). Never match driverText() instead.
+    const QString& nativeCode() const { return m_nativeCode; }
 
 private:
     QString m_statement;
     QString m_driverText;
+    QString m_nativeCode;
 };
 
 // Prepares `sql`, binds `values` positionally ("?" placeholders) and executes it.
@@ -35,8 +41,9 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
-// One database transaction for one user action. The constructor begins it (BEGIN IMMEDIATE,
-// so that the write lock is taken at once and the busy timeout applies); commit() makes it
+// One database transaction for one user action. The constructor begins it with the
+// dialect's write begin (SQLite: BEGIN IMMEDIATE, so that the write lock is taken at once
+// and the busy timeout applies; see store/dialect.h); commit() makes it
 // durable; a UnitOfWork destroyed without commit() - by an early return or an exception -
 // rolls everything back.
 //

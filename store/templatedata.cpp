@@ -87,8 +87,7 @@ void buildTemplateFile(const QString& path) {
         db.setDatabaseName(work);
         if (!db.open())
             throw std::runtime_error(db.lastError().text().toStdString());
-        exec(db, QStringLiteral("PRAGMA page_size=4096"));
-        exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        prepareNewFile(db);
         {
             UnitOfWork uow(db);
             createSchema(db);

@@ -1,5 +1,7 @@
 #include "documents/ui/documentreport.h"
 
+#include "frame/core/money.h"
+
 #include <cmath>
 
 namespace documents {
@@ -53,9 +55,9 @@ frame::ReportBand captionLine(const QString& name, double height,
 } // namespace
 
 QString formatFixed2(double value) {
-    if (value == 0 || std::fabs(value) < 0.005)
-        return QStringLiteral("0.00");
-    return QString::number(value, 'f', 2);
+    // Rounded at the fen as amounts are (2.005 gives "2.01"; nothing gives "-0.00"); the
+    // quantities and prices shown beside them take the same two decimals.
+    return frame::money::text(value);
 }
 
 QString formatYuanTotal(double value) {

@@ -207,6 +207,11 @@ void TestLineModel::digitDisplay_data() {
                           << "-0.5";
     QTest::newRow("-3") << -3.0 << "-300"
                         << "-3";
+    // Rounded at the fen, also where the double lies just below the half.
+    QTest::newRow("1.005") << 1.005 << "101"
+                           << "1.005";
+    QTest::newRow("-2.675") << -2.675 << "-268"
+                            << "-2.675";
 }
 
 void TestLineModel::digitDisplay() {

@@ -408,6 +408,10 @@ void TestPosting::settle_data() {
     QTest::addColumn<bool>("accepted");
     QTest::newRow("99.99 for 100.00") << 99.99 << false;
     QTest::newRow("exactly 100.00") << 100.0 << true;
+    // Prepaid and total are compared at the fen: both show as 100.00. The tolerance before
+    // (a millionth of a yuan) refused this.
+    QTest::newRow("99.996 for 100.00") << 99.996 << true;
+    QTest::newRow("99.994 for 100.00") << 99.994 << false;
     QTest::newRow("100.00 paid in three parts") << -1.0 << true;
     QTest::newRow("more than enough") << 250.0 << true;
 }

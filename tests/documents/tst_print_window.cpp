@@ -167,8 +167,16 @@ void PrintWindowTest::formats_data() {
                                << "￥1234.50元";
     QTest::newRow("return") << -3.0 << "-3.00"
                             << "￥-3.00元";
-    QTest::newRow("rounding") << 2.005 << "2.00"
-                              << "￥2.00元";
+    // Half a fen rounds away from zero on the amount as written, although the double
+    // nearest 2.005 lies a little below the half (frame/core/money.h).
+    QTest::newRow("rounding") << 2.005 << "2.01"
+                              << "￥2.01元";
+    QTest::newRow("rounding 2.675") << 2.675 << "2.68"
+                                    << "￥2.68元";
+    QTest::newRow("rounding negative") << -0.125 << "-0.13"
+                                       << "￥-.13元";
+    QTest::newRow("below half a fen") << -0.004 << "0.00"
+                                      << "￥.00元";
 }
 
 void PrintWindowTest::formats() {

@@ -619,6 +619,9 @@ void MasterCoreTest::recordSaveAndRead() {
     QCOMPARE(formatNumber(*productKind().field(QStringLiteral("GKC")),
                           read.value(QStringLiteral("GKC"))),
              QStringLiteral("-1"));
+    // Prices are rounded at the fen, also where the double lies just below the half.
+    QCOMPARE(formatNumber(*productKind().field(QStringLiteral("XSJG")), 2.675),
+             QStringLiteral("2.68"));
     readRecord(db, productKind(), QStringLiteral("NONE"), &found);
     QVERIFY(!found);
 

@@ -363,6 +363,18 @@ void RebuildTest::checksReportDrift_data() {
         << QStringList{"供应商 S1 的未结金额不符：应为 43.3，实为 48.3"};
     QTest::newRow("customer prepaid")
         << "UPDATE KeHu SET ZSKJE=0" << QStringList{"客户 K1 的预收款不符：应为 100，实为 0"};
+    // Amounts are compared at the fen. The tolerance before, a millionth of the amount, let a
+    // balance of a thousand million yuan be off by up to a thousand yuan.
+    QTest::newRow("large amount off by a hundred yuan")
+        << "UPDATE rukudH SET totalJE=totalJE+1e9 WHERE RKDID='cgrk100001'; "
+           "UPDATE GonYinShang SET VJSJE=VJSJE+1e9+100 WHERE GYSID='S1'"
+        << QStringList{"供应商 S1 的未结金额不符：应为 1000000043.3，实为 1000000143.3"};
+    QTest::newRow("large amount off by a fen")
+        << "UPDATE KeHu SET ZSKJE=ZSKJE+1e9; UPDATE ShouKuanDh SET totalJE=totalJE+1e9+0.01"
+        << QStringList{"客户 K1 的预收款不符：应为 1000000100.01，实为 1000000100"};
+    QTest::newRow("less than half a fen is no drift")
+        << "UPDATE KeHu SET ZSKJE=ZSKJE+0.004; UPDATE jxc SET rkje=rkje-0.004"
+        << QStringList{};
     QTest::newRow("ledger movement")
         << "UPDATE jxc SET xssl=xssl-1 WHERE kjqj=1 AND spid='A'"
         << QStringList{"第 1 期购销调存表不符：仓库 01，商品 A，xssl 应为 15，实为 14",

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void backupFileOfAccountSet();
     void restoreGivesIdenticalFile();
     void restoreRepairsDamagedAccountSet();
+    void restoreRefusedWhileAnotherWorkstationWrites();
     void badBackupRefused_data();
     void badBackupRefused();
     void bytesAfterTheStreamIgnored();
@@ -192,6 +193,30 @@ void BackupTest::restoreRepairsDamagedAccountSet() {
 
     QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
     QCOMPARE(readAll(set.path()), original);
+}
+
+void BackupTest::restoreRefusedWhileAnotherWorkstationWrites() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
+    const QByteArray current = readAll(set.path());
+
+    // A workstation in the middle of a write holds the lock: the restore waits out its busy
+    // timeout, recognises the busy error by its code and replaces nothing.
+    {
+        store::UnitOfWork writing(set.db());
+        QVERIFY(!store::restoreAccountSet(file, set.path(), &error));
+        QCOMPARE(error, QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
+                                       "当前帐套后再恢复。"));
+        writing.commit();
+    }
+    QCOMPARE(readAll(set.path()), current);
+    QCOMPARE(
+        strayFiles(set.folder(), {QFileInfo(set.path()).fileName(), QStringLiteral("backup.dbk")}),
+        QStringList());
 }
 
 void BackupTest::badBackupRefused_data() {

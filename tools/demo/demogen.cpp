@@ -1,5 +1,6 @@
 #include "tools/demo/demogen.h"
 
+#include "frame/core/money.h"
 #include "store/accountset.h"
 #include "store/password.h"
 #include "store/schema.h"
@@ -70,7 +71,7 @@ private:
 };
 
 double cents(double v) {
-    return std::round(v * 100.0) / 100.0;
+    return frame::money::round(v);
 }
 
 enum class Kind {
@@ -938,7 +939,7 @@ bool Generator::purchaseInbound(const Card& card) {
         party.unsettled -= h.totalJE;
         h.zt = 4;
         ++m_summary.voided;
-    } else if (!m_large && party.prepaid >= h.totalJE && m_rnd.percent(25)) {
+    } else if (!m_large && !frame::money::less(party.prepaid, h.totalJE) && m_rnd.percent(25)) {
         // Settled at once from the document window against money paid in advance.
         party.unsettled -= h.totalJE;
         party.prepaid -= h.totalJE;
@@ -1018,7 +1019,7 @@ bool Generator::salesOutbound(const Card& card) {
         party.unsettled -= h.totalJE;
         h.zt = 4;
         ++m_summary.voided;
-    } else if (!m_large && party.prepaid >= h.totalJE && m_rnd.percent(25)) {
+    } else if (!m_large && !frame::money::less(party.prepaid, h.totalJE) && m_rnd.percent(25)) {
         party.unsettled -= h.totalJE;
         party.prepaid -= h.totalJE;
         h.zt = 1;
@@ -1266,7 +1267,8 @@ void Generator::settle(bool supplier, int party, const QString& only) {
     Party& p = (supplier ? m_suppliers : m_customers)[party];
     QSqlQuery& q = m_settleUpdate[supplier ? 0 : 1];
     for (auto it = p.open.begin(); it != p.open.end();) {
-        if (it->total > p.prepaid || (!only.isEmpty() && it->number != only)) {
+        if (frame::money::greater(it->total, p.prepaid) ||
+            (!only.isEmpty() && it->number != only)) {
             ++it;
             continue;
         }
@@ -1531,10 +1533,7 @@ Summary fill(const QString& path, const Options& options) {
         try {
             // One transaction without a journal and without waiting for the disk: the file
             // is a temporary one until the whole run has succeeded.
-            store::exec(db, QStringLiteral("PRAGMA journal_mode=OFF"));
-            store::exec(db, QStringLiteral("PRAGMA synchronous=OFF"));
-            store::exec(db, QStringLiteral("PRAGMA cache_size=-262144"));
-            store::exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
+            store::setBulkLoading(db, true);
             {
                 store::UnitOfWork uow(db);
                 const QStringList indexes =
@@ -1547,8 +1546,7 @@ Summary fill(const QString& path, const Options& options) {
                     store::exec(db, statement);
                 uow.commit();
             }
-            store::exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-            store::exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+            store::setBulkLoading(db, false);
         } catch (...) {
             db.close();
             db = QSqlDatabase();

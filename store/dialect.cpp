@@ -1,0 +1,112 @@
+#include "store/dialect.h"
+
+#include "store/sql.h"
+
+#include <QSqlQuery>
+
+namespace store {
+
+const Dialect& Dialect::forDriver(const QString& driverName) {
+    static const Dialect sqlite(Engine::SQLite);
+    static const Dialect postgres(Engine::PostgreSQL);
+    if (driverName == QLatin1String("QSQLITE"))
+        return sqlite;
+    if (driverName == QLatin1String("QPSQL"))
+        return postgres;
+    // A DbError, as for any other statement that cannot run: callers already handle it.
+    throw DbError(QString(),
+                  QStringLiteral("No SQL dialect for the database driver \"%1\"").arg(driverName));
+}
+
+const Dialect& Dialect::of(const QSqlDatabase& db) {
+    return forDriver(db.driverName());
+}
+
+QString Dialect::beginWrite() const {
+    return m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+}
+
+bool Dialect::isUniqueViolation(const QString& nativeCode) const {
+    if (m_engine == Engine::PostgreSQL)
+        return nativeCode == QLatin1String("23505");
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    // SQLITE_CONSTRAINT_UNIQUE, SQLITE_CONSTRAINT_PRIMARYKEY, SQLITE_CONSTRAINT.
+    return ok && (code == 2067 || code == 1555 || code == 19);
+}
+
+bool Dialect::isUniqueViolation(const DbError& error) const {
+    return isUniqueViolation(error.nativeCode());
+}
+
+bool Dialect::isBusy(const QString& nativeCode) const {
+    if (m_engine == Engine::PostgreSQL)
+        return nativeCode == QLatin1String("55P03");
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    // The primary code is the low byte of an extended one: SQLITE_BUSY, SQLITE_LOCKED.
+    return ok && ((code & 0xff) == 5 || (code & 0xff) == 6);
+}
+
+QString Dialect::upsert(const QString& table, const QStringList& columns, const QStringList& key,
+                        const QStringList& add, const QStringList& set) const {
+    // Both engines take the same text (PostgreSQL since 9.5, SQLite since 3.24). The old
+    // value is named by the table: a bare column name in the SET expressions would be
+    // ambiguous on PostgreSQL, which sees the excluded row there too.
+    QStringList updates;
+    for (const QString& c : add)
+        updates << QStringLiteral("%1 = %2.%1 + excluded.%1").arg(c, table);
+    for (const QString& c : set)
+        updates << QStringLiteral("%1 = excluded.%1").arg(c);
+    const QString action =
+        updates.isEmpty() ? QStringLiteral("DO NOTHING")
+                          : QStringLiteral("DO UPDATE SET ") + updates.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) %5")
+        .arg(table, columns.join(QStringLiteral(", ")),
+             QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")),
+             key.join(QStringLiteral(", ")), action);
+}
+
+QString Dialect::addDays(const QString& dateExpr, int days) const {
+    // Built by concatenation: the expression may hold anything, also a '%'.
+    const QString count = QString::number(days < 0 ? -qint64(days) : qint64(days));
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("((") + dateExpr + QStringLiteral(")::date ") +
+               (days < 0 ? QStringLiteral("- ") : QStringLiteral("+ ")) + count + QLatin1Char(')');
+    return QStringLiteral("date(") + dateExpr + QStringLiteral(", '") +
+           (days < 0 ? QLatin1Char('-') : QLatin1Char('+')) + count + QStringLiteral(" day')");
+}
+
+QStringList Dialect::columnsOf(const QSqlDatabase& db, const QString& table) const {
+    QSqlQuery q =
+        m_engine == Engine::PostgreSQL
+            ? exec(db,
+                   QStringLiteral("SELECT lower(column_name) FROM information_schema.columns "
+                                  "WHERE table_schema = current_schema() "
+                                  "AND lower(table_name) = lower(?) ORDER BY ordinal_position"),
+                   {table})
+            : exec(db, QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) ORDER BY cid"),
+                   {table});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QString Dialect::mainFile(const QSqlDatabase& db) const {
+    if (m_engine == Engine::PostgreSQL)
+        return QString();
+    QSqlQuery q = exec(db, QStringLiteral("PRAGMA database_list"));
+    while (q.next())
+        if (q.value(1).toString() == QLatin1String("main"))
+            return q.value(2).toString();
+    return QString();
+}
+
+QString Dialect::insertionOrder(const QStringList& key) const {
+    if (m_engine == Engine::SQLite)
+        return QStringLiteral("rowid");
+    return key.join(QStringLiteral(", "));
+}
+
+} // namespace store

@@ -1,0 +1,108 @@
+#pragma once
+// What differs between the database engines an account set can live on, in one place.
+//
+// An account set is an SQLite file today (driver "QSQLITE"); PostgreSQL through "QPSQL" is
+// the planned multi-workstation backend, and this class is its seam: every piece of SQL text
+// or error recognition that differs between the two engines is built or decided here, and
+// the rest of the program writes SQL that both engines run alike (standard functions,
+// unquoted names, dates as ISO text compared as text).
+// The PostgreSQL branch is written to PostgreSQL's syntax but nothing runs on it yet.
+//
+// Engine-specific code outside this class is allowed only where the code is about the
+// SQLite *file* rather than about SQL, and so has no PostgreSQL counterpart to choose:
+//  - store/accountset.cpp: checks the SQLite file header before anything opens the file,
+//    opens it through QSQLITE, sets the file and connection pragmas (journal, sync, busy
+//    timeout, application_id, user_version, page size, bulk loading) and reads
+//    sqlite_master;
+//  - store/backup.cpp: SQLite's online backup and reads of the file's pages;
+//  - store/templatedata.cpp: builds the template file (a new SQLite file, then VACUUM);
+//  - store/schema.cpp: the CREATE statements of that file (SQLite column types);
+//  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
+//    master data.
+// A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a
+// database) rather than translating them.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+class DbError;
+
+class Dialect {
+public:
+    enum class Engine { SQLite, PostgreSQL };
+
+    // The dialect of a driver name: "QSQLITE" or "QPSQL". Throws DbError for any other
+    // driver (also for an invalid connection, whose driver name is empty).
+    static const Dialect& forDriver(const QString& driverName);
+    // The dialect of a connection (its driver name).
+    static const Dialect& of(const QSqlDatabase& db);
+
+    Engine engine() const { return m_engine; }
+
+    // --- Transactions ------------------------------------------------------------------------
+
+    // The statement that begins a write transaction. SQLite: BEGIN IMMEDIATE, so the write
+    // lock is taken at once and the busy timeout applies (a deferred transaction that later
+    // upgrades to a write fails at once instead of waiting). PostgreSQL: BEGIN (row locks
+    // are taken as rows are written).
+    QString beginWrite() const;
+
+    // --- Errors, by the driver's native error code (QSqlError::nativeErrorCode()) ------------
+
+    // A unique or primary key was violated. SQLite: the extended codes 2067
+    // SQLITE_CONSTRAINT_UNIQUE and 1555 SQLITE_CONSTRAINT_PRIMARYKEY, which Qt 6.4's QSQLITE
+    // driver reports (tests/store/tst_dialect.cpp checks it; a NOT NULL violation is then
+    // 1299 and not taken for one), and the primary code 19 SQLITE_CONSTRAINT for a driver
+    // that reports primary codes only, where a unique violation cannot be told from other
+    // constraint failures. PostgreSQL: SQLSTATE 23505 unique_violation.
+    bool isUniqueViolation(const QString& nativeCode) const;
+    bool isUniqueViolation(const DbError& error) const;
+    // The database was locked by another connection and the busy timeout ran out. SQLite:
+    // 5 SQLITE_BUSY, 6 SQLITE_LOCKED and their extended codes. PostgreSQL: SQLSTATE 55P03
+    // lock_not_available.
+    bool isBusy(const QString& nativeCode) const;
+
+    // --- Statements --------------------------------------------------------------------------
+
+    // "Insert these columns; when a row with the same key columns exists, add to / set these
+    // columns instead":
+    //   INSERT INTO t (c1, c2, ...) VALUES (?, ?, ...) ON CONFLICT (key...)
+    //     DO UPDATE SET a = t.a + excluded.a, ..., s = excluded.s, ...
+    // Values are bound positionally in the order of `columns`. `key` must be a primary key
+    // or unique index of `table`; `add` and `set` are among `columns`. With neither `add`
+    // nor `set` an existing row is left as it is (DO NOTHING). Names are used as given:
+    // unquoted, as the portable SQL of the program writes them, so that both engines fold
+    // them alike; quote one that needs it (store::quoteIdent) before passing it.
+    QString upsert(const QString& table, const QStringList& columns, const QStringList& key,
+                   const QStringList& add, const QStringList& set = {}) const;
+
+    // An SQL expression for the ISO date text `dateExpr` ('yyyy-mm-dd') moved by `days`
+    // days (negative: back). SQLite: date(x, '+n day'), ISO text. PostgreSQL:
+    // (x)::date + n, a date (which compares with ISO date text and binds as one).
+    QString addDays(const QString& dateExpr, int days) const;
+
+    // --- Catalogue ---------------------------------------------------------------------------
+
+    // The column names of `table` on connection `db`, in lower case; empty when there is
+    // no such table. Throws DbError.
+    QStringList columnsOf(const QSqlDatabase& db, const QString& table) const;
+
+    // The file that holds the connection's main database (canonical or as the engine
+    // reports it); empty for an in-memory database and for a server engine, whose
+    // databases are no files. Throws DbError.
+    QString mainFile(const QSqlDatabase& db) const;
+
+    // An ORDER BY list that returns a table's rows in the order they were inserted where
+    // the engine keeps one (SQLite: rowid), else in the order of `key`, the table's
+    // primary key columns. Used to copy a table so that its rows keep their order.
+    QString insertionOrder(const QStringList& key) const;
+
+private:
+    explicit Dialect(Engine engine) : m_engine(engine) {}
+    Engine m_engine;
+};
+
+} // namespace store

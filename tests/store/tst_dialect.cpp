@@ -1,0 +1,369 @@
+// The SQL dialect: unique violations and busy locks recognised by the driver's native error
+// code, the upsert, date offsets and the write begin, run on a fresh account set; the
+// PostgreSQL texts compared as text (nothing runs on PostgreSQL yet).
+
+#include "store/dialect.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QtTest>
+
+using store::Dialect;
+using store::exec;
+using store::scalar;
+
+namespace {
+
+const Dialect& sqlite() {
+    return Dialect::forDriver(QStringLiteral("QSQLITE"));
+}
+const Dialect& postgres() {
+    return Dialect::forDriver(QStringLiteral("QPSQL"));
+}
+
+// The rows of KuCun as "ckid/spid=kcs" in key order.
+QString stockRows(const QSqlDatabase& db) {
+    QStringList rows;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT ckid, spid, kcs FROM KuCun ORDER BY ckid, spid"));
+    while (q.next())
+        rows << QStringLiteral("%1/%2=%3")
+                    .arg(q.value(0).toString(), q.value(1).toString(),
+                         QString::number(q.value(2).toDouble()));
+    return rows.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class DialectTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ofConnection();
+    void unknownDriverRefused();
+    void driverErrors_data();
+    void driverErrors();
+    void codes_data();
+    void codes();
+    void upsert_data();
+    void upsert();
+    void upsertText();
+    void addDays_data();
+    void addDays();
+    void addDaysText();
+    void writeBeginTakesLockAtOnce();
+    void catalogue();
+    void postgresTexts();
+};
+
+void DialectTest::ofConnection() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QCOMPARE(Dialect::of(set.db()).engine(), Dialect::Engine::SQLite);
+    QCOMPARE(&Dialect::of(set.db()), &sqlite());
+    QCOMPARE(postgres().engine(), Dialect::Engine::PostgreSQL);
+}
+
+void DialectTest::unknownDriverRefused() {
+    QVERIFY_THROWS_EXCEPTION(store::DbError, Dialect::forDriver(QStringLiteral("QMYSQL")));
+    // An invalid connection has no driver: its unit of work fails as a database error.
+    QVERIFY_THROWS_EXCEPTION(store::DbError, Dialect::of(QSqlDatabase()));
+    QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{QSqlDatabase()});
+}
+
+// What Qt's QSQLITE driver reports as the native code, and whether the dialect takes it for
+// a unique violation. The driver reports SQLite's extended result codes (Qt 6.4, Debian 12).
+void DialectTest::driverErrors_data() {
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("unique");
+    const QString warehouse =
+        QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('01','一库')");
+    QTest::newRow("primary key twice") << QStringList{warehouse} << warehouse << "1555" << true;
+    QTest::newRow("composite primary key twice")
+        << QStringList{QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid) VALUES (1,'01','A')")}
+        << QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (1,'01','A',2)")
+        << "1555" << true;
+    QTest::newRow("unique index twice")
+        << QStringList{QStringLiteral("CREATE UNIQUE INDEX tst_unique_name ON CHANGKU (CKMC)"),
+                       warehouse}
+        << QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('02','一库')") << "2067"
+        << true;
+    QTest::newRow("not null") << QStringList{}
+                              << QStringLiteral(
+                                     "INSERT INTO CHANGKU (CKID, CKMC) VALUES (NULL,'一库')")
+                              << "1299" << false;
+    QTest::newRow("syntax error") << QStringList{}
+                                  << QStringLiteral("INSERT INTO CHANGKU (CKID VALUES ('01')")
+                                  << "1" << false;
+    QTest::newRow("no such column")
+        << QStringList{} << QStringLiteral("SELECT nosuchcolumn FROM CHANGKU") << "1" << false;
+    // The message names the constraint, but only the code counts: a check constraint whose
+    // text says UNIQUE is no unique violation.
+    QTest::newRow("check constraint named unique")
+        << QStringList{QStringLiteral(
+               "CREATE TABLE tst_checked (a INTEGER CONSTRAINT \"UNIQUE constraint failed\" "
+               "CHECK (a > 0))")}
+        << QStringLiteral("INSERT INTO tst_checked (a) VALUES (0)") << "275" << false;
+}
+
+void DialectTest::driverErrors() {
+    QFETCH(QStringList, setup);
+    QFETCH(QString, failing);
+    QFETCH(QString, code);
+    QFETCH(bool, unique);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QSqlDatabase db = set.db();
+    for (const QString& statement : setup)
+        exec(db, statement);
+    try {
+        exec(db, failing);
+        QFAIL("no error raised");
+    } catch (const store::DbError& e) {
+        QCOMPARE(e.nativeCode(), code);
+        QCOMPARE(Dialect::of(db).isUniqueViolation(e), unique);
+        QCOMPARE(Dialect::of(db).isUniqueViolation(e.nativeCode()), unique);
+        QVERIFY(!Dialect::of(db).isBusy(e.nativeCode()));
+    }
+}
+
+void DialectTest::codes_data() {
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("unique");
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("sqlite unique") << "QSQLITE"
+                                   << "2067" << true << false;
+    QTest::newRow("sqlite primary key") << "QSQLITE"
+                                        << "1555" << true << false;
+    QTest::newRow("sqlite constraint, primary code only") << "QSQLITE"
+                                                          << "19" << true << false;
+    QTest::newRow("sqlite not null") << "QSQLITE"
+                                     << "1299" << false << false;
+    QTest::newRow("sqlite check") << "QSQLITE"
+                                  << "275" << false << false;
+    QTest::newRow("sqlite foreign key") << "QSQLITE"
+                                        << "787" << false << false;
+    QTest::newRow("sqlite error") << "QSQLITE"
+                                  << "1" << false << false;
+    QTest::newRow("sqlite busy") << "QSQLITE"
+                                 << "5" << false << true;
+    QTest::newRow("sqlite busy snapshot") << "QSQLITE"
+                                          << "517" << false << true;
+    QTest::newRow("sqlite locked") << "QSQLITE"
+                                   << "6" << false << true;
+    QTest::newRow("sqlite no code") << "QSQLITE"
+                                    << "" << false << false;
+    QTest::newRow("sqlite postgres code") << "QSQLITE"
+                                          << "23505" << false << false;
+    QTest::newRow("postgres unique") << "QPSQL"
+                                     << "23505" << true << false;
+    QTest::newRow("postgres not null") << "QPSQL"
+                                       << "23502" << false << false;
+    QTest::newRow("postgres lock not available") << "QPSQL"
+                                                 << "55P03" << false << true;
+    QTest::newRow("postgres sqlite code") << "QPSQL"
+                                          << "2067" << false << false;
+    QTest::newRow("postgres no code") << "QPSQL"
+                                      << "" << false << false;
+}
+
+void DialectTest::codes() {
+    QFETCH(QString, driver);
+    QFETCH(QString, code);
+    QFETCH(bool, unique);
+    QFETCH(bool, busy);
+    const Dialect& dialect = Dialect::forDriver(driver);
+    QCOMPARE(dialect.isUniqueViolation(code), unique);
+    QCOMPARE(
+        dialect.isUniqueViolation(store::DbError(QStringLiteral("x"), QStringLiteral("y"), code)),
+        unique);
+    QCOMPARE(dialect.isBusy(code), busy);
+}
+
+// Each write is (ckid, spid, kcs); the upsert adds kcs on a conflict of (ckid, spid).
+void DialectTest::upsert_data() {
+    QTest::addColumn<QVariantList>("writes");
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("one new row") << QVariantList{"01", "A", 3} << "01/A=3";
+    QTest::newRow("added on conflict") << QVariantList{"01", "A", 3, "01", "A", 2.5} << "01/A=5.5";
+    QTest::newRow("taken out on conflict") << QVariantList{"01", "A", 3, "01", "A", -3} << "01/A=0";
+    QTest::newRow("new row taking out") << QVariantList{"01", "A", -2} << "01/A=-2";
+    QTest::newRow("other keys are inserted")
+        << QVariantList{"01", "A", 3, "01", "B", 4, "02", "A", 5, "01", "A", 1}
+        << "01/A=4; 01/B=4; 02/A=5";
+}
+
+void DialectTest::upsert() {
+    QFETCH(QVariantList, writes);
+    QFETCH(QString, rows);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QSqlDatabase db = set.db();
+    QSqlQuery q = store::prepare(
+        db, Dialect::of(db).upsert(
+                QStringLiteral("KuCun"),
+                {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
+                {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
+    for (int i = 0; i + 2 < writes.size(); i += 3) {
+        q.bindValue(0, writes.at(i));
+        q.bindValue(1, writes.at(i + 1));
+        q.bindValue(2, writes.at(i + 2));
+        store::execPrepared(q);
+    }
+    QCOMPARE(stockRows(db), rows);
+
+    // Columns set on a conflict take the new value; with nothing to add or set, an existing
+    // row stays as it is.
+    const QString setName = Dialect::of(db).upsert(
+        QStringLiteral("CHANGKU"), {QStringLiteral("CKID"), QStringLiteral("CKMC")},
+        {QStringLiteral("CKID")}, {}, {QStringLiteral("CKMC")});
+    const QString keep = Dialect::of(db).upsert(QStringLiteral("CHANGKU"),
+                                                {QStringLiteral("CKID"), QStringLiteral("CKMC")},
+                                                {QStringLiteral("CKID")}, {});
+    exec(db, setName, {QStringLiteral("01"), QStringLiteral("一库")});
+    exec(db, setName, {QStringLiteral("01"), QStringLiteral("总仓")});
+    exec(db, keep, {QStringLiteral("01"), QStringLiteral("不变")});
+    exec(db, keep, {QStringLiteral("02"), QStringLiteral("门市")});
+    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(CKID || '=' || CKMC, ', ') FROM "
+                                       "(SELECT CKID, CKMC FROM CHANGKU ORDER BY CKID) w"))
+                 .toString(),
+             QStringLiteral("01=总仓, 02=门市"));
+}
+
+void DialectTest::upsertText() {
+    // Both engines take the same text; the old value is named by its table (PostgreSQL
+    // would find a bare name ambiguous).
+    const QString expected = QStringLiteral(
+        "INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje, memo) VALUES (?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (kjqj, ckid, spid) DO UPDATE SET rksl = jxc.rksl + excluded.rksl, "
+        "rkje = jxc.rkje + excluded.rkje, memo = excluded.memo");
+    const QStringList key{QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")};
+    const QStringList columns =
+        key + QStringList{QStringLiteral("rksl"), QStringLiteral("rkje"), QStringLiteral("memo")};
+    const QStringList add{QStringLiteral("rksl"), QStringLiteral("rkje")};
+    QCOMPARE(sqlite().upsert(QStringLiteral("jxc"), columns, key, add, {QStringLiteral("memo")}),
+             expected);
+    QCOMPARE(postgres().upsert(QStringLiteral("jxc"), columns, key, add, {QStringLiteral("memo")}),
+             expected);
+    QCOMPARE(sqlite().upsert(QStringLiteral("t"), {QStringLiteral("a")}, {QStringLiteral("a")}, {}),
+             QStringLiteral("INSERT INTO t (a) VALUES (?) ON CONFLICT (a) DO NOTHING"));
+}
+
+void DialectTest::addDays_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("within a month") << "2026-01-15" << 10 << "2026-01-25";
+    QTest::newRow("zero") << "2026-01-15" << 0 << "2026-01-15";
+    QTest::newRow("end of January") << "2026-01-31" << 1 << "2026-02-01";
+    QTest::newRow("end of a 30-day month") << "2026-04-30" << 1 << "2026-05-01";
+    QTest::newRow("end of February, common year") << "2026-02-28" << 1 << "2026-03-01";
+    QTest::newRow("to the leap day") << "2024-02-28" << 1 << "2024-02-29";
+    QTest::newRow("from the leap day") << "2024-02-29" << 1 << "2024-03-01";
+    QTest::newRow("back to the leap day") << "2024-03-01" << -1 << "2024-02-29";
+    QTest::newRow("back over February, common year") << "2026-03-01" << -1 << "2026-02-28";
+    QTest::newRow("leap day plus a year of days") << "2024-02-29" << 365 << "2025-02-28";
+    QTest::newRow("2000 is a leap year") << "2000-02-28" << 1 << "2000-02-29";
+    QTest::newRow("1900 is not") << "1900-02-28" << 1 << "1900-03-01";
+    QTest::newRow("end of year") << "2026-12-31" << 1 << "2027-01-01";
+    QTest::newRow("back over the year end") << "2027-01-01" << -1 << "2026-12-31";
+    QTest::newRow("a month back from the 31st") << "2026-03-31" << -31 << "2026-02-28";
+    QTest::newRow("day after a period's end") << "2026-06-30" << 1 << "2026-07-01";
+    QTest::newRow("many days") << "2026-01-01" << 1000 << "2028-09-27";
+}
+
+void DialectTest::addDays() {
+    QFETCH(QString, date);
+    QFETCH(int, days);
+    QFETCH(QString, expected);
+    // The table agrees with the calendar.
+    QCOMPARE(QDate::fromString(date, Qt::ISODate).addDays(days).toString(Qt::ISODate), expected);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QSqlDatabase db = set.db();
+    const Dialect& dialect = Dialect::of(db);
+    // On a bound value...
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT ") + dialect.addDays(QStringLiteral("?"), days), {date})
+            .toString(),
+        expected);
+    // ...and on a column, compared as ISO text as the program compares dates.
+    exec(db, QStringLiteral("UPDATE KJQJ SET QSRQ = ? WHERE QJ = 1"), {date});
+    QCOMPARE(scalar(db,
+                    QStringLiteral("SELECT count(*) FROM KJQJ WHERE QJ = 1 AND %1 = ?")
+                        .arg(dialect.addDays(QStringLiteral("QSRQ"), days)),
+                    {expected})
+                 .toInt(),
+             1);
+}
+
+void DialectTest::addDaysText() {
+    QCOMPARE(sqlite().addDays(QStringLiteral("a.RQ"), 1), QStringLiteral("date(a.RQ, '+1 day')"));
+    QCOMPARE(sqlite().addDays(QStringLiteral("a.RQ"), -30),
+             QStringLiteral("date(a.RQ, '-30 day')"));
+    QCOMPARE(postgres().addDays(QStringLiteral("a.RQ"), 1), QStringLiteral("((a.RQ)::date + 1)"));
+    QCOMPARE(postgres().addDays(QStringLiteral("?"), -30), QStringLiteral("((?)::date - 30)"));
+    // The expression is taken as it is, also when it holds a '%'.
+    QCOMPARE(sqlite().addDays(QStringLiteral("'%1'"), 2), QStringLiteral("date('%1', '+2 day')"));
+}
+
+void DialectTest::writeBeginTakesLockAtOnce() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    auto other = set.connect();
+    QVERIFY(other);
+    const QSqlDatabase second = other->db();
+    exec(second, QStringLiteral("PRAGMA busy_timeout=50"));
+    const Dialect& dialect = Dialect::of(set.db());
+    QCOMPARE(dialect.beginWrite(), QStringLiteral("BEGIN IMMEDIATE"));
+
+    store::UnitOfWork first(set.db());
+    // The first connection holds the write lock before it has written anything: the
+    // second one's write begin fails busy once its own short timeout has run out...
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        exec(second, dialect.beginWrite());
+        QFAIL("the second write transaction began");
+    } catch (const store::DbError& e) {
+        QVERIFY2(dialect.isBusy(e.nativeCode()), qPrintable(e.nativeCode()));
+        QVERIFY(!dialect.isUniqueViolation(e));
+    }
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{second});
+    // ...while a deferred begin, which takes no lock, would not have noticed.
+    exec(second, QStringLiteral("BEGIN"));
+    QCOMPARE(scalar(second, QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 0);
+    exec(second, QStringLiteral("ROLLBACK"));
+
+    first.commit();
+    store::UnitOfWork next(second);
+    next.commit();
+}
+
+void DialectTest::catalogue() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QSqlDatabase db = set.db();
+    const Dialect& dialect = Dialect::of(db);
+    QCOMPARE(dialect.columnsOf(db, QStringLiteral("CHANGKU")),
+             (QStringList{QStringLiteral("ckid"), QStringLiteral("ckmc"), QStringLiteral("flag")}));
+    QCOMPARE(dialect.columnsOf(db, QStringLiteral("changku")).size(), 3);
+    QVERIFY(dialect.columnsOf(db, QStringLiteral("nosuchtable")).isEmpty());
+    QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
+             QFileInfo(set.path()).canonicalFilePath());
+    QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
+}
+
+void DialectTest::postgresTexts() {
+    QCOMPARE(postgres().beginWrite(), QStringLiteral("BEGIN"));
+    QCOMPARE(postgres().insertionOrder({QStringLiteral("RKDID"), QStringLiteral("HID")}),
+             QStringLiteral("RKDID, HID"));
+}
+
+QTEST_GUILESS_MAIN(DialectTest)
+#include "tst_dialect.moc"
