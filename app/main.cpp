@@ -1,7 +1,7 @@
 // The program: splash, the long-lived windows, the login dialog, then the main window's
 // event loop.
 
-#include "company/ui/storewindows.h"
+#include "company/ui/companywindows.h"
 #include "desktop/tdesktopf.h"
 #include "desktop/tfrmmain.h"
 #include "desktop/tlogin.h"

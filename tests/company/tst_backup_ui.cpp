@@ -4,7 +4,7 @@
 
 #include "shell/jsf.h"
 
-#include "company/ui/storewindows.h"
+#include "company/ui/companywindows.h"
 #include "company/ui/tbakf.h"
 #include "desktop/tfrmmain.h"
 #include "shell/navigator.h"

@@ -2,7 +2,7 @@
 // window's timer and driven through the dialog script.
 
 #include "company/company.h"
-#include "company/ui/storewindows.h"
+#include "company/ui/companywindows.h"
 #include "company/ui/tfgsxxed.h"
 #include "company/ui/tfztqyxd.h"
 #include "desktop/tfrmmain.h"

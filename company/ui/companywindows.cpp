@@ -1,4 +1,4 @@
-#include "company/ui/storewindows.h"
+#include "company/ui/companywindows.h"
 
 #include "company/ui/tbakf.h"
 #include "company/ui/tfgsxxed.h"
