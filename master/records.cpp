@@ -1,5 +1,6 @@
 #include "master/records.h"
 
+#include "frame/core/figures.h"
 #include "frame/core/money.h"
 #include "shell/routes.h"
 #include "store/schema.h"
@@ -211,6 +212,9 @@ frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const 
             if (!ok)
                 return recordRefusal(QStringLiteral("%1%2不是有效的数字!")
                                          .arg(f.label, quoted(value.toString().trimmed())));
+            if (!frame::figures::fits(numberValue(f, value, &ok)))
+                return recordRefusal(f.label + quoted(value.toString().trimmed()) +
+                                     frame::figures::outOfRange());
             continue;
         }
         const int width = store::columnWidth(kind.recordTable, f.column);

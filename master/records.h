@@ -74,7 +74,8 @@ Record readRecord(const QSqlDatabase& db, const MasterKind& kind, const QString&
 bool recordExists(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
 
 // Checks a record before it is written: code not empty, every text within its column width
-// (the category code within the category code column), numbers parse, a category code given
+// (the category code within the category code column), numbers parse and lie within
+// ±999999999.99 (frame/core/figures.h), a category code given
 // names a category of the kind (one with sub-categories too). `insert` also refuses a code that
 // exists. Refused with main line "不能保存记录!".
 frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,

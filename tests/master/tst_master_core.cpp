@@ -640,6 +640,19 @@ void MasterCoreTest::recordChecks_data() {
         << "ywyM"
         << "12345678901" << true << "名称“12345678901”超过10个字符!";
 
+    // Numbers the sheet's boxes and the grids cannot hold are refused, not cut.
+    QTest::newRow("largest price") << "product"
+                                   << "XSJG"
+                                   << "999999999.99" << true << "";
+    QTest::newRow("price of ten digits")
+        << "product"
+        << "JG"
+        << "1234567890" << true << "采购价格“1234567890”超出可录入的范围(最大999999999.99)!";
+    QTest::newRow("negative stock threshold of ten digits")
+        << "product"
+        << "DKC"
+        << "-9999999999" << true << "最低库存“-9999999999”超出可录入的范围(最大999999999.99)!";
+
     // The category must be one of the kind's categories, at any level.
     QTest::newRow("product in a leaf category") << "product"
                                                 << "SPLID"
