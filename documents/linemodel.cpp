@@ -1,5 +1,7 @@
 #include "documents/linemodel.h"
 
+#include "frame/core/figures.h"
+
 namespace documents {
 namespace {
 
@@ -102,6 +104,20 @@ bool LineModel::setData(const QModelIndex& index, const QVariant& value, int rol
         const double number = value.toString().trimmed().isEmpty() ? 0 : value.toDouble(&ok);
         if (!ok && !value.toString().trimmed().isEmpty()) {
             m_lastError = QStringLiteral("“%1”不是有效的数值!").arg(value.toString());
+            emit entryRefused(m_lastError);
+            return false;
+        }
+        // A figure the grid cannot show is refused as typed, never cut to what fits; so is
+        // one that would make the line's amount too large.
+        QString error;
+        const DocumentLine& line = m_doc->lines.at(index.row());
+        if (!frame::figures::fits(number))
+            error = QStringLiteral("数值“%1”").arg(value.toString().trimmed()) +
+                    frame::figures::outOfRange();
+        else if (!frame::figures::fits(index.column() == Sl ? line.jg * number : number * line.sl))
+            error = QStringLiteral("金额") + frame::figures::outOfRange();
+        if (!error.isEmpty()) {
+            m_lastError = error;
             emit entryRefused(m_lastError);
             return false;
         }

@@ -12,6 +12,9 @@
 //    lastError() holds the text ("库存数量不够!") and entryRefused(text) is emitted, which
 //    the view shows in the error box. When accepted, JE = JG * SL (not rounded).
 //  - price (Jg): JE = JG * SL.
+//  - a quantity or price beyond ±999999999.99, or one that makes JE so large, is refused
+//    like a refused quantity ("数值“…”超出可录入的范围(最大999999999.99)!" or
+//    "金额超出可录入的范围(最大999999999.99)!"); the line keeps its values.
 //  - every change of a line, adding and deleting a line recompute the header's totalSL and
 //    totalJE as the sums over the lines (totalsChanged is emitted).
 //  - name, unit and amount are read-only.

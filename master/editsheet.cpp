@@ -240,15 +240,21 @@ void EditSheet::setModeLook() {
     btnNew->setVisible(creating);
     for (QPushButton* b : {btnFirst, btnPrior, btnNext, btnLast})
         b->setVisible(!creating);
-    if (QLineEdit* code = rowEdit(m_kind.codeColumn))
-        code->setReadOnly(!creating);
+}
+
+void EditSheet::setStored(const QString& code) {
+    m_storedCode = code;
+    // A stored record keeps its code: a code typed over it would make the save write another
+    // record. Only a record not yet stored takes a code, and only in new mode.
+    if (QLineEdit* edit = rowEdit(m_kind.codeColumn))
+        edit->setReadOnly(m_mode != Mode::New || !code.isEmpty());
 }
 
 void EditSheet::runNew(const Record& record) {
     m_mode = Mode::New;
     setModeLook();
     display(record, State::Insert);
-    m_hasStored = false;
+    setStored(QString());
     frame::ModalRunner::exec(this);
 }
 
@@ -272,7 +278,7 @@ void EditSheet::runModify() {
         return;
     }
     display(record, State::Edit);
-    m_hasStored = true;
+    setStored(code);
     frame::ModalRunner::exec(this);
 }
 
@@ -321,7 +327,7 @@ void EditSheet::showStored(const QString& code) {
         record = newRecord(m_kind);
     display(record, State::Browse);
     // With nothing stored to show, typing starts a new record.
-    m_hasStored = found;
+    setStored(found ? code : QString());
 }
 
 QString EditSheet::displayText(const Row& row) const {
@@ -350,7 +356,7 @@ void EditSheet::typed(const QString& column, const QString& text) {
         return;
     m_values[column] = text;
     if (m_state == State::Browse)
-        m_state = m_hasStored ? State::Edit : State::Insert;
+        m_state = m_storedCode.isEmpty() ? State::Insert : State::Edit;
     m_modified = true;
 }
 
@@ -471,9 +477,12 @@ bool EditSheet::requiredMissing() const {
 
 bool EditSheet::post() {
     const bool insert = m_state == State::Insert;
-    const QString code = m_values.value(m_kind.codeColumn).toString();
+    const QString code = insert ? m_values.value(m_kind.codeColumn).toString() : m_storedCode;
     try {
-        if (!shell::show(this, saveRecord(m_host->database(), m_kind, m_values, insert)))
+        const frame::Result saved =
+            insert ? insertRecord(m_host->database(), m_kind, m_values)
+                   : updateRecord(m_host->database(), m_kind, m_storedCode, m_values);
+        if (!shell::show(this, saved))
             return false;
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(this, QStringLiteral("记录保存失败：%1").arg(e.driverText()));
@@ -520,7 +529,7 @@ void EditSheet::btnCancelClick() {
     if (m_state == State::Insert)
         showStored(m_host->currentCode());
     else if (m_state == State::Edit)
-        showStored(m_values.value(m_kind.codeColumn).toString());
+        showStored(m_storedCode);
     m_modified = false;
 }
 
@@ -543,7 +552,7 @@ void EditSheet::btnNewClick() {
         }
     }
     display(newRecord(m_kind, m_kind.carryCategoryOnNew ? categoryCode : QString()), State::Insert);
-    m_hasStored = false;
+    setStored(QString());
     activateRow(m_kind.codeColumn);
 }
 
@@ -558,7 +567,7 @@ void EditSheet::btnCategoryClick() {
     if (code.isEmpty())
         return;
     if (m_state == State::Browse)
-        m_state = m_hasStored ? State::Edit : State::Insert;
+        m_state = m_storedCode.isEmpty() ? State::Insert : State::Edit;
     m_values[category->column] = code;
     m_modified = true;
     for (Row& row : m_rows)

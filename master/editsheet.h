@@ -5,6 +5,7 @@
 //
 // New mode (新增 in the browser): 保存, 退出, 新增, 取消; the code box is editable.
 // Modify mode (修改): 保存, 退出, first, prior, next, last, 取消; the code box is read-only.
+// Once a record is stored its code box is read-only in either mode, and 保存 writes that record.
 // A change in any box sets the modified flag; leaving with unsaved changes is refused with
 // "请先保存所作的修改!".
 
@@ -112,6 +113,8 @@ private:
 
     void buildRows(QGridLayout* grid);
     void setModeLook();
+    // Records which stored record the sheet shows (empty: none) and locks its code.
+    void setStored(const QString& code);
     void display(const Record& record, State state);
     void showStored(const QString& code);
     void refreshRow(const Row& row);
@@ -131,7 +134,7 @@ private:
     State m_state = State::Browse;
     bool m_modified = false;
     bool m_loading = false;
-    bool m_hasStored = false; // the record shown exists in the table
+    QString m_storedCode; // the code of the record shown when it exists in the table
     Record m_values;
     QString m_categoryName;
 };

@@ -44,12 +44,18 @@ MasterKind partnerKind(bool supplier) {
               {s("a.ADDRESS"), s("通讯地址"), CellFormat::Text, 0}};
     k.fields = {text("GYSID", "编码", true), category("TYPE", "所属分类"),
                 text("GYSM", "名称", true), text("PHONE", "电话号码"), text("ADDRESS", "通讯地址")};
+    // The partner column of inbound and outbound headers names a supplier on purchases, a
+    // customer on sales (LX 1), and either on the other kinds.
     if (supplier)
-        k.usage = {
-            {s("rukudH"), s("GYSID")}, {s("YuRuKuH"), s("GYSID")}, {s("FuKuanDH"), s("GYSID")}};
+        k.usage = {{s("rukudH"), s("GYSID")},
+                   {s("CuKudH"), s("GYSID"), s("LX <> 1")},
+                   {s("YuRuKuH"), s("GYSID")},
+                   {s("FuKuanDH"), s("GYSID")}};
     else
-        k.usage = {
-            {s("CuKudH"), s("GYSID")}, {s("YuCuKuH"), s("GYSID")}, {s("ShouKuanDh"), s("GYSID")}};
+        k.usage = {{s("CuKudH"), s("GYSID")},
+                   {s("rukudH"), s("GYSID"), s("LX <> 1")},
+                   {s("YuCuKuH"), s("GYSID")},
+                   {s("ShouKuanDh"), s("GYSID")}};
     k.usageRefusal =
         supplier ? s("注意:当前供应商不存在或已做业务!") : s("注意:当前客户不存在或已做业务!");
     return k;
@@ -88,10 +94,9 @@ MasterKind makeProduct() {
                 number("GKC", "最高库存", -1, -1),
                 number("DKC", "最低库存", -1, -1),
                 FieldSpec{s("memo"), s("商品介绍"), FieldKind::Memo, false, QVariant(), -1}};
-    k.usage = {{s("rukud"), s("SPID")},
-               {s("CuKuD"), s("SPID")},
-               {s("YuRuKud"), s("SPID")},
-               {s("YuCuKuD"), s("SPID")}};
+    k.usage = {{s("rukud"), s("SPID")},   {s("CuKuD"), s("SPID")},   {s("YuRuKud"), s("SPID")},
+               {s("YuCuKuD"), s("SPID")}, {s("ZuanKuD"), s("SPID")}, {s("KuCun"), s("spid")},
+               {s("jxc"), s("spid")}};
     k.usageRefusal = s("注意:当前商品不存在或已做业务!");
     return k;
 }
@@ -121,9 +126,10 @@ MasterKind makeSalesman() {
               {s("a.address"), s("通讯地址"), CellFormat::Text, 0}};
     k.fields = {text("ywyiD", "编码", true), category("type", "所属分类"),
                 text("ywyM", "名称", true), text("phone", "电话号码"), text("address", "通讯地址")};
-    k.usage = {{s("rukudH"), s("YWYID")},   {s("CuKudH"), s("YWYID")},
-               {s("YuRuKuH"), s("YWYID")},  {s("YuCuKuH"), s("YWYID")},
-               {s("FuKuanDH"), s("SKYID")}, {s("ShouKuanDh"), s("SKYID")}};
+    k.usage = {{s("rukudH"), s("YWYID")},    {s("CuKudH"), s("YWYID")},
+               {s("YuRuKuH"), s("YWYID")},   {s("YuCuKuH"), s("YWYID")},
+               {s("ZuanKudH"), s("YWYID")},  {s("FuKuanDH"), s("SKYID")},
+               {s("ShouKuanDh"), s("SKYID")}};
     k.usageRefusal = s("注意:当前业务员不存在或已做业务!");
     return k;
 }
@@ -141,10 +147,12 @@ MasterKind makeWarehouse() {
     k.grid = {{s("a.CKID"), s("编号"), CellFormat::Text, 110},
               {s("a.CKMC"), s("名称"), CellFormat::Text, 0}};
     k.fields = {text("CKID", "仓库编号", true), text("CKMC", "仓库名称")};
-    k.usage = {{s("rukud"), s("CKID")},
-               {s("CuKuD"), s("CKID")},
-               {s("YuRuKud"), s("CKID")},
-               {s("YuCuKuD"), s("CKID")}};
+    // Headers and lines both: a header names its warehouse even while it has no lines.
+    k.usage = {{s("rukudH"), s("CKID")},    {s("rukud"), s("CKID")},   {s("CuKudH"), s("CKID")},
+               {s("CuKuD"), s("CKID")},     {s("YuRuKuH"), s("CKID")}, {s("YuRuKud"), s("CKID")},
+               {s("YuCuKuH"), s("CKID")},   {s("YuCuKuD"), s("CKID")}, {s("ZuanKudH"), s("CKID")},
+               {s("ZuanKudH"), s("CCKID")}, {s("ZuanKuD"), s("CKID")}, {s("ZuanKuD"), s("CCKID")},
+               {s("KuCun"), s("ckid")},     {s("jxc"), s("ckid")}};
     k.usageRefusal = s("注意:当前仓库不存在或已做业务!");
     return k;
 }

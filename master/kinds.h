@@ -35,6 +35,9 @@ struct FieldSpec {
 struct UsageSource {
     QString table;
     QString column;
+    // Limits the rows that count, for tables whose column names different masters by document
+    // kind (a fixed SQL condition on the table's own columns; empty: every row).
+    QString condition = {};
 };
 
 struct MasterKind {

@@ -1,5 +1,6 @@
 #include "master/records.h"
 
+#include "frame/core/figures.h"
 #include "frame/core/money.h"
 #include "shell/routes.h"
 #include "store/schema.h"
@@ -211,6 +212,9 @@ frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const 
             if (!ok)
                 return recordRefusal(QStringLiteral("%1%2不是有效的数字!")
                                          .arg(f.label, quoted(value.toString().trimmed())));
+            if (!frame::figures::fits(numberValue(f, value, &ok)))
+                return recordRefusal(f.label + quoted(value.toString().trimmed()) +
+                                     frame::figures::outOfRange());
             continue;
         }
         const int width = store::columnWidth(kind.recordTable, f.column);
@@ -223,13 +227,23 @@ frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const 
                 QStringLiteral("%1%2超过%3个字符!").arg(label, quoted(text)).arg(width));
         }
     }
+    // A record filed under a code that is no category would show under no node of the tree.
+    if (const FieldSpec* category = kind.categoryField()) {
+        const QString categoryCode = record.value(category->column).toString();
+        if (!categoryCode.isEmpty() && !categoryExists(db, kind.categoryTable, categoryCode))
+            return recordRefusal(
+                QStringLiteral("分类编码%1不存在，请选择已有的分类!").arg(quoted(categoryCode)));
+    }
     if (insert && recordExists(db, kind, code))
         return recordRefusal(QStringLiteral("%1%2已存在!").arg(kind.codeLabel, quoted(code)));
     return frame::Result::done();
 }
 
-frame::Result saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
-                         bool insert) {
+namespace {
+
+// Inserts `record` or updates the stored record of its code, in one transaction.
+frame::Result writeRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
+                          bool insert) {
     store::UnitOfWork work(db);
     const frame::Result checked = checkRecord(db, kind, record, insert);
     if (!checked.ok())
@@ -267,12 +281,29 @@ frame::Result saveRecord(const QSqlDatabase& db, const MasterKind& kind, const R
     return frame::Result::done();
 }
 
+} // namespace
+
+frame::Result insertRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record) {
+    return writeRecord(db, kind, record, true);
+}
+
+frame::Result updateRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code,
+                           const Record& record) {
+    const QString carried = record.value(kind.codeColumn).toString();
+    if (carried != code)
+        return recordRefusal(QStringLiteral("%1%2与正在修改的记录%3不符!")
+                                 .arg(kind.codeLabel, quoted(carried), quoted(code)));
+    return writeRecord(db, kind, record, false);
+}
+
 bool recordInUse(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
     QStringList parts;
     QVariantList values;
     for (const UsageSource& source : kind.usage) {
-        parts << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 = ?)")
-                     .arg(q(source.table), q(source.column));
+        const QString condition =
+            source.condition.isEmpty() ? QString() : QStringLiteral(" AND ") + source.condition;
+        parts << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 = ?%3)")
+                     .arg(q(source.table), q(source.column), condition);
         values << code;
     }
     if (parts.isEmpty())

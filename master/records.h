@@ -74,15 +74,19 @@ Record readRecord(const QSqlDatabase& db, const MasterKind& kind, const QString&
 bool recordExists(const QSqlDatabase& db, const MasterKind& kind, const QString& code);
 
 // Checks a record before it is written: code not empty, every text within its column width
-// (the category code within the category code column), numbers parse. `insert` also refuses a
-// code that exists. Refused with main line "不能保存记录!".
+// (the category code within the category code column), numbers parse and lie within
+// ±999999999.99 (frame/core/figures.h), a category code given
+// names a category of the kind (one with sub-categories too). `insert` also refuses a code that
+// exists. Refused with main line "不能保存记录!".
 frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
                           bool insert);
-// Writes a record: insert (a new code) or update (the record of that code; its code never
-// changes). Runs checkRecord first; refused as checkRecord, also when the updated record no
-// longer exists.
-frame::Result saveRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record,
-                         bool insert);
+// Writes a new record (its code not yet used). Runs checkRecord first; refused as checkRecord.
+frame::Result insertRecord(const QSqlDatabase& db, const MasterKind& kind, const Record& record);
+// Writes the stored record `code` with the values of `record`; its code never changes. Refused
+// as checkRecord, when `record` carries another code (a write never lands on a record other
+// than the one given), and when the record no longer exists.
+frame::Result updateRecord(const QSqlDatabase& db, const MasterKind& kind, const QString& code,
+                           const Record& record);
 
 // The usage check: whether any of the kind's usage tables names `code`.
 bool recordInUse(const QSqlDatabase& db, const MasterKind& kind, const QString& code);

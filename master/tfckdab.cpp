@@ -182,7 +182,10 @@ void TFckdaB::ToolButton7Click() {
     record.insert(QStringLiteral("CKMC"), DBEdit2->text());
     try {
         // A refused record stays in the boxes, unsaved, in the editing state.
-        if (!shell::show(this, saveRecord(m_ctx.db(), warehouseKind(), record, m_inserting)))
+        const frame::Result saved =
+            m_inserting ? insertRecord(m_ctx.db(), warehouseKind(), record)
+                        : updateRecord(m_ctx.db(), warehouseKind(), currentCode(), record);
+        if (!shell::show(this, saved))
             return;
     } catch (const store::DbError& e) {
         databaseError(QStringLiteral("仓库保存失败"), e);

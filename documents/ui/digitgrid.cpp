@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kSlotWidth = 6;
 constexpr int kFirstRule = 10;
+constexpr double kEditorReach = 1e15;
 
 QIcon ellipsisIcon() {
     QPixmap pixmap(16, 16);
@@ -118,7 +119,9 @@ QWidget* DigitGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
         spin->setObjectName(QStringLiteral("cellSpin"));
         spin->setFrame(false);
         spin->setDecimals(2);
-        spin->setRange(-999999999.99, 999999999.99);
+        // Wider than the grid holds: the figure goes to the line model as typed, which
+        // refuses one too large with a message instead of the box cutting it silently.
+        spin->setRange(-kEditorReach, kEditorReach);
         spin->setSingleStep(1);
         spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -118,6 +119,8 @@ private Q_SLOTS:
     void headerChecks_data();
     void headerChecks();
     void enterMovesToTheNextCell();
+    void cellEditorPassesFiguresOn_data();
+    void cellEditorPassesFiguresOn();
     void newLinesSaveModifyVoidSettle();
     void locateAndNavigate();
     void importAnOrder_data();
@@ -134,6 +137,35 @@ private:
 
     QTemporaryDir m_pdfs;
 };
+
+void DocWindowTest::cellEditorPassesFiguresOn_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("passed");
+    QTest::newRow("small") << "12.5" << 12.5;
+    QTest::newRow("nine digits") << "999999999.99" << 999999999.99;
+    QTest::newRow("ten digits") << "1234567890" << 1234567890.0;
+    QTest::newRow("negative ten digits") << "-9876543210" << -9876543210.0;
+}
+
+// The quantity and price editor hands on the figure as typed; the line model decides whether
+// it can be stored and says why not (the editor never cuts it to what fits).
+void DocWindowTest::cellEditorPassesFiguresOn() {
+    QFETCH(QString, typed);
+    QFETCH(double, passed);
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), 1.0);
+    documents::DigitGridDelegate delegate({0}, {0}, -1);
+    QWidget parent;
+    QWidget* editor = delegate.createEditor(&parent, QStyleOptionViewItem(), model.index(0, 0));
+    auto* spin = qobject_cast<QDoubleSpinBox*>(editor);
+    QVERIFY(spin);
+    delegate.setEditorData(spin, model.index(0, 0));
+    auto* text = spin->findChild<QLineEdit*>();
+    text->selectAll();
+    QTest::keyClicks(text, typed);
+    delegate.setModelData(spin, &model, model.index(0, 0));
+    QCOMPARE(model.data(model.index(0, 0)).toDouble(), passed);
+}
 
 void DocWindowTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());

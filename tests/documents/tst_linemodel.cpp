@@ -25,6 +25,8 @@ private slots:
     void quantityCheck_data();
     void quantityCheck();
     void readOnlyColumnsAndBrowseState();
+    void figuresBeyondTheGrid_data();
+    void figuresBeyondTheGrid();
     void digitDisplay_data();
     void digitDisplay();
     void footers();
@@ -166,6 +168,56 @@ void TestLineModel::quantityCheck() {
     }
     // The information strip shows the stock of the line's warehouse.
     QCOMPARE(e.session.info(row).stock, inStock < 0 ? 0.0 : inStock);
+}
+
+void TestLineModel::figuresBeyondTheGrid_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("error"); // empty: taken as typed
+    const int sl = LineModel::Sl;
+    const int jg = LineModel::Jg;
+    QTest::newRow("quantity within the grid") << sl << "99999999.5"
+                                              << "";
+    QTest::newRow("largest price") << jg << "999999999.99"
+                                   << "";
+    QTest::newRow("quantity of ten digits")
+        << sl << "1234567890"
+        << "数值“1234567890”超出可录入的范围(最大999999999.99)!";
+    QTest::newRow("negative price of ten digits")
+        << jg << "-1000000000"
+        << "数值“-1000000000”超出可录入的范围(最大999999999.99)!";
+    QTest::newRow("price in exponent form") << jg << "1e12"
+                                            << "数值“1e12”超出可录入的范围(最大999999999.99)!";
+    // The price of P01 is 10: the amount would no longer fit the grid.
+    QTest::newRow("quantity whose amount is too large")
+        << sl << "100000000"
+        << "金额超出可录入的范围(最大999999999.99)!";
+}
+
+// A figure the grid cannot hold is refused with a message, never cut to what fits.
+void TestLineModel::figuresBeyondTheGrid() {
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, error);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    Editing e(f);
+    QSignalSpy refused(e.session.lines(), &LineModel::entryRefused);
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
+    QVERIFY(e.set(row, LineModel::Sl, 1));
+    const double price = e.get(row, LineModel::Jg).toDouble();
+    QCOMPARE(e.set(row, column, typed), error.isEmpty());
+    if (error.isEmpty()) {
+        QCOMPARE(e.get(row, column).toDouble(), typed.toDouble());
+        QVERIFY(refused.isEmpty());
+        return;
+    }
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), error);
+    QCOMPARE(e.get(row, LineModel::Sl).toDouble(), 1.0);
+    QCOMPARE(e.get(row, LineModel::Jg).toDouble(), price);
+    QCOMPARE(e.get(row, LineModel::Je).toDouble(), price);
 }
 
 void TestLineModel::readOnlyColumnsAndBrowseState() {

@@ -5,6 +5,7 @@
 #include "master/categorytree.h"
 #include "master/kinds.h"
 #include "master/records.h"
+#include "store/schema.h"
 #include "store/sql.h"
 #include "tests/support/fixture.h"
 
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void usageCheck_data();
     void usageCheck();
     void deleteRecordRechecksUsage();
+    void everyCodeColumnCounts_data();
+    void everyCodeColumnCounts();
 
     void prefixFilterIsLiteral_data();
     void prefixFilterIsLiteral();
@@ -86,6 +89,8 @@ private Q_SLOTS:
     void recordChecks_data();
     void recordChecks();
     void recordSaveAndRead();
+    void updateWritesOnlyItsRecord_data();
+    void updateWritesOnlyItsRecord();
 
     void pagedModel();
 };
@@ -325,11 +330,11 @@ void MasterCoreTest::usageCheck_data() {
     QTest::newRow("product: voided inbound line") << "product"
                                                   << "rukud void" << true;
     QTest::newRow("product: stock row only") << "product"
-                                             << "KuCun" << false;
+                                             << "KuCun" << true;
     QTest::newRow("product: ledger row only") << "product"
-                                              << "jxc" << false;
+                                              << "jxc" << true;
     QTest::newRow("product: transfer line only") << "product"
-                                                 << "ZuanKuD" << false;
+                                                 << "ZuanKuD" << true;
 
     QTest::newRow("supplier: inbound header") << "supplier"
                                               << "rukudH" << true;
@@ -366,16 +371,16 @@ void MasterCoreTest::usageCheck_data() {
     QTest::newRow("salesman: only SKYID of a payment") << "salesman"
                                                        << "FuKuanDH" << true;
     QTest::newRow("salesman: transfer header") << "salesman"
-                                               << "ZuanKudH" << false;
+                                               << "ZuanKudH" << true;
 
     QTest::newRow("warehouse: inbound line") << "warehouse"
                                              << "rukud" << true;
     QTest::newRow("warehouse: sales order line") << "warehouse"
                                                  << "YuCuKuD" << true;
     QTest::newRow("warehouse: stock row only") << "warehouse"
-                                               << "KuCun" << false;
+                                               << "KuCun" << true;
     QTest::newRow("warehouse: ledger row only") << "warehouse"
-                                                << "jxc" << false;
+                                                << "jxc" << true;
 }
 
 void MasterCoreTest::usageCheck() {
@@ -462,6 +467,88 @@ void MasterCoreTest::deleteRecordRechecksUsage() {
     const frame::Result refused = deleteRecord(db, warehouseKind(), QStringLiteral("NONE"));
     QCOMPARE(refused.status, frame::Result::Status::Refused);
     QCOMPARE(refused.prompt.detail, QStringLiteral("注意:当前仓库不存在或已做业务!"));
+}
+
+void MasterCoreTest::everyCodeColumnCounts_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("lx"); // the row's LX where the table has one (0: none)
+    const struct {
+        const char* kind;
+        const char* table;
+        const char* column;
+        int lx;
+    } cases[] = {
+        {"product", "rukud", "SPID", 1},        {"product", "CuKuD", "SPID", 1},
+        {"product", "YuRuKud", "SPID", 1},      {"product", "YuCuKuD", "SPID", 1},
+        {"product", "ZuanKuD", "SPID", 2},      {"product", "KuCun", "spid", 0},
+        {"product", "jxc", "spid", 0},          {"warehouse", "rukudH", "CKID", 1},
+        {"warehouse", "rukud", "CKID", 1},      {"warehouse", "CuKudH", "CKID", 1},
+        {"warehouse", "CuKuD", "CKID", 1},      {"warehouse", "YuRuKuH", "CKID", 1},
+        {"warehouse", "YuRuKud", "CKID", 1},    {"warehouse", "YuCuKuH", "CKID", 1},
+        {"warehouse", "YuCuKuD", "CKID", 1},    {"warehouse", "ZuanKudH", "CKID", 2},
+        {"warehouse", "ZuanKudH", "CCKID", 2},  {"warehouse", "ZuanKuD", "CKID", 2},
+        {"warehouse", "ZuanKuD", "CCKID", 2},   {"warehouse", "KuCun", "ckid", 0},
+        {"warehouse", "jxc", "ckid", 0},        {"supplier", "rukudH", "GYSID", 1},
+        {"supplier", "rukudH", "GYSID", 2},     {"supplier", "CuKudH", "GYSID", 2},
+        {"supplier", "YuRuKuH", "GYSID", 1},    {"supplier", "FuKuanDH", "GYSID", 0},
+        {"customer", "CuKudH", "GYSID", 1},     {"customer", "CuKudH", "GYSID", 2},
+        {"customer", "rukudH", "GYSID", 2},     {"customer", "YuCuKuH", "GYSID", 1},
+        {"customer", "ShouKuanDh", "GYSID", 0}, {"salesman", "rukudH", "YWYID", 1},
+        {"salesman", "CuKudH", "YWYID", 1},     {"salesman", "YuRuKuH", "YWYID", 1},
+        {"salesman", "YuCuKuH", "YWYID", 1},    {"salesman", "ZuanKudH", "YWYID", 2},
+        {"salesman", "FuKuanDH", "SKYID", 0},   {"salesman", "ShouKuanDh", "SKYID", 0},
+    };
+    for (const auto& c : cases)
+        QTest::addRow("%s: %s.%s LX %d", c.kind, c.table, c.column, c.lx)
+            << c.kind << c.table << c.column << c.lx;
+}
+
+// A single row of `table` naming the record in `column` (every other key filled with another
+// value) makes the record undeletable.
+void MasterCoreTest::everyCodeColumnCounts() {
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, lx);
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QSqlDatabase db = set.db();
+    const MasterKind& k = kindById(kind);
+    const QString code = QStringLiteral("C1");
+    Record record = newRecord(k);
+    record[k.codeColumn] = code;
+    record[k.nameColumn] = QStringLiteral("名");
+    QVERIFY(insertRecord(db, k, record).ok());
+
+    const store::Table* schema = store::schemaTable(table);
+    QVERIFY(schema && schema->column(column));
+    QStringList columns{column};
+    QVariantList values{code};
+    for (const QString& key : schema->primaryKey) {
+        if (key.compare(column, Qt::CaseInsensitive) == 0)
+            continue;
+        columns << key;
+        values << (schema->column(key)->type == store::ColumnType::Text ? QVariant("D1")
+                                                                        : QVariant(1));
+    }
+    if (lx != 0) {
+        columns << QStringLiteral("LX");
+        values << lx;
+    }
+    store::exec(
+        db,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(table, columns.join(QStringLiteral(", ")),
+                 QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+        values);
+
+    QVERIFY(recordInUse(db, k, code));
+    const frame::Result refused = deleteRecord(db, k, code);
+    QCOMPARE(refused.status, frame::Result::Status::Refused);
+    QCOMPARE(refused.prompt.detail, k.usageRefusal);
+    QVERIFY(recordExists(db, k, code));
 }
 
 void MasterCoreTest::prefixFilterIsLiteral_data() {
@@ -552,6 +639,60 @@ void MasterCoreTest::recordChecks_data() {
         << "salesman"
         << "ywyM"
         << "12345678901" << true << "名称“12345678901”超过10个字符!";
+
+    // Numbers the sheet's boxes and the grids cannot hold are refused, not cut.
+    QTest::newRow("largest price") << "product"
+                                   << "XSJG"
+                                   << "999999999.99" << true << "";
+    QTest::newRow("price of ten digits")
+        << "product"
+        << "JG"
+        << "1234567890" << true << "采购价格“1234567890”超出可录入的范围(最大999999999.99)!";
+    QTest::newRow("negative stock threshold of ten digits")
+        << "product"
+        << "DKC"
+        << "-9999999999" << true << "最低库存“-9999999999”超出可录入的范围(最大999999999.99)!";
+
+    // The category must be one of the kind's categories, at any level.
+    QTest::newRow("product in a leaf category") << "product"
+                                                << "SPLID"
+                                                << "0101" << true << "";
+    QTest::newRow("product in a category with sub-categories") << "product"
+                                                               << "SPLID"
+                                                               << "01" << true << "";
+    QTest::newRow("product in no category")
+        << "product"
+        << "SPLID"
+        << "0199" << true << "分类编码“0199”不存在，请选择已有的分类!";
+    QTest::newRow("product update into no category")
+        << "product"
+        << "SPLID"
+        << "9" << false << "分类编码“9”不存在，请选择已有的分类!";
+    QTest::newRow("product in a supplier category")
+        << "product"
+        << "SPLID"
+        << "S01" << true << "分类编码“S01”不存在，请选择已有的分类!";
+    QTest::newRow("supplier in its category") << "supplier"
+                                              << "TYPE"
+                                              << "S01" << true << "";
+    QTest::newRow("supplier in no category")
+        << "supplier"
+        << "TYPE"
+        << "K01" << true << "分类编码“K01”不存在，请选择已有的分类!";
+    QTest::newRow("customer in its category") << "customer"
+                                              << "TYPE"
+                                              << "K01" << true << "";
+    QTest::newRow("customer in no category")
+        << "customer"
+        << "TYPE"
+        << "S01" << true << "分类编码“S01”不存在，请选择已有的分类!";
+    QTest::newRow("salesman in its category") << "salesman"
+                                              << "type"
+                                              << "Y01" << true << "";
+    QTest::newRow("salesman in no category")
+        << "salesman"
+        << "type"
+        << "Y02" << true << "分类编码“Y02”不存在，请选择已有的分类!";
 }
 
 void MasterCoreTest::recordChecks() {
@@ -564,6 +705,11 @@ void MasterCoreTest::recordChecks() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QSqlDatabase db = set.db();
     Builder(db)
+        .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("办公"), 1)
+        .category(QStringLiteral("Splei"), QStringLiteral("0101"), QStringLiteral("纸张"), 2)
+        .category(QStringLiteral("gyslei"), QStringLiteral("S01"), QStringLiteral("厂家"), 1)
+        .category(QStringLiteral("khLei"), QStringLiteral("K01"), QStringLiteral("学校"), 1)
+        .category(QStringLiteral("ywylei"), QStringLiteral("Y01"), QStringLiteral("销售部"), 1)
         .product(QStringLiteral("P1"), QStringLiteral("纸"))
         .supplier(QStringLiteral("S1"), QStringLiteral("纸厂"))
         .warehouse(QStringLiteral("W1"), QStringLiteral("一库"))
@@ -575,7 +721,8 @@ void MasterCoreTest::recordChecks() {
     record[column] = value;
     const QString savedCode = record.value(k.codeColumn).toString();
     const int before = count(db, QStringLiteral("SELECT count(*) FROM %1").arg(k.recordTable));
-    const frame::Result result = saveRecord(db, k, record, insert);
+    const frame::Result result =
+        insert ? insertRecord(db, k, record) : updateRecord(db, k, savedCode, record);
     QCOMPARE(result.prompt.detail, refusal);
     QCOMPARE(result.ok(), refusal.isEmpty());
     if (!result.ok()) {
@@ -594,6 +741,9 @@ void MasterCoreTest::recordSaveAndRead() {
     TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QSqlDatabase db = set.db();
+    Builder(db)
+        .category(QStringLiteral("Splei"), QStringLiteral("0101"), QStringLiteral("纸张"), 1)
+        .category(QStringLiteral("gyslei"), QStringLiteral("01"), QStringLiteral("厂家"), 1);
 
     // A new product starts with -1 thresholds and 0 prices.
     Record product = newRecord(productKind(), QStringLiteral("0101"));
@@ -606,7 +756,7 @@ void MasterCoreTest::recordSaveAndRead() {
     product[QStringLiteral("JLDW")] = QStringLiteral("包");
     product[QStringLiteral("XSJG")] = QStringLiteral("23.5");
     product[QStringLiteral("memo")] = QStringLiteral("500张/包");
-    QVERIFY(saveRecord(db, productKind(), product, true).ok());
+    QVERIFY(insertRecord(db, productKind(), product).ok());
     bool found = false;
     const Record read = readRecord(db, productKind(), QStringLiteral("P1"), &found);
     QVERIFY(found);
@@ -629,15 +779,69 @@ void MasterCoreTest::recordSaveAndRead() {
     Record supplier = newRecord(supplierKind(), QStringLiteral("01"));
     supplier[QStringLiteral("GYSID")] = QStringLiteral("S1");
     supplier[QStringLiteral("GYSM")] = QStringLiteral("纸厂");
-    QVERIFY(saveRecord(db, supplierKind(), supplier, true).ok());
+    QVERIFY(insertRecord(db, supplierKind(), supplier).ok());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM GonYinShang WHERE GYSID = 'S1' AND "
                                       "VJSJE = 0 AND ZSKJE = 0 AND TYPE = '01'")),
              1);
 
     // Updating a record deleted meanwhile is refused.
     store::exec(db, QStringLiteral("DELETE FROM GonYinShang"));
-    QCOMPARE(saveRecord(db, supplierKind(), supplier, false).status,
+    QCOMPARE(updateRecord(db, supplierKind(), QStringLiteral("S1"), supplier).status,
              frame::Result::Status::Refused);
+}
+
+void MasterCoreTest::updateWritesOnlyItsRecord_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("carried"); // the code in the values handed to the update
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("product: own code") << "product"
+                                       << "A1"
+                                       << "";
+    QTest::newRow("product: another stored code") << "product"
+                                                  << "B1"
+                                                  << "商品编码“B1”与正在修改的记录“A1”不符!";
+    QTest::newRow("product: a code not stored") << "product"
+                                                << "C1"
+                                                << "商品编码“C1”与正在修改的记录“A1”不符!";
+    QTest::newRow("supplier: another stored code") << "supplier"
+                                                   << "B1"
+                                                   << "编码“B1”与正在修改的记录“A1”不符!";
+    QTest::newRow("warehouse: another stored code") << "warehouse"
+                                                    << "B1"
+                                                    << "仓库编号“B1”与正在修改的记录“A1”不符!";
+}
+
+void MasterCoreTest::updateWritesOnlyItsRecord() {
+    QFETCH(QString, kind);
+    QFETCH(QString, carried);
+    QFETCH(QString, refusal);
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QSqlDatabase db = set.db();
+    const MasterKind& k = kindById(kind);
+    Record a = newRecord(k);
+    a[k.codeColumn] = QStringLiteral("A1");
+    a[k.nameColumn] = QStringLiteral("甲");
+    Record b = a;
+    b[k.codeColumn] = QStringLiteral("B1");
+    b[k.nameColumn] = QStringLiteral("乙");
+    QVERIFY(insertRecord(db, k, a).ok());
+    QVERIFY(insertRecord(db, k, b).ok());
+
+    Record edited = a;
+    edited[k.codeColumn] = carried;
+    edited[k.nameColumn] = QStringLiteral("改");
+    const frame::Result result = updateRecord(db, k, QStringLiteral("A1"), edited);
+    QCOMPARE(result.prompt.detail, refusal);
+    QCOMPARE(result.ok(), refusal.isEmpty());
+    auto name = [&](const QString& code) {
+        return readRecord(db, k, code).value(k.nameColumn).toString();
+    };
+    QCOMPARE(name(QStringLiteral("A1")), refusal.isEmpty() ? QStringLiteral("改") : "甲");
+    QCOMPARE(name(QStringLiteral("B1")), QStringLiteral("乙"));
+    QVERIFY(!recordExists(db, k, QStringLiteral("C1")));
+    if (!result.ok())
+        QCOMPARE(result.prompt.main, QStringLiteral("不能保存记录!"));
 }
 
 void MasterCoreTest::pagedModel() {

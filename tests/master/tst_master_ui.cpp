@@ -128,6 +128,8 @@ private Q_SLOTS:
     void sheetNewKeepsCategory();
     void sheetNewStoresTypedRecord();
     void sheetRefusalKeepsRecordInEditor();
+    void sheetSavedRecordKeepsItsCode_data();
+    void sheetSavedRecordKeepsItsCode();
     void sheetModifyMode();
     void sheetKeysMoveBetweenRows();
     void sheetCategoryPicker();
@@ -505,7 +507,7 @@ void MasterUiTest::deleteRecord_data() {
     QTest::newRow("product with stock only") << "product"
                                              << "P1"
                                              << "KuCun"
-                                             << "";
+                                             << "注意:当前商品不存在或已做业务!";
     QTest::newRow("supplier named only by a payment voucher") << "supplier"
                                                               << "S1"
                                                               << "FuKuanDH"
@@ -883,6 +885,59 @@ void MasterUiTest::sheetRefusalKeepsRecordInEditor() {
              QStringLiteral("复印纸"));
 }
 
+void MasterUiTest::sheetSavedRecordKeepsItsCode_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("existing"); // a stored record the user tries to reach
+    QTest::newRow("product") << "product"
+                             << "0101"
+                             << "P1";
+    QTest::newRow("supplier") << "supplier"
+                              << "01"
+                              << "S1";
+    QTest::newRow("customer") << "customer"
+                              << "01"
+                              << "K1";
+    QTest::newRow("salesman") << "salesman"
+                              << "01"
+                              << "Y1";
+}
+
+void MasterUiTest::sheetSavedRecordKeepsItsCode() {
+    QFETCH(QString, kind);
+    QFETCH(QString, category);
+    QFETCH(QString, existing);
+    auto browser = openBrowser(kind);
+    const MasterKind& k = browser->kind();
+    const QString nameOf = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                               .arg(k.nameColumn, k.recordTable, k.codeColumn);
+    const QString existingName = scalarText(db(), nameOf, {existing});
+    DialogScript script;
+    bool lockedAfterSave = false;
+    script.handle(k.editClass, [&](QDialog* d) {
+        auto* sheet = static_cast<EditSheet*>(d);
+        type(sheet, k.codeColumn, QStringLiteral("NEW"));
+        type(sheet, k.categoryColumn, category);
+        type(sheet, k.nameColumn, QStringLiteral("新的"));
+        if (k.id == QLatin1String("product"))
+            type(sheet, QStringLiteral("JLDW"), QStringLiteral("个"));
+        sheet->btnSave->click();
+        lockedAfterSave = sheet->rowEdit(k.codeColumn)->isReadOnly();
+        // The user types the code of another record over the saved one, then a new name.
+        type(sheet, k.codeColumn, existing);
+        type(sheet, k.nameColumn, QStringLiteral("改名"));
+        sheet->btnSave->click();
+        sheet->btnCancel->click();
+        sheet->btnExit->click();
+        return d->result();
+    });
+    browser->addRecord();
+    QVERIFY(lockedAfterSave);
+    QCOMPARE(scalarText(db(), nameOf, {existing}), existingName);
+    QCOMPARE(scalarText(db(), nameOf, {QStringLiteral("NEW")}), QStringLiteral("改名"));
+    QVERIFY(script.prompts().isEmpty());
+}
+
 void MasterUiTest::sheetModifyMode() {
     auto browser = openBrowser(QStringLiteral("salesman"));
     QVERIFY(browser->selectRecord(QStringLiteral("Y1")));
@@ -1146,8 +1201,8 @@ void MasterUiTest::warehouseDelete_data() {
     QTest::addColumn<bool>("refused");
     QTest::newRow("outbound line") << "CuKuD" << true;
     QTest::newRow("purchase order line") << "YuRuKud" << true;
-    QTest::newRow("stock rows only") << "KuCun" << false;
-    QTest::newRow("ledger rows only") << "jxc" << false;
+    QTest::newRow("stock rows only") << "KuCun" << true;
+    QTest::newRow("ledger rows only") << "jxc" << true;
 }
 
 void MasterUiTest::warehouseDelete() {
