@@ -13,9 +13,9 @@ bool isNumberColumn(int column) {
 
 } // namespace
 
-LineModel::LineModel(const KindDescriptor& kind, const QSqlDatabase& db, Document* document,
+LineModel::LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
                      QObject* parent)
-    : QAbstractTableModel(parent), m_kind(kind), m_db(db), m_doc(document) {}
+    : QAbstractTableModel(parent), m_kind(kind), m_ctx(ctx), m_doc(document) {}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_doc->lines.size();
@@ -117,10 +117,10 @@ bool LineModel::setData(const QModelIndex& index, const QVariant& value, int rol
 bool LineModel::setProduct(int row, const QString& code) {
     DocumentLine& line = m_doc->lines[row];
     line.spid = code;
-    lookupProduct(m_db, m_kind, line);
+    lookupProduct(m_ctx.db(), m_kind, line);
     if (!line.productKnown && m_kind.clearsUnknownProduct) {
         line.spid.clear();
-        lookupProduct(m_db, m_kind, line);
+        lookupProduct(m_ctx.db(), m_kind, line);
     }
     line.jg = line.jgl;
     line.je = line.jg * line.sl;
@@ -213,7 +213,7 @@ bool LineModel::appendImportedLine(const QString& spid, double jg, double sl, do
     line.kjqj = m_period;
     line.lx = m_doc->header.lx;
     line.spid = spid;
-    lookupProduct(m_db, m_kind, line);
+    lookupProduct(m_ctx.db(), m_kind, line);
     const QString error = quantityError(line, sl);
     if (!error.isEmpty()) {
         m_lastError = error;
@@ -286,7 +286,7 @@ void LineModel::copyWarehouseToLines() {
 
 double LineModel::stockAt(const QString& ckid, const QString& spid, bool* hasRow) const {
     bool row = false;
-    double kcs = stockOf(m_db, ckid, spid, &row);
+    double kcs = stockOf(m_ctx.db(), ckid, spid, &row);
     const auto it = m_adjustments.constFind(pairKey(ckid, spid));
     if (it != m_adjustments.constEnd()) {
         kcs += it.value();

@@ -31,10 +31,10 @@
 #include "documents/kinds.h"
 #include "documents/stockledger.h"
 #include "frame/core/result.h"
+#include "store/logincontext.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QSqlDatabase>
 #include <functional>
 
 namespace documents {
@@ -45,8 +45,9 @@ public:
     // Grid columns, in grid order.
     enum Column { Spid = 0, Spm, Sl, Jldw, Jg, Je, ColumnCount };
 
-    // `db` gives the product and stock lookups; `document` is edited in place.
-    LineModel(const KindDescriptor& kind, const QSqlDatabase& db, Document* document,
+    // `ctx` gives the product and stock lookups through its connection of the moment (a
+    // re-login opens a new one); `document` is edited in place. Both outlive the model.
+    LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
               QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -126,7 +127,7 @@ private:
     void emitRow(int row);
 
     const KindDescriptor& m_kind;
-    QSqlDatabase m_db;
+    const store::LoginContext& m_ctx;
     Document* m_doc;
     bool m_editable = false;
     int m_period = 0;
