@@ -435,17 +435,22 @@ void TFrmmain::releaseLocks() {
     }
 }
 
-void TFrmmain::closeDocumentWindows() {
+bool TFrmmain::closeDocumentWindows() {
     QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : m_nav->openWindows())
         if (!windows.contains(w))
             windows << w;
     for (QWidget* w : windows)
-        if (shell::isDocumentWindowName(w->objectName()))
-            w->close();
+        if (shell::isDocumentWindowName(w->objectName()) && w->isVisible() && !w->close())
+            return false;
+    return true;
 }
 
 void TFrmmain::relogin() {
+    // The document windows work on this login's connection, user and module locks: they
+    // close first, and one that keeps its edit keeps this login.
+    if (!closeDocumentWindows())
+        return;
     Timer1->stop();
     Timer2->stop();
     releaseLocks();
@@ -465,10 +470,11 @@ void TFrmmain::relogin() {
 bool TFrmmain::confirmExit() {
     if (!shell::ask(shell::kQuillmarkTitle, QString(), QStringLiteral("您是否要退出本系统?")))
         return false;
+    if (!closeDocumentWindows())
+        return false;
     Timer1->stop();
     Timer2->stop();
     releaseLocks();
-    closeDocumentWindows();
     m_exitConfirmed = true;
     return true;
 }

@@ -609,10 +609,16 @@ void DocumentWindow::showEvent(QShowEvent* event) {
 
 void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (!m_closing) {
-        m_closing = true;
-        // An edit still open is cancelled first.
-        if (m_opened && m_session->buttons().cancel)
+        // An edit still open is dropped, after the user agreed to lose it.
+        if (m_opened && m_session->buttons().cancel) {
+            if (!shell::ask(kBusinessTitle, QStringLiteral("注意：当前单据尚未保存!"),
+                            QStringLiteral("关闭窗口将放弃本单据的修改，确定要关闭吗？"))) {
+                event->ignore();
+                return;
+            }
             cancelEdit();
+        }
+        m_closing = true;
         if (m_preview)
             m_preview->close();
         if (m_lock) {

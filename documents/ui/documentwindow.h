@@ -23,8 +23,8 @@
 // frame/ui/documentchrome.h.
 //
 // The window holds the kind's module lock from show to close. Closing it in the middle of
-// an edit cancels the edit first. It is borderless and stays on top; the strips at its
-// sides and its title band move it.
+// an edit asks first, then cancels the edit (a refusal keeps it open). It is borderless and stays
+// on top; the strips at its sides and its title band move it.
 
 #include "documents/kinds.h"
 #include "documents/session.h"
