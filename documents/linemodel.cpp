@@ -1,5 +1,7 @@
 #include "documents/linemodel.h"
 
+#include "store/sql.h"
+
 namespace documents {
 namespace {
 
@@ -93,6 +95,23 @@ bool LineModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || !index.isValid() || !m_editable ||
         index.row() >= m_doc->lines.size())
         return false;
+    // A failed product or stock lookup leaves the line as it was and is refused like a bad
+    // entry: the call comes from an editor's commit inside the event loop, where an
+    // exception must not pass.
+    const DocumentLine before = m_doc->lines.at(index.row());
+    try {
+        return setCell(index, value);
+    } catch (const store::DbError& e) {
+        m_doc->lines[index.row()] = before;
+        emitRow(index.row());
+        recomputeTotals();
+        m_lastError = QStringLiteral("数据库操作失败：%1").arg(e.driverText());
+        emit entryRefused(m_lastError);
+        return false;
+    }
+}
+
+bool LineModel::setCell(const QModelIndex& index, const QVariant& value) {
     switch (index.column()) {
     case Spid:
         return setProduct(index.row(), value.toString().trimmed());

@@ -15,6 +15,8 @@
 //  - every change of a line, adding and deleting a line recompute the header's totalSL and
 //    totalJE as the sums over the lines (totalsChanged is emitted).
 //  - name, unit and amount are read-only.
+//  - a database error in a lookup leaves the line unchanged; setData returns false and
+//    entryRefused("数据库操作失败：...") is emitted.
 //
 // The stock the checks and the information strip see is KuCun plus an adjustment per
 // (warehouse, product): while a stored document is modified its old lines still count in
@@ -120,6 +122,7 @@ signals:
     void entryRefused(const QString& message);
 
 private:
+    bool setCell(const QModelIndex& index, const QVariant& value);
     bool setProduct(int row, const QString& code);
     bool setQuantity(int row, double sl);
     bool setPrice(int row, double jg);

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void committedChangesReachTheOpenWindow();
     void noEditorOutlivesTheEdit_data();
     void noEditorOutlivesTheEdit();
+    void failedLookupIsShownAndChangesNothing();
     void printAndPreview();
     void desktopRouteOpensTheWindow();
 
@@ -559,6 +560,46 @@ void DocWindowTest::noEditorOutlivesTheEdit() {
     QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P04")), 2.0);
     QCOMPARE(lines->index(0, LineModel::Spid).data().toString(), QStringLiteral("P04"));
     QCOMPARE(shownEditors(grid).size(), 0);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// A database error inside a line lookup is shown in the error box; the line stays as it was
+// and the window goes on working.
+void DocWindowTest::failedLookupIsShownAndChangesNothing() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    documents::DocumentGrid* grid = w->linesGrid;
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    grid->setFocus();
+    settle();
+    typeIntoCell(grid, QStringLiteral("P01"));
+    typeIntoCell(grid, QStringLiteral("2"));
+
+    auto other = fx.workstation();
+    store::exec(other->db(), QStringLiteral("ALTER TABLE ShangPin RENAME TO ShangPinGone"));
+    grid->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
+    settle();
+    typeIntoCell(grid, QStringLiteral("P02"));
+    settle();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("errorBox"));
+    QVERIFY2(script.prompts().at(0).main.startsWith(QStringLiteral("数据库操作失败：")),
+             qPrintable(script.prompts().at(0).main));
+    const documents::DocumentLine& line = w->session().document().lines.at(0);
+    QCOMPARE(line.spid, QStringLiteral("P01"));
+    QCOMPARE(line.spm.isEmpty(), false);
+    QCOMPARE(line.sl, 2.0);
+    QCOMPARE(line.je, 20.0);
+
+    store::exec(other->db(), QStringLiteral("ALTER TABLE ShangPinGone RENAME TO ShangPin"));
+    w->saveButton->click();
+    settle();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 2.0);
     QVERIFY(script.unexpected().isEmpty());
 }
 
