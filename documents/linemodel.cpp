@@ -233,10 +233,11 @@ bool LineModel::appendImportedLine(const QString& spid, double jg, double sl, do
     line.lx = m_doc->header.lx;
     line.spid = spid;
     lookupProduct(m_ctx.db(), m_kind, line);
+    // The import's caller tells the refusal (with lastError); it is not an entry refusal,
+    // which would be told a second time.
     const QString error = quantityError(line, sl);
     if (!error.isEmpty()) {
         m_lastError = error;
-        emit entryRefused(error);
         return false;
     }
     line.jg = jg;

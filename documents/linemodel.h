@@ -78,7 +78,8 @@ public:
     // Appends a line with values taken as they are (the order import): the product's name
     // and unit are looked up, JG, SL and JE are set from the arguments without recomputing
     // JE; the quantity check still applies. Returns false (with lastError) when the quantity
-    // is refused; the line is then not added.
+    // is refused; the line is then not added and entryRefused is not emitted (the caller
+    // tells it).
     bool appendImportedLine(const QString& spid, double jg, double sl, double je);
 
     // Save checks on the lines, steps of 保存 in order: blank lines (no product name and

@@ -138,6 +138,7 @@ private Q_SLOTS:
     void noEditorOutlivesTheEdit_data();
     void noEditorOutlivesTheEdit();
     void failedLookupIsShownAndChangesNothing();
+    void refusedOrderLineIsToldOnce();
     void printAndPreview();
     void desktopRouteOpensTheWindow();
 
@@ -600,6 +601,27 @@ void DocWindowTest::failedLookupIsShownAndChangesNothing() {
     settle();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 2.0);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// 预定 of an order whose quantity the stock refuses: one error box, the lines before it kept.
+void DocWindowTest::refusedOrderLineIsToldOnce() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W1"),
+             {{QStringLiteral("P02"), 4, 19.5}, {QStringLiteral("P03"), -5, 2}});
+    testsupport::DialogScript script;
+    script.handle(QStringLiteral("TserchF"), [](QDialog* d) {
+        qobject_cast<master::TserchF*>(d)->okButton->click();
+        return d->result();
+    });
+    auto w = openWindow(fx);
+    w->newDocument();
+    w->importOrderButton->click();
+    settle();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("库存数量不够!")});
+    QCOMPARE(w->session().lines()->rowCount(), 1);
+    w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
 }
 
