@@ -3,6 +3,7 @@
 #include "desktop/tdesktopf.h"
 #include "desktop/tfmess.h"
 #include "desktop/tfrmauthor.h"
+#include "documents/ui/documentwindow.h"
 #include "frame/core/changes.h"
 #include "frame/ui/modal.h"
 #include "shell/jsf.h"
@@ -435,17 +436,26 @@ void TFrmmain::releaseLocks() {
     }
 }
 
-void TFrmmain::closeDocumentWindows() {
+bool TFrmmain::closeDocumentWindows() {
     QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : m_nav->openWindows())
         if (!windows.contains(w))
             windows << w;
-    for (QWidget* w : windows)
-        if (shell::isDocumentWindowName(w->objectName()))
-            w->close();
+    for (QWidget* w : windows) {
+        if (!shell::isDocumentWindowName(w->objectName()) || !w->isVisible())
+            continue;
+        auto* document = qobject_cast<documents::DocumentWindow*>(w);
+        if (!(document ? document->closeAsking() : w->close()))
+            return false;
+    }
+    return true;
 }
 
 void TFrmmain::relogin() {
+    // The document windows work on this login's connection, user and module locks: they
+    // close first, and one that keeps its edit keeps this login.
+    if (!closeDocumentWindows())
+        return;
     Timer1->stop();
     Timer2->stop();
     releaseLocks();
@@ -465,10 +475,11 @@ void TFrmmain::relogin() {
 bool TFrmmain::confirmExit() {
     if (!shell::ask(shell::kQuillmarkTitle, QString(), QStringLiteral("您是否要退出本系统?")))
         return false;
+    if (!closeDocumentWindows())
+        return false;
     Timer1->stop();
     Timer2->stop();
     releaseLocks();
-    closeDocumentWindows();
     m_exitConfirmed = true;
     return true;
 }

@@ -81,7 +81,8 @@ private:
     void addRouteItem(QMenu* menu, const QString& text, const QString& routeId);
     void openRoute(const QString& routeId);
     void releaseLocks();
-    void closeDocumentWindows();
+    // Closes the open document windows; false when one refused (an edit kept).
+    bool closeDocumentWindows();
     void refreshMessage();
 
     Tdm* m_dm;

@@ -1,6 +1,7 @@
 #include "documents/linemodel.h"
 
 #include "frame/core/figures.h"
+#include "store/sql.h"
 
 namespace documents {
 namespace {
@@ -15,9 +16,9 @@ bool isNumberColumn(int column) {
 
 } // namespace
 
-LineModel::LineModel(const KindDescriptor& kind, const QSqlDatabase& db, Document* document,
+LineModel::LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
                      QObject* parent)
-    : QAbstractTableModel(parent), m_kind(kind), m_db(db), m_doc(document) {}
+    : QAbstractTableModel(parent), m_kind(kind), m_ctx(ctx), m_doc(document) {}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_doc->lines.size();
@@ -95,6 +96,23 @@ bool LineModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (role != Qt::EditRole || !index.isValid() || !m_editable ||
         index.row() >= m_doc->lines.size())
         return false;
+    // A failed product or stock lookup leaves the line as it was and is refused like a bad
+    // entry: the call comes from an editor's commit inside the event loop, where an
+    // exception must not pass.
+    const DocumentLine before = m_doc->lines.at(index.row());
+    try {
+        return setCell(index, value);
+    } catch (const store::DbError& e) {
+        m_doc->lines[index.row()] = before;
+        emitRow(index.row());
+        recomputeTotals();
+        m_lastError = QStringLiteral("数据库操作失败：%1").arg(e.driverText());
+        emit entryRefused(m_lastError);
+        return false;
+    }
+}
+
+bool LineModel::setCell(const QModelIndex& index, const QVariant& value) {
     switch (index.column()) {
     case Spid:
         return setProduct(index.row(), value.toString().trimmed());
@@ -133,10 +151,10 @@ bool LineModel::setData(const QModelIndex& index, const QVariant& value, int rol
 bool LineModel::setProduct(int row, const QString& code) {
     DocumentLine& line = m_doc->lines[row];
     line.spid = code;
-    lookupProduct(m_db, m_kind, line);
+    lookupProduct(m_ctx.db(), m_kind, line);
     if (!line.productKnown && m_kind.clearsUnknownProduct) {
         line.spid.clear();
-        lookupProduct(m_db, m_kind, line);
+        lookupProduct(m_ctx.db(), m_kind, line);
     }
     line.jg = line.jgl;
     line.je = line.jg * line.sl;
@@ -229,11 +247,12 @@ bool LineModel::appendImportedLine(const QString& spid, double jg, double sl, do
     line.kjqj = m_period;
     line.lx = m_doc->header.lx;
     line.spid = spid;
-    lookupProduct(m_db, m_kind, line);
+    lookupProduct(m_ctx.db(), m_kind, line);
+    // The import's caller tells the refusal (with lastError); it is not an entry refusal,
+    // which would be told a second time.
     const QString error = quantityError(line, sl);
     if (!error.isEmpty()) {
         m_lastError = error;
-        emit entryRefused(error);
         return false;
     }
     line.jg = jg;
@@ -302,7 +321,7 @@ void LineModel::copyWarehouseToLines() {
 
 double LineModel::stockAt(const QString& ckid, const QString& spid, bool* hasRow) const {
     bool row = false;
-    double kcs = stockOf(m_db, ckid, spid, &row);
+    double kcs = stockOf(m_ctx.db(), ckid, spid, &row);
     const auto it = m_adjustments.constFind(pairKey(ckid, spid));
     if (it != m_adjustments.constEnd()) {
         kcs += it.value();

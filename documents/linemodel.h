@@ -18,6 +18,8 @@
 //  - every change of a line, adding and deleting a line recompute the header's totalSL and
 //    totalJE as the sums over the lines (totalsChanged is emitted).
 //  - name, unit and amount are read-only.
+//  - a database error in a lookup leaves the line unchanged; setData returns false and
+//    entryRefused("数据库操作失败：...") is emitted.
 //
 // The stock the checks and the information strip see is KuCun plus an adjustment per
 // (warehouse, product): while a stored document is modified its old lines still count in
@@ -34,10 +36,10 @@
 #include "documents/kinds.h"
 #include "documents/stockledger.h"
 #include "frame/core/result.h"
+#include "store/logincontext.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
-#include <QSqlDatabase>
 #include <functional>
 
 namespace documents {
@@ -48,8 +50,9 @@ public:
     // Grid columns, in grid order.
     enum Column { Spid = 0, Spm, Sl, Jldw, Jg, Je, ColumnCount };
 
-    // `db` gives the product and stock lookups; `document` is edited in place.
-    LineModel(const KindDescriptor& kind, const QSqlDatabase& db, Document* document,
+    // `ctx` gives the product and stock lookups through its connection of the moment (a
+    // re-login opens a new one); `document` is edited in place. Both outlive the model.
+    LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
               QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -78,7 +81,8 @@ public:
     // Appends a line with values taken as they are (the order import): the product's name
     // and unit are looked up, JG, SL and JE are set from the arguments without recomputing
     // JE; the quantity check still applies. Returns false (with lastError) when the quantity
-    // is refused; the line is then not added.
+    // is refused; the line is then not added and entryRefused is not emitted (the caller
+    // tells it).
     bool appendImportedLine(const QString& spid, double jg, double sl, double je);
 
     // Save checks on the lines, steps of 保存 in order: blank lines (no product name and
@@ -122,6 +126,7 @@ signals:
     void entryRefused(const QString& message);
 
 private:
+    bool setCell(const QModelIndex& index, const QVariant& value);
     bool setProduct(int row, const QString& code);
     bool setQuantity(int row, double sl);
     bool setPrice(int row, double jg);
@@ -129,7 +134,7 @@ private:
     void emitRow(int row);
 
     const KindDescriptor& m_kind;
-    QSqlDatabase m_db;
+    const store::LoginContext& m_ctx;
     Document* m_doc;
     bool m_editable = false;
     int m_period = 0;

@@ -348,8 +348,12 @@ void DocumentGrid::focusInEvent(QFocusEvent* event) {
 
 void DocumentGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
+    // The current cell also moves while the model removes rows or resets (保存 drops blank
+    // lines and reads the document again): an editor opened in the middle of that is lost
+    // by the view and stays over the grid. The editor opens once the change is over, and
+    // only if the grid may still change lines then.
     if (current.isValid())
-        showEditor();
+        QMetaObject::invokeMethod(this, &DocumentGrid::showEditor, Qt::QueuedConnection);
 }
 
 void DocumentGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -607,12 +607,20 @@ void DocumentWindow::showEvent(QShowEvent* event) {
     refreshButtons();
 }
 
+bool DocumentWindow::closeAsking() {
+    if (m_opened && m_session->buttons().cancel &&
+        !shell::ask(kBusinessTitle, QStringLiteral("注意：当前单据尚未保存!"),
+                    QStringLiteral("关闭窗口将放弃本单据的修改，确定要关闭吗？")))
+        return false;
+    return close();
+}
+
 void DocumentWindow::closeEvent(QCloseEvent* event) {
     if (!m_closing) {
-        m_closing = true;
         // An edit still open is cancelled first.
         if (m_opened && m_session->buttons().cancel)
             cancelEdit();
+        m_closing = true;
         if (m_preview)
             m_preview->close();
         if (m_lock) {

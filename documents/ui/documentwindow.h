@@ -23,8 +23,8 @@
 // frame/ui/documentchrome.h.
 //
 // The window holds the kind's module lock from show to close. Closing it in the middle of
-// an edit cancels the edit first. It is borderless and stays on top; the strips at its
-// sides and its title band move it.
+// an edit asks first, then cancels the edit (a refusal keeps it open). It is borderless and stays
+// on top; the strips at its sides and its title band move it.
 
 #include "documents/kinds.h"
 #include "documents/session.h"
@@ -70,6 +70,11 @@ public:
     DocumentSession& session() { return *m_session; }
     const KindDescriptor& kind() const { return m_kind; }
     bool holdsLock() const { return bool(m_lock); }
+
+    // Closes the window as 返回 does (an open edit is cancelled), but first asks whether the
+    // edit may be dropped; false when the user keeps it (the window stays open). Re-login and
+    // exit close the document windows this way.
+    bool closeAsking();
 
     // What the printed document shows (the report's band values).
     virtual PrintedDocument printedDocument() const;

@@ -5,6 +5,9 @@
 #include "desktop/tfmess.h"
 #include "desktop/tfrmauthor.h"
 #include "desktop/tfrmmain.h"
+#include "documents/session.h"
+#include "documents/ui/documentwindow.h"
+#include "documents/ui/windows.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/loginrules.h"
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void cancelledExitKeepsLocks();
     void confirmedExitReleasesLocksAndClosesDocuments();
     void reloginReleasesLocksAndLogsInAgain();
+    void reloginClosesDocumentWindows();
     void cancelledReloginEndsTheProgram();
     void desktopPagesAndHover();
     void aboutAndHelp();
@@ -410,11 +414,61 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
     QVERIFY(!loginLockDuringLogin);
     QVERIFY(!timersDuringLogin);
     QVERIFY(moduleLocked(set.db(), QStringLiteral("skd")));
-    // The open window stays open; the new login is in place.
-    QVERIFY(inbound.last);
+    // The document window is closed; the new login is in place.
+    QVERIFY(inbound.last && !inbound.last->isVisible());
     QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[lisi]"));
     QVERIFY(ws.window->Timer1->isActive() && ws.window->Timer2->isActive());
     QVERIFY(loginLocked(set.db(), QStringLiteral("lisi")));
+}
+
+// A re-login closes the open document windows first, as leaving the program does: a window
+// in the middle of an edit asks, and a refusal keeps it open and cancels the re-login.
+void MainWindowTest::reloginClosesDocumentWindows() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Builder(set.db()).enabled(true);
+    documents::registerWindows();
+    Workstation ws(set.path());
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    DialogScript script;
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("purchaseInbound")),
+             shell::OpenResult::Opened);
+    QPointer<documents::DocumentWindow> inbound;
+    for (QWidget* w : ws.window->navigator()->openWindows())
+        if (auto* d = qobject_cast<documents::DocumentWindow*>(w))
+            inbound = d;
+    QVERIFY(inbound);
+    inbound->newDocument();
+    QCOMPARE(inbound->session().state(), documents::SessionState::New);
+    int logins = 0;
+    ws.window->setLoginRunner([&] {
+        ++logins;
+        QString error;
+        return ws.dm.connectTo(set.path(), &error) &&
+               shell::login(ws.dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
+    });
+
+    // Refused: the edit, the window, its lock and the login stay.
+    script.answer(TjsF::Cancel);
+    ws.window->relogin();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).detail, QStringLiteral("注意：当前单据尚未保存!"));
+    QCOMPARE(logins, 0);
+    QVERIFY(inbound && inbound->isVisible());
+    QCOMPARE(inbound->session().state(), documents::SessionState::New);
+    QVERIFY(moduleLocked(set.db(), QStringLiteral("cgrk")));
+    QVERIFY(loginLocked(set.db(), QStringLiteral("system")));
+
+    // Confirmed: the window closes without writing, then the new login.
+    script.clear();
+    script.answer(TjsF::OK);
+    ws.window->relogin();
+    flushDeletes();
+    QCOMPARE(logins, 1);
+    QVERIFY(!inbound || !inbound->isVisible());
+    QVERIFY(!moduleLocked(set.db(), QStringLiteral("cgrk")));
+    QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM rukudH")).toInt(), 0);
+    shell::Routes::unregisterWindow(QStringLiteral("TFrmcgrk"));
 }
 
 void MainWindowTest::cancelledReloginEndsTheProgram() {

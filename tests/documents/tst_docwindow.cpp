@@ -104,6 +104,17 @@ void typeIntoCell(documents::DocumentGrid* grid, const QString& text) {
     settle();
 }
 
+// The editors inside the grid's viewport that are still shown.
+QList<QWidget*> shownEditors(documents::DocumentGrid* grid) {
+    QList<QWidget*> shown;
+    for (QWidget* child :
+         grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible() &&
+            (qobject_cast<QLineEdit*>(child) || qobject_cast<QAbstractSpinBox*>(child)))
+            shown << child;
+    return shown;
+}
+
 } // namespace
 
 class DocWindowTest : public QObject {
@@ -127,6 +138,10 @@ private Q_SLOTS:
     void importAnOrder();
     void closeInTheMiddleOfAnEdit();
     void committedChangesReachTheOpenWindow();
+    void noEditorOutlivesTheEdit_data();
+    void noEditorOutlivesTheEdit();
+    void failedLookupIsShownAndChangesNothing();
+    void refusedOrderLineIsToldOnce();
     void printAndPreview();
     void desktopRouteOpensTheWindow();
 
@@ -453,6 +468,191 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
     QCOMPARE(w->unsettledValue->text(), QStringLiteral("20.00"));
     w->memoEdit->setFocus();
     settle();
+    w->cancelEdit();
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// Whatever ends an edit (保存, 取消, 作废, moving to another document, 预定), no editor stays
+// over the grid: the grid shows the stored lines, and a later 修改 types into the cell the
+// user chose.
+void DocWindowTest::noEditorOutlivesTheEdit_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("save") << QStringLiteral("save");
+    QTest::newRow("cancel") << QStringLiteral("cancel");
+    QTest::newRow("void") << QStringLiteral("void");
+    QTest::newRow("navigate") << QStringLiteral("navigate");
+    QTest::newRow("import") << QStringLiteral("import");
+}
+
+void DocWindowTest::noEditorOutlivesTheEdit() {
+    QFETCH(QString, action);
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W1"),
+             {{QStringLiteral("P03"), 4, 2}});
+    {
+        documents::DocumentSession s(documents::kind(documents::KindId::PurchaseInbound), fx.ctx());
+        s.open();
+        QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
+                                 {{QStringLiteral("P02"), 6}})
+                    .ok());
+    }
+    testsupport::DialogScript script;
+    script.handle(QStringLiteral("TserchF"), [](QDialog* d) {
+        qobject_cast<master::TserchF*>(d)->okButton->click();
+        return d->result();
+    });
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    documents::DocumentGrid* grid = w->linesGrid;
+    LineModel* lines = w->session().lines();
+
+    // A document typed key by key, left with the editor open on its quantity.
+    w->newDocument();
+    if (action == QLatin1String("import")) {
+        w->importOrderButton->click();
+        QCOMPARE(lines->rowCount(), 1);
+        grid->setFocus();
+        settle();
+        grid->setCurrentIndex(lines->index(0, LineModel::Sl));
+        settle();
+        QVERIFY(grid->openEditor());
+        w->saveButton->click();
+    } else {
+        enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+        grid->setFocus();
+        settle();
+        typeIntoCell(grid, QStringLiteral("P01"));
+        typeIntoCell(grid, QStringLiteral("5"));
+        // Enter past the price: the next line's code, where a clerk presses 保存.
+        typeIntoCell(grid, QStringLiteral("10"));
+        QCOMPARE(grid->currentIndex(), lines->index(1, LineModel::Spid));
+        QVERIFY(grid->openEditor());
+        if (action == QLatin1String("save")) {
+            w->saveButton->click();
+        } else if (action == QLatin1String("cancel")) {
+            w->cancelButton->click();
+        } else {
+            w->saveButton->click();
+            settle();
+            if (action == QLatin1String("void")) {
+                script.answer(TjsF::OK);
+                w->voidButton->click();
+                QCOMPARE(script.mainLines(),
+                         QStringList{QStringLiteral("真的要作废该单据吗？ 请确认!")});
+                script.clear();
+            } else {
+                w->previousButton->click();
+            }
+        }
+    }
+    settle();
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(w->session().state(), SessionState::Browse);
+    QVERIFY(!grid->openEditor());
+    QCOMPARE(shownEditors(grid).size(), 0);
+
+    // Every document shows its own stored lines.
+    w->showFirst();
+    settle();
+    QCOMPARE(shownEditors(grid).size(), 0);
+    QCOMPARE(lines->index(0, LineModel::Spid).data().toString(), QStringLiteral("P02"));
+    w->showLast();
+    settle();
+    QCOMPARE(shownEditors(grid).size(), 0);
+
+    // 修改 the first document: a click on its quantity and typing change that quantity.
+    w->showFirst();
+    settle();
+    w->modifyButton->click();
+    QCOMPARE(w->session().state(), SessionState::Modify);
+    grid->setFocus();
+    settle();
+    grid->setCurrentIndex(lines->index(0, LineModel::Sl));
+    settle();
+    QCOMPARE(shownEditors(grid).size(), 1);
+    typeIntoCell(grid, QStringLiteral("8"));
+    QCOMPARE(w->session().document().lines.at(0).sl, 8.0);
+    QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P02"));
+    w->saveButton->click();
+    settle();
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P02")), 8.0);
+    QCOMPARE(shownEditors(grid).size(), 0);
+
+    // A new document typed after it gets its product.
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W2"));
+    grid->setFocus();
+    settle();
+    typeIntoCell(grid, QStringLiteral("P04"));
+    typeIntoCell(grid, QStringLiteral("2"));
+    w->saveButton->click();
+    settle();
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P04")), 2.0);
+    QCOMPARE(lines->index(0, LineModel::Spid).data().toString(), QStringLiteral("P04"));
+    QCOMPARE(shownEditors(grid).size(), 0);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// A database error inside a line lookup is shown in the error box; the line stays as it was
+// and the window goes on working.
+void DocWindowTest::failedLookupIsShownAndChangesNothing() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    documents::DocumentGrid* grid = w->linesGrid;
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    grid->setFocus();
+    settle();
+    typeIntoCell(grid, QStringLiteral("P01"));
+    typeIntoCell(grid, QStringLiteral("2"));
+
+    auto other = fx.workstation();
+    store::exec(other->db(), QStringLiteral("ALTER TABLE ShangPin RENAME TO ShangPinGone"));
+    grid->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
+    settle();
+    typeIntoCell(grid, QStringLiteral("P02"));
+    settle();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("errorBox"));
+    QVERIFY2(script.prompts().at(0).main.startsWith(QStringLiteral("数据库操作失败：")),
+             qPrintable(script.prompts().at(0).main));
+    const documents::DocumentLine& line = w->session().document().lines.at(0);
+    QCOMPARE(line.spid, QStringLiteral("P01"));
+    QCOMPARE(line.spm.isEmpty(), false);
+    QCOMPARE(line.sl, 2.0);
+    QCOMPARE(line.je, 20.0);
+
+    store::exec(other->db(), QStringLiteral("ALTER TABLE ShangPinGone RENAME TO ShangPin"));
+    w->saveButton->click();
+    settle();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 2.0);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// 预定 of an order whose quantity the stock refuses: one error box, the lines before it kept.
+void DocWindowTest::refusedOrderLineIsToldOnce() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W1"),
+             {{QStringLiteral("P02"), 4, 19.5}, {QStringLiteral("P03"), -5, 2}});
+    testsupport::DialogScript script;
+    script.handle(QStringLiteral("TserchF"), [](QDialog* d) {
+        qobject_cast<master::TserchF*>(d)->okButton->click();
+        return d->result();
+    });
+    auto w = openWindow(fx);
+    w->newDocument();
+    w->importOrderButton->click();
+    settle();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("库存数量不够!")});
+    QCOMPARE(w->session().lines()->rowCount(), 1);
     w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
 }

@@ -34,6 +34,7 @@ private slots:
     void saveLineChecks();
     void headerWarehouseGoesToLines();
     void newLineDefaults();
+    void lookupsUseTheCurrentConnection();
 };
 
 namespace {
@@ -391,6 +392,29 @@ void TestLineModel::newLineDefaults() {
     QCOMPARE(first.kjqj, 3);
     QCOMPARE(first.lx, 1);
     QCOMPARE(e.session.document().lines.at(c).hid, 2);
+}
+
+
+// The lines look products and stock up through the session's login context: when the
+// context's connection is closed and opened again (a re-login), the next lookup uses the new
+// connection, never the closed one.
+void TestLineModel::lookupsUseTheCurrentConnection() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    Editing e(fx);
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
+    QCOMPARE(e.get(row, LineModel::Spm).toString().isEmpty(), false);
+
+    fx.ctx().close();
+    QString error;
+    QVERIFY2(fx.ctx().open(fx.set().path(), &error), qPrintable(error));
+    QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P02")));
+    QCOMPARE(e.get(row, LineModel::Spid).toString(), QStringLiteral("P02"));
+    QCOMPARE(e.get(row, LineModel::Jg).toDouble(), 20.0);
+    QVERIFY(e.set(row, LineModel::Sl, 2.0));
+    QCOMPARE(e.session.lines()->lineStock(row), 0.0);
+    QCOMPARE(e.get(row, LineModel::Je).toDouble(), 40.0);
 }
 
 QTEST_GUILESS_MAIN(TestLineModel)
