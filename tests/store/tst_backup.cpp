@@ -378,8 +378,8 @@ void BackupTest::consistentWhileAnotherWorkstationWrites() {
                                          if (tried || done == 0)
                                              return true;
                                          tried = true;
-                                         // In the middle of the copy the other workstation writes
-                                         // and commits.
+                                         // While the backup compresses, the other workstation
+                                         // writes and commits.
                                          QSqlQuery q(writer);
                                          q.exec(QStringLiteral("BEGIN IMMEDIATE"));
                                          q.exec(QStringLiteral("DELETE FROM ShangPin"));
@@ -388,11 +388,8 @@ void BackupTest::consistentWhileAnotherWorkstationWrites() {
                                      }),
              qPrintable(error));
     QVERIFY(tried);
-    // Its commit had to wait for the backup...
-    QVERIFY(commitRefused);
-    // ...and goes through afterwards.
-    QSqlQuery commit(writer);
-    QVERIFY2(commit.exec(QStringLiteral("COMMIT")), qPrintable(commit.lastError().text()));
+    // The compression works on a snapshot and holds no lock: the commit goes through at once.
+    QVERIFY(!commitRefused);
     QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 0);
 
     // The backup holds the state before the write, whole and sound.
