@@ -384,22 +384,42 @@ bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath,
     // the middle of writing it. A file that SQLite cannot open (the damaged account set a
     // restore is meant to repair) is replaced without.
     std::unique_ptr<OwnConnection> guard;
+    bool locked = false;
     if (QFileInfo::exists(accountSetPath)) {
         guard = std::make_unique<OwnConnection>(accountSetPath);
         QString nativeCode;
-        if (guard->isOpen() &&
-            !guard->run(QStringLiteral("BEGIN EXCLUSIVE"), nullptr, &nativeCode)) {
-            if (Dialect::forDriver(QStringLiteral("QSQLITE")).isBusy(nativeCode)) {
-                out.cancelWriting();
-                return fail(QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
-                                           "当前帐套后再恢复。"));
-            }
-            // Not a usable database: replaced without the lock.
+        locked =
+            guard->isOpen() && guard->run(QStringLiteral("BEGIN EXCLUSIVE"), nullptr, &nativeCode);
+        if (!locked && Dialect::forDriver(QStringLiteral("QSQLITE")).isBusy(nativeCode)) {
+            out.cancelWriting();
+            return fail(QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
+                                       "当前帐套后再恢复。"));
         }
+        // Otherwise not a usable database: replaced without the lock.
     }
-    if (!out.commit())
+    // A rollback journal left beside a file SQLite could not lock belongs to that old file
+    // (a write interrupted before it was damaged); played back into the restored file on its
+    // next open it would corrupt it. It is moved aside only here, while the file it belongs
+    // to is being replaced, and put back if the replacement fails. With the lock held, SQLite
+    // has already dealt with any journal itself.
+    const QString journal = accountSetPath + QStringLiteral("-journal");
+    const QString movedJournal = journal + QStringLiteral(".replaced");
+    const bool journalMoved = !locked && QFileInfo::exists(journal) &&
+                              (QFile::remove(movedJournal) || !QFileInfo::exists(movedJournal)) &&
+                              QFile::rename(journal, movedJournal);
+    if (!locked && QFileInfo::exists(journal)) {
+        out.cancelWriting();
+        return fail(QStringLiteral("帐套文件旁的日志文件“%1”无法移开，原帐套未被改动。")
+                        .arg(fileName(journal)));
+    }
+    if (!out.commit()) {
+        if (journalMoved)
+            QFile::rename(movedJournal, journal);
         return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2")
                         .arg(accountSetPath, out.errorString()));
+    }
+    if (journalMoved)
+        QFile::remove(movedJournal);
     return true;
 }
 

@@ -15,7 +15,8 @@
 // The restore decompresses the whole stream into a temporary file beside the account set,
 // checks the stream (Adler-32), the length and that the content is an account set, and only
 // then renames it over the account-set file: a failure at any point - a damaged, truncated
-// or foreign backup, a full disk, a crash - leaves the old file as it was.
+// or foreign backup, a full disk, a crash - leaves the old file as it was. A rollback journal
+// left beside an old file that SQLite cannot lock is removed with the file it belongs to.
 
 #include <QByteArray>
 #include <QDate>
