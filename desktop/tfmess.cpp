@@ -152,10 +152,8 @@ void TFmess::showBoard() {
 void TFmess::SpeedButton1Click() {
     const QString subject = Edit1->text();
     const QString text = Memo1->toPlainText();
-    if (text.size() > shell::kMessageTextLength) {
-        shell::tell(QStringLiteral("提示！"),
-                    QStringLiteral("注意：内容最多%1个字").arg(shell::kMessageTextLength),
-                    QStringLiteral("消息内容太长!"));
+    if (!shell::show(this, shell::checkNewMessage(subject, text))) {
+        Memo1->setFocus();
         return;
     }
     // The last seen time becomes the old message's, so the next poll on every workstation,
@@ -173,6 +171,7 @@ void TFmess::SpeedButton1Click() {
     Edit1->clear();
     Memo1->clear();
     refresh();
+    m_published = m_shown.time;
     Q_EMIT messageChanged();
 }
 
@@ -189,12 +188,24 @@ void TFmess::SpeedButton3Click() {
     Q_EMIT messageChanged();
 }
 
+void TFmess::markShownSeen() {
+    // A message published here stays unseen until the poll has shown it, so that it comes up
+    // on this workstation as on every other one.
+    if (m_shown.time != m_published)
+        m_ctx.state.lastMessageTime = m_shown.time;
+}
+
+void TFmess::showPolled(const shell::BoardMessage& message) {
+    if (isVisible())
+        showMessage(message);
+}
+
 void TFmess::SpeedButton2Click() {
-    m_ctx.state.lastMessageTime = m_shown.time;
+    markShownSeen();
     hide();
 }
 
 void TFmess::reject() {
-    m_ctx.state.lastMessageTime = m_shown.time;
+    markShownSeen();
     QDialog::reject();
 }

@@ -22,6 +22,10 @@ public:
     // Refreshes, centres on the main window unless already shown, shows and raises.
     void showBoard();
 
+    // What a poll read: an open window shows it, so that it follows what other workstations
+    // publish and clear; a hidden one stays hidden. What is being typed stays.
+    void showPolled(const shell::BoardMessage& message);
+
     const shell::BoardMessage& shownMessage() const { return m_shown; }
 
     QLineEdit* DBEdit1 = nullptr;        // 公告板: subject (mesid)
@@ -47,8 +51,11 @@ Q_SIGNALS:
 
 private:
     void showMessage(const shell::BoardMessage& message);
+    // Closing marks the shown message as seen by the poll, unless it was published here.
+    void markShownSeen();
 
     store::LoginContext& m_ctx;
     QWidget* m_mainWindow;
     shell::BoardMessage m_shown;
+    QDateTime m_published; // time of the last message published through this window
 };

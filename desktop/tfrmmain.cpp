@@ -422,6 +422,8 @@ void TFrmmain::Timer2Timer() {
     m_desktop->showMessage(message);
     if (show)
         m_mess->showBoard();
+    else
+        m_mess->showPolled(message);
 }
 
 void TFrmmain::releaseLocks() {

@@ -11,6 +11,7 @@
 #include "store/schema.h"
 #include "store/sql.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -239,6 +240,15 @@ bool MasterPicker::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             chooseCurrent();
+            return true;
+        }
+        // The search box has no use for the row keys: they move the grid's current row, so
+        // that the row Enter chooses is the one the user has moved to.
+        if (watched == searchEdit &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+             key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(DBGrid1, &copy);
             return true;
         }
     }

@@ -14,7 +14,8 @@
 // since the last call appear) and starts at its first row with an empty search box, whatever
 // the caller's field holds. The user types a code's beginning to jump to it (输入编码 selects
 // the search text), 过滤 limits the list to the codes beginning with it, 选择, a double-click or
-// Enter anywhere chooses, 取消 or Esc cancels. Search text and filter end with the call; the
+// Enter anywhere chooses the current row, 取消 or Esc cancels. Up, Down, Page Up and Page Down
+// move the current row also while the focus is in the search box. Search text and filter end with the call; the
 // chosen code and name stay until the next choice and are read after pick() returned true.
 // Choosing from an empty list cancels. A database error is shown in the error box and the
 // call returns false. While a call is open, a commit that writes the picker's records or their

@@ -12,9 +12,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 TjsF* g_instance = nullptr;
-}
+// The window's size for short texts; longer ones widen it and then wrap.
+constexpr int kMinWidth = 420;
+constexpr int kMinHeight = 170;
+} // namespace
 
 TjsF* TjsF::instance() {
     if (!g_instance)
@@ -30,7 +35,7 @@ void TjsF::destroyInstance() {
 TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TjsF"));
     setModal(true);
-    setFixedSize(420, 170);
+    setFixedSize(kMinWidth, kMinHeight);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -57,10 +62,12 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     Label2 = new QLabel(panel);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label2->setWordWrap(true);
     frame::setRole(Label2, QStringLiteral("plain"));
     Label1 = new QLabel(panel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
+    Label1->setWordWrap(true);
     QFont mainFont = Label1->font();
     mainFont.setPointSize(11);
     mainFont.setBold(true);
@@ -115,11 +122,35 @@ void TjsF::placeOnScreen() {
          area.y() + qRound(area.height() / 2.0 - height()));
 }
 
+void TjsF::fitToTexts() {
+    // As wide as the longer line needs, up to most of the screen; beyond that the lines wrap
+    // and the window grows downwards. It never shrinks below its size for short texts.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int widest =
+        std::max(kMinWidth, screen ? screen->availableGeometry().width() * 9 / 10 : kMinWidth);
+    int lineWidth = 0;
+    for (const QLabel* label : {Label1, Label2})
+        lineWidth = std::max(lineWidth, label->fontMetrics().horizontalAdvance(label->text()));
+    const QMargins frameMargins = layout()->contentsMargins() + panelLayout()->contentsMargins();
+    const int chrome = frameMargins.left() + frameMargins.right() + 2 * 2 + 8;
+    const int width = std::clamp(lineWidth + chrome, kMinWidth, widest);
+    layout()->activate();
+    const int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
+    setFixedSize(width, height);
+    placeOnScreen();
+}
+
+QLayout* TjsF::panelLayout() const {
+    return findChild<QFrame*>(QStringLiteral("Panel1"))->layout();
+}
+
 void TjsF::setMainLine(const QString& text) {
     Label1->setText(text);
+    fitToTexts();
 }
 void TjsF::setDetailLine(const QString& text) {
     Label2->setText(text);
+    fitToTexts();
 }
 QString TjsF::mainLine() const {
     return Label1->text();

@@ -4,6 +4,9 @@
 // and is answered with 确定 (OK = 1) or 取消 (Cancel = 2). Esc answers Cancel; any other key
 // that types a character, Enter and Space included, answers OK.
 //
+// Long lines (file names, dates with their explanation) widen the window and wrap; the window
+// grows to show them whole and keeps its place on the screen.
+//
 // The window is created once and reused, so texts a caller does not set stay from the
 // previous prompt (a caller that wants no detail line passes an empty one).
 
@@ -12,6 +15,7 @@
 #include <QDialog>
 
 class QLabel;
+class QLayout;
 class QPushButton;
 
 class TjsF : public QDialog {
@@ -36,8 +40,8 @@ public:
     // Sets all three texts and shows the window without waiting for an answer.
     void showModeless(const QString& title, const QString& detail, const QString& main);
 
-    QLabel* Label1 = nullptr; // main line
-    QLabel* Label2 = nullptr; // detail line
+    QLabel* Label1 = nullptr;       // main line
+    QLabel* Label2 = nullptr;       // detail line
     QPushButton* BitBtn1 = nullptr; // 确定
     QPushButton* BitBtn2 = nullptr; // 取消
 
@@ -47,6 +51,9 @@ protected:
 
 private:
     explicit TjsF(QWidget* parent = nullptr);
+    // Sizes the window so that both lines can be read whole, then places it.
+    void fitToTexts();
+    QLayout* panelLayout() const;
     void placeOnScreen();
 };
 

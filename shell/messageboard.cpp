@@ -63,6 +63,22 @@ void clearMessage(const QSqlDatabase& db) {
     writeRow(db, {null, null, null, null});
 }
 
+frame::Result checkNewMessage(const QString& subject, const QString& text) {
+    frame::Prompt prompt;
+    prompt.title = QStringLiteral("提示！");
+    if (subject.trimmed().isEmpty() && text.trimmed().isEmpty()) {
+        prompt.detail = QStringLiteral("注意：主题和内容不能都为空，请先输入要发布的消息");
+        prompt.main = QStringLiteral("消息内容为空!");
+        return frame::Result::refused(prompt);
+    }
+    if (text.size() > kMessageTextLength) {
+        prompt.detail = QStringLiteral("注意：内容最多%1个字").arg(kMessageTextLength);
+        prompt.main = QStringLiteral("消息内容太长!");
+        return frame::Result::refused(prompt);
+    }
+    return frame::Result::done();
+}
+
 bool shouldShowMessage(const QDateTime& stored, const QDateTime& lastSeen) {
     return stored.isValid() && stored != lastSeen;
 }

@@ -3,6 +3,7 @@
 // table mess, which every workstation polls. Free of widgets; the window TFmess and the
 // desktop's welcome page show what these functions read.
 
+#include "frame/core/result.h"
 #include "store/logincontext.h"
 
 #include <QDateTime>
@@ -25,6 +26,11 @@ constexpr int kMessageTextLength = 4000;
 
 // The stored message. Throws store::DbError.
 BoardMessage currentMessage(const QSqlDatabase& db);
+
+// Whether a new message may be published: refused with a prompt when both subject and text
+// are empty or blank (it would replace the current message with nothing), or when the text
+// is longer than kMessageTextLength.
+frame::Result checkNewMessage(const QString& subject, const QString& text);
 
 // Rewrites the one row with a new message published by `publisher` at `when` (kept to the
 // second). Empty subject and text are stored as empty texts. Throws store::DbError.

@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,6 +13,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 #include <QtEndian>
@@ -257,6 +259,33 @@ public:
         return f && f->pMethods ? f : nullptr;
     }
 
+    // Copies the bytes of one committed state of the database into `out`, inside a read
+    // transaction that lasts only for the copy: a plain copy at disk speed, byte for byte, so
+    // that a restore gives back the very file (SQLite's own backup API would rewrite the
+    // header's change counter). An unfinished write of a stopped workstation is rolled back
+    // by SQLite before the first read.
+    bool snapshotTo(QFile* out, qint64* size, QString* error) {
+        if (!run(QStringLiteral("BEGIN"), error) ||
+            !run(QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
+            return false;
+        sqlite3_file* f = file();
+        sqlite3_int64 length = 0;
+        bool ok = f && f->pMethods->xFileSize(f, &length) == SQLITE_OK;
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (qint64 offset = 0; ok && offset < length && length <= kMaxBackupSourceBytes;) {
+            const int n = int(qMin<qint64>(buffer.size(), length - offset));
+            ok = f->pMethods->xRead(f, buffer.data(), n, offset) == SQLITE_OK &&
+                 out->write(buffer.constData(), n) == n;
+            offset += n;
+        }
+        run(QStringLiteral("ROLLBACK"), nullptr);
+        if (!ok && error)
+            *error = out->error() != QFileDevice::NoError ? out->errorString()
+                                                          : QStringLiteral("读取失败");
+        *size = length;
+        return ok && out->flush();
+    }
+
 private:
     QString m_name;
     QString m_error;
@@ -292,26 +321,24 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
     if (!connection.isOpen())
         return fail(QStringLiteral("无法打开帐套文件“%1”：%2")
                         .arg(fileName(accountSetPath), connection.error()));
-    // A read transaction: from the first read on, no workstation can change the file until it
-    // ends, so the bytes read are one committed state (an unfinished write of a stopped
-    // workstation is rolled back by SQLite first).
+    // The snapshot: the committed state is copied into a temporary file under a read lock
+    // held only while copying. The compression then reads the snapshot and holds no
+    // lock on the account set, so other workstations keep saving meanwhile.
+    QTemporaryFile snapshot(QDir::temp().filePath(QStringLiteral("velmora-backup-XXXXXX.Kvz")));
     QString driverText;
-    if (!connection.run(QStringLiteral("BEGIN"), &driverText) ||
-        !connection.run(QStringLiteral("SELECT count(*) FROM sqlite_master"), &driverText))
+    qint64 size = 0;
+    if (!snapshot.open() || !connection.snapshotTo(&snapshot, &size, &driverText))
         return fail(
             QStringLiteral("无法读取帐套文件“%1”：%2").arg(fileName(accountSetPath), driverText));
-    sqlite3_file* file = connection.file();
-    sqlite3_int64 size = 0;
-    if (!file || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
-        return fail(QStringLiteral("无法读取帐套文件“%1”。").arg(fileName(accountSetPath)));
     if (size > kMaxBackupSourceBytes)
         return fail(tooLarge(accountSetPath, size));
+    QFile& source = snapshot;
 
     QSaveFile out(backupPath);
     if (!out.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("无法写入备份文件“%1”：%2").arg(backupPath, out.errorString()));
-    const ReadChunk read = [file](qint64 offset, char* buffer, int length) {
-        return file->pMethods->xRead(file, buffer, length, offset) == SQLITE_OK;
+    const ReadChunk read = [&source](qint64 offset, char* buffer, int length) {
+        return source.seek(offset) && source.read(buffer, length) == length;
     };
     if (!encodeTo(&out, size, read, accountSetPath, progress, error)) {
         out.cancelWriting();
@@ -357,22 +384,42 @@ bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath,
     // the middle of writing it. A file that SQLite cannot open (the damaged account set a
     // restore is meant to repair) is replaced without.
     std::unique_ptr<OwnConnection> guard;
+    bool locked = false;
     if (QFileInfo::exists(accountSetPath)) {
         guard = std::make_unique<OwnConnection>(accountSetPath);
         QString nativeCode;
-        if (guard->isOpen() &&
-            !guard->run(QStringLiteral("BEGIN EXCLUSIVE"), nullptr, &nativeCode)) {
-            if (Dialect::forDriver(QStringLiteral("QSQLITE")).isBusy(nativeCode)) {
-                out.cancelWriting();
-                return fail(QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
-                                           "当前帐套后再恢复。"));
-            }
-            // Not a usable database: replaced without the lock.
+        locked =
+            guard->isOpen() && guard->run(QStringLiteral("BEGIN EXCLUSIVE"), nullptr, &nativeCode);
+        if (!locked && Dialect::forDriver(QStringLiteral("QSQLITE")).isBusy(nativeCode)) {
+            out.cancelWriting();
+            return fail(QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
+                                       "当前帐套后再恢复。"));
         }
+        // Otherwise not a usable database: replaced without the lock.
     }
-    if (!out.commit())
+    // A rollback journal left beside a file SQLite could not lock belongs to that old file
+    // (a write interrupted before it was damaged); played back into the restored file on its
+    // next open it would corrupt it. It is moved aside only here, while the file it belongs
+    // to is being replaced, and put back if the replacement fails. With the lock held, SQLite
+    // has already dealt with any journal itself.
+    const QString journal = accountSetPath + QStringLiteral("-journal");
+    const QString movedJournal = journal + QStringLiteral(".replaced");
+    const bool journalMoved = !locked && QFileInfo::exists(journal) &&
+                              (QFile::remove(movedJournal) || !QFileInfo::exists(movedJournal)) &&
+                              QFile::rename(journal, movedJournal);
+    if (!locked && QFileInfo::exists(journal)) {
+        out.cancelWriting();
+        return fail(QStringLiteral("帐套文件旁的日志文件“%1”无法移开，原帐套未被改动。")
+                        .arg(fileName(journal)));
+    }
+    if (!out.commit()) {
+        if (journalMoved)
+            QFile::rename(movedJournal, journal);
         return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2")
                         .arg(accountSetPath, out.errorString()));
+    }
+    if (journalMoved)
+        QFile::remove(movedJournal);
     return true;
 }
 

@@ -8,12 +8,15 @@
 // Nothing else: no signature, name or date. So an account set of more than 2147483647 bytes
 // cannot be backed up, and is refused.
 //
-// The backup reads the file through SQLite while holding a read transaction on it, so the
-// bytes are one committed state even while other workstations write (their commits wait).
+// The backup first copies the file's bytes through SQLite into a temporary snapshot, inside a
+// read transaction that lasts only for that copy, so the bytes are one committed state even
+// while other workstations write; it then compresses the snapshot holding no lock, so their
+// commits do not wait for the compression.
 // The restore decompresses the whole stream into a temporary file beside the account set,
 // checks the stream (Adler-32), the length and that the content is an account set, and only
 // then renames it over the account-set file: a failure at any point - a damaged, truncated
-// or foreign backup, a full disk, a crash - leaves the old file as it was.
+// or foreign backup, a full disk, a crash - leaves the old file as it was. A rollback journal
+// left beside an old file that SQLite cannot lock is removed with the file it belongs to.
 
 #include <QByteArray>
 #include <QDate>

@@ -357,16 +357,8 @@ void TFztqyxd::nextClick() {
 }
 
 void TFztqyxd::backClick() {
-    // The year page recomputes from the date boxes and could not be left while one of them
-    // is not a date, so the period page is left backwards only with dates in every box.
-    if (currentPage() == 2) {
-        for (int i = 0; i < dateBoxes.size(); ++i) {
-            if (!company::parsePeriodDate(dateBoxes.at(i)->text()).isValid()) {
-                tellBadDate(i);
-                return;
-            }
-        }
-    }
+    // Going back checks nothing: the boxes keep what was typed, and a box that is not a date
+    // is named again when the year page is left forwards.
     if (currentPage() > 0)
         showPage(currentPage() - 1);
 }
@@ -401,6 +393,8 @@ bool TFztqyxd::leaveYearPage() {
     QStringList boxes = dateBoxTexts();
     int bad = -1;
     if (!company::recomputePeriodBoxes(boxes, year, &bad)) {
+        // The bad box can only be corrected on the period page: lead there, nothing written.
+        showPage(2);
         tellBadDate(bad);
         return false;
     }

@@ -3,8 +3,10 @@
 // state to enabled - company data, the year, the twelve period dates, the master records
 // (with the copy from another account set), the opening stock, and the enabling itself.
 // Each "下一步" that writes does so in one transaction; a refusal keeps the wizard on its
-// page. The links open the master windows and the opening-stock window through the window
-// registry, without a rights check.
+// page, except that a period date box that is not a date, found when the year page is left,
+// leads to that box on the period page. "上一步" always goes back and checks nothing. The links
+// open the master windows and the opening-stock window through the window registry, without a
+// rights check.
 
 #include "company/ui/companyboxes.h"
 #include "store/logincontext.h"

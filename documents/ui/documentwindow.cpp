@@ -726,7 +726,10 @@ frame::BandReport DocumentWindow::report() const {
 void DocumentWindow::printDocument() {
     if (!m_session->buttons().print)
         return;
-    const QString target = frame::printNow(report());
+    bool cancelled = false;
+    const QString target = frame::printNow(report(), this, &cancelled);
+    if (cancelled)
+        return;
     if (target.isEmpty()) {
         frame::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
         return;

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMenu>
@@ -63,18 +65,59 @@ void setDefaultPdfFolder(const QString& folder) {
 
 void preparePrinter(QPrinter& printer, const QString& docName) {
     printer.setDocName(docName);
-    if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
-        const QString folder = defaultPdfFolder();
-        QDir().mkpath(folder);
-        printer.setOutputFileName(
-            QDir(folder).filePath(safeFileName(docName) + QStringLiteral(".pdf")));
-    }
+    // Without an installed printer the native format has nowhere to go: the pages become a
+    // PDF file, whose name choosePdfFile() asks for.
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        printer.setOutputFormat(QPrinter::PdfFormat);
 }
 
-QString printNow(const BandReport& report) {
+PdfChoice choosePdfFile(QPrinter& printer, const QString& docName, QWidget* parent) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
+        return PdfChoice::Kept;
+    const QString folder = defaultPdfFolder();
+    QDir().mkpath(folder);
+    QFileDialog dialog(parent, QStringLiteral("打印到PDF文件"), folder,
+                       QStringLiteral("PDF文件 (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("pdfSaveDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The overwrite question is asked below, through the modal runner like every question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(QDir(folder).filePath(safeFileName(docName) + QStringLiteral(".pdf")));
+    if (ModalRunner::exec(&dialog) != QDialog::Accepted)
+        return PdfChoice::Cancelled;
+    const QString file = dialog.selectedFiles().value(0);
+    if (file.isEmpty())
+        return PdfChoice::Cancelled;
+    if (QFileInfo::exists(file)) {
+        QMessageBox box(
+            QMessageBox::Question, QStringLiteral("打印到PDF文件"),
+            QStringLiteral("文件“%1”已经存在，要覆盖它吗？").arg(QDir::toNativeSeparators(file)),
+            QMessageBox::Yes | QMessageBox::No, parent);
+        box.setObjectName(QStringLiteral("overwriteConfirm"));
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("覆盖"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("取消"));
+        box.setDefaultButton(QMessageBox::No);
+        if (ModalRunner::exec(&box) != QMessageBox::Yes)
+            return PdfChoice::Cancelled;
+    }
+    printer.setOutputFileName(file);
+    return PdfChoice::Chosen;
+}
+
+QString printNow(const BandReport& report, QWidget* parent, bool* cancelled) {
+    if (cancelled)
+        *cancelled = false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(report.pageLayout());
     preparePrinter(printer, report.title);
+    if (choosePdfFile(printer, report.title, parent) == PdfChoice::Cancelled) {
+        if (cancelled)
+            *cancelled = true;
+        return QString();
+    }
     if (printReport(report, &printer) == 0)
         return QString();
     return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName()
@@ -354,17 +397,23 @@ void TFrm_Print_temp::TB_PRINTClick() {
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
     if (frame::ModalRunner::exec(&box) != QMessageBox::Ok)
         return;
-    TB_PRINT->setEnabled(false);
     frame::preparePrinter(*m_printer, m_docName);
+    const frame::PdfChoice choice = frame::choosePdfFile(*m_printer, m_docName, this);
+    if (choice == frame::PdfChoice::Cancelled)
+        return;
+    TB_PRINT->setEnabled(false);
     const int printed = m_render ? m_render(m_printer.get()) : 0;
     TB_PRINT->setEnabled(true);
+    const QString written = m_printer->outputFileName();
+    // A file chosen for this print only: the next print asks again.
+    if (choice == frame::PdfChoice::Chosen)
+        m_printer->setOutputFileName(QString());
     if (printed == 0) {
         frame::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
         return;
     }
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
-        StatusPanel2->setText(QStringLiteral("已打印到 %1")
-                                  .arg(QDir::toNativeSeparators(m_printer->outputFileName())));
+        StatusPanel2->setText(QStringLiteral("已打印到 %1").arg(QDir::toNativeSeparators(written)));
     else
         StatusPanel2->setText(QStringLiteral("已送往打印机 %1").arg(m_printer->printerName()));
 }

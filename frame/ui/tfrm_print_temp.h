@@ -7,9 +7,10 @@
 // banded renderer's printReport for documents); the preview, the printer and a PDF file are
 // all painted by that one function.
 //
-// When the system has no printer, printing goes to a PDF file in the default PDF folder
-// (the user's documents folder unless set otherwise), named after the document; the status
-// bar names the file.
+// When the system has no printer, printing goes to a PDF file: each print asks where to write
+// it (proposing the document's title in the default PDF folder, the user's documents folder
+// unless set otherwise) and asks before replacing an existing file; the status bar names the
+// file. A file chosen in 打印设置 is kept for the following prints.
 
 #include "frame/ui/bandreport.h"
 
@@ -36,14 +37,25 @@ using ReportRenderer = std::function<int(QPrinter*)>;
 QString defaultPdfFolder();
 void setDefaultPdfFolder(const QString& folder);
 
-// Makes `printer` ready for `docName`: when it would write a PDF (no printer installed) and
-// has no file yet, it gets "<default PDF folder>/<docName>.pdf".
+// Makes `printer` ready for `docName`; without an installed printer it writes a PDF file.
 void preparePrinter(QPrinter& printer, const QString& docName);
 
-// Prints `report` at once with the default printer (or to its PDF file when there is no
-// printer). Returns the output file for PDF output, the printer name otherwise; an empty
-// string when printing failed.
-QString printNow(const BandReport& report);
+enum class PdfChoice {
+    Kept,      // not a PDF, or its file was already chosen: nothing asked
+    Chosen,    // the user chose the file now (overwriting confirmed)
+    Cancelled, // the user cancelled the save dialog or the overwrite question
+};
+
+// When `printer` writes a PDF and has no file yet, asks where to write it (a save dialog
+// through the modal runner, objectName "pdfSaveDialog") and, when the file exists, whether to
+// overwrite it ("overwriteConfirm"); the chosen file becomes the printer's output file.
+PdfChoice choosePdfFile(QPrinter& printer, const QString& docName, QWidget* parent);
+
+// Prints `report` at once with the default printer, or to a PDF file asked for through
+// choosePdfFile() when there is no printer. Returns the output file for PDF output, the
+// printer name otherwise; an empty string when printing failed or was cancelled (then
+// *cancelled is true).
+QString printNow(const BandReport& report, QWidget* parent, bool* cancelled = nullptr);
 
 // The zoom rules of the preview's mouse: a double-click zooms in by 10 up to 400, a right
 // click out by 10 down to 20.

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void wizardRefusesBadYear_data();
     void wizardRefusesBadYear();
     void wizardRefusesBadDate();
+    void wizardBackLeavesPeriodPageWithBadDate();
     void wizardExitKeepsEarlierSteps();
     void wizardCopiesMasterData();
     void wizardLinks();
@@ -285,15 +286,13 @@ void CompanyUiTest::wizardRefusesBadDate() {
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 2);
 
-    // A box that is not a date: refused on 下一步 and on 上一步, nothing written.
+    // A box that is not a date: refused on 下一步, nothing written.
     wizard.dateBoxes[6]->setText(QStringLiteral("2003-04-31"));
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 2);
     QCOMPARE(script.prompts().last().main, QStringLiteral("日期输入错误!"));
     QVERIFY2(script.prompts().last().detail.contains(QStringLiteral("第4期")),
              qPrintable(script.prompts().last().detail));
-    back(&wizard)->click();
-    QCOMPARE(wizard.currentPage(), 2);
     QCOMPARE(periodRows(set.db()), templatePeriods);
 
     // A period that ends before it starts.
@@ -311,6 +310,40 @@ void CompanyUiTest::wizardRefusesBadDate() {
     QCOMPARE(wizard.currentPage(), 3);
     QCOMPARE(periodRows(set.db()).at(3), QStringLiteral("2003-04-01/2003-04-20"));
     QCOMPARE(periodRows(set.db()).at(4), QStringLiteral("2003-04-21/2003-05-31"));
+}
+
+void CompanyUiTest::wizardBackLeavesPeriodPageWithBadDate() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '泽恩贸易'"));
+    const QStringList templatePeriods = periodRows(set.db());
+    TFztqyxd wizard(set.ctx(), nullptr, nullptr, nullptr);
+    QVERIFY(wizard.load(nullptr));
+    DialogScript script;
+    next(&wizard)->click();
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 2);
+
+    // 上一步 goes back without a word, whatever the boxes hold; the box keeps what was typed.
+    wizard.dateBoxes[6]->setText(QStringLiteral("2003-04-31"));
+    const int promptsBefore = script.prompts().size();
+    back(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 1);
+    QCOMPARE(script.prompts().size(), promptsBefore);
+    QCOMPARE(wizard.dateBoxes[6]->text(), QStringLiteral("2003-04-31"));
+    QCOMPARE(periodRows(set.db()), templatePeriods);
+
+    // 下一步 on the year page names the bad box and leads to it on the period page, so the
+    // wizard is never stuck on the year page; nothing is written to the periods.
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 2);
+    QCOMPARE(script.prompts().last().main, QStringLiteral("日期输入错误!"));
+    QVERIFY(script.prompts().last().detail.contains(QStringLiteral("第4期")));
+    QCOMPARE(periodRows(set.db()), templatePeriods);
+
+    wizard.dateBoxes[6]->setText(QStringLiteral("2003-04-01"));
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 3);
 }
 
 void CompanyUiTest::wizardExitKeepsEarlierSteps() {

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -107,6 +108,8 @@ private Q_SLOTS:
     void clockTicksEverySecondTick();
     void wizardOpensOncePerLogin();
     void pollShowsNewMessage();
+    void publisherSeesOwnMessagePopUp();
+    void openBoardFollowsOtherWorkstations();
     void desktopShowsCommittedMessage();
     void cancelledExitKeepsLocks();
     void confirmedExitReleasesLocksAndClosesDocuments();
@@ -327,6 +330,53 @@ void MainWindowTest::pollShowsNewMessage() {
     ws.window->messageWindow()->SpeedButton2->click();
     ws.window->Timer2Timer();
     QVERIFY(!ws.window->messageWindow()->isVisible());
+}
+
+// The workstation that published sees its message come up at the next poll like every
+// other one, also when it closed the board window right after publishing.
+void MainWindowTest::publisherSeesOwnMessagePopUp() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    TFmess* board = ws.window->messageWindow();
+    board->showBoard();
+    board->Edit1->setText(QStringLiteral("盘点"));
+    board->Memo1->setPlainText(QStringLiteral("周五下午盘点仓库"));
+    board->SpeedButton1->click();
+    board->SpeedButton2->click();
+    QVERIFY(!board->isVisible());
+    ws.window->Timer2Timer();
+    QVERIFY(board->isVisible());
+    QCOMPARE(board->DBEdit1->text(), QStringLiteral("盘点"));
+    // Shown once: closed again, the next poll leaves it closed.
+    board->SpeedButton2->click();
+    ws.window->Timer2Timer();
+    QVERIFY(!board->isVisible());
+}
+
+// An open board window shows what is stored now: another workstation's clear or new message
+// reaches it at the next poll, without losing what is being typed in the new message.
+void MainWindowTest::openBoardFollowsOtherWorkstations() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path(), kTimersRun);
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    auto other = set.connect();
+    shell::publishMessage(other->db(), QStringLiteral("盘点"), QStringLiteral("周五下午盘点仓库"),
+                          QStringLiteral("orvanta"), QDateTime(kLoginDate, QTime(9, 30)));
+    ws.window->Timer2Timer();
+    TFmess* board = ws.window->messageWindow();
+    QVERIFY(board->isVisible());
+    board->Edit1->setText(QStringLiteral("草稿"));
+
+    shell::clearMessage(other->db());
+    ws.window->Timer2Timer();
+    QVERIFY(board->isVisible());
+    QCOMPARE(board->DBEdit1->text(), QString());
+    QCOMPARE(board->DBMemo1->toPlainText(), QString());
+    QCOMPARE(board->DBEdit3->text(), QString());
+    QCOMPARE(board->Edit1->text(), QStringLiteral("草稿"));
 }
 
 void MainWindowTest::cancelledExitKeepsLocks() {

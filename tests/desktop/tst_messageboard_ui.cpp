@@ -22,6 +22,8 @@ private Q_SLOTS:
     void cleanup() { TjsF::destroyInstance(); }
     void publishAndClearThroughButtons();
     void closeMarksShownMessageSeen();
+    void emptyMessageRefused_data();
+    void emptyMessageRefused();
     void windowIsModelessAndOnTop();
 };
 
@@ -82,6 +84,56 @@ void MessageWindowTest::closeMarksShownMessageSeen() {
     QVERIFY(!window.isVisible());
     QCOMPARE(set.ctx().state.lastMessageTime, published);
     QVERIFY(!shell::pollMessageBoard(set.ctx()));
+}
+
+void MessageWindowTest::emptyMessageRefused_data() {
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("both empty") << ""
+                                << "" << true;
+    QTest::newRow("only blanks") << "   "
+                                 << " \n\t " << true;
+    QTest::newRow("subject only") << "放假通知"
+                                  << "" << false;
+    QTest::newRow("text only") << ""
+                               << "五一放假三天。" << false;
+}
+
+// A message with neither subject nor text is refused with a prompt; the stored message and
+// what was typed stay.
+void MessageWindowTest::emptyMessageRefused() {
+    QFETCH(QString, subject);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    set.ctx().state.userName = QStringLiteral("system");
+    const QDateTime published(QDate(2026, 2, 1), QTime(10, 0));
+    shell::publishMessage(set.db(), QStringLiteral("主题"), QStringLiteral("内容"),
+                          QStringLiteral("lisi"), published);
+    DialogScript script;
+    TFmess window(set.ctx(), nullptr);
+    QSignalSpy changed(&window, &TFmess::messageChanged);
+    window.showBoard();
+    window.Edit1->setText(subject);
+    window.Memo1->setPlainText(text);
+    window.SpeedButton1->click();
+    const shell::BoardMessage stored = shell::currentMessage(set.db());
+    if (refused) {
+        QCOMPARE(script.prompts().size(), 1);
+        QCOMPARE(script.prompts().first().main, QStringLiteral("消息内容为空!"));
+        QCOMPARE(stored.subject, QStringLiteral("主题"));
+        QCOMPARE(stored.time, published);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(window.Edit1->text(), subject);
+        QCOMPARE(window.Memo1->toPlainText(), text);
+    } else {
+        QVERIFY(script.prompts().isEmpty());
+        QCOMPARE(stored.subject, subject);
+        QCOMPARE(stored.text, text);
+        QCOMPARE(changed.size(), 1);
+    }
 }
 
 void MessageWindowTest::windowIsModelessAndOnTop() {

@@ -19,6 +19,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -945,9 +946,16 @@ void DocWindowTest::printAndPreview() {
     preview->close();
     settle();
 
+    // Without a printer 打印 asks where the PDF goes, proposing the document's name.
+    QString proposed;
+    script.handle(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
+        proposed = qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0);
+        return int(QDialog::Accepted);
+    });
     w->printButton->click();
     const QString file = QDir(m_pdfs.path()).filePath(QStringLiteral("采购入库单 cgrk100000.pdf"));
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        QCOMPARE(proposed, file);
         QVERIFY2(QFile::exists(file), qPrintable(file));
         if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
             QProcess p;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QMenu>
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void mouseZoomAndDrag();
     void printConfirmation_data();
     void printConfirmation();
+    void pdfAsksWhereToWrite();
     void printerSetup();
     void documentToPdf();
 
@@ -390,6 +392,70 @@ void PrintWindowTest::printConfirmation() {
         QVERIFY(window->StatusPanel2->text().contains(QStringLiteral("已打印到")));
 }
 
+// Without a printer every 开始打印 asks where the PDF goes, proposing the document's title in
+// the default PDF folder; an existing file is overwritten only when the user says so.
+void PrintWindowTest::pdfAsksWhereToWrite() {
+    std::unique_ptr<TFrm_Print_temp> window(openWindow(2));
+    window->printer()->setOutputFormat(QPrinter::PdfFormat);
+    window->printer()->setOutputFileName(QString());
+    const QString chosen = m_dir.filePath(QStringLiteral("选定的文件.pdf"));
+    testsupport::DialogScript script;
+    QStringList proposed;
+    bool acceptSave = false;
+    script.handle(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files)
+            return int(QDialog::Rejected);
+        acceptSave = files->acceptMode() == QFileDialog::AcceptSave;
+        proposed << files->selectedFiles().value(0);
+        files->selectFile(chosen);
+        return int(QDialog::Accepted);
+    });
+
+    // The first print after the window opened writes the chosen file.
+    script.answer(QMessageBox::Ok);
+    window->TB_PRINT->click();
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(proposed.size(), 1);
+    QVERIFY(acceptSave);
+    QCOMPARE(QFileInfo(proposed.at(0)).fileName(), QStringLiteral("测试报表.pdf"));
+    QCOMPARE(QFileInfo(proposed.at(0)).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+    QVERIFY(QFile::exists(chosen));
+    QVERIFY(window->StatusPanel2->text().contains(QStringLiteral("选定的文件.pdf")));
+
+    // The next print asks again; refusing to overwrite leaves the file as it was.
+    {
+        QFile marker(chosen);
+        QVERIFY(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marker.write("earlier");
+    }
+    script.clear();
+    script.answer(QMessageBox::Ok).answer(QMessageBox::No);
+    window->TB_PRINT->click();
+    QCOMPARE(proposed.size(), 2);
+    QCOMPARE(script.prompts().size(), 2);
+    QCOMPARE(script.prompts().at(1).dialog, QStringLiteral("overwriteConfirm"));
+    QVERIFY(script.prompts().at(1).main.contains(QStringLiteral("选定的文件.pdf")));
+    QCOMPARE(QFileInfo(chosen).size(), qint64(7));
+
+    // Saying yes overwrites it.
+    script.clear();
+    script.answer(QMessageBox::Ok).answer(QMessageBox::Yes);
+    window->TB_PRINT->click();
+    QVERIFY(QFileInfo(chosen).size() > 7);
+
+    // Cancelling the save dialog prints nothing and says nothing more.
+    script.clear();
+    script.handleOnce(QStringLiteral("pdfSaveDialog"),
+                      [](QDialog*) { return int(QDialog::Rejected); });
+    script.answer(QMessageBox::Ok);
+    const QString before = window->StatusPanel2->text();
+    window->TB_PRINT->click();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(window->StatusPanel2->text(), before);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
 void PrintWindowTest::printerSetup() {
     std::unique_ptr<TFrm_Print_temp> window(openWindow(1));
     testsupport::DialogScript script;
@@ -430,16 +496,18 @@ void PrintWindowTest::documentToPdf() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Orvanta报表打印窗口"));
     QCOMPARE(window->pageCount(), 2);
     testsupport::DialogScript script;
+    // No printer: the save dialog proposes the document's name in the default PDF folder,
+    // taken as proposed.
+    QString file;
+    script.handle(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
+        file = qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0);
+        return int(QDialog::Accepted);
+    });
     window->TB_PRINT->click();
     QVERIFY(script.unexpected().isEmpty());
-
-    // No printer chosen: the pages went to the default PDF folder under the document's name.
-    const QString file = window->printer()->outputFileName();
-    QVERIFY2(file.startsWith(m_dir.path()) ||
-                 window->printer()->outputFormat() != QPrinter::PdfFormat,
-             qPrintable(file));
     if (window->printer()->outputFormat() != QPrinter::PdfFormat)
         QSKIP("a real printer is installed; the PDF path is covered by printerSetup");
+    QVERIFY2(file.startsWith(m_dir.path()), qPrintable(file));
     const QString text = pdfText(file);
     // VELMORA_PRINT_OUT=folder keeps a copy to look at.
     if (qEnvironmentVariableIsSet("VELMORA_PRINT_OUT"))

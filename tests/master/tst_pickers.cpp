@@ -61,6 +61,8 @@ private Q_SLOTS:
     void emptyListCancels();
     void enterChooses_data();
     void enterChooses();
+    void enterChoosesHighlightedRow_data();
+    void enterChoosesHighlightedRow();
     void inputCodeSelectsSearchText();
     void orderChooser();
     void orderChooserWithoutRows();
@@ -310,6 +312,48 @@ void PickersTest::enterChooses() {
     QVERIFY(Tfrmckl::instance()->pick(m_set->db()));
     QCOMPARE(Tfrmckl::instance()->ChosenCode(), QStringLiteral("01"));
     QCOMPARE(Tfrmckl::instance()->ChosenName(), QStringLiteral("东库"));
+}
+
+void PickersTest::enterChoosesHighlightedRow_data() {
+    QTest::addColumn<QString>("moveIn");
+    QTest::addColumn<QString>("enterIn");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("chosen");
+    // Rows in code order: 0%, 001, 01, 02, 1.
+    QTest::newRow("down twice, enter in grid")
+        << "DBGrid1"
+        << "DBGrid1" << QList<int>{Qt::Key_Down, Qt::Key_Down} << "01";
+    QTest::newRow("down, enter in search box") << "DBGrid1"
+                                               << "Edit1" << QList<int>{Qt::Key_Down} << "001";
+    QTest::newRow("down thrice, up, enter in search box")
+        << "DBGrid1"
+        << "Edit1" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << "01";
+    QTest::newRow("down from the search box") << "Edit1"
+                                              << "Edit1" << QList<int>{Qt::Key_Down} << "001";
+}
+
+void PickersTest::enterChoosesHighlightedRow() {
+    QFETCH(QString, moveIn);
+    QFETCH(QString, enterIn);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, chosen);
+    DialogScript script;
+    QString highlighted;
+    script.handle(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
+        MasterPicker* p = asPicker(d);
+        auto* mover = p->findChild<QWidget*>(moveIn);
+        mover->setFocus();
+        for (int key : keys)
+            QTest::keyClick(mover, Qt::Key(key));
+        highlighted = p->currentCode();
+        auto* target = p->findChild<QWidget*>(enterIn);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        return d->result();
+    });
+    QVERIFY(Tfrmckl::instance()->pick(m_set->db()));
+    QCOMPARE(highlighted, chosen);
+    QCOMPARE(Tfrmckl::instance()->ChosenCode(), chosen);
 }
 
 void PickersTest::inputCodeSelectsSearchText() {

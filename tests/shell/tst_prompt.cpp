@@ -20,6 +20,8 @@ private Q_SLOTS:
     void keysAndButtons();
     void detailLineKeptUntilCleared();
     void fixedContentAndPosition();
+    void longTextsFullyVisible_data();
+    void longTextsFullyVisible();
     void scriptRecordsPrompts();
     void showResult_data();
     void showResult();
@@ -92,6 +94,50 @@ void PromptTest::fixedContentAndPosition() {
     QCOMPARE(prompt->BitBtn1->text(), QStringLiteral("确定"));
     QCOMPARE(prompt->BitBtn2->text(), QStringLiteral("取消"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(prompt->x(), screen.x() + qRound(screen.width() / 2.0 - prompt->width() / 2.0));
+    QCOMPARE(prompt->y(), screen.y() + qRound(screen.height() / 2.0 - prompt->height()));
+}
+
+void PromptTest::longTextsFullyVisible_data() {
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("main");
+    QTest::newRow("short") << "注意：缺少单据号!"
+                           << "必须要有单据号？";
+    QTest::newRow("file name")
+        << "注意：无法复制“/home/zhangsan/文档/帐套/二〇二四年度进销存/泽恩贸易有限"
+           "公司演示帐套备份.Kvz”中的商品档案"
+        << "提取档案资料失败!";
+    QTest::newRow("bad date")
+        << "注意：第12期的结束日期“2003-13-45”不是有效的日期，请按yyyy-mm-dd输入，每一期的开始日期"
+           "必须是上一期结束日期的下一天"
+        << "日期输入错误!日期输入错误!日期输入错误!日期输入错误!日期输入错误!日期输入错误!";
+}
+
+// Every line of the prompt can be read whole: each label is inside the window and large
+// enough for its text at its width.
+void PromptTest::longTextsFullyVisible() {
+    QFETCH(QString, detail);
+    QFETCH(QString, main);
+    QStringList cut;
+    frame::ScopedModalScript script([&](QDialog* d) {
+        auto* prompt = qobject_cast<TjsF*>(d);
+        for (QLabel* label : {prompt->Label2, prompt->Label1}) {
+            const QRect inWindow(label->mapTo(prompt, QPoint(0, 0)), label->size());
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(
+                QRect(0, 0, room.width(), 10000), label->wordWrap() ? int(Qt::TextWordWrap) : 0,
+                label->text());
+            if (!prompt->rect().contains(inWindow) || needed.width() > room.width() ||
+                needed.height() > room.height())
+                cut << label->objectName();
+        }
+        return int(TjsF::OK);
+    });
+    TjsF::instance()->ask(QStringLiteral("KVZ商务提示！"), detail, main);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char(' '))));
+    // However large it grew, the window keeps its place: centred, bottom edge at the middle.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    TjsF* prompt = TjsF::instance();
     QCOMPARE(prompt->x(), screen.x() + qRound(screen.width() / 2.0 - prompt->width() / 2.0));
     QCOMPARE(prompt->y(), screen.y() + qRound(screen.height() / 2.0 - prompt->height()));
 }

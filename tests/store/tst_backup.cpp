@@ -93,6 +93,7 @@ private Q_SLOTS:
     void backupFileOfAccountSet();
     void restoreGivesIdenticalFile();
     void restoreRepairsDamagedAccountSet();
+    void restoreDropsStaleJournal();
     void restoreRefusedWhileAnotherWorkstationWrites();
     void badBackupRefused_data();
     void badBackupRefused();
@@ -193,6 +194,50 @@ void BackupTest::restoreRepairsDamagedAccountSet() {
 
     QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
     QCOMPARE(readAll(set.path()), original);
+}
+
+// A damaged account set with the rollback journal of an interrupted write beside it: the
+// restored file must not have that journal played back into it when it is next opened.
+void BackupTest::restoreDropsStaleJournal() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    for (int i = 0; i < 50; ++i)
+        Builder(set.db()).product(QStringLiteral("P%1").arg(i), QStringLiteral("商品%1").arg(i));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    const QByteArray original = readAll(set.path());
+
+    // A write interrupted half way: the journal of an open transaction that spilled pages to
+    // the file, taken as a crash would leave it.
+    const QString journal = set.path() + QStringLiteral("-journal");
+    QByteArray hotJournal;
+    {
+        QSqlDatabase db = set.db();
+        store::exec(db, QStringLiteral("PRAGMA cache_size=2"));
+        store::exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        store::exec(db, QStringLiteral("DELETE FROM ShangPin"));
+        hotJournal = readAll(journal);
+        store::exec(db, QStringLiteral("ROLLBACK"));
+    }
+    QVERIFY(hotJournal.size() > 512);
+    // Its header names a page size the file cannot have: SQLite can neither play it back nor
+    // open the file past it.
+    hotJournal.replace(24, 4, QByteArray("\x00\x00\x00\x07", 4));
+    set.ctx().close();
+    QByteArray damaged = original;
+    damaged.replace(0, 100, QByteArray(100, 'Z'));
+    QVERIFY(writeAll(set.path(), damaged));
+    QVERIFY(writeAll(journal, hotJournal));
+
+    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(readAll(set.path()), original);
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(set.path(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 50);
 }
 
 void BackupTest::restoreRefusedWhileAnotherWorkstationWrites() {
@@ -378,8 +423,8 @@ void BackupTest::consistentWhileAnotherWorkstationWrites() {
                                          if (tried || done == 0)
                                              return true;
                                          tried = true;
-                                         // In the middle of the copy the other workstation writes
-                                         // and commits.
+                                         // While the backup compresses, the other workstation
+                                         // writes and commits.
                                          QSqlQuery q(writer);
                                          q.exec(QStringLiteral("BEGIN IMMEDIATE"));
                                          q.exec(QStringLiteral("DELETE FROM ShangPin"));
@@ -388,11 +433,8 @@ void BackupTest::consistentWhileAnotherWorkstationWrites() {
                                      }),
              qPrintable(error));
     QVERIFY(tried);
-    // Its commit had to wait for the backup...
-    QVERIFY(commitRefused);
-    // ...and goes through afterwards.
-    QSqlQuery commit(writer);
-    QVERIFY2(commit.exec(QStringLiteral("COMMIT")), qPrintable(commit.lastError().text()));
+    // The compression works on a snapshot and holds no lock: the commit goes through at once.
+    QVERIFY(!commitRefused);
     QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 0);
 
     // The backup holds the state before the write, whole and sound.
