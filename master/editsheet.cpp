@@ -447,6 +447,17 @@ bool EditSheet::eventFilter(QObject* watched, QEvent* event) {
                 focusRow(index + 1);
                 return true;
             }
+            // Tab and Enter walk the rows; from the last row they start again at the first,
+            // so the description is reached only with Down or a click, never by a tab.
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return ||
+                key->key() == Qt::Key_Enter) {
+                focusRow(index + 1 < m_rows.size() ? index + 1 : 0);
+                return true;
+            }
+            if (key->key() == Qt::Key_Backtab) {
+                focusRow(index > 0 ? index - 1 : int(m_rows.size()) - 1);
+                return true;
+            }
             if (key->key() == Qt::Key_Up) {
                 if (index > 0)
                     focusRow(index - 1);

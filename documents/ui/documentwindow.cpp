@@ -22,10 +22,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -354,6 +356,14 @@ void DocumentWindow::buildUi() {
     });
     linesGrid->setMinimumHeight(120);
     linesGrid->viewport()->installEventFilter(this);
+
+    // Ctrl+S saves wherever 保存 is enabled.
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setContext(Qt::WindowShortcut);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (saveButton->isEnabled())
+            saveDocument();
+    });
     connect(m_delegate, &DigitGridDelegate::pickRequested, this, &DocumentWindow::pickProduct);
     connect(m_delegate, &DigitGridDelegate::enterPressed, linesGrid, &DocumentGrid::moveToNextCell,
             Qt::QueuedConnection);
@@ -649,6 +659,17 @@ bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
                           : edit == salesmanEdit ? salesmanPickerButton
                                                  : nullptr;
     if (button) {
+        // Enter, F4 and Alt+Down open the edit's picker, as a click on its button does.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                               key->key() == Qt::Key_F4 ||
+                               (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier);
+            if (opens && m_session->buttons().pickersShown) {
+                button->click();
+                return true;
+            }
+        }
         if (event->type() == QEvent::FocusIn)
             button->setVisible(m_session->buttons().pickersShown);
         else if (event->type() == QEvent::FocusOut)

@@ -209,6 +209,7 @@ QWidget[chrome="document"] QLineEdit { border: 1px solid #b9c7ad; border-radius:
     padding: 1px 3px; background: #f1f3ee; }
 QWidget[chrome="document"] QLineEdit[writable="true"] { background: white;
     border-color: #6d9c5b; }
+QWidget[chrome="document"] QLineEdit:focus { border: 2px solid @accent; padding: 0px 2px; }
 QWidget[chrome="document"] QFrame#infoStrip { background: #fffbe6; border: 1px solid #e6d9a3; }
 QWidget[chrome="document"] QFrame#infoStrip QLabel { color: #5c4a00; }
 QWidget[chrome="document"] QStatusBar { background: @documentTool; color: #333; }

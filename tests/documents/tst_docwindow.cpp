@@ -124,6 +124,9 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
 
+    void headerKeysOpenPickers_data();
+    void headerKeysOpenPickers();
+    void ctrlSSaves();
     void digitRules_data();
     void digitRules();
     void digitDisplay_data();
@@ -209,6 +212,74 @@ void DocWindowTest::enterHeader(TFrmcgrk& w, testsupport::DialogScript& script,
     w.pickPartner();
     w.pickWarehouse();
     w.pickSalesman();
+}
+
+// A header edit filled by a picker opens it from the keyboard, as its button does.
+void DocWindowTest::headerKeysOpenPickers_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier) << true;
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier) << true;
+    QTest::newRow("Down alone") << int(Qt::Key_Down) << int(Qt::NoModifier) << false;
+}
+
+void DocWindowTest::headerKeysOpenPickers() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, opens);
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->newDocument();
+    const QList<QPair<QLineEdit*, QString>> edits = {{w->partnerEdit, QStringLiteral("Tgyslf")},
+                                                     {w->warehouseEdit, QStringLiteral("Tfrmckl")},
+                                                     {w->salesmanEdit, QStringLiteral("Tywylf")}};
+    for (const auto& [edit, picker] : edits) {
+        script.handleOnce(picker,
+                          choose(picker == QLatin1String("Tgyslf")    ? QStringLiteral("S1")
+                                 : picker == QLatin1String("Tfrmckl") ? QStringLiteral("W1")
+                                                                      : QStringLiteral("Y1")));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::sendEvent(edit, &press);
+        QCOMPARE(script.shown().count(picker), opens ? 1 : 0);
+        QCOMPARE(edit->text().isEmpty(), !opens);
+    }
+    // In browse the pickers are off: the keys open nothing.
+    script.clear();
+    w->cancelEdit();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::sendEvent(w->partnerEdit, &press);
+    QCOMPARE(script.shown().count(QStringLiteral("Tgyslf")), 0);
+}
+
+// Ctrl+S saves where 保存 is enabled and does nothing in browse.
+void DocWindowTest::ctrlSSaves() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(script.shown().isEmpty());
+    QCOMPARE(w->session().state(), SessionState::Browse);
+
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    w->addLine();
+    w->linesGrid->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
+    script.handleOnce(QStringLiteral("TsplF"), choose(QStringLiteral("P01")));
+    w->pickProduct();
+    QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 2.0));
+    w->memoEdit->setFocus();
+    settle();
+    QTest::keyClick(w->memoEdit, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(w->session().state(), SessionState::Browse);
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 2.0);
 }
 
 // The rules of a digit-grid cell: every 6 pixels from right - 10, rule 2 red, 5, 8, 11 blue.

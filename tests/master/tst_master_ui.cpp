@@ -135,6 +135,8 @@ private Q_SLOTS:
     void sheetCategoryPicker();
     void sheetLabelsHover_data();
     void sheetLabelsHover();
+    void sheetKeysWalkTheRows_data();
+    void sheetKeysWalkTheRows();
 
     void warehouseStates();
     void warehouseNewAndModify();
@@ -1049,6 +1051,59 @@ void MasterUiTest::sheetCategoryPicker() {
     QCOMPARE(seen, (QStringList{"客户分类", "", "01", "clean", "01", "01", "学校"}));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT TYPE FROM KeHu WHERE GYSID = 'K1'")),
              QStringLiteral("01"));
+}
+
+// Tab and Enter move to the next row of the product sheet; from the last row they start at the
+// first again, so a tab never lands in the description; Shift+Tab goes back.
+void MasterUiTest::sheetKeysWalkTheRows_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+}
+
+void MasterUiTest::sheetKeysWalkTheRows() {
+    QFETCH(int, key);
+    auto browser = openBrowser(QStringLiteral("product"));
+    DialogScript script;
+    QStringList walked;
+    bool memoReached = false;
+    QString back;
+    script.handle(browser->kind().editClass, [&](QDialog* d) {
+        auto* sheet = static_cast<EditSheet*>(d);
+        const QVector<FieldSpec>& fields = browser->kind().fields;
+        auto focusedColumn = [&]() -> QString {
+            for (const FieldSpec& f : fields)
+                if (sheet->rowEdit(f.column) && d->focusWidget() == sheet->rowEdit(f.column))
+                    return f.column;
+            return d->focusWidget() == sheet->DBMemo1 ? QStringLiteral("memo") : QString();
+        };
+        int rows = 0;
+        for (const FieldSpec& f : fields)
+            rows += f.kind != FieldKind::Memo ? 1 : 0;
+        sheet->activateRow(fields.first().column);
+        walked << focusedColumn();
+        for (int i = 0; i < rows; ++i) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(d->focusWidget(), &press);
+            memoReached = memoReached || d->focusWidget() == sheet->DBMemo1;
+            walked << focusedColumn();
+        }
+        QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(d->focusWidget(), &backtab);
+        back = focusedColumn();
+        sheet->btnExit->click();
+        return d->result();
+    });
+    browser->modifyCurrentRecord();
+    QStringList expected;
+    for (const FieldSpec& f : browser->kind().fields)
+        if (f.kind != FieldKind::Memo)
+            expected << f.column;
+    QVERIFY(!memoReached);
+    QCOMPARE(walked.mid(0, expected.size()), expected);
+    QCOMPARE(walked.value(expected.size()), expected.first());
+    QCOMPARE(back, expected.last());
 }
 
 void MasterUiTest::sheetLabelsHover_data() {
