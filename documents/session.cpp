@@ -3,6 +3,7 @@
 #include "documents/numbering.h"
 #include "documents/stockledger.h"
 
+#include "store/schema.h"
 #include "store/sql.h"
 
 namespace documents {
@@ -181,9 +182,17 @@ bool DocumentSession::setSalesman(const QString& ywyid) {
 bool DocumentSession::setMemo(const QString& memo) {
     if (m_state != SessionState::New)
         return false;
+    // A memo longer than its column is refused whole rather than cut at save.
+    const int width = memoWidth();
+    if (width > 0 && memo.size() > width)
+        return false;
     m_doc.header.memo = memo;
     emit documentChanged();
     return true;
+}
+
+int DocumentSession::memoWidth() const {
+    return store::columnWidth(m_kind.headerTable, QStringLiteral("MEMO"));
 }
 
 frame::Prompt DocumentSession::headerPrompt(const HeaderCheck& check) const {

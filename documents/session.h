@@ -118,7 +118,11 @@ public:
     bool setWarehouse(const QString& ckid);
     bool setSourceWarehouse(const QString& cckid); // transfers
     bool setSalesman(const QString& ywyid);
+    // Refused (false, nothing changed) outside the new state and for a memo longer than the
+    // header table's MEMO column.
     bool setMemo(const QString& memo);
+    // The characters the memo column holds (0: no limit known).
+    int memoWidth() const;
 
     // CheckHeader: the kind's checks in order; the first failure as a prompt (title
     // "KVZ商务提示！", detail, main, focus), an empty prompt when the header passes.

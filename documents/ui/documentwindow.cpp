@@ -252,7 +252,8 @@ void DocumentWindow::buildUi() {
     makerEdit = headerEdit(QStringLiteral("DBEdit7"));
     makerEdit->setFocusPolicy(Qt::ClickFocus);
     memoEdit = headerEdit(QStringLiteral("DBEdit8"));
-    memoEdit->setMaxLength(30);
+    if (m_session->memoWidth() > 0)
+        memoEdit->setMaxLength(m_session->memoWidth());
     connect(memoEdit, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_session->setMemo(text); });
     warehousePickerButton = pickerButton(QStringLiteral("Button1"));

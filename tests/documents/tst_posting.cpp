@@ -62,6 +62,8 @@ class TestPosting : public QObject {
     Q_OBJECT
 private slots:
     void saveWritesEffects();
+    void memoLimit_data();
+    void memoLimit();
     void checkHeader_data();
     void checkHeader();
     void numberingOnNew();
@@ -165,6 +167,29 @@ void TestPosting::checkHeader_data() {
                               << "Y1"
                               << ""
                               << "" << int(HeaderField::None);
+}
+
+// The memo takes no more characters than its column holds: a longer one is refused whole.
+void TestPosting::memoLimit_data() {
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("30 characters") << QString(30, QLatin1Char('x')) << true;
+    QTest::newRow("30 Chinese characters") << QString(30, QChar(0x5907)) << true;
+    QTest::newRow("31 characters") << QString(31, QLatin1Char('x')) << false;
+}
+
+void TestPosting::memoLimit() {
+    QFETCH(QString, memo);
+    QFETCH(bool, accepted);
+    DocFixture f;
+    QVERIFY(f.isValid());
+    DocumentSession s(purchase(), f.ctx());
+    s.open();
+    QVERIFY(s.newDocument().ok());
+    QVERIFY(s.setMemo(QStringLiteral("首批")));
+    QCOMPARE(s.setMemo(memo), accepted);
+    QCOMPARE(s.document().header.memo, accepted ? memo : QStringLiteral("首批"));
 }
 
 void TestPosting::checkHeader() {
