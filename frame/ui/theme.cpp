@@ -73,10 +73,10 @@ QProgressBar { border: 1px solid @editBorder; border-radius: 4px; background: wh
 QProgressBar::chunk { background: @accent; border-radius: 3px; }
 QDialog QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfe,
     stop:1 #e6edf5); border-bottom: 1px solid @gridBorder; spacing: 2px; padding: 2px; }
-QDialog QToolButton { padding: 4px 8px; border-radius: 3px; color: @toolText; }
-QDialog QToolButton:hover { background: #dbe8f7; }
-QDialog QToolButton:pressed { background: #c4d8f0; }
-QDialog QToolButton:disabled { color: #a0aab5; }
+QDialog QToolBar QToolButton { padding: 4px 8px; border-radius: 3px; color: @toolText; }
+QDialog QToolBar QToolButton:hover { background: #dbe8f7; }
+QDialog QToolBar QToolButton:pressed { background: #c4d8f0; }
+QDialog QToolBar QToolButton:disabled { color: #a0aab5; }
 QTreeWidget { background: white; border: 1px solid @gridBorder; }
 QTableView { background: white; border: 1px solid @gridBorder; gridline-color: @gridLine;
     alternate-background-color: @gridAlternate; }
@@ -130,19 +130,19 @@ QToolBar#ToolBar2 QToolButton::menu-indicator { image: none; width: 0px; }
 #TFrmmain QStatusBar::item { border: none; border-right: 1px solid #dde3ea; }
 
 /* --- Navigation desktop ------------------------------------------------------------------ */
-QFrame#board { background: #fbfcfe; border-radius: 14px; }
-QFrame#sidebar { border-top-left-radius: 14px; border-bottom-left-radius: 14px;
+#TdesktopF QFrame#board { background: #fbfcfe; border-radius: 14px; }
+#TdesktopF QFrame#sidebar { border-top-left-radius: 14px; border-bottom-left-radius: 14px;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @sidebarTop,
     stop:1 @sidebarBottom); }
-QLabel#pageTitle { color: @title; }
-QLabel#pageSubtitle { color: @muted; }
-QLabel[role="group"] { color: #5d6b7b; font-weight: bold; }
-QLabel[role="arrow"] { color: #9fb0c3; font-size: 16pt; }
-QFrame#messagePanel { background: white; border: 1px solid #e1e7ef; border-radius: 10px; }
-QFrame#note1 { background: #fff7e6; border: 1px solid #f3d19c; border-radius: 8px; }
-QLabel#note1Text { color: #8a5a00; }
-QLabel#note2 { color: #5d6b7b; }
-QTextBrowser#boardText { background: #f6f8fb; border: none; border-radius: 6px; padding: 6px;
+#TdesktopF QLabel#pageTitle { color: @title; }
+#TdesktopF QLabel#pageSubtitle { color: @muted; }
+#TdesktopF QLabel[role="group"] { color: #5d6b7b; font-weight: bold; }
+#TdesktopF QLabel[role="arrow"] { color: #9fb0c3; font-size: 16pt; }
+#TdesktopF QFrame#messagePanel { background: white; border: 1px solid #e1e7ef; border-radius: 10px; }
+#TdesktopF QFrame#note1 { background: #fff7e6; border: 1px solid #f3d19c; border-radius: 8px; }
+#TdesktopF QLabel#note1Text { color: #8a5a00; }
+#TdesktopF QLabel#note2 { color: #5d6b7b; }
+#TdesktopF QTextBrowser#boardText { background: #f6f8fb; border: none; border-radius: 6px; padding: 6px;
     color: @body; }
 
 /* --- Splash window, about box, prompt window, date picker --------------------------------- */
