@@ -102,6 +102,8 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::SalesOutbound, "salesOutbound", "销售出库单", "销售出库单", "CuKudH",
                   "CuKuD", 1, "xsck");
     k.appendUserId = true;
+    // An error while posting a sales outbound is shown as the database reports it.
+    k.saveError.clear();
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("客户");
     k.price = PriceSource::SalesPrice;
@@ -134,6 +136,8 @@ QVector<KindDescriptor> makeKinds() {
                   "zk");
     k.price = PriceSource::PurchasePrice;
     k.transfer = true;
+    // As sales outbound: a save error is shown as itself.
+    k.saveError.clear();
     k.headerChecks = {kNoNumber,
                       missing(HeaderField::SourceWarehouse, "注意：缺少出库仓库!",
                               "丛哪个仓库里调出的？", HeaderField::SourceWarehouse),

@@ -156,7 +156,8 @@ struct KindDescriptor {
     bool openingStock = false; // 新增/修改/作废 only while the account set is not enabled
     bool hasSfjz = false;      // the header table has SFJz (stock documents)
     QVector<HeaderCheck> headerChecks; // CheckHeader, in order
-    // Error reported when a save fails ("单据保存失败!").
+    // Error reported when a save fails ("单据保存失败!"); empty: the database's own error text
+    // is reported (sales outbound, transfer).
     QString saveError;
     // Error reported when a void fails.
     QString voidError;
