@@ -467,6 +467,7 @@ private:
         else
             m_f.pay(who, amount);
     }
+    QString documentAction(quint32 action);
     QString saveNew();
     QString modifyAndSave();
     QString modifyAndCancel();
@@ -537,9 +538,9 @@ QString Sequence::voidOne() {
     return what(QStringLiteral("void ")) + number;
 }
 
-QString Sequence::openingStep() {
-    m_kind = KindId::OpeningStock;
-    switch (m_rng.bounded(6)) {
+// The actions every stock kind has, by number 0 to 5.
+QString Sequence::documentAction(quint32 action) {
+    switch (action) {
     case 0:
     case 1:
         return saveNew();
@@ -554,21 +555,16 @@ QString Sequence::openingStep() {
     }
 }
 
+QString Sequence::openingStep() {
+    m_kind = KindId::OpeningStock;
+    return documentAction(m_rng.bounded(6));
+}
+
 QString Sequence::step() {
     m_kind = kBusinessKinds[m_rng.bounded(int(std::size(kBusinessKinds)))];
     const bool hasPartner = current().partner != PartnerTable::None;
-    switch (m_rng.bounded(10)) {
-    case 0:
-    case 1:
-        return saveNew();
-    case 2:
-        return modifyAndSave();
-    case 3:
-        return modifyAndCancel();
-    case 4:
-        return modifyAndKill();
-    case 5:
-        return voidOne();
+    const quint32 action = m_rng.bounded(10);
+    switch (action) {
     case 6: { // 结算
         if (!current().settles)
             return what(QStringLiteral("cannot settle"));
@@ -631,7 +627,7 @@ QString Sequence::step() {
         pay(who, double(m_rng.bounded(1, 500001)) / 100);
         return what(QStringLiteral("pay ")) + who;
     }
-    default: { // a save that fails half way changes nothing
+    case 9: { // a save that fails half way changes nothing
         const bool modifying =
             m_rng.bounded(2) && !openDocument().isEmpty() && session().modify().ok();
         // Tables every save of the kind writes; the document's own tables, and those of a
@@ -668,6 +664,8 @@ QString Sequence::step() {
                what(QStringLiteral("failing save (%1, %2)")
                         .arg(table, failed ? QStringLiteral("failed") : QStringLiteral("refused")));
     }
+    default:
+        return documentAction(action);
     }
 }
 

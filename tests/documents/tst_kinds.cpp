@@ -124,6 +124,16 @@ void stockUp(DocFixture& f, const QString& ckid, const QVector<LineInput>& lines
     QVERIFY(saveDocument(f.ctx(), kind(KindId::PurchaseInbound), doc).ok());
 }
 
+// The documents a transfer wrote: other inbound and other outbound.
+struct Generated {
+    QVector<Stored> in, out;
+};
+
+Generated generatedOf(const QSqlDatabase& db, const QString& transfer) {
+    return {generated(db, QStringLiteral("rukudH"), QStringLiteral("rukud"), transfer),
+            generated(db, QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), transfer)};
+}
+
 // 新增 of a transfer from `source` to `destination` with lines, as the window enters it.
 frame::Result enterTransfer(DocumentSession& s, const QString& source, const QString& destination,
                             const QVector<LineInput>& lines, const QString& memo = {}) {
@@ -220,10 +230,7 @@ void TestKinds::transferWritesItsDocuments() {
     QCOMPARE(f.ledger(1, W2, P01, QStringLiteral("qtrkje")), 50.0);
     QCOMPARE(f.ledger(1, W1, P01, QStringLiteral("qtrksl")), 0.0);
 
-    const QVector<Stored> in = generated(f.db(), QStringLiteral("rukudH"), QStringLiteral("rukud"),
-                                         QStringLiteral("zk100000"));
-    const QVector<Stored> out = generated(f.db(), QStringLiteral("CuKudH"), QStringLiteral("CuKuD"),
-                                          QStringLiteral("zk100000"));
+    const auto [in, out] = generatedOf(f.db(), QStringLiteral("zk100000"));
     QCOMPARE(in.size(), 1);
     QCOMPARE(out.size(), 1);
     QCOMPARE(in[0].number, QStringLiteral("qtrk100000"));
@@ -289,16 +296,8 @@ void TestKinds::transferDocumentNumbers() {
     s.open();
     QVERIFY(enterTransfer(s, W1, W2, {{P01, 2}}).ok());
     QVERIFY(s.save().ok());
-    QCOMPARE(generated(f.db(), QStringLiteral("rukudH"), QStringLiteral("rukud"),
-                       QStringLiteral("zk100000"))
-                 .value(0)
-                 .number,
-             inbound);
-    QCOMPARE(generated(f.db(), QStringLiteral("CuKudH"), QStringLiteral("CuKuD"),
-                       QStringLiteral("zk100000"))
-                 .value(0)
-                 .number,
-             outbound);
+    QCOMPARE(generatedOf(f.db(), QStringLiteral("zk100000")).in.value(0).number, inbound);
+    QCOMPARE(generatedOf(f.db(), QStringLiteral("zk100000")).out.value(0).number, outbound);
 }
 
 // 修改 to 3 and 保存: the same two documents, each with one line of 3; their totals follow and
@@ -331,10 +330,7 @@ void TestKinds::transferModifiedUpdatesItsDocuments() {
     QCOMPARE(f.ledger(1, W1, P01, QStringLiteral("qtcksl")), 3.0);
     QCOMPARE(f.ledger(1, W2, P01, QStringLiteral("qtrksl")), 3.0);
     QCOMPARE(f.ledger(1, W2, P02, QStringLiteral("qtrksl")), 0.0);
-    const QVector<Stored> in = generated(f.db(), QStringLiteral("rukudH"), QStringLiteral("rukud"),
-                                         QStringLiteral("zk100000"));
-    const QVector<Stored> out = generated(f.db(), QStringLiteral("CuKudH"), QStringLiteral("CuKuD"),
-                                          QStringLiteral("zk100000"));
+    const auto [in, out] = generatedOf(f.db(), QStringLiteral("zk100000"));
     QCOMPARE(in.size(), 1);
     QCOMPARE(out.size(), 1);
     QCOMPARE(in[0].number, QStringLiteral("qtrk100000"));
@@ -369,13 +365,9 @@ void TestKinds::transferHeaderChangeFollows() {
     QVERIFY(other);
     other->state.userId = QStringLiteral("002");
     QVERIFY(saveDocument(*other, kind(KindId::Transfer), doc).ok());
-    QCOMPARE(generated(f.db(), QStringLiteral("rukudH"), QStringLiteral("rukud"),
-                       QStringLiteral("zk100000"))
-                 .value(0)
-                 .header,
+    QCOMPARE(generatedOf(f.db(), QStringLiteral("zk100000")).in.value(0).header,
              QStringLiteral("2|12|2026-01-20|1|W1|Y2|002|0|调拔单 zk100000|zk100000|5|50"));
-    const QVector<Stored> out = generated(f.db(), QStringLiteral("CuKudH"), QStringLiteral("CuKuD"),
-                                          QStringLiteral("zk100000"));
+    const QVector<Stored> out = generatedOf(f.db(), QStringLiteral("zk100000")).out;
     QCOMPARE(out.value(0).header,
              QStringLiteral("2|14|2026-01-20|1|W3|Y2|002|0|调拔单 zk100000|zk100000|5|50"));
     QCOMPARE(out.value(0).lines, QStringList{QStringLiteral("0|P01|W3|5|10|50|2|0")});
@@ -400,12 +392,8 @@ void TestKinds::transferModifyWritesMissingDocuments() {
     QVERIFY(!period::checkStock(f.db()).isEmpty());
     QVERIFY(s.modify().ok());
     QVERIFY(s.save().ok());
-    QCOMPARE(generated(f.db(), QStringLiteral("rukudH"), QStringLiteral("rukud"),
-                       QStringLiteral("zk100000"))
-                 .size(),
-             1);
-    const QVector<Stored> out = generated(f.db(), QStringLiteral("CuKudH"), QStringLiteral("CuKuD"),
-                                          QStringLiteral("zk100000"));
+    QCOMPARE(generatedOf(f.db(), QStringLiteral("zk100000")).in.size(), 1);
+    const QVector<Stored> out = generatedOf(f.db(), QStringLiteral("zk100000")).out;
     QCOMPARE(out.size(), 1);
     QCOMPARE(out[0].lines, QStringList{QStringLiteral("0|P01|W1|5|10|50|2|0")});
     QCOMPARE(inconsistencies(f.db()), QStringList());
