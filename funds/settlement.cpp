@@ -3,6 +3,7 @@
 #include "documents/document.h"
 #include "documents/posting.h"
 #include "frame/core/money.h"
+#include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -11,18 +12,32 @@
 namespace funds {
 namespace {
 
+// The window class and the right code are those of the kind's route: they are written once,
+// in the navigation table.
+SettlementKind makeKind(SettlementKindId id, const char* routeId, const char* caption,
+                        documents::KindId documentKind, const char* listCaption,
+                        const char* nameTitle, const char* codeTitle, const QString& refusalTitle) {
+    const shell::Route* route = shell::findRoute(QString::fromLatin1(routeId));
+    Q_ASSERT(route);
+    return {id,
+            route->id,
+            route->windowClass,
+            QString::fromUtf8(caption),
+            route->rightCode,
+            documentKind,
+            QString::fromUtf8(listCaption),
+            QString::fromUtf8(nameTitle),
+            QString::fromUtf8(codeTitle),
+            refusalTitle};
+}
+
 QVector<SettlementKind> makeKinds() {
-    SettlementKind purchase{SettlementKindId::Purchase,         QStringLiteral("TFcgjs"),
-                            QStringLiteral("采购结算"),         QStringLiteral("108"),
-                            documents::KindId::PurchaseInbound, QStringLiteral("  需结算供应商:"),
-                            QStringLiteral("供应商名称"),       QStringLiteral("供应商编号"),
-                            documents::kSettleShortTitle};
-    SettlementKind sales{SettlementKindId::Sales,          QStringLiteral("TFxsjs"),
-                         QStringLiteral("销售结算"),       QStringLiteral("109"),
-                         documents::KindId::SalesOutbound, QStringLiteral("  需结算客户:"),
-                         QStringLiteral("客户名称"),       QStringLiteral("客户编号"),
-                         QStringLiteral("Quillmark提示！")};
-    return {purchase, sales};
+    return {makeKind(SettlementKindId::Purchase, "purchaseSettlement", "采购结算",
+                     documents::KindId::PurchaseInbound, "  需结算供应商:", "供应商名称",
+                     "供应商编号", documents::kSettleShortTitle),
+            makeKind(SettlementKindId::Sales, "salesSettlement", "销售结算",
+                     documents::KindId::SalesOutbound, "  需结算客户:", "客户名称", "客户编号",
+                     QStringLiteral("Quillmark提示！"))};
 }
 
 frame::Prompt refusal(const SettlementKind& kind, const QString& detail, const QString& main) {

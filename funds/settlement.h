@@ -36,9 +36,10 @@ enum class SettlementKindId { Purchase, Sales };
 
 struct SettlementKind {
     SettlementKindId id;
-    QString windowClass;            // "TFcgjs" / "TFxsjs"
+    QString routeId;                // the navigation row ("purchaseSettlement")
+    QString windowClass;            // "TFcgjs" / "TFxsjs", from the route
     QString caption;                // "采购结算" / "销售结算"
-    QString rightCode;              // "108" / "109"
+    QString rightCode;              // "108" / "109", from the route
     documents::KindId documentKind; // purchase inbound / sales outbound: table and LX
     QString partyListCaption;       // "  需结算供应商:" / "  需结算客户:"
     QString partyNameTitle;         // "供应商名称" / "客户名称"

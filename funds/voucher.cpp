@@ -10,28 +10,16 @@ namespace funds {
 namespace {
 
 QVector<VoucherKind> makeKinds() {
-    VoucherKind payment;
-    payment.id = VoucherKindId::Payment;
-    payment.documentKind = documents::KindId::PaymentVoucher;
-    payment.personLabel = QStringLiteral("付款人：");
-    payment.partyLabel = QStringLiteral("收款单位(人)");
-    payment.companyLabel = QStringLiteral("付款单位：");
-    payment.prepaidLabel = QStringLiteral("预付款：");
-    payment.itemLabel = QStringLiteral("付款项目");
-    payment.printedCompanyLabel = QStringLiteral("付款单位:");
-    payment.printedPartyLabel = QStringLiteral("收款单位(人);");
-
-    VoucherKind receipt;
-    receipt.id = VoucherKindId::Receipt;
-    receipt.documentKind = documents::KindId::ReceiptVoucher;
-    receipt.personLabel = QStringLiteral("收款人：");
-    receipt.partyLabel = QStringLiteral("付款单位(人)");
-    receipt.companyLabel = QStringLiteral("收款单位：");
-    receipt.prepaidLabel = QStringLiteral("预收款：");
-    receipt.itemLabel = QStringLiteral("收款项目");
-    receipt.printedCompanyLabel = QStringLiteral("收款单位:");
-    receipt.printedPartyLabel = QStringLiteral("付款单位(人):");
-    receipt.fromSale = true;
+    const VoucherKind payment{VoucherKindId::Payment,          documents::KindId::PaymentVoucher,
+                              QStringLiteral("付款人："),      QStringLiteral("收款单位(人)"),
+                              QStringLiteral("付款单位："),    QStringLiteral("预付款："),
+                              QStringLiteral("付款项目"),      QStringLiteral("付款单位:"),
+                              QStringLiteral("收款单位(人);"), false};
+    const VoucherKind receipt{VoucherKindId::Receipt,          documents::KindId::ReceiptVoucher,
+                              QStringLiteral("收款人："),      QStringLiteral("付款单位(人)"),
+                              QStringLiteral("收款单位："),    QStringLiteral("预收款："),
+                              QStringLiteral("收款项目"),      QStringLiteral("收款单位:"),
+                              QStringLiteral("付款单位(人):"), true};
     return {payment, receipt};
 }
 

@@ -38,39 +38,28 @@ void VoucherSession::setState(SessionState state) {
     emit stateChanged();
 }
 
+// The header cursor moves through locate(), which answers Nothing outside the browse state
+// and at an end (no number).
 frame::Result VoucherSession::first() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    show(documents::firstNumber(m_ctx.db(), m_kind.rows()));
-    emit stateChanged();
-    return frame::Result::done();
+    return locate(documents::firstNumber(m_ctx.db(), m_kind.rows()));
 }
 
 frame::Result VoucherSession::last() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    show(documents::lastNumber(m_ctx.db(), m_kind.rows()));
-    emit stateChanged();
-    return frame::Result::done();
+    return locate(documents::lastNumber(m_ctx.db(), m_kind.rows()));
 }
 
 frame::Result VoucherSession::next() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    const QString number =
-        m_voucher.isEmpty() ? documents::firstNumber(m_ctx.db(), m_kind.rows())
-                            : documents::nextNumberAfter(m_ctx.db(), m_kind.rows(), m_browseNumber);
-    return locate(number);
+    const documents::KindDescriptor& rows = m_kind.rows();
+    return locate(m_voucher.isEmpty()
+                      ? documents::firstNumber(m_ctx.db(), rows)
+                      : documents::nextNumberAfter(m_ctx.db(), rows, m_browseNumber));
 }
 
 frame::Result VoucherSession::previous() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    const QString number =
-        m_voucher.isEmpty()
-            ? documents::lastNumber(m_ctx.db(), m_kind.rows())
-            : documents::previousNumberBefore(m_ctx.db(), m_kind.rows(), m_browseNumber);
-    return locate(number);
+    const documents::KindDescriptor& rows = m_kind.rows();
+    return locate(m_voucher.isEmpty()
+                      ? documents::lastNumber(m_ctx.db(), rows)
+                      : documents::previousNumberBefore(m_ctx.db(), rows, m_browseNumber));
 }
 
 frame::Result VoucherSession::locate(const QString& number) {
@@ -82,13 +71,17 @@ frame::Result VoucherSession::locate(const QString& number) {
     return frame::Result::done();
 }
 
+void VoucherSession::showCursor() {
+    const documents::KindDescriptor& rows = m_kind.rows();
+    show(documents::documentExists(m_ctx.db(), rows, m_browseNumber)
+             ? m_browseNumber
+             : documents::lastNumber(m_ctx.db(), rows));
+}
+
 frame::Result VoucherSession::refresh() {
     if (m_state != SessionState::Browse)
         return frame::Result::nothing();
-    // A voucher gone meanwhile: show the last one.
-    show(documents::documentExists(m_ctx.db(), m_kind.rows(), m_browseNumber)
-             ? m_browseNumber
-             : documents::lastNumber(m_ctx.db(), m_kind.rows()));
+    showCursor();
     emit stateChanged();
     return frame::Result::done();
 }
@@ -197,44 +190,41 @@ frame::Prompt VoucherSession::checkHeader() const {
     return {};
 }
 
-frame::Result VoucherSession::enterLines() {
+frame::Result VoucherSession::linesAllowed() const {
     if (m_state == SessionState::Browse)
         return frame::Result::nothing();
     const frame::Prompt prompt = checkHeader();
-    if (!prompt.isEmpty())
-        return frame::Result::refused(prompt);
-    if (m_state != SessionState::Line)
+    return prompt.isEmpty() ? frame::Result::done() : frame::Result::refused(prompt);
+}
+
+frame::Result VoucherSession::enterLines() {
+    const frame::Result allowed = linesAllowed();
+    if (allowed.ok() && m_state != SessionState::Line)
         setState(SessionState::Line);
-    return frame::Result::done();
+    return allowed;
 }
 
 frame::Result VoucherSession::addLine(int* row) {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt prompt = checkHeader();
-    if (!prompt.isEmpty())
-        return frame::Result::refused(prompt);
-    const int added = m_lines->appendLine();
-    if (row)
-        *row = added;
-    return frame::Result::done();
+    const frame::Result allowed = linesAllowed();
+    if (allowed.ok()) {
+        const int added = m_lines->appendLine();
+        if (row)
+            *row = added;
+    }
+    return allowed;
 }
 
 frame::Result VoucherSession::deleteLine(int row) {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt prompt = checkHeader();
-    if (!prompt.isEmpty())
-        return frame::Result::refused(prompt);
-    return m_lines->removeLine(row) ? frame::Result::done() : frame::Result::nothing();
+    const frame::Result allowed = linesAllowed();
+    if (!allowed.ok() || m_lines->removeLine(row))
+        return allowed;
+    return frame::Result::nothing();
 }
 
 frame::Result VoucherSession::save() {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt header = checkHeader();
-    if (!header.isEmpty())
-        return frame::Result::refused(header);
+    const frame::Result allowed = linesAllowed();
+    if (!allowed.ok())
+        return allowed;
     const frame::Prompt noLines{documents::kBusinessTitle,
                                 QStringLiteral("注意：缺少项目明细!"),
                                 QStringLiteral("您的单据忘记输入明细了!"),
@@ -265,9 +255,7 @@ frame::Result VoucherSession::cancel() {
     if (m_state == SessionState::Browse)
         return frame::Result::nothing();
     // Nothing was written since 新增 or 修改: show the stored voucher again.
-    show(documents::documentExists(m_ctx.db(), m_kind.rows(), m_browseNumber)
-             ? m_browseNumber
-             : documents::lastNumber(m_ctx.db(), m_kind.rows()));
+    showCursor();
     setState(SessionState::Browse);
     return frame::Result::done();
 }

@@ -153,6 +153,11 @@ signals:
 
 private:
     void show(const QString& number);
+    // The header cursor's voucher again, or the last one when it is gone meanwhile.
+    void showCursor();
+    // Whether the lines may change: Nothing while browsing, the header check's refusal, or
+    // Done.
+    frame::Result linesAllowed() const;
     void setState(documents::SessionState state);
     bool editHeader(QString VoucherHeader::*field, const QString& value, const QString& column);
 

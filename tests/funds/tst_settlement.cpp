@@ -169,7 +169,11 @@ void TestSettlement::partyList() {
              QStringLiteral("2026-01-15"));
     QCOMPARE(docs->data(docs->index(0, OpenDocumentsModel::Mark), Qt::CheckStateRole).toInt(),
              int(Qt::Unchecked));
-    QCOMPARE(settlementKind(SettlementKindId::Sales).partyNameTitle, QStringLiteral("客户名称"));
+    // The windows and their rights, from the navigation table.
+    const SettlementKind& sales = settlementKind(SettlementKindId::Sales);
+    QCOMPARE(sales.partyNameTitle, QStringLiteral("客户名称"));
+    QCOMPARE(purchase().windowClass + purchase().rightCode, QStringLiteral("TFcgjs108"));
+    QCOMPARE(sales.windowClass + sales.rightCode, QStringLiteral("TFxsjs109"));
 }
 
 // Prepaid 1000 against documents of 600 and 500: both marked (1100) are refused; the 600

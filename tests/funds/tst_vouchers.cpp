@@ -43,6 +43,21 @@ bool setAmount(VoucherSession& s, int row, const QVariant& amount) {
     return m->setData(m->index(row, VoucherLineModel::Amount), amount);
 }
 
+// The voucher of the examples: two lines, 300 and 200.
+const VoucherLines kFiveHundred{{QStringLiteral("商品款"), 300}, {QStringLiteral("运费"), 200}};
+
+// A fresh account set and an opened voucher session of one kind on it.
+struct Desk {
+    DocFixture f;
+    const VoucherKind& k;
+    VoucherSession s;
+
+    explicit Desk(int kind = int(VoucherKindId::Payment)) : k(kindOf(kind)), s(k, f.ctx()) {
+        if (f.isValid())
+            s.open();
+    }
+};
+
 void bothKinds() {
     QTest::addColumn<int>("kind");
     QTest::newRow("payment") << int(VoucherKindId::Payment);
@@ -85,19 +100,24 @@ void TestVouchers::numbering_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("lockAndRight");
     QTest::newRow("payment") << int(VoucherKindId::Payment) << "fkd100000"
-                             << "fkd100001";
+                             << "fkd100001"
+                             << "fkd108";
     QTest::newRow("receipt") << int(VoucherKindId::Receipt) << "skd1000000"
-                             << "skd1000001";
+                             << "skd1000001"
+                             << "skd109";
 }
 
 void TestVouchers::numbering() {
     QFETCH(int, kind);
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(QString, lockAndRight);
     DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
     const VoucherKind& k = kindOf(kind);
+    QCOMPARE(k.rows().lockName + k.rows().rightCode, lockAndRight);
     VoucherSession s(k, f.ctx());
     s.open();
     QVERIFY(s.voucher().isEmpty());
@@ -124,19 +144,15 @@ void TestVouchers::saveAddsToPrepaid_data() {
 
 void TestVouchers::saveAddsToPrepaid() {
     QFETCH(int, kind);
-    DocFixture f;
+    Desk d(kind);
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    const VoucherKind& k = kindOf(kind);
-    VoucherSession s(k, f.ctx());
-    s.open();
     QVERIFY(s.newVoucher().ok());
     QVERIFY(s.setParty(partyOf(k)));
     QVERIFY(s.setPerson(QStringLiteral("Y1")));
     QVERIFY(s.setMemo(QStringLiteral("一月货款")));
     QVERIFY(s.enterLines().ok());
-    QVERIFY(fundstest::addVoucherLines(
-                s, {{QStringLiteral("商品款"), 300}, {QStringLiteral("运费"), 200}})
-                .ok());
+    QVERIFY(fundstest::addVoucherLines(s, kFiveHundred).ok());
     QCOMPARE(s.voucher().header.totalJE, 500.0);
     QCOMPARE(s.footer().text, QStringLiteral("合计: 伍佰元整"));
     QCOMPARE(s.lines()->footerText(VoucherLineModel::Amount), QStringLiteral("500"));
@@ -193,14 +209,10 @@ void TestVouchers::modifyThenSaveOrCancel() {
     QFETCH(int, kind);
     QFETCH(bool, save);
     QFETCH(double, expected);
-    DocFixture f;
+    Desk d(kind);
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    const VoucherKind& k = kindOf(kind);
-    VoucherSession s(k, f.ctx());
-    s.open();
-    QVERIFY(fundstest::saveNewVoucher(
-                s, partyOf(k), {{QStringLiteral("商品款"), 300}, {QStringLiteral("运费"), 200}})
-                .ok());
+    QVERIFY(fundstest::saveNewVoucher(s, partyOf(k), kFiveHundred).ok());
     const QString number = s.voucher().header.fkdid;
     const QString before = fundstest::snapshot(f.db());
     QVERIFY(s.modify().ok());
@@ -270,14 +282,10 @@ void TestVouchers::voidTakesOutOnce_data() {
 
 void TestVouchers::voidTakesOutOnce() {
     QFETCH(int, kind);
-    DocFixture f;
+    Desk d(kind);
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    const VoucherKind& k = kindOf(kind);
-    VoucherSession s(k, f.ctx());
-    s.open();
-    QVERIFY(fundstest::saveNewVoucher(
-                s, partyOf(k), {{QStringLiteral("商品款"), 300}, {QStringLiteral("运费"), 200}})
-                .ok());
+    QVERIFY(fundstest::saveNewVoucher(s, partyOf(k), kFiveHundred).ok());
     QVERIFY(fundstest::saveNewVoucher(s, partyOf(k), {{QStringLiteral("商品款"), 80}}).ok());
     QCOMPARE(prepaid(f, k), 580.0);
     QVERIFY(s.first().ok());
@@ -353,10 +361,9 @@ void TestVouchers::saveChecks() {
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(int, savedLines);
-    DocFixture f;
+    Desk d;
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    VoucherSession s(payment(), f.ctx());
-    s.open();
     QVERIFY(fundstest::enterVoucher(s, QStringLiteral("S1"), QStringLiteral("Y1"), lines).ok());
     const QString before = fundstest::snapshot(f.db());
     const frame::Result o = s.save();
@@ -448,10 +455,9 @@ void TestVouchers::checkHeader() {
 // The header is written in the new state only; the summary and the note take no more
 // characters than their columns hold.
 void TestVouchers::headerEdits() {
-    DocFixture f;
+    Desk d;
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    VoucherSession s(payment(), f.ctx());
-    s.open();
     QVERIFY(!s.setParty(QStringLiteral("S1")));
     QVERIFY(!s.setMemo(QStringLiteral("x")));
     QVERIFY(s.newVoucher().ok());
@@ -505,10 +511,9 @@ void TestVouchers::lineEntry() {
     QFETCH(QVariant, value);
     QFETCH(bool, accepted);
     QFETCH(QString, error);
-    DocFixture f;
+    Desk d;
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    VoucherSession s(payment(), f.ctx());
-    s.open();
     QVERIFY(fundstest::enterVoucher(s, QStringLiteral("S1"), QStringLiteral("Y1"),
                                     {{QStringLiteral("商品款"), 5}})
                 .ok());
@@ -587,10 +592,9 @@ void TestVouchers::receiptFromSalesOutbound() {
 }
 
 void TestVouchers::navigationAndButtons() {
-    DocFixture f;
+    Desk d;
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    VoucherSession s(payment(), f.ctx());
-    s.open();
     documents::ButtonStates b = s.buttons();
     QVERIFY(!b.first && !b.last && !b.modify && !b.voidDocument && !b.save && !b.print);
     QVERIFY(b.newDocument && b.refresh && b.locate);
@@ -684,10 +688,9 @@ void TestVouchers::changedElsewhereRefused_data() {
 void TestVouchers::changedElsewhereRefused() {
     QFETCH(QString, elsewhere);
     QFETCH(double, prepaid);
-    DocFixture f;
+    Desk d;
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    VoucherSession s(payment(), f.ctx());
-    s.open();
     QVERIFY(
         fundstest::saveNewVoucher(s, QStringLiteral("S1"), {{QStringLiteral("商品款"), 500}}).ok());
     QVERIFY(s.modify().ok());
@@ -748,14 +751,10 @@ void TestVouchers::failedActionChangesNothing() {
     QFETCH(QString, action);
     QFETCH(QString, failingTable);
     QFETCH(QString, error);
-    DocFixture f;
+    Desk d;
+    auto& [f, k, s] = d;
     QVERIFY(f.isValid());
-    VoucherSession s(payment(), f.ctx());
-    s.open();
-    QVERIFY(
-        fundstest::saveNewVoucher(s, QStringLiteral("S1"),
-                                  {{QStringLiteral("商品款"), 300}, {QStringLiteral("运费"), 200}})
-            .ok());
+    QVERIFY(fundstest::saveNewVoucher(s, QStringLiteral("S1"), kFiveHundred).ok());
     if (action == QLatin1String("new")) {
         QVERIFY(fundstest::enterVoucher(s, QStringLiteral("S1"), QStringLiteral("Y1"),
                                         {{QStringLiteral("商品款"), 40}})
