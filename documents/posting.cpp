@@ -250,17 +250,20 @@ QVector<TransferSide> transferSides(const Document& transfer) {
     return {{KindId::OtherInbound, docs.inbound}, {KindId::OtherOutbound, docs.outbound}};
 }
 
-// The numbers of the documents of `side` that name `transferNumber`, in number order.
+// The numbers of the documents of `side` that name `transferNumber`, in number order. The
+// query has no ORDER BY: sorting by number would lead SQLite to walk the kind's (LX, RKDID)
+// index, every document of the kind, instead of looking the transfer up by ZKID.
 QStringList transferDocumentNumbers(const QSqlDatabase& db, const KindDescriptor& side,
                                     const QString& transferNumber) {
-    QSqlQuery q = store::exec(db,
-                              QStringLiteral("SELECT RKDID FROM %1 WHERE ZKID=? AND LX=? AND "
-                                             "QTRKcode=? ORDER BY RKDID")
-                                  .arg(store::quoteIdent(side.headerTable)),
-                              {transferNumber, side.lx, side.generatedQtrkCode});
+    QSqlQuery q =
+        store::exec(db,
+                    QStringLiteral("SELECT RKDID FROM %1 WHERE ZKID=? AND LX=? AND QTRKcode=?")
+                        .arg(store::quoteIdent(side.headerTable)),
+                    {transferNumber, side.lx, side.generatedQtrkCode});
     QStringList numbers;
     while (q.next())
         numbers << q.value(0).toString();
+    numbers.sort();
     return numbers;
 }
 

@@ -87,28 +87,33 @@ QString checkLength(const QString& path, const QByteArray& header) {
 // Format 1 -> 2: rukudH and CuKudH get ZKID (and its index). The documents a transfer wrote
 // (other inbound QTRKcode 12, other outbound 14, LX = 2) name their transfer only in the memo
 // "调拔单 " + number; a document whose memo is exactly that for an existing transfer gets the
-// number. Should two documents of one side carry the same memo, only the lowest-numbered one
-// is linked: a transfer has one document on each side.
+// number. Should two documents of one side name the same transfer, only the lowest-numbered
+// one keeps the link: a transfer has one document on each side. Each statement finds its
+// rows by an index (the kind, the transfer's key, ZKID), so a large file upgrades in one pass.
 void upgradeTo2(const QSqlDatabase& db) {
     const QString memoPrefix = QStringLiteral("调拔单 ");
     for (const auto& [name, code] : {std::pair{"rukudH", 12}, std::pair{"CuKudH", 14}}) {
         const Table* table = schemaTable(QLatin1String(name));
         const Column* zkid = table->column(QStringLiteral("ZKID"));
-        exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                     .arg(quoteIdent(table->name), columnDefinition(*zkid)));
+        const QString t = quoteIdent(table->name);
+        exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t, columnDefinition(*zkid)));
         for (const Index& index : table->indexes)
             if (index.columns == QStringList{zkid->name})
                 exec(db, createIndexStatement(*table, index));
+        // The memo's part after the prefix, of the document being updated.
+        const QString number =
+            QStringLiteral("substr(%1.MEMO, %2)").arg(t).arg(memoPrefix.size() + 1);
         exec(db,
-             QStringLiteral(
-                 "UPDATE %1 SET ZKID=(SELECT z.RKDID FROM ZuanKudH z WHERE z.LX=2 AND "
-                 "?||z.RKDID=%1.MEMO) "
-                 "WHERE LX=2 AND QTRKcode=? AND "
-                 "EXISTS (SELECT 1 FROM ZuanKudH z WHERE z.LX=2 AND ?||z.RKDID=%1.MEMO) AND "
-                 "RKDID=(SELECT MIN(g.RKDID) FROM %1 g WHERE g.LX=2 AND g.QTRKcode=? AND "
-                 "g.MEMO=%1.MEMO)")
-                 .arg(quoteIdent(table->name)),
-             {memoPrefix, code, memoPrefix, code});
+             QStringLiteral("UPDATE %1 SET ZKID=%2 WHERE LX=2 AND QTRKcode=? AND "
+                            "substr(MEMO, 1, %3)=? AND "
+                            "EXISTS (SELECT 1 FROM ZuanKudH z WHERE z.RKDID=%2 AND z.LX=2)")
+                 .arg(t, number)
+                 .arg(memoPrefix.size()),
+             {code, memoPrefix});
+        // Only the documents just linked have a ZKID.
+        exec(db, QStringLiteral("UPDATE %1 SET ZKID=NULL WHERE ZKID IS NOT NULL AND EXISTS "
+                                "(SELECT 1 FROM %1 g WHERE g.ZKID=%1.ZKID AND g.RKDID<%1.RKDID)")
+                     .arg(t));
     }
 }
 
