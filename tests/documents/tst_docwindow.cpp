@@ -350,17 +350,8 @@ void DocWindowTest::headerChecks() {
         w->pickSalesman();
     }
     // 增行 and 保存 both stop at the header.
-    for (QToolButton* button : {w->addLineButton, w->saveButton}) {
-        script.clear();
-        button->click();
-        QCOMPARE(script.prompts().size(), 1);
-        QCOMPARE(script.prompts().at(0).title, QStringLiteral("KVZ商务提示！"));
-        QCOMPARE(script.prompts().at(0).detail, detail);
-        QCOMPARE(script.prompts().at(0).main, main);
-        QCOMPARE(w->focusWidget()->objectName(), focus);
-        QCOMPARE(w->session().state(), SessionState::New);
-        QCOMPARE(w->session().lines()->rowCount(), 0);
-    }
+    const QString differs = doctest::headerRefusal(*w, script, detail, main, focus);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     w->cancelEdit();
 }
 

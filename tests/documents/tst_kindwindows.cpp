@@ -60,31 +60,45 @@ const documents::KindDescriptor& kindOfRoute(const QString& routeId) {
     return documents::kinds().front();
 }
 
-// The main window of a workstation logged in on the fixture's account set.
-std::unique_ptr<Workstation> logIn(DocFixture& fx, const QString& user = QStringLiteral("system"),
-                                   const QString& password = QString()) {
-    auto ws = std::make_unique<Workstation>(fx.set().path());
-    if (!ws->connected || !ws->logIn(user, password))
-        return nullptr;
-    return ws;
-}
+// The main window of a workstation on the fixture's account set, and the dialog script that
+// answers its prompts. Rows a test writes go in before logIn().
+struct Desk {
+    explicit Desk(DocFixture& fixture) : fx(fixture) {}
 
-// Clicks the route's caption on the desktop and returns the window it opened.
-DocumentWindow* openFromDesktop(Workstation& ws, const QString& routeId) {
-    const shell::Route* route = shell::findRoute(routeId);
-    if (!route || route->captions.isEmpty())
+    bool logIn(const QString& user = QStringLiteral("system"), const QString& password = {}) {
+        if (!fx.isValid())
+            return false;
+        ws = std::make_unique<Workstation>(fx.set().path());
+        return ws->connected && ws->logIn(user, password);
+    }
+
+    // Clicks the route's caption on the desktop and returns the window it opened.
+    DocumentWindow* open(const QString& routeId) {
+        const shell::Route* route = shell::findRoute(routeId);
+        if (!ws || !route || route->captions.isEmpty())
+            return nullptr;
+        shell::NavCaption* caption = ws->window->desktop()->caption(
+            route->captions.first().page, route->captions.first().text);
+        if (!caption)
+            return nullptr;
+        caption->click();
+        settle();
+        for (QWidget* w : ws->window->navigator()->openWindows())
+            if (w->objectName() == route->windowClass && w->isVisible())
+                return qobject_cast<DocumentWindow*>(w);
         return nullptr;
-    shell::NavCaption* caption =
-        ws.window->desktop()->caption(route->captions.first().page, route->captions.first().text);
-    if (!caption)
-        return nullptr;
-    caption->click();
-    settle();
-    for (QWidget* w : ws.window->navigator()->openWindows())
-        if (w->objectName() == route->windowClass && w->isVisible())
-            return qobject_cast<DocumentWindow*>(w);
-    return nullptr;
-}
+    }
+
+    // Module locks taken.
+    int busyLocks() const {
+        return store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0"))
+            .toInt();
+    }
+
+    DocFixture& fx;
+    std::unique_ptr<Workstation> ws;
+    DialogScript script;
+};
 
 void flushDeletes() {
     settle();
@@ -263,12 +277,11 @@ void KindWindowsTest::eachKindFromTheDesktop() {
     QFETCH(QString, lock);
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, route);
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(route);
     QVERIFY(w);
-    QVERIFY(script.prompts().isEmpty());
+    QVERIFY(desk.script.prompts().isEmpty());
     QCOMPARE(w->objectName(), windowClass);
     QCOMPARE(w->windowTitle(), caption);
     QCOMPARE(w->partnerLabel->isHidden(), partner.isEmpty());
@@ -285,8 +298,7 @@ void KindWindowsTest::eachKindFromTheDesktop() {
     // An empty kind: 新增, 刷新 and 定位 - no 新增 for opening stock in an enabled account set.
     QCOMPARE(buttonStates(*w), lock.isEmpty() ? QStringLiteral("00000000010000001")
                                               : QStringLiteral("00000010010000001"));
-    const int busy =
-        store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0")).toInt();
+    const int busy = desk.busyLocks();
     if (lock.isEmpty()) {
         QCOMPARE(busy, 0);
     } else {
@@ -296,10 +308,8 @@ void KindWindowsTest::eachKindFromTheDesktop() {
     w->closeButton->click();
     flushDeletes();
     QVERIFY(!w);
-    QCOMPARE(
-        store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0")).toInt(),
-        0);
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(desk.busyLocks(), 0);
+    QVERIFY(desk.script.unexpected().isEmpty());
 }
 
 // The main road of each kind: 新增, the header through its edits (a key, a double-click,
@@ -355,10 +365,9 @@ void KindWindowsTest::enterSaveModifyVoid() {
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 10)
         .stock(QStringLiteral("W2"), QStringLiteral("P01"), 10)
         .enabled(enabled);
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, route);
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(route);
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     const documents::KindDescriptor& k = w->kind();
@@ -373,28 +382,29 @@ void KindWindowsTest::enterSaveModifyVoid() {
     // The partner's box: its picker from F4 and from a double-click, or nothing for the type
     // caption.
     if (!partnerPicker.isEmpty())
-        script.handleOnce(partnerPicker, choose(partnerCode))
+        desk.script.handleOnce(partnerPicker, choose(partnerCode))
             .handleOnce(partnerPicker, choose(partnerCode));
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QCoreApplication::sendEvent(w->partnerEdit, &f4);
     QTest::mouseDClick(w->partnerEdit, Qt::LeftButton);
-    QCOMPARE(script.shown().size(), partnerPicker.isEmpty() ? 0 : 2);
+    QCOMPARE(desk.script.shown().size(), partnerPicker.isEmpty() ? 0 : 2);
     QCOMPARE(w->partnerEdit->text(), partnerShown);
     // The warehouse by a double-click, the salesman by Enter; the small buttons on focus.
     w->warehouseEdit->setFocus();
     settle();
     QCOMPARE(w->warehousePickerButton->isVisible(), pickerButtons);
     QVERIFY(!w->partnerPickerButton->isVisible());
-    script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
+    desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
     QTest::mouseDClick(w->warehouseEdit, Qt::LeftButton);
     QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
     w->salesmanEdit->setFocus();
     settle();
     QCOMPARE(w->salesmanPickerButton->isVisible(), pickerButtons);
-    script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+    desk.script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
     QTest::keyClick(w->salesmanEdit, Qt::Key_Return);
     QCOMPARE(w->salesmanEdit->text(), QStringLiteral("张三"));
-    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QVERIFY2(desk.script.prompts().isEmpty(),
+             qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
 
     // Lines, key by key: code, quantity, price.
     documents::DocumentGrid* grid = w->linesGrid;
@@ -407,7 +417,8 @@ void KindWindowsTest::enterSaveModifyVoid() {
     QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("12"));
     w->saveButton->click();
     settle();
-    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QVERIFY2(desk.script.prompts().isEmpty(),
+             qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     QCOMPARE(w->session().state(), SessionState::Browse);
     QCOMPARE(w->numberEdit->text(), number);
     QVERIFY(stockIs(10 + 3 * w1Sign, 10 + 3 * w2Sign));
@@ -424,21 +435,22 @@ void KindWindowsTest::enterSaveModifyVoid() {
     QVERIFY(typeIntoCell(grid, QStringLiteral("2")));
     w->saveButton->click();
     settle();
-    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QVERIFY2(desk.script.prompts().isEmpty(),
+             qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     QVERIFY(stockIs(10 + 2 * w1Sign, 10 + 2 * w2Sign));
     if (k.partner == documents::PartnerTable::Customer)
         QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 8.0);
 
     // 作废, confirmed.
-    script.answer(TjsF::OK);
+    desk.script.answer(TjsF::OK);
     w->voidButton->click();
-    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("真的要作废该单据吗？ 请确认!")});
+    QCOMPARE(desk.script.mainLines(), QStringList{QStringLiteral("真的要作废该单据吗？ 请确认!")});
     QCOMPARE(headerStatus(fx.db(), k, number), 4);
     QVERIFY(stockIs(10, 10));
     if (k.partner == documents::PartnerTable::Customer)
         QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 0.0);
     QVERIFY(!w->modifyButton->isEnabled());
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
 
@@ -460,26 +472,25 @@ void KindWindowsTest::unknownProductCode() {
     QFETCH(QString, kept);
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, route);
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(route);
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     w->newDocument();
     if (w->partnerBox() == documents::PartnerBox::Partner) {
-        script.handleOnce(QStringLiteral("Tfkhlf"), choose(QStringLiteral("K1")));
+        desk.script.handleOnce(QStringLiteral("Tfkhlf"), choose(QStringLiteral("K1")));
         w->pickPartner();
     }
-    script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
+    desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
     w->pickWarehouse();
-    script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+    desk.script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
     w->pickSalesman();
     w->linesGrid->setFocus();
     settle();
     QVERIFY(typeIntoCell(w->linesGrid, QStringLiteral("NOPE")));
     QCOMPARE(w->session().document().lines.at(0).spid, kept);
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->cancelEdit();
     w->close();
 }
@@ -500,14 +511,13 @@ void KindWindowsTest::salesImportAndSettle() {
     testsupport::Builder(fx.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P02"), 5)
         .document(order);
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    script.handle(QStringLiteral("TserchF"), [](QDialog* d) {
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    desk.script.handle(QStringLiteral("TserchF"), [](QDialog* d) {
         qobject_cast<master::TserchF*>(d)->okButton->click();
         return d->result();
     });
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, QStringLiteral("salesOutbound"));
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("salesOutbound"));
     QVERIFY(w);
     w->newButton->click();
     w->importOrderButton->click();
@@ -516,7 +526,8 @@ void KindWindowsTest::salesImportAndSettle() {
     QCOMPARE(w->session().lines()->rowCount(), 1);
     w->saveButton->click();
     settle();
-    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QVERIFY2(desk.script.prompts().isEmpty(),
+             qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     QCOMPARE(store::scalar(fx.db(), QStringLiteral("SELECT zt FROM YuCuKuH WHERE rkdid=?"),
                            {order.number})
                  .toInt(),
@@ -528,26 +539,26 @@ void KindWindowsTest::salesImportAndSettle() {
 
     // Short advance: refused, nothing changes.
     w->settleButton->click();
-    QCOMPARE(script.prompts().size(), 1);
-    QCOMPARE(script.prompts().at(0).main, QStringLiteral("余额少于0!"));
+    QCOMPARE(desk.script.prompts().size(), 1);
+    QCOMPARE(desk.script.prompts().at(0).main, QStringLiteral("余额少于0!"));
     const QString number = w->numberEdit->text();
     QCOMPARE(headerStatus(fx.db(), w->kind(), number), 0);
 
     documents::addPrepaid(fx.db(), documents::PartnerTable::Customer, QStringLiteral("K1"), 100);
     w->refreshButton->click();
     QCOMPARE(w->prepaidValue->text(), QStringLiteral("100.00"));
-    script.clear();
-    script.answer(TjsF::OK);
+    desk.script.clear();
+    desk.script.answer(TjsF::OK);
     w->settleButton->click();
-    QCOMPARE(script.prompts().size(), 1);
-    QCOMPARE(script.prompts().at(0).title, QStringLiteral("结算确认！"));
+    QCOMPARE(desk.script.prompts().size(), 1);
+    QCOMPARE(desk.script.prompts().at(0).title, QStringLiteral("结算确认！"));
     QCOMPARE(headerStatus(fx.db(), w->kind(), number), 1);
     QCOMPARE(customerBalance(fx.db(), "VJSJE", QStringLiteral("K1")), 0.0);
     QCOMPARE(customerBalance(fx.db(), "ZSKJE", QStringLiteral("K1")), 44.0);
     QCOMPARE(w->prepaidValue->text(), QStringLiteral("44.00"));
     QVERIFY(!w->settleButton->isEnabled());
     QVERIFY(!w->findChild<QLabel*>(QStringLiteral("ReceiptLink"))->isEnabled());
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
 
@@ -583,10 +594,9 @@ void KindWindowsTest::receiptLink() {
     std::optional<FakeReceipt> receipt;
     if (receiptWindow)
         receipt.emplace();
-    auto ws = logIn(fx, QStringLiteral("lisi"), QStringLiteral("1234"));
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, QStringLiteral("salesOutbound"));
+    Desk desk(fx);
+    QVERIFY(desk.logIn(QStringLiteral("lisi"), QStringLiteral("1234")));
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("salesOutbound"));
     QVERIFY(w);
     auto* link = w->findChild<QLabel*>(QStringLiteral("ReceiptLink"));
     QVERIFY(link);
@@ -595,10 +605,11 @@ void KindWindowsTest::receiptLink() {
     QTest::mouseClick(link, Qt::LeftButton);
     settle();
     if (prompt.isEmpty()) {
-        QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+        QVERIFY2(desk.script.prompts().isEmpty(),
+                 qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     } else {
-        QCOMPARE(script.prompts().size(), 1);
-        QCOMPARE(script.prompts().at(0).main, prompt);
+        QCOMPARE(desk.script.prompts().size(), 1);
+        QCOMPARE(desk.script.prompts().at(0).main, prompt);
     }
     if (!receipt)
         return;
@@ -628,7 +639,7 @@ void KindWindowsTest::receiptLink() {
     flushDeletes();
     QVERIFY(!w);
     returned();
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
 }
 
 // The link is live exactly while 结算 is, red under the mouse and black otherwise.
@@ -643,11 +654,10 @@ void KindWindowsTest::receiptLinkFollowsSettle() {
                                  {{QStringLiteral("P01"), 1}})
                     .ok());
     }
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
     FakeReceipt receipt;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, QStringLiteral("salesOutbound"));
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("salesOutbound"));
     QVERIFY(w);
     auto* link = w->findChild<QLabel*>(QStringLiteral("ReceiptLink"));
     QVERIFY(link->isEnabled() && w->settleButton->isEnabled());
@@ -670,7 +680,7 @@ void KindWindowsTest::receiptLinkFollowsSettle() {
     QVERIFY(link->isEnabled());
 
     // Void: dim for good.
-    script.answer(TjsF::OK);
+    desk.script.answer(TjsF::OK);
     w->voidButton->click();
     QVERIFY(!w->settleButton->isEnabled());
     QVERIFY(!link->isEnabled());
@@ -678,7 +688,7 @@ void KindWindowsTest::receiptLinkFollowsSettle() {
     QCOMPARE(redPixels(link), 0);
     QTest::mouseClick(link, Qt::LeftButton);
     QCOMPARE(receipt.opened, 0);
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
 
@@ -714,37 +724,27 @@ void KindWindowsTest::transferHeaderChecks() {
     QFETCH(QString, focus);
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, QStringLiteral("transfer"));
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("transfer"));
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     w->newButton->click();
     if (!source.isEmpty()) {
-        script.handleOnce(QStringLiteral("Tfrmckl"), choose(source));
+        desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(source));
         w->partnerPickerButton->click();
     }
     if (!destination.isEmpty()) {
-        script.handleOnce(QStringLiteral("Tfrmckl"), choose(destination));
+        desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(destination));
         w->warehousePickerButton->click();
     }
-    script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+    desk.script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
     w->salesmanPickerButton->click();
     QCOMPARE(w->session().document().header.cckid, source);
     QCOMPARE(w->session().document().header.ckid, destination);
-    for (QToolButton* button : {w->addLineButton, w->saveButton}) {
-        script.clear();
-        button->click();
-        QCOMPARE(script.prompts().size(), 1);
-        QCOMPARE(script.prompts().at(0).title, QStringLiteral("KVZ商务提示！"));
-        QCOMPARE(script.prompts().at(0).detail, detail);
-        QCOMPARE(script.prompts().at(0).main, main);
-        QCOMPARE(w->focusWidget()->objectName(), focus);
-        QCOMPARE(w->session().state(), SessionState::New);
-        QCOMPARE(w->session().lines()->rowCount(), 0);
-    }
-    QVERIFY(script.unexpected().isEmpty());
+    const QString differs = doctest::headerRefusal(*w, desk.script, detail, main, focus);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->cancelEdit();
     w->close();
 }
@@ -757,18 +757,17 @@ void KindWindowsTest::transferStripShowsBothWarehouses() {
     testsupport::Builder(fx.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 10)
         .stock(QStringLiteral("W2"), QStringLiteral("P01"), 4);
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, QStringLiteral("transfer"));
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("transfer"));
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     w->newButton->click();
-    script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W2")));
+    desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W2")));
     w->pickPartner();
-    script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
+    desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
     w->pickWarehouse();
-    script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+    desk.script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
     w->pickSalesman();
     QCOMPARE(w->partnerEdit->text(), QStringLiteral("二号库"));
     QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
@@ -780,20 +779,20 @@ void KindWindowsTest::transferStripShowsBothWarehouses() {
     QCOMPARE(w->stockLabel->text(), QStringLiteral("入库仓库现存量："));
     QCOMPARE(w->stockValue->text(), QStringLiteral("10.00"));
     QVERIFY(typeIntoCell(w->linesGrid, QStringLiteral("5")));
-    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("出库仓库库存数量不够!")});
+    QCOMPARE(desk.script.mainLines(), QStringList{QStringLiteral("出库仓库库存数量不够!")});
     QCOMPARE(w->session().document().lines.at(0).sl, 0.0);
     w->linesGrid->setCurrentIndex(w->session().lines()->index(0, LineModel::Sl));
     settle();
     QVERIFY(typeIntoCell(w->linesGrid, QStringLiteral("4")));
     w->saveButton->click();
     settle();
-    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(desk.script.prompts().size(), 1);
     QCOMPARE(fx.stock(QStringLiteral("W2"), QStringLiteral("P01")), 0.0);
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 14.0);
     // The saved transfer's strip: both warehouses after the move.
     QCOMPARE(w->sourceStockValue->text(), QStringLiteral("0.00"));
     QCOMPARE(w->stockValue->text(), QStringLiteral("14.00"));
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
 
@@ -831,35 +830,35 @@ void KindWindowsTest::generatedDocumentsRefuseChanges() {
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 10)
         .document(entered)
         .document(generated);
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, route);
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(route);
     QVERIFY(w);
     QCOMPARE(w->numberEdit->text(), generated.number);
     QCOMPARE(w->partnerEdit->text(), caption);
     QVERIFY(w->modifyButton->isEnabled() && w->voidButton->isEnabled());
     for (QToolButton* button : {w->modifyButton, w->voidButton}) {
-        script.clear();
+        desk.script.clear();
         button->click();
-        QCOMPARE(script.prompts().size(), 1);
-        QCOMPARE(script.prompts().at(0).title, QStringLiteral("警告！"));
-        QCOMPARE(script.prompts().at(0).detail, QStringLiteral("注意：转库生成的单据不能修改!"));
-        QCOMPARE(script.prompts().at(0).main, QString());
+        QCOMPARE(desk.script.prompts().size(), 1);
+        QCOMPARE(desk.script.prompts().at(0).title, QStringLiteral("警告！"));
+        QCOMPARE(desk.script.prompts().at(0).detail,
+                 QStringLiteral("注意：转库生成的单据不能修改!"));
+        QCOMPARE(desk.script.prompts().at(0).main, QString());
         QCOMPARE(w->session().state(), SessionState::Browse);
         QCOMPARE(headerStatus(fx.db(), k, generated.number), 0);
     }
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 10.0);
 
     // The document entered here: 修改 goes on to the modify state.
-    script.clear();
+    desk.script.clear();
     w->previousButton->click();
     QCOMPARE(w->partnerEdit->text(), QStringLiteral("一般"));
     w->modifyButton->click();
-    QVERIFY(script.prompts().isEmpty());
+    QVERIFY(desk.script.prompts().isEmpty());
     QCOMPARE(w->session().state(), SessionState::Modify);
     w->cancelButton->click();
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
 
@@ -870,64 +869,62 @@ void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
     testsupport::Builder(fx.db()).enabled(false);
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    QVERIFY(!ws->dm.ctx().state.enabled);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, QStringLiteral("openingStock"));
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QVERIFY(!desk.ws->dm.ctx().state.enabled);
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("openingStock"));
     QVERIFY(w);
     QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
     w->newButton->click();
-    script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
+    desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
     w->pickWarehouse();
-    script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
+    desk.script.handleOnce(QStringLiteral("Tywylf"), choose(QStringLiteral("Y1")));
     w->pickSalesman();
     w->addLineButton->click();
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Spid, QStringLiteral("P01")));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Sl, 10.0));
     QVERIFY(doctest::setCell(w->session(), 0, LineModel::Jg, 2.0));
     w->saveButton->click();
-    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
+    QVERIFY2(desk.script.prompts().isEmpty(),
+             qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 10.0);
     // Not enabled: 新增, 修改 and 作废 on.
     QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000001"));
-    QCOMPARE(
-        store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0")).toInt(),
-        0);
+    QCOMPARE(desk.busyLocks(), 0);
 
     // A re-login in the middle of an edit asks; a refusal keeps the edit and the login.
     w->newButton->click();
-    script.answer(TjsF::Cancel);
-    ws->window->relogin();
-    QCOMPARE(script.prompts().size(), 1);
-    QCOMPARE(script.prompts().at(0).detail, QStringLiteral("注意：当前单据尚未保存!"));
+    desk.script.answer(TjsF::Cancel);
+    desk.ws->window->relogin();
+    QCOMPARE(desk.script.prompts().size(), 1);
+    QCOMPARE(desk.script.prompts().at(0).detail, QStringLiteral("注意：当前单据尚未保存!"));
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->session().state(), SessionState::New);
-    QCOMPARE(ws->logins, 0);
+    QCOMPARE(desk.ws->logins, 0);
 
     // Enabled meanwhile; the re-login closes the window without writing.
     testsupport::Builder(fx.db()).enabled(true);
-    script.clear();
-    script.answer(TjsF::OK);
-    ws->window->relogin();
-    ws->stopTimers();
+    desk.script.clear();
+    desk.script.answer(TjsF::OK);
+    desk.ws->window->relogin();
+    desk.ws->stopTimers();
     flushDeletes();
-    QCOMPARE(ws->logins, 1);
+    QCOMPARE(desk.ws->logins, 1);
     QVERIFY(!w || !w->isVisible());
-    QVERIFY(ws->dm.ctx().state.enabled);
+    QVERIFY(desk.ws->dm.ctx().state.enabled);
     QCOMPARE(
         store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM rukudH WHERE LX=3")).toInt(),
         1);
 
     // Enabled: navigation, print and preview, 刷新 and 定位; no 新增, 修改, 作废.
-    w = openFromDesktop(*ws, QStringLiteral("openingStock"));
+    w = desk.open(QStringLiteral("openingStock"));
     QVERIFY(w);
     QCOMPARE(w->numberEdit->text(), QStringLiteral("qcjc100000"));
     QCOMPARE(buttonStates(*w), QStringLiteral("00001100010000001"));
     w->previewButton->click();
     QVERIFY(w->lastPreview());
     w->lastPreview()->close();
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
 
@@ -936,14 +933,13 @@ void KindWindowsTest::wizardOpensTheOpeningStock() {
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
     testsupport::Builder(fx.db()).enabled(false);
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
     QPointer<DocumentWindow> opened;
-    script.handle(QStringLiteral("TFztqyxd"), [&](QDialog* d) {
+    desk.script.handle(QStringLiteral("TFztqyxd"), [&](QDialog* d) {
         auto* wizard = qobject_cast<TFztqyxd*>(d);
         wizard->LinkOpeningStock->click();
-        for (QWidget* w : ws->window->navigator()->openWindows())
+        for (QWidget* w : desk.ws->window->navigator()->openWindows())
             if (w->objectName() == QLatin1String("TFqckc"))
                 opened = qobject_cast<DocumentWindow*>(w);
         if (opened) {
@@ -957,10 +953,10 @@ void KindWindowsTest::wizardOpensTheOpeningStock() {
         wizard->Button3->click();
         return wizard->result();
     });
-    QCOMPARE(ws->window->navigator()->openRoute(QStringLiteral("enablingWizard")),
+    QCOMPARE(desk.ws->window->navigator()->openRoute(QStringLiteral("enablingWizard")),
              shell::OpenResult::Opened);
-    QVERIFY(script.unexpected().isEmpty());
-    QVERIFY(script.prompts().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
+    QVERIFY(desk.script.prompts().isEmpty());
     flushDeletes();
     QVERIFY(!opened);
 }
@@ -969,28 +965,23 @@ void KindWindowsTest::wizardOpensTheOpeningStock() {
 void KindWindowsTest::reloginClosesEveryKind() {
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
     QList<QPointer<DocumentWindow>> windows;
     for (const char* route :
          {"salesOutbound", "otherInbound", "otherOutbound", "transfer", "openingStock"}) {
-        windows << openFromDesktop(*ws, QString::fromLatin1(route));
+        windows << desk.open(QString::fromLatin1(route));
         QVERIFY2(windows.last(), route);
     }
-    QCOMPARE(
-        store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0")).toInt(),
-        4);
-    ws->window->relogin();
-    ws->stopTimers();
+    QCOMPARE(desk.busyLocks(), 4);
+    desk.ws->window->relogin();
+    desk.ws->stopTimers();
     flushDeletes();
-    QVERIFY(script.prompts().isEmpty());
-    QCOMPARE(ws->logins, 1);
+    QVERIFY(desk.script.prompts().isEmpty());
+    QCOMPARE(desk.ws->logins, 1);
     for (const QPointer<DocumentWindow>& w : windows)
         QVERIFY(!w || !w->isVisible());
-    QCOMPARE(
-        store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0")).toInt(),
-        0);
+    QCOMPARE(desk.busyLocks(), 0);
 }
 
 // Each kind's printed document: its title, its party line, the preview in the print window
@@ -1042,10 +1033,9 @@ void KindWindowsTest::printedDocument() {
         QVERIFY(doctest::addLines(s, {{QStringLiteral("P04"), 2, 100}}).ok());
         QVERIFY(s.save().ok());
     }
-    auto ws = logIn(fx);
-    QVERIFY(ws);
-    DialogScript script;
-    QPointer<DocumentWindow> w = openFromDesktop(*ws, route);
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(route);
     QVERIFY(w);
 
     const documents::PrintedDocument printed = w->printedDocument();
@@ -1065,13 +1055,13 @@ void KindWindowsTest::printedDocument() {
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         QSKIP("a printer is installed: printing goes there, not to a PDF");
     QString file;
-    script.handle(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
+    desk.script.handle(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
         file = qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0);
         return int(QDialog::Accepted);
     });
     w->printButton->click();
     QVERIFY2(QFile::exists(file), qPrintable(file));
-    QVERIFY(script.unexpected().isEmpty());
+    QVERIFY(desk.script.unexpected().isEmpty());
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         return;
     const QString text = pdfText(file);

@@ -1,5 +1,6 @@
 #include "tests/documents/windowdriver.h"
 
+#include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
 #include "master/pickers.h"
 #include "store/sql.h"
@@ -72,6 +73,30 @@ bool typeIntoCell(documents::DocumentGrid* grid, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Return);
     settle();
     return true;
+}
+
+QString headerRefusal(documents::DocumentWindow& w, testsupport::DialogScript& script,
+                      const QString& detail, const QString& main, const QString& focus) {
+    for (QToolButton* button : {w.addLineButton, w.saveButton}) {
+        script.clear();
+        button->click();
+        const QString on = button->text() + QStringLiteral(": ");
+        if (script.prompts().size() != 1)
+            return on + QStringLiteral("%1 prompts").arg(script.prompts().size());
+        const testsupport::PromptRecord& p = script.prompts().at(0);
+        const QString shown = p.title + QLatin1Char('/') + p.detail + QLatin1Char('/') + p.main;
+        const QString expected =
+            QStringLiteral("KVZ商务提示！/") + detail + QLatin1Char('/') + main;
+        if (shown != expected)
+            return on + shown + QStringLiteral(" instead of ") + expected;
+        const QString focused = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+        if (focused != focus)
+            return on + QStringLiteral("focus on %1 instead of %2").arg(focused, focus);
+        if (w.session().state() != documents::SessionState::New ||
+            w.session().lines()->rowCount() != 0)
+            return on + QStringLiteral("the document left the new state or got lines");
+    }
+    return {};
 }
 
 } // namespace doctest

@@ -38,4 +38,11 @@ void settle();
 // no editor is open.
 bool typeIntoCell(documents::DocumentGrid* grid, const QString& text);
 
+// Presses 增行 and then 保存 on a new document whose header is incomplete. Each must be refused
+// by exactly one prompt titled "KVZ商务提示！" with `detail` and `main`, the focus moved to the
+// edit whose objectName is `focus`, the document left new and without lines. Returns what
+// differed, empty when both were refused so.
+QString headerRefusal(documents::DocumentWindow& w, testsupport::DialogScript& script,
+                      const QString& detail, const QString& main, const QString& focus);
+
 } // namespace doctest
