@@ -3,9 +3,25 @@
 #include "store/changes.h"
 #include "store/dialect.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace store {
+namespace {
+
+// The error of a failed statement. A database held by another workstation past the busy
+// timeout is what users meet most; its driver text ("database is locked") is put after a
+// plain explanation, so every error box that shows driverText() reads right.
+DbError failure(const QSqlDriver* driver, const QString& statement, const QSqlError& error) {
+    QString text = error.text();
+    const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    if (Dialect::forDriver(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"))
+            .isBusy(error.nativeErrorCode()))
+        text = QStringLiteral("帐套正被其他工作站占用，请稍后再试。（%1）").arg(text);
+    return DbError(statement, text, error.nativeErrorCode());
+}
+
+} // namespace
 
 DbError::DbError(const QString& statement, const QString& driverText, const QString& nativeCode)
     : std::runtime_error(
@@ -15,15 +31,14 @@ DbError::DbError(const QString& statement, const QString& driverText, const QStr
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw DbError(sql, query.lastError().text(), query.lastError().nativeErrorCode());
+        throw failure(query.driver(), sql, query.lastError());
     rememberConnection(db, sql);
     return query;
 }
 
 void execPrepared(QSqlQuery& query) {
     if (!query.exec())
-        throw DbError(query.lastQuery(), query.lastError().text(),
-                      query.lastError().nativeErrorCode());
+        throw failure(query.driver(), query.lastQuery(), query.lastError());
     recordWrite(query);
 }
 
@@ -44,7 +59,7 @@ UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     QSqlQuery query(m_db);
     const QString begin = Dialect::of(m_db).beginWrite();
     if (!query.exec(begin))
-        throw DbError(begin, query.lastError().text(), query.lastError().nativeErrorCode());
+        throw failure(query.driver(), begin, query.lastError());
     beginRecording(this, m_db);
 }
 
@@ -59,8 +74,7 @@ UnitOfWork::~UnitOfWork() {
 void UnitOfWork::commit() {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("COMMIT")))
-        throw DbError(QStringLiteral("COMMIT"), query.lastError().text(),
-                      query.lastError().nativeErrorCode());
+        throw failure(query.driver(), QStringLiteral("COMMIT"), query.lastError());
     m_done = true;
     endRecording(this, m_db);
     notifyChanges(m_db.connectionName(), m_touched);

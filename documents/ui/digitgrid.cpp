@@ -1,5 +1,7 @@
 #include "documents/ui/digitgrid.h"
 
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -337,6 +339,38 @@ void DocumentGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+QModelIndex DocumentGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if ((action != MoveNext && action != MovePrevious) || !m_editable || !model() ||
+        m_inputColumns.isEmpty() || !current.isValid())
+        return QTableView::moveCursor(action, modifiers);
+    int row = current.row();
+    int at = m_inputColumns.indexOf(current.column());
+    if (action == MoveNext) {
+        if (at < 0)
+            at = int(std::count_if(m_inputColumns.cbegin(), m_inputColumns.cend(),
+                                   [&](int c) { return c < current.column(); })) -
+                 1;
+        if (++at >= m_inputColumns.size()) {
+            if (row + 1 >= model()->rowCount())
+                return current;
+            ++row;
+            at = 0;
+        }
+    } else {
+        if (at < 0)
+            at = int(std::count_if(m_inputColumns.cbegin(), m_inputColumns.cend(),
+                                   [&](int c) { return c < current.column(); }));
+        if (--at < 0) {
+            if (row == 0)
+                return current;
+            --row;
+            at = int(m_inputColumns.size()) - 1;
+        }
+    }
+    return model()->index(row, m_inputColumns.at(at));
 }
 
 void DocumentGrid::focusInEvent(QFocusEvent* event) {

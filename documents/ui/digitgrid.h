@@ -89,7 +89,8 @@ class DocumentGrid : public frame::DataGrid {
 public:
     explicit DocumentGrid(QWidget* parent = nullptr);
 
-    // Columns the Enter key visits while lines may change (in order); others are skipped.
+    // Columns that Enter, Tab and Shift+Tab visit while lines may change (in order); the
+    // looked-up columns (name, unit, amount) are skipped.
     void setInputColumns(const QVector<int>& columns) { m_inputColumns = columns; }
     // Asked when Enter or Down leaves the last line while lines may change; returns the new
     // row, or -1 when no line was added.
@@ -123,6 +124,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab (from the grid or from its editor) go to the next or previous input
+    // cell, across lines; they stop at the first and the last input cell.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void focusInEvent(QFocusEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

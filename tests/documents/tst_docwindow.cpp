@@ -78,6 +78,7 @@ private Q_SLOTS:
     void headerChecks_data();
     void headerChecks();
     void enterMovesToTheNextCell();
+    void tabWalksTheInputCells();
     void cellEditorPassesFiguresOn_data();
     void cellEditorPassesFiguresOn();
     void newLinesSaveModifyVoidSettle();
@@ -357,6 +358,52 @@ void DocWindowTest::headerChecks() {
 
 // Enter walks code, quantity, price, then the next line's code; at the end a line is added,
 // and an untouched added line disappears when the focus leaves the grid.
+// Tab and Shift+Tab typed in the cell editors skip the looked-up columns (name, unit,
+// amount), so what is typed after a Tab lands in the next input cell.
+void DocWindowTest::tabWalksTheInputCells() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    documents::DocumentGrid* grid = w->linesGrid;
+    grid->setFocus();
+    settle();
+    const auto typeThen = [&](const QString& text, Qt::Key key,
+                              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* editor = grid->openEditor();
+        QVERIFY2(editor, "no editor open");
+        QWidget* target = editor;
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+            target = spin->findChild<QLineEdit*>();
+        if (auto* line = qobject_cast<QLineEdit*>(target))
+            line->selectAll();
+        QTest::keyClicks(target, text);
+        QTest::keyClick(target, key, modifiers);
+        settle();
+    };
+    typeThen(QStringLiteral("P02"), Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex().column(), int(LineModel::Sl));
+    typeThen(QStringLiteral("3"), Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex().column(), int(LineModel::Jg));
+    typeThen(QStringLiteral("2.5"), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(grid->currentIndex().column(), int(LineModel::Sl));
+    const documents::DocumentLine& line = w->session().document().lines.at(0);
+    QCOMPARE(line.spid, QStringLiteral("P02"));
+    QCOMPARE(line.sl, 3.0);
+    QCOMPARE(line.jg, 2.5);
+    QCOMPARE(line.je, 7.5);
+    // Tab past the last input cell of the last line stays there (Enter adds lines).
+    typeThen(QStringLiteral("4"), Qt::Key_Tab);
+    typeThen(QStringLiteral("2"), Qt::Key_Tab);
+    QCOMPARE(grid->currentIndex(), w->session().lines()->index(0, LineModel::Jg));
+    QCOMPARE(w->session().lines()->rowCount(), 1);
+    QCOMPARE(w->session().document().lines.at(0).je, 8.0);
+    w->cancelEdit();
+}
+
 void DocWindowTest::enterMovesToTheNextCell() {
     DocFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));

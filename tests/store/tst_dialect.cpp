@@ -332,6 +332,9 @@ void DialectTest::writeBeginTakesLockAtOnce() {
     } catch (const store::DbError& e) {
         QVERIFY2(dialect.isBusy(e.nativeCode()), qPrintable(e.nativeCode()));
         QVERIFY(!dialect.isUniqueViolation(e));
+        // What the error boxes show says what happened in the user's words.
+        QVERIFY2(e.driverText().startsWith(QStringLiteral("帐套正被其他工作站占用，请稍后再试。")),
+                 qPrintable(e.driverText()));
     }
     QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{second});
