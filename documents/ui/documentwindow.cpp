@@ -328,6 +328,9 @@ void DocumentWindow::buildUi() {
         partnerLabel->hide();
         partnerEdit->hide();
     }
+    // The type caption is neither typed nor picked: the keyboard passes it by.
+    if (m_partnerBox == PartnerBox::Type)
+        partnerEdit->setFocusPolicy(Qt::ClickFocus);
 
     // Information strip.
     auto* info = new QFrame(body);
