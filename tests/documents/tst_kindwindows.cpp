@@ -77,8 +77,8 @@ struct Desk {
         const shell::Route* route = shell::findRoute(routeId);
         if (!ws || !route || route->captions.isEmpty())
             return nullptr;
-        shell::NavCaption* caption = ws->window->desktop()->caption(
-            route->captions.first().page, route->captions.first().text);
+        shell::NavCaption* caption = ws->window->desktop()->caption(route->captions.first().page,
+                                                                    route->captions.first().text);
         if (!caption)
             return nullptr;
         caption->click();
