@@ -17,6 +17,10 @@
 //                  DBEdit2 partner + Button2, DBEdit3 warehouse + Button1, DBEdit5 salesman
 //                  + Button3, DBEdit6 status, DBEdit7 maker, DBEdit8 memo
 //   strip          现存量 / 未结算 / 预付款 (预收款 for customers)
+//   lines          headings, DBGrid1, footers
+//   status bar     StatusBar1: the toolbar hints
+// The frame around them (title band, side strips, status bar) is the document windows' frame,
+// frame/ui/documentchrome.h.
 //
 // What differs between the kinds comes from the descriptor:
 //   - the box in the partner's place (PartnerBox): the supplier or customer with its picker,
@@ -30,14 +34,10 @@
 //   - the printed party line follows the header's boxes.
 // A subclass adds what only one kind has (the sales outbound's link to a receipt) through
 // addToInfoStrip() and buttonsRefreshed().
-//   lines          headings, DBGrid1, footers
-//   status bar     StatusBar1: the toolbar hints
-// The frame around them (title band, side strips, status bar) is the document windows' frame,
-// frame/ui/documentchrome.h.
 //
-// The window holds the kind's module lock from show to close. Closing it in the middle of
-// an edit asks first, then cancels the edit (a refusal keeps it open). It is borderless and stays
-// on top; the strips at its sides and its title band move it.
+// The window holds the kind's module lock (where it has one) from show to close. Closing it in
+// the middle of an edit asks first, then cancels the edit (a refusal keeps it open). It is
+// borderless and stays on top; the strips at its sides and its title band move it.
 
 #include "documents/kinds.h"
 #include "documents/session.h"
@@ -127,10 +127,10 @@ public:
     QLabel* closeLabel = nullptr;             // CloseLabel the close label at the top right
 
     // Header.
-    QLineEdit* numberEdit = nullptr; // DBEdit1 number
-    QLabel* partnerLabel = nullptr;  // PartnerLabel "供应商", "客户", "类型", "出库仓库"
+    QLineEdit* numberEdit = nullptr;              // DBEdit1 number
+    QLabel* partnerLabel = nullptr;               // PartnerLabel (PartnerBox)
     QLineEdit* partnerEdit = nullptr;             // DBEdit2 partner name (PartnerBox)
-    QLabel* warehouseLabel = nullptr;             // WarehouseLabel "仓库", "入库仓库"
+    QLabel* warehouseLabel = nullptr;             // WarehouseLabel 仓库, 入库仓库
     QLineEdit* warehouseEdit = nullptr;           // DBEdit3 warehouse name
     QLineEdit* dateEdit = nullptr;                // DBEdit4 date (hidden)
     QLineEdit* salesmanEdit = nullptr;            // DBEdit5 salesman name
