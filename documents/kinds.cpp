@@ -117,6 +117,7 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::OtherInbound, "otherInbound", "其它入库", "其它入库单", "rukudH", "rukud",
                   2, "qtrk");
     k.partnerLabel = QStringLiteral("类型");
+    k.clearsUnknownProduct = true;
     k.qtrkCode = 11;
     k.generatedQtrkCode = 12;
     k.voidError = kRestoreStockFailed;
@@ -126,6 +127,8 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::OtherOutbound, "otherOutbound", "其它出库", "其它出库单", "CuKudH",
                   "CuKuD", 2, "qtck");
     k.partnerLabel = QStringLiteral("类型");
+    k.clearsUnknownProduct = true;
+    k.headerPickerButtons = false;
     k.qtrkCode = 11;
     k.generatedQtrkCode = 14;
     k.voidError = kRestoreStockFailed;

@@ -161,6 +161,9 @@ struct KindDescriptor {
     QString saveError;
     // Error reported when a void fails.
     QString voidError;
+    // The small picker buttons beside the header edits show while their edit has the focus;
+    // false: never shown (other outbound), a double-click or Enter/F4/Alt+Down still picks.
+    bool headerPickerButtons = true;
 };
 
 // Every kind, in KindId order.
