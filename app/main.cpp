@@ -8,6 +8,7 @@
 #include "desktop/tshapef.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/theme.h"
+#include "funds/ui/windows.h"
 #include "master/registration.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
@@ -44,6 +45,7 @@ void registerWindows(TFrmmain& mainWindow) {
     usersui::registerWindows();
     master::registerWindows();
     documents::registerWindows();
+    funds::registerWindows();
 }
 
 void printLine(const QString& text) {

@@ -108,27 +108,6 @@ DocumentWindow::~DocumentWindow() {
 
 // --- construction ---------------------------------------------------------------------------
 
-QToolButton* DocumentWindow::toolButton(const QString& name, const QString& caption,
-                                        const QString& hint, int icon) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
-    button->setIconSize(QSize(16, 16));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    // Eighteen buttons side by side within the window's 667 pixels.
-    button->setFixedWidth(34);
-    // A hint "short|long": the short part is the tool tip, the long one the status bar's.
-    const int bar = hint.indexOf(QLatin1Char('|'));
-    if (bar >= 0) {
-        button->setToolTip(hint.left(bar).isEmpty() ? caption : hint.left(bar));
-        button->setStatusTip(hint.mid(bar + 1));
-    }
-    return button;
-}
-
 QLineEdit* DocumentWindow::headerEdit(const QString& name) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(name);
@@ -150,44 +129,25 @@ QToolButton* DocumentWindow::pickerButton(const QString& name) {
 void DocumentWindow::buildUi() {
 
     // Toolbar.
-    auto* toolPanel = new QFrame(this);
-    toolPanel->setObjectName(QStringLiteral("toolPanel"));
-    firstButton = toolButton(QStringLiteral("LL"), QStringLiteral("首条"),
-                             QStringLiteral("|  转到第一张单据"), QStyle::SP_MediaSkipBackward);
-    previousButton = toolButton(QStringLiteral("l"), QStringLiteral("前条"),
-                                QStringLiteral("|  转到前一张单据"), QStyle::SP_MediaSeekBackward);
-    nextButton = toolButton(QStringLiteral("R"), QStringLiteral("后条"),
-                            QStringLiteral("|  转到后一张单据"), QStyle::SP_MediaSeekForward);
-    lastButton = toolButton(QStringLiteral("RR"), QStringLiteral("末条"),
-                            QStringLiteral("|  转到第末张单据"), QStyle::SP_MediaSkipForward);
-    printButton = toolButton(QStringLiteral("ToolButton16"), QStringLiteral("打印"),
-                             QStringLiteral("|  打印当前单据"), QStyle::SP_DialogSaveButton);
-    previewButton = toolButton(QStringLiteral("ToolButton12"), QStringLiteral("预览"), QString(),
-                               QStyle::SP_FileDialogContentsView);
-    newButton = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("新增"),
-                           QStringLiteral("|  增加一张单据"), QStyle::SP_FileIcon);
-    modifyButton = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("修改"),
-                              QStringLiteral("|  修改当前单据"), QStyle::SP_FileDialogDetailedView);
-    voidButton = toolButton(QStringLiteral("ToolButton2"), QStringLiteral("作废"),
-                            QStringLiteral("|  作废该单据"), QStyle::SP_TrashIcon);
-    refreshButton = toolButton(QStringLiteral("ToolButton14"), QStringLiteral("刷新"),
-                               QStringLiteral("|  刷新视图"), QStyle::SP_BrowserReload);
-    saveButton = toolButton(QStringLiteral("ToolButton3"), QStringLiteral("保存"),
-                            QStringLiteral("|  保存单据"), QStyle::SP_DialogApplyButton);
-    cancelButton = toolButton(QStringLiteral("ToolButton4"), QStringLiteral("取消"), QString(),
-                              QStyle::SP_DialogCancelButton);
-    addLineButton = toolButton(QStringLiteral("ToolButton8"), QStringLiteral("增行"), QString(),
-                               QStyle::SP_ArrowDown);
-    deleteLineButton = toolButton(QStringLiteral("ToolButton10"), QStringLiteral("删行"), QString(),
-                                  QStyle::SP_DialogDiscardButton);
-    importOrderButton = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("预定"), QString(),
-                                   QStyle::SP_DialogOpenButton);
-    settleButton = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
-                              QStyle::SP_DialogYesButton);
-    locateButton = toolButton(QStringLiteral("ToolButton15"), QStringLiteral("定位"), QString(),
-                              QStyle::SP_FileDialogContentsView);
-    closeButton = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("返回"), QString(),
-                             QStyle::SP_ArrowBack);
+    m_toolbar = new DocumentToolbar(this);
+    firstButton = m_toolbar->firstButton;
+    previousButton = m_toolbar->previousButton;
+    nextButton = m_toolbar->nextButton;
+    lastButton = m_toolbar->lastButton;
+    printButton = m_toolbar->printButton;
+    previewButton = m_toolbar->previewButton;
+    newButton = m_toolbar->newButton;
+    modifyButton = m_toolbar->modifyButton;
+    voidButton = m_toolbar->voidButton;
+    refreshButton = m_toolbar->refreshButton;
+    saveButton = m_toolbar->saveButton;
+    cancelButton = m_toolbar->cancelButton;
+    addLineButton = m_toolbar->addLineButton;
+    deleteLineButton = m_toolbar->deleteLineButton;
+    importOrderButton = m_toolbar->importOrderButton;
+    settleButton = m_toolbar->settleButton;
+    locateButton = m_toolbar->locateButton;
+    closeButton = m_toolbar->closeButton;
     importOrderButton->setVisible(m_kind.importsOrders);
     settleButton->setVisible(m_kind.settles);
     connect(firstButton, &QToolButton::clicked, this, &DocumentWindow::showFirst);
@@ -208,49 +168,16 @@ void DocumentWindow::buildUi() {
     connect(settleButton, &QToolButton::clicked, this, &DocumentWindow::settleDocument);
     connect(locateButton, &QToolButton::clicked, this, &DocumentWindow::locateDocument);
     connect(closeButton, &QToolButton::clicked, this, &DocumentWindow::closeWindow);
-    auto* tools = new QHBoxLayout(toolPanel);
-    tools->setContentsMargins(2, 1, 2, 1);
-    tools->setSpacing(0);
-    const QList<QList<QToolButton*>> groups = {
-        {firstButton, previousButton, nextButton, lastButton},
-        {printButton, previewButton},
-        {newButton, modifyButton, voidButton, refreshButton, saveButton, cancelButton},
-        {addLineButton, deleteLineButton, importOrderButton, settleButton},
-        {locateButton, closeButton}};
-    for (int g = 0; g < groups.size(); ++g) {
-        if (g > 0) {
-            auto* line = new QFrame(toolPanel);
-            line->setFrameShape(QFrame::VLine);
-            line->setFrameShadow(QFrame::Sunken);
-            tools->addWidget(line);
-        }
-        for (QToolButton* b : groups[g])
-            tools->addWidget(b);
-    }
-    tools->addStretch();
-
     // Header.
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("body"));
     auto* title = new QLabel(m_kind.reportTitle, body);
     title->setObjectName(QStringLiteral("docTitle"));
     title->setAlignment(Qt::AlignCenter);
-    yearLabel = new QLabel(body);
-    yearLabel->setObjectName(QStringLiteral("YearLabel"));
-    monthLabel = new QLabel(body);
-    monthLabel->setObjectName(QStringLiteral("MonthLabel"));
-    dayLabel = new QLabel(body);
-    dayLabel->setObjectName(QStringLiteral("DayLabel"));
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(2);
-    dateRow->addStretch();
-    dateRow->addWidget(yearLabel);
-    dateRow->addWidget(caption(QStringLiteral("年"), body));
-    dateRow->addWidget(monthLabel);
-    dateRow->addWidget(caption(QStringLiteral("月"), body));
-    dateRow->addWidget(dayLabel);
-    dateRow->addWidget(caption(QStringLiteral("日"), body));
-    dateRow->addStretch();
+    m_date = new DateLabels(body);
+    yearLabel = m_date->yearLabel;
+    monthLabel = m_date->monthLabel;
+    dayLabel = m_date->dayLabel;
 
     numberEdit = headerEdit(QStringLiteral("DBEdit1"));
     numberEdit->setFocusPolicy(Qt::ClickFocus);
@@ -446,7 +373,7 @@ void DocumentWindow::buildUi() {
     bodyLayout->setContentsMargins(10, 4, 10, 6);
     bodyLayout->setSpacing(3);
     bodyLayout->addWidget(title);
-    bodyLayout->addLayout(dateRow);
+    bodyLayout->addWidget(m_date);
     bodyLayout->addLayout(header);
     bodyLayout->addSpacing(2);
     bodyLayout->addWidget(info);
@@ -455,7 +382,7 @@ void DocumentWindow::buildUi() {
     bodyLayout->addWidget(linesGrid, 1);
     bodyLayout->addWidget(footerStrip);
 
-    m_chrome = new frame::DocumentChrome(this, m_kind.caption, toolPanel, body);
+    m_chrome = new frame::DocumentChrome(this, m_kind.caption, m_toolbar, body);
     closeLabel = m_chrome->closeLabel();
     statusBar = m_chrome->statusBar();
 
@@ -470,23 +397,7 @@ void DocumentWindow::buildUi() {
 
 void DocumentWindow::refreshButtons() {
     const ButtonStates b = m_session->buttons();
-    firstButton->setEnabled(b.first);
-    previousButton->setEnabled(b.previous);
-    nextButton->setEnabled(b.next);
-    lastButton->setEnabled(b.last);
-    printButton->setEnabled(b.print);
-    previewButton->setEnabled(b.preview);
-    newButton->setEnabled(b.newDocument);
-    modifyButton->setEnabled(b.modify);
-    voidButton->setEnabled(b.voidDocument);
-    refreshButton->setEnabled(b.refresh);
-    saveButton->setEnabled(b.save);
-    cancelButton->setEnabled(b.cancel);
-    addLineButton->setEnabled(b.addLine);
-    deleteLineButton->setEnabled(b.deleteLine);
-    importOrderButton->setEnabled(b.importOrder);
-    settleButton->setEnabled(b.settle);
-    locateButton->setEnabled(b.locate);
+    m_toolbar->apply(b);
     linesGrid->setLinesEditable(b.gridEditable);
     memoEdit->setReadOnly(!b.headerWritable);
     for (QLineEdit* edit : {partnerEdit, warehouseEdit, salesmanEdit, statusEdit, memoEdit}) {
@@ -541,9 +452,7 @@ void DocumentWindow::refreshHeader() {
     show(statusEdit, h.ztCaption);
     show(makerEdit, h.zdrm);
     show(memoEdit, h.memo);
-    yearLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy")) : QString());
-    monthLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("MM")) : QString());
-    dayLabel->setText(h.rq.isValid() ? h.rq.toString(QStringLiteral("dd")) : QString());
+    m_date->setDate(h.rq);
 }
 
 void DocumentWindow::refreshFooters() {
@@ -609,36 +518,7 @@ void DocumentWindow::showOutcome(const frame::Result& outcome) {
     }
 }
 
-template <typename F> void DocumentWindow::guarded(F action) {
-    try {
-        action();
-    } catch (const store::DbError& e) {
-        frame::ModalRunner::error(this, QStringLiteral("数据库操作失败：%1").arg(e.driverText()));
-    } catch (const std::exception& e) {
-        frame::ModalRunner::error(this,
-                                  QStringLiteral("操作失败：%1").arg(QString::fromUtf8(e.what())));
-    }
-}
-
 // --- lifetime -------------------------------------------------------------------------------
-
-bool DocumentWindow::takeLockOnShow() {
-    if (m_lock || m_kind.lockName.isEmpty())
-        return true;
-    shell::LockProbe probe;
-    try {
-        m_lock = shell::ModuleLock::take(m_ctx, m_kind.lockName, &probe);
-    } catch (const store::DbError& e) {
-        frame::ModalRunner::error(this, QStringLiteral("数据库操作失败：%1").arg(e.driverText()));
-        return false;
-    }
-    if (m_lock)
-        return true;
-    shell::tell(shell::kQuillmarkTitle,
-                QStringLiteral("注意：") + probe.holder + QStringLiteral(" 正在使用当前模块!"),
-                QStringLiteral("请稍后再尝试使用!"));
-    return false;
-}
 
 void DocumentWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -646,21 +526,15 @@ void DocumentWindow::showEvent(QShowEvent* event) {
         return;
     m_opened = true;
     frame::centreOnScreen(this);
-    if (!takeLockOnShow()) {
+    if (!takeLockOnShow(m_ctx, m_kind.lockName, m_lock, this)) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    try {
-        companyLabel->setText(m_dm ? m_dm->companyName() : companyName(m_ctx.db()));
-        m_session->open();
-    } catch (const std::exception& e) {
-        const auto* db = dynamic_cast<const store::DbError*>(&e);
-        frame::ModalRunner::error(this,
-                                  QStringLiteral("单据读取失败：%1")
-                                      .arg(db ? db->driverText() : QString::fromUtf8(e.what())));
-        QTimer::singleShot(0, this, &QWidget::close);
+    if (!openOnShow(this, [this] {
+            companyLabel->setText(m_dm ? m_dm->companyName() : companyName(m_ctx.db()));
+            m_session->open();
+        }))
         return;
-    }
     refreshHeader();
     refreshFooters();
     refreshInfo();
@@ -668,9 +542,7 @@ void DocumentWindow::showEvent(QShowEvent* event) {
 }
 
 bool DocumentWindow::closeAsking() {
-    if (m_opened && m_session->buttons().cancel &&
-        !shell::ask(kBusinessTitle, QStringLiteral("注意：当前单据尚未保存!"),
-                    QStringLiteral("关闭窗口将放弃本单据的修改，确定要关闭吗？")))
+    if (m_opened && m_session->buttons().cancel && !askDropEdit())
         return false;
     return close();
 }
@@ -683,14 +555,7 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
         m_closing = true;
         if (m_preview)
             m_preview->close();
-        if (m_lock) {
-            try {
-                m_lock->release();
-            } catch (const store::DbError& e) {
-                qWarning("module lock not released: %s", e.what());
-            }
-            m_lock.reset();
-        }
+        releaseLock(m_lock);
     }
     event->accept();
 }
@@ -809,16 +674,7 @@ frame::BandReport DocumentWindow::report() const {
 void DocumentWindow::printDocument() {
     if (!m_session->buttons().print)
         return;
-    bool cancelled = false;
-    const QString target = frame::printNow(report(), this, &cancelled);
-    if (cancelled)
-        return;
-    if (target.isEmpty()) {
-        frame::ModalRunner::error(this, QStringLiteral("打印失败：打印机无法开始打印!"));
-        return;
-    }
-    statusBar->showMessage(QStringLiteral("  已打印到 %1").arg(QDir::toNativeSeparators(target)),
-                           8000);
+    printAtOnce(report(), this, statusBar);
 }
 
 void DocumentWindow::previewDocument() {
@@ -943,16 +799,7 @@ void DocumentWindow::locateDocument() {
     guarded([this] {
         if (!m_session->buttons().locate)
             return;
-        QInputDialog input(this);
-        input.setObjectName(QStringLiteral("locateInput"));
-        input.setWindowTitle(QStringLiteral("请输入单据号！"));
-        input.setLabelText(QStringLiteral("单据号："));
-        input.setInputMode(QInputDialog::TextInput);
-        input.setOkButtonText(QStringLiteral("确定"));
-        input.setCancelButtonText(QStringLiteral("取消"));
-        if (frame::ModalRunner::exec(&input) != QDialog::Accepted)
-            return;
-        const QString number = input.textValue().trimmed();
+        const QString number = askDocumentNumber(this);
         if (number.isEmpty())
             return;
         showOutcome(m_session->locate(number));

@@ -41,6 +41,7 @@
 
 #include "documents/kinds.h"
 #include "documents/session.h"
+#include "documents/ui/documentparts.h"
 #include "documents/ui/documentreport.h"
 #include "frame/core/result.h"
 
@@ -82,7 +83,7 @@ enum class PartnerBox {
 };
 PartnerBox partnerBoxOf(const KindDescriptor& kind);
 
-class DocumentWindow : public QWidget {
+class DocumentWindow : public QWidget, public ClosesAsking {
     Q_OBJECT
 public:
     // `lock`: the kind's module lock, already taken by the navigator; when null the window
@@ -99,7 +100,7 @@ public:
     // Closes the window as 返回 does (an open edit is cancelled), but first asks whether the
     // edit may be dropped; false when the user keeps it (the window stays open). Re-login and
     // exit close the document windows this way.
-    bool closeAsking();
+    bool closeAsking() override;
 
     // What the printed document shows (the report's band values).
     virtual PrintedDocument printedDocument() const;
@@ -206,7 +207,7 @@ protected:
     // Called at the end of every refresh of the buttons, with what they now are.
     virtual void buttonsRefreshed(const ButtonStates& buttons);
     // Runs `action`, turning a database error into the error box.
-    template <typename F> void guarded(F action);
+    template <typename F> void guarded(F action) { runGuarded(this, std::move(action)); }
 
 private:
     enum class HeaderPicker { Warehouse, Partner, Salesman };
@@ -214,8 +215,6 @@ private:
         HeaderPicker::Warehouse, HeaderPicker::Partner, HeaderPicker::Salesman};
 
     void buildUi();
-    QToolButton* toolButton(const QString& name, const QString& caption, const QString& hint,
-                            int icon);
     QLineEdit* headerEdit(const QString& name);
     QToolButton* pickerButton(const QString& name);
     void refreshButtons();
@@ -229,7 +228,6 @@ private:
     QLineEdit* editOf(HeaderPicker which) const;
     bool hasPicker(HeaderPicker which) const;
     void layoutColumns();
-    bool takeLockOnShow();
     void dropUntouchedLine();
 
     const KindDescriptor& m_kind;
@@ -240,7 +238,9 @@ private:
     std::unique_ptr<DocumentSession> m_session;
     DigitGridDelegate* m_delegate = nullptr;
     frame::DocumentChrome* m_chrome = nullptr; // title band, side strips, status bar
-    QHBoxLayout* m_strip = nullptr;            // the information strip's row
+    DocumentToolbar* m_toolbar = nullptr;
+    DateLabels* m_date = nullptr;
+    QHBoxLayout* m_strip = nullptr; // the information strip's row
     QPointer<QWidget> m_preview;
     bool m_opened = false;
     bool m_closing = false;
