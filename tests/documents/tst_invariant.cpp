@@ -508,11 +508,22 @@ private:
     }
     // A payment (supplier) or receipt (customer) voucher of `amount`.
     void pay(const QString& who, double amount) { payTo(current().partner, who, amount); }
+    // Saved through the voucher window's session, which numbers it among the others.
     void payTo(PartnerTable table, const QString& who, double amount) {
-        if (table == PartnerTable::Customer)
-            m_f.receive(who, amount);
-        else
-            m_f.pay(who, amount);
+        funds::VoucherSession& s = *m_vouchers[table == PartnerTable::Customer
+                                                   ? funds::VoucherKindId::Receipt
+                                                   : funds::VoucherKindId::Payment];
+        s.newVoucher();
+        s.setParty(who);
+        s.setPerson(QStringLiteral("Y1"));
+        s.enterLines();
+        int row = -1;
+        s.addLine(&row);
+        s.lines()->setData(s.lines()->index(row, funds::VoucherLineModel::Amount), amount);
+        if (!s.save().ok()) {
+            s.cancel();
+            m_failedPayments << who;
+        }
     }
     // Voucher amounts with cents, now and then a refund (a negative line).
     double amount() {
@@ -560,6 +571,7 @@ private:
             break;
         }
     }
+    QString businessStep();
     QString voucherStep();
     QString settlementStep();
     QString documentAction(quint32 action);
@@ -573,6 +585,7 @@ private:
     QRandomGenerator m_rng;
     std::map<KindId, std::unique_ptr<DocumentSession>> m_sessions;
     std::map<funds::VoucherKindId, std::unique_ptr<funds::VoucherSession>> m_vouchers;
+    QStringList m_failedPayments; // parties a voucher could not be saved for
     KindId m_kind = KindId::OpeningStock;
     QMap<QString, int> m_orderStatus;
     QMap<std::pair<QString, QString>, int> m_docStatus;   // (header table, number)
@@ -741,7 +754,7 @@ QString Sequence::voucherStep() {
 }
 
 // The settlement window's session: a random party, some of its documents marked (all, or a
-// random few), half of the time the missing prepaid money paid first; 结算 must be refused
+// random few), mostly with the missing prepaid money paid first; 结算 must be refused
 // exactly when the prepaid amount falls short or nothing is marked.
 QString Sequence::settlementStep() {
     const bool purchase = m_rng.bounded(2);
@@ -755,7 +768,7 @@ QString Sequence::settlementStep() {
         return name + QStringLiteral("no party");
     s.setCurrentParty(int(m_rng.bounded(parties)));
     const int documents = s.documents()->rowCount();
-    if (m_rng.bounded(3) == 0) {
+    if (m_rng.bounded(2) == 0) {
         s.markAll();
     } else {
         for (int row = 0; row < documents; ++row)
@@ -765,7 +778,7 @@ QString Sequence::settlementStep() {
     const QString who = s.party()->gysid;
     const double total = s.selectedTotal();
     double prepaid = s.party()->prepaid;
-    if (m_rng.bounded(2) && prepaid < total) {
+    if (m_rng.bounded(4) != 0 && prepaid < total) {
         payTo(k.documents().partner, who, total - prepaid);
         prepaid = total;
     }
@@ -788,6 +801,15 @@ QString Sequence::settlementStep() {
 }
 
 QString Sequence::step() {
+    const QString done = businessStep();
+    if (m_failedPayments.isEmpty())
+        return done;
+    const QString failed = m_failedPayments.join(QLatin1Char(','));
+    m_failedPayments.clear();
+    return QStringLiteral("WRONG payment not saved for %1 in: %2").arg(failed, done);
+}
+
+QString Sequence::businessStep() {
     const quint32 roll = m_rng.bounded(16);
     if (roll >= 12)
         return roll == 15 ? settlementStep() : voucherStep();
