@@ -1,36 +1,20 @@
 #include "documents/ui/documentwindow.h"
-#include "frame/ui/documentchrome.h"
-#include "frame/ui/placement.h"
 
 #include "documents/document.h"
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
 #include "frame/core/changes.h"
+#include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"
-#include "frame/ui/tfrm_print_temp.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
-#include "shell/routes.h"
-#include "shell/tdm.h"
-#include "store/sql.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QDir>
-#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
-#include <QStatusBar>
-#include <QStyle>
-#include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace documents {
 
@@ -67,26 +51,23 @@ PartnerBox partnerBoxOf(const KindDescriptor& kind) {
 
 DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& ctx, Tdm* dm,
                                std::unique_ptr<shell::ModuleLock> lock, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_kind(kind), m_partnerBox(partnerBoxOf(kind)), m_ctx(ctx), m_dm(dm), m_lock(std::move(lock)),
-      m_session(std::make_unique<DocumentSession>(kind, ctx)) {
+    : EditWindow(std::make_unique<DocumentSession>(kind, ctx), ctx, dm, std::move(lock),
+                 kind.lockName, parent),
+      m_kind(kind), m_partnerBox(partnerBoxOf(kind)) {
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
     buildUi();
 
-    connect(m_session.get(), &DocumentSession::documentChanged, this, [this] {
-        refreshHeader();
-        refreshFooters();
-        refreshInfo();
+    connect(&session(), &DocumentSession::documentChanged, this, [this] {
+        refreshShown();
         refreshButtons();
     });
-    connect(m_session.get(), &DocumentSession::stateChanged, this, &DocumentWindow::refreshButtons);
     // Stock or partner balances committed by this window or any other.
     QStringList watched{QStringLiteral("KuCun")};
     if (kind.partner != PartnerTable::None)
         watched << partnerTableName(kind.partner);
     frame::onTablesChanged(ctx.connectionName(), watched, this, [this] { refreshInfo(); });
-    LineModel* lines = m_session->lines();
+    LineModel* lines = session().lines();
     connect(lines, &LineModel::totalsChanged, this, &DocumentWindow::refreshFooters);
     connect(lines, &QAbstractItemModel::dataChanged, this, &DocumentWindow::refreshInfo);
     // A refused entry is told after the editor has closed, never from inside its commit.
@@ -96,125 +77,37 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
         Qt::QueuedConnection);
 }
 
-DocumentWindow::~DocumentWindow() {
-    // The children outlive this part of the window: a grid that loses the focus while it is
-    // destroyed must not call back into a window that is already gone.
-    if (linesGrid) {
-        disconnect(linesGrid, nullptr, this, nullptr);
-        // The session's model goes before the grid that shows it.
-        linesGrid->setModel(nullptr);
-    }
-}
-
 // --- construction ---------------------------------------------------------------------------
 
-QLineEdit* DocumentWindow::headerEdit(const QString& name) {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    edit->installEventFilter(this);
-    return edit;
-}
-
-QToolButton* DocumentWindow::pickerButton(const QString& name) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(QStringLiteral("…"));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(20, 20);
-    button->hide();
-    return button;
-}
-
 void DocumentWindow::buildUi() {
-
-    // Toolbar.
-    m_toolbar = new DocumentToolbar(this);
-    firstButton = m_toolbar->firstButton;
-    previousButton = m_toolbar->previousButton;
-    nextButton = m_toolbar->nextButton;
-    lastButton = m_toolbar->lastButton;
-    printButton = m_toolbar->printButton;
-    previewButton = m_toolbar->previewButton;
-    newButton = m_toolbar->newButton;
-    modifyButton = m_toolbar->modifyButton;
-    voidButton = m_toolbar->voidButton;
-    refreshButton = m_toolbar->refreshButton;
-    saveButton = m_toolbar->saveButton;
-    cancelButton = m_toolbar->cancelButton;
-    addLineButton = m_toolbar->addLineButton;
-    deleteLineButton = m_toolbar->deleteLineButton;
-    importOrderButton = m_toolbar->importOrderButton;
-    settleButton = m_toolbar->settleButton;
-    locateButton = m_toolbar->locateButton;
-    closeButton = m_toolbar->closeButton;
     importOrderButton->setVisible(m_kind.importsOrders);
     settleButton->setVisible(m_kind.settles);
-    connect(firstButton, &QToolButton::clicked, this, &DocumentWindow::showFirst);
-    connect(previousButton, &QToolButton::clicked, this, &DocumentWindow::showPrevious);
-    connect(nextButton, &QToolButton::clicked, this, &DocumentWindow::showNext);
-    connect(lastButton, &QToolButton::clicked, this, &DocumentWindow::showLast);
-    connect(printButton, &QToolButton::clicked, this, &DocumentWindow::printDocument);
-    connect(previewButton, &QToolButton::clicked, this, &DocumentWindow::previewDocument);
-    connect(newButton, &QToolButton::clicked, this, &DocumentWindow::newDocument);
-    connect(modifyButton, &QToolButton::clicked, this, &DocumentWindow::modifyDocument);
-    connect(voidButton, &QToolButton::clicked, this, &DocumentWindow::voidDocument);
-    connect(refreshButton, &QToolButton::clicked, this, &DocumentWindow::refreshDocument);
-    connect(saveButton, &QToolButton::clicked, this, &DocumentWindow::saveDocument);
-    connect(cancelButton, &QToolButton::clicked, this, &DocumentWindow::cancelEdit);
-    connect(addLineButton, &QToolButton::clicked, this, &DocumentWindow::addLine);
-    connect(deleteLineButton, &QToolButton::clicked, this, &DocumentWindow::deleteLine);
     connect(importOrderButton, &QToolButton::clicked, this, &DocumentWindow::importOrder);
     connect(settleButton, &QToolButton::clicked, this, &DocumentWindow::settleDocument);
-    connect(locateButton, &QToolButton::clicked, this, &DocumentWindow::locateDocument);
-    connect(closeButton, &QToolButton::clicked, this, &DocumentWindow::closeWindow);
-    // Header.
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("body"));
-    auto* title = new QLabel(m_kind.reportTitle, body);
-    title->setObjectName(QStringLiteral("docTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    m_date = new DateLabels(body);
-    yearLabel = m_date->yearLabel;
-    monthLabel = m_date->monthLabel;
-    dayLabel = m_date->dayLabel;
 
-    numberEdit = headerEdit(QStringLiteral("DBEdit1"));
-    numberEdit->setFocusPolicy(Qt::ClickFocus);
+    // Header.
+    QWidget* body = this->body();
     partnerEdit = headerEdit(QStringLiteral("DBEdit2"));
     warehouseEdit = headerEdit(QStringLiteral("DBEdit3"));
     dateEdit = headerEdit(QStringLiteral("DBEdit4"));
     dateEdit->hide();
     salesmanEdit = headerEdit(QStringLiteral("DBEdit5"));
-    statusEdit = headerEdit(QStringLiteral("DBEdit6"));
     makerEdit = headerEdit(QStringLiteral("DBEdit7"));
     makerEdit->setFocusPolicy(Qt::ClickFocus);
     memoEdit = headerEdit(QStringLiteral("DBEdit8"));
-    if (m_session->memoWidth() > 0)
-        memoEdit->setMaxLength(m_session->memoWidth());
+    if (session().memoWidth() > 0)
+        memoEdit->setMaxLength(session().memoWidth());
     connect(memoEdit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_session->setMemo(text); });
+            [this](const QString& text) { session().setMemo(text); });
     warehousePickerButton = pickerButton(QStringLiteral("Button1"));
     partnerPickerButton = pickerButton(QStringLiteral("Button2"));
     salesmanPickerButton = pickerButton(QStringLiteral("Button3"));
-    connect(warehousePickerButton, &QToolButton::clicked, this, &DocumentWindow::pickWarehouse);
-    connect(partnerPickerButton, &QToolButton::clicked, this, &DocumentWindow::pickPartner);
-    connect(salesmanPickerButton, &QToolButton::clicked, this, &DocumentWindow::pickSalesman);
-    companyLabel = new QLabel(body);
-    companyLabel->setObjectName(QStringLiteral("CompanyLabel"));
+    addPickerEdit(warehouseEdit, warehousePickerButton, [this] { pickWarehouse(); });
+    if (hasPicker(HeaderPicker::Partner))
+        addPickerEdit(partnerEdit, partnerPickerButton, [this] { pickPartner(); });
+    addPickerEdit(salesmanEdit, salesmanPickerButton, [this] { pickSalesman(); });
+    setPickerButtonsShown(m_kind.headerPickerButtons);
 
-    const auto withButton = [](QLineEdit* edit, QToolButton* button) {
-        auto* box = new QHBoxLayout;
-        box->setSpacing(1);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->addWidget(edit, 1);
-        box->addWidget(button);
-        // The button's room is kept while it is hidden, so nothing moves when it shows.
-        QSizePolicy keep = button->sizePolicy();
-        keep.setRetainSizeWhenHidden(true);
-        button->setSizePolicy(keep);
-        return box;
-    };
     switch (m_partnerBox) {
     case PartnerBox::Partner:
     case PartnerBox::Type:
@@ -260,34 +153,24 @@ void DocumentWindow::buildUi() {
         partnerEdit->setFocusPolicy(Qt::ClickFocus);
 
     // Information strip.
-    auto* info = new QFrame(body);
-    info->setObjectName(QStringLiteral("infoStrip"));
-    sourceStockLabel = caption(kSourceWarehouse + QStringLiteral("现存量："), info,
+    sourceStockLabel = caption(kSourceWarehouse + QStringLiteral("现存量："), body,
                                QStringLiteral("SourceStockLabel"));
-    sourceStockValue = caption(QString(), info, QStringLiteral("SourceStockValue"));
+    sourceStockValue = caption(QString(), body, QStringLiteral("SourceStockValue"));
     stockLabel = caption(m_kind.transfer ? kDestinationWarehouse + QStringLiteral("现存量：")
                                          : QStringLiteral("现存量："),
-                         info, QStringLiteral("StockLabel"));
-    stockValue = caption(QString(), info, QStringLiteral("StockValue"));
-    unsettledLabel = caption(QStringLiteral("未结算："), info, QStringLiteral("UnsettledLabel"));
-    unsettledValue = caption(QString(), info, QStringLiteral("UnsettledValue"));
+                         body, QStringLiteral("StockLabel"));
+    stockValue = caption(QString(), body, QStringLiteral("StockValue"));
+    unsettledLabel = caption(QStringLiteral("未结算："), body, QStringLiteral("UnsettledLabel"));
+    unsettledValue = caption(QString(), body, QStringLiteral("UnsettledValue"));
     prepaidLabel = caption(m_kind.partner == PartnerTable::Customer ? QStringLiteral("预收款：")
                                                                     : QStringLiteral("预付款："),
-                           info, QStringLiteral("PrepaidLabel"));
-    prepaidValue = caption(QString(), info, QStringLiteral("PrepaidValue"));
-    m_strip = new QHBoxLayout(info);
-    m_strip->setContentsMargins(8, 1, 8, 1);
-    const QList<QPair<QLabel*, QLabel*>> pairs{{sourceStockLabel, sourceStockValue},
-                                               {stockLabel, stockValue},
-                                               {unsettledLabel, unsettledValue},
-                                               {prepaidLabel, prepaidValue}};
-    for (const auto& [label, value] : pairs) {
-        value->setMinimumWidth(90);
-        m_strip->addWidget(label);
-        m_strip->addWidget(value);
-        m_strip->addSpacing(24);
-    }
-    m_strip->addStretch();
+                           body, QStringLiteral("PrepaidLabel"));
+    prepaidValue = caption(QString(), body, QStringLiteral("PrepaidValue"));
+    QFrame* info = infoStrip({{sourceStockLabel, sourceStockValue},
+                              {stockLabel, stockValue},
+                              {unsettledLabel, unsettledValue},
+                              {prepaidLabel, prepaidValue}},
+                             &m_strip);
     sourceStockLabel->setVisible(m_kind.transfer);
     sourceStockValue->setVisible(m_kind.transfer);
     const bool balances = m_kind.partner != PartnerTable::None;
@@ -295,124 +178,31 @@ void DocumentWindow::buildUi() {
         label->setVisible(balances);
 
     // Lines: headings, grid, footers.
-    linesGrid = new DocumentGrid(body);
-    linesGrid->setObjectName(QStringLiteral("DBGrid1"));
-    linesGrid->setModel(m_session->lines());
     m_delegate = new DigitGridDelegate({LineModel::Sl, LineModel::Jg, LineModel::Je},
-                                       {LineModel::Sl, LineModel::Jg}, LineModel::Spid, linesGrid);
-    linesGrid->setItemDelegate(m_delegate);
-    linesGrid->setInputColumns({LineModel::Spid, LineModel::Sl, LineModel::Jg});
-    linesGrid->setAppendLine([this] {
-        int row = -1;
-        const frame::Result outcome = m_session->addLine(&row);
-        if (!outcome.ok()) {
-            showOutcome(outcome);
-            return -1;
-        }
-        return row;
-    });
-    linesGrid->setMinimumHeight(120);
-    linesGrid->viewport()->installEventFilter(this);
-
-    // Ctrl+S saves wherever 保存 is enabled.
-    auto* save = new QShortcut(QKeySequence::Save, this);
-    save->setContext(Qt::WindowShortcut);
-    connect(save, &QShortcut::activated, this, [this] {
-        if (saveButton->isEnabled())
-            saveDocument();
-    });
+                                       {LineModel::Sl, LineModel::Jg}, LineModel::Spid);
+    createLinesGrid(m_delegate, {LineModel::Spid, LineModel::Sl, LineModel::Jg});
     connect(m_delegate, &DigitGridDelegate::pickRequested, this, &DocumentWindow::pickProduct);
-    connect(m_delegate, &DigitGridDelegate::enterPressed, linesGrid, &DocumentGrid::moveToNextCell,
-            Qt::QueuedConnection);
     connect(linesGrid, &DocumentGrid::doubleClickedCell, this, [this](const QModelIndex& index) {
         if (index.isValid() && index.column() == LineModel::Spid)
             pickProduct();
     });
-    connect(linesGrid, &DocumentGrid::entered, this, &DocumentWindow::gridEntered);
-    connect(linesGrid, &DocumentGrid::left, this, &DocumentWindow::gridLeft);
-    connect(linesGrid, &DocumentGrid::deleteRequested, this, [this] {
-        if (!linesGrid->linesEditable() || currentRow() < 0)
-            return;
-        if (!shell::ask(kBusinessTitle, QString(), QStringLiteral("确定要删除当前行吗？")))
-            return;
-        deleteLine();
-    });
-    connect(linesGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) {
-                if (previous.isValid() && previous.row() == linesGrid->untouchedRow() &&
-                    (!current.isValid() || current.row() != previous.row()))
-                    QTimer::singleShot(0, this, &DocumentWindow::dropUntouchedLine);
-                refreshInfo();
-            });
-    connect(m_session->lines(), &QAbstractItemModel::rowsInserted, this, [this] {
-        if (!linesGrid->currentIndex().isValid() && m_session->lines()->rowCount() > 0)
-            linesGrid->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
-    });
-    connect(m_session->lines(), &QAbstractItemModel::modelReset, this, [this] {
-        linesGrid->clearUntouchedRow();
-        // The first line is current, so the strip shows its stock.
-        if (m_session->lines()->rowCount() > 0)
-            linesGrid->setCurrentIndex(m_session->lines()->index(0, LineModel::Spid));
-        refreshInfo();
-    });
-
-    headingStrip = linesGrid->headingStrip();
-    headingStrip->setObjectName(QStringLiteral("Headings"));
     headingStrip->setTexts({QStringLiteral("商品编号"), QStringLiteral("商品名称"),
                             QStringLiteral("数 量"), QStringLiteral("单位"),
                             QStringLiteral("单 价"), QStringLiteral("金 额")});
-    footerStrip = linesGrid->footerStrip();
-    footerStrip->setObjectName(QStringLiteral("Footers"));
-    footerStrip->setRuleColour(kGridFrameColour);
     footerStrip->setAlignments({Qt::AlignCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter,
                                 Qt::AlignRight, Qt::AlignRight});
-    headingStrip->setFixedHeight(20);
-    footerStrip->setFixedHeight(22);
 
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(10, 4, 10, 6);
-    bodyLayout->setSpacing(3);
-    bodyLayout->addWidget(title);
-    bodyLayout->addWidget(m_date);
-    bodyLayout->addLayout(header);
-    bodyLayout->addSpacing(2);
-    bodyLayout->addWidget(info);
-    bodyLayout->addSpacing(2);
-    bodyLayout->addWidget(headingStrip);
-    bodyLayout->addWidget(linesGrid, 1);
-    bodyLayout->addWidget(footerStrip);
-
-    m_chrome = new frame::DocumentChrome(this, m_kind.caption, m_toolbar, body);
-    closeLabel = m_chrome->closeLabel();
-    statusBar = m_chrome->statusBar();
-
-    // The client area of the document windows: 667 x 403, more only when the fonts need it.
-    const QSize hint = sizeHint();
-    resize(std::max(667, hint.width()),
-           std::max(403 + m_chrome->titleBand()->height(), hint.height()));
-    refreshButtons();
+    finishFrame(m_kind.caption, m_kind.reportTitle, header, info);
 }
 
 // --- display --------------------------------------------------------------------------------
 
-void DocumentWindow::refreshButtons() {
-    const ButtonStates b = m_session->buttons();
-    m_toolbar->apply(b);
-    linesGrid->setLinesEditable(b.gridEditable);
+void DocumentWindow::applyButtons(const ButtonStates& b) {
     memoEdit->setReadOnly(!b.headerWritable);
-    for (QLineEdit* edit : {partnerEdit, warehouseEdit, salesmanEdit, statusEdit, memoEdit}) {
+    for (QLineEdit* edit : {partnerEdit, warehouseEdit, salesmanEdit, memoEdit})
         // The type caption is never typed nor picked: it keeps the read-only look.
-        const bool writable =
-            b.headerWritable && (edit != partnerEdit || hasPicker(HeaderPicker::Partner));
-        if (edit->property("writable").toBool() != writable) {
-            edit->setProperty("writable", writable);
-            edit->style()->unpolish(edit);
-            edit->style()->polish(edit);
-        }
-    }
-    for (HeaderPicker which : kHeaderPickers)
-        pickerButtonOf(which)->setVisible(b.pickersShown && m_kind.headerPickerButtons &&
-                                          hasPicker(which) && editOf(which)->hasFocus());
+        setWritableLook(edit, b.headerWritable &&
+                                  (edit != partnerEdit || hasPicker(HeaderPicker::Partner)));
     buttonsRefreshed(b);
 }
 
@@ -423,8 +213,14 @@ void DocumentWindow::addToInfoStrip(QWidget* widget) {
     m_strip->insertWidget(m_strip->count() - 1, widget);
 }
 
+void DocumentWindow::refreshShown() {
+    refreshHeader();
+    refreshFooters();
+    refreshInfo();
+}
+
 void DocumentWindow::refreshHeader() {
-    const DocumentHeader& h = m_session->document().header;
+    const DocumentHeader& h = session().document().header;
     // Names longer than their box show from their beginning.
     const auto show = [](QLineEdit* edit, const QString& text) {
         if (edit->text() == text)
@@ -452,12 +248,12 @@ void DocumentWindow::refreshHeader() {
     show(statusEdit, h.ztCaption);
     show(makerEdit, h.zdrm);
     show(memoEdit, h.memo);
-    m_date->setDate(h.rq);
+    showDate(h.rq);
 }
 
 void DocumentWindow::refreshFooters() {
     QStringList texts;
-    LineModel* lines = m_session->lines();
+    LineModel* lines = session().lines();
     for (int c = 0; c < LineModel::ColumnCount; ++c)
         texts << lines->footerText(c);
     footerStrip->setTexts(texts);
@@ -465,7 +261,7 @@ void DocumentWindow::refreshFooters() {
 
 void DocumentWindow::refreshInfo() {
     try {
-        const InfoStrip strip = m_session->info(currentRow());
+        const InfoStrip strip = session().info(currentRow());
         const bool line = currentRow() >= 0;
         stockValue->setText(line ? formatFixed2(strip.stock) : QString());
         sourceStockValue->setText(line && m_kind.transfer ? formatFixed2(strip.sourceStock)
@@ -477,11 +273,6 @@ void DocumentWindow::refreshInfo() {
         for (QLabel* value : {stockValue, sourceStockValue, unsettledValue, prepaidValue})
             value->clear();
     }
-}
-
-int DocumentWindow::currentRow() const {
-    const QModelIndex index = linesGrid->currentIndex();
-    return index.isValid() ? index.row() : -1;
 }
 
 QWidget* DocumentWindow::editFor(HeaderField field) const {
@@ -503,94 +294,9 @@ QWidget* DocumentWindow::editFor(HeaderField field) const {
     return nullptr;
 }
 
-void DocumentWindow::showOutcome(const frame::Result& outcome) {
-    shell::show(this, outcome);
-    if (outcome.status != frame::Result::Status::Refused)
-        return;
-    const frame::Prompt& p = outcome.prompt;
-    if (p.row >= 0 && p.row < m_session->lines()->rowCount()) {
-        const int column = p.column >= 0 ? p.column : int(LineModel::Spid);
-        linesGrid->setCurrentIndex(m_session->lines()->index(p.row, column));
-        linesGrid->setFocus(Qt::OtherFocusReason);
-        linesGrid->showEditor();
-    } else if (QWidget* edit = editFor(HeaderField(p.focus))) {
-        edit->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-// --- lifetime -------------------------------------------------------------------------------
-
-void DocumentWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (m_opened)
-        return;
-    m_opened = true;
-    frame::centreOnScreen(this);
-    if (!takeLockOnShow(m_ctx, m_kind.lockName, m_lock, this)) {
-        QTimer::singleShot(0, this, &QWidget::close);
-        return;
-    }
-    if (!openOnShow(this, [this] {
-            companyLabel->setText(m_dm ? m_dm->companyName() : companyName(m_ctx.db()));
-            m_session->open();
-        }))
-        return;
-    refreshHeader();
-    refreshFooters();
-    refreshInfo();
-    refreshButtons();
-}
-
-bool DocumentWindow::closeAsking() {
-    if (m_opened && m_session->buttons().cancel && !askDropEdit())
-        return false;
-    return close();
-}
-
-void DocumentWindow::closeEvent(QCloseEvent* event) {
-    if (!m_closing) {
-        // An edit still open is cancelled first.
-        if (m_opened && m_session->buttons().cancel)
-            cancelEdit();
-        m_closing = true;
-        if (m_preview)
-            m_preview->close();
-        releaseLock(m_lock);
-    }
-    event->accept();
-}
-
-bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
-    // The grid's viewport: columns follow its width.
-    if (linesGrid && watched == linesGrid->viewport()) {
-        if (event->type() == QEvent::Resize)
-            layoutColumns();
-        return false;
-    }
-    // Header edits: picker buttons show while their edit has the focus; a double-click picks.
-    if (const std::optional<HeaderPicker> which = pickerOf(watched)) {
-        QToolButton* button = pickerButtonOf(*which);
-        // Enter, F4 and Alt+Down open the edit's picker, as a click on its button does.
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                               key->key() == Qt::Key_F4 ||
-                               (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier);
-            if (opens && m_session->buttons().pickersShown) {
-                pickHeader(*which);
-                return true;
-            }
-        }
-        if (event->type() == QEvent::FocusIn)
-            button->setVisible(m_session->buttons().pickersShown && m_kind.headerPickerButtons);
-        else if (event->type() == QEvent::FocusOut)
-            button->hide();
-        else if (event->type() == QEvent::MouseButtonDblClick) {
-            pickHeader(*which);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+bool DocumentWindow::lineUntouched(int row) const {
+    const DocumentLine& line = session().document().lines.at(row);
+    return line.spid.isEmpty() && line.sl == 0 && line.jg == 0;
 }
 
 void DocumentWindow::layoutColumns() {
@@ -606,23 +312,10 @@ void DocumentWindow::layoutColumns() {
     footerStrip->update();
 }
 
-// --- toolbar --------------------------------------------------------------------------------
-
-void DocumentWindow::showFirst() {
-    guarded([this] { showOutcome(m_session->first()); });
-}
-void DocumentWindow::showPrevious() {
-    guarded([this] { showOutcome(m_session->previous()); });
-}
-void DocumentWindow::showNext() {
-    guarded([this] { showOutcome(m_session->next()); });
-}
-void DocumentWindow::showLast() {
-    guarded([this] { showOutcome(m_session->last()); });
-}
+// --- the kind's own actions -------------------------------------------------------------------
 
 PrintedDocument DocumentWindow::printedDocument() const {
-    const Document& doc = m_session->document();
+    const Document& doc = session().document();
     const DocumentHeader& h = doc.header;
     PrintedDocument printed;
     printed.title = m_kind.reportTitle;
@@ -671,119 +364,27 @@ frame::BandReport DocumentWindow::report() const {
     return documentReport(printedDocument());
 }
 
-void DocumentWindow::printDocument() {
-    if (!m_session->buttons().print)
-        return;
-    printAtOnce(report(), this, statusBar);
-}
-
-void DocumentWindow::previewDocument() {
-    if (!m_session->buttons().preview)
-        return;
-    m_preview = TFrm_Print_temp::preview(report(), this);
-}
-
-void DocumentWindow::newDocument() {
-    guarded([this] {
-        const frame::Result outcome = m_session->newDocument();
-        showOutcome(outcome);
-        if (outcome.ok())
-            statusEdit->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void DocumentWindow::modifyDocument() {
-    guarded([this] { showOutcome(m_session->modify()); });
-}
-
-void DocumentWindow::voidDocument() {
-    guarded([this] {
-        if (!m_session->buttons().voidDocument)
-            return;
-        // A document a transfer wrote is refused before anything is asked.
-        const frame::Result changeable = m_session->checkChangeable();
-        if (!changeable.ok()) {
-            showOutcome(changeable);
-            return;
-        }
-        const frame::Prompt question = m_session->voidQuestion();
-        if (!shell::ask(question.title, question.detail, question.main))
-            return;
-        showOutcome(m_session->voidDocument());
-    });
-}
-
-void DocumentWindow::refreshDocument() {
-    guarded([this] { showOutcome(m_session->refresh()); });
-}
-
-void DocumentWindow::saveDocument() {
-    guarded([this] {
-        if (!m_session->buttons().save)
-            return;
-        linesGrid->commitEditor();
-        const QString proposed = m_session->document().header.rkdid;
-        const frame::Result outcome = m_session->save();
-        showOutcome(outcome);
-        if (!outcome.ok())
-            return;
-        statusEdit->setFocus(Qt::OtherFocusReason);
-        if (m_session->lastSaveRenumbered())
-            statusBar->showMessage(QStringLiteral("  单据号 %1 已被其他用户使用，本单据已保存为 %2")
-                                       .arg(proposed, m_session->document().header.rkdid),
-                                   15000);
-    });
-}
-
-void DocumentWindow::cancelEdit() {
-    guarded([this] {
-        linesGrid->discardEditor();
-        showOutcome(m_session->cancel());
-    });
-}
-
-void DocumentWindow::addLine() {
-    guarded([this] {
-        linesGrid->commitEditor();
-        int row = -1;
-        const frame::Result outcome = m_session->addLine(&row);
-        showOutcome(outcome);
-        if (outcome.ok() && row >= 0)
-            linesGrid->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
-    });
-}
-
-void DocumentWindow::deleteLine() {
-    guarded([this] {
-        const int row = currentRow();
-        if (row < 0 || !m_session->buttons().deleteLine)
-            return;
-        linesGrid->discardEditor();
-        showOutcome(m_session->deleteLine(row));
-    });
-}
-
 void DocumentWindow::importOrder() {
     guarded([this] {
-        if (!m_session->buttons().importOrder)
+        if (!session().buttons().importOrder)
             return;
         linesGrid->commitEditor();
         master::TserchF* chooser = master::TserchF::instance();
-        chooser->openQuery(m_ctx.db(), m_session->openOrdersQuery());
+        chooser->openQuery(loginContext().db(), session().openOrdersQuery());
         if (!chooser->pick())
             return;
         const QString number = chooser->ChosenCode();
         if (number.isEmpty())
             return;
-        showOutcome(m_session->importOrder(number));
+        showOutcome(session().importOrder(number));
     });
 }
 
 void DocumentWindow::settleDocument() {
     guarded([this] {
-        if (!m_session->buttons().settle)
+        if (!session().buttons().settle)
             return;
-        const frame::Result question = m_session->settleQuestion();
+        const frame::Result question = session().settleQuestion();
         if (!question.ok()) {
             showOutcome(question);
             return;
@@ -791,23 +392,8 @@ void DocumentWindow::settleDocument() {
         const frame::Prompt& p = question.prompt;
         if (!shell::ask(p.title, p.detail, p.main))
             return;
-        showOutcome(m_session->settle());
+        showOutcome(session().settle());
     });
-}
-
-void DocumentWindow::locateDocument() {
-    guarded([this] {
-        if (!m_session->buttons().locate)
-            return;
-        const QString number = askDocumentNumber(this);
-        if (number.isEmpty())
-            return;
-        showOutcome(m_session->locate(number));
-    });
-}
-
-void DocumentWindow::closeWindow() {
-    close();
 }
 
 // --- pickers --------------------------------------------------------------------------------
@@ -817,29 +403,10 @@ bool DocumentWindow::hasPicker(HeaderPicker which) const {
            m_partnerBox == PartnerBox::SourceWarehouse;
 }
 
-std::optional<DocumentWindow::HeaderPicker> DocumentWindow::pickerOf(const QObject* edit) const {
-    for (HeaderPicker which : kHeaderPickers)
-        if (edit == editOf(which) && hasPicker(which))
-            return which;
-    return std::nullopt;
-}
-
-QToolButton* DocumentWindow::pickerButtonOf(HeaderPicker which) const {
-    return which == HeaderPicker::Warehouse ? warehousePickerButton
-           : which == HeaderPicker::Partner ? partnerPickerButton
-                                            : salesmanPickerButton;
-}
-
-QLineEdit* DocumentWindow::editOf(HeaderPicker which) const {
-    return which == HeaderPicker::Warehouse ? warehouseEdit
-           : which == HeaderPicker::Partner ? partnerEdit
-                                            : salesmanEdit;
-}
-
 void DocumentWindow::pickHeader(HeaderPicker which) {
     guarded([this, which] {
         // A picker does nothing while its edit is read-only.
-        if (!hasPicker(which) || !m_session->buttons().headerWritable)
+        if (!hasPicker(which) || !session().buttons().headerWritable)
             return;
         const bool warehouse =
             which == HeaderPicker::Warehouse ||
@@ -853,21 +420,21 @@ void DocumentWindow::pickHeader(HeaderPicker which) {
             picker = master::Tgyslf::instance();
         else
             picker = master::Tfkhlf::instance();
-        if (!picker->pick(m_ctx.db()))
+        if (!picker->pick(loginContext().db()))
             return;
         const QString code = picker->ChosenCode();
         switch (which) {
         case HeaderPicker::Warehouse:
-            m_session->setWarehouse(code);
+            session().setWarehouse(code);
             break;
         case HeaderPicker::Salesman:
-            m_session->setSalesman(code);
+            session().setSalesman(code);
             break;
         case HeaderPicker::Partner:
             if (m_partnerBox == PartnerBox::SourceWarehouse)
-                m_session->setSourceWarehouse(code);
+                session().setSourceWarehouse(code);
             else
-                m_session->setPartner(code);
+                session().setPartner(code);
             break;
         }
     });
@@ -890,57 +457,16 @@ void DocumentWindow::pickProduct() {
             return;
         const int row = index.row();
         master::TsplF* picker = master::TsplF::instance();
-        if (!picker->pick(m_ctx.db()))
+        if (!picker->pick(loginContext().db()))
             return;
         // The open editor still holds the old code: it is dropped, the chosen code written,
         // and the editor opened again on it.
         linesGrid->discardEditor();
-        m_session->lines()->setData(m_session->lines()->index(row, LineModel::Spid),
-                                    picker->ChosenCode());
-        linesGrid->setCurrentIndex(m_session->lines()->index(row, LineModel::Spid));
+        session().lines()->setData(session().lines()->index(row, LineModel::Spid),
+                                   picker->ChosenCode());
+        linesGrid->setCurrentIndex(session().lines()->index(row, LineModel::Spid));
         linesGrid->showEditor();
     });
-}
-
-void DocumentWindow::gridEntered() {
-    if (m_enteringGrid || m_session->state() == SessionState::Browse)
-        return;
-    m_enteringGrid = true;
-    guarded([this] {
-        const frame::Result outcome = m_session->enterLines();
-        if (outcome.status == frame::Result::Status::Refused)
-            linesGrid->discardEditor();
-        showOutcome(outcome);
-        // Entering a document without lines starts its first line.
-        if (outcome.ok() && m_session->lines()->rowCount() == 0)
-            linesGrid->appendAndGo();
-    });
-    m_enteringGrid = false;
-}
-
-void DocumentWindow::gridLeft() {
-    dropUntouchedLine();
-}
-
-void DocumentWindow::dropUntouchedLine() {
-    const int row = linesGrid->untouchedRow();
-    if (row < 0)
-        return;
-    // The focus went to a dialog (a picker, a prompt): the line is still being entered.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() != this)
-        return;
-    const QModelIndex current = linesGrid->currentIndex();
-    const bool stillOnIt = current.isValid() && current.row() == row &&
-                           (linesGrid->hasFocus() || linesGrid->isAncestorOf(focusWidget()));
-    if (stillOnIt)
-        return;
-    linesGrid->clearUntouchedRow();
-    const QVector<DocumentLine>& lines = m_session->document().lines;
-    if (row >= lines.size() || !lines[row].spid.isEmpty() || lines[row].sl != 0 ||
-        lines[row].jg != 0)
-        return;
-    guarded([this, row] { m_session->deleteLine(row); });
 }
 
 } // namespace documents

@@ -510,9 +510,9 @@ private:
     void pay(const QString& who, double amount) { payTo(current().partner, who, amount); }
     // Saved through the voucher window's session, which numbers it among the others.
     void payTo(PartnerTable table, const QString& who, double amount) {
-        funds::VoucherSession& s = *m_vouchers[table == PartnerTable::Customer
-                                                   ? funds::VoucherKindId::Receipt
-                                                   : funds::VoucherKindId::Payment];
+        funds::VoucherSession& s =
+            *m_vouchers[table == PartnerTable::Customer ? funds::VoucherKindId::Receipt
+                                                        : funds::VoucherKindId::Payment];
         s.newVoucher();
         s.setParty(who);
         s.setPerson(QStringLiteral("Y1"));
