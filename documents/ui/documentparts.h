@@ -41,14 +41,9 @@ class LoginContext;
 
 namespace documents {
 
-class DocumentToolbar : public QFrame {
-    Q_OBJECT
-public:
-    explicit DocumentToolbar(QWidget* parent = nullptr);
-
-    // Enables every button as `b` says.
-    void apply(const ButtonStates& b);
-
+// The toolbar's buttons (the objectNames beside them), as the toolbar and the windows that
+// carry it hold them.
+struct ToolbarButtons {
     QToolButton* firstButton = nullptr;       // LL
     QToolButton* previousButton = nullptr;    // l
     QToolButton* nextButton = nullptr;        // R
@@ -67,6 +62,15 @@ public:
     QToolButton* settleButton = nullptr;      // jstb 结算
     QToolButton* locateButton = nullptr;      // ToolButton15 定位
     QToolButton* closeButton = nullptr;       // ToolButton6 返回
+};
+
+class DocumentToolbar : public QFrame, public ToolbarButtons {
+    Q_OBJECT
+public:
+    explicit DocumentToolbar(QWidget* parent = nullptr);
+
+    // Enables every button as `b` says.
+    void apply(const ButtonStates& b);
 
 private:
     QToolButton* toolButton(const QString& name, const QString& caption, const QString& hint,

@@ -221,33 +221,26 @@ void DocumentWindow::refreshShown() {
 
 void DocumentWindow::refreshHeader() {
     const DocumentHeader& h = session().document().header;
-    // Names longer than their box show from their beginning.
-    const auto show = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() == text)
-            return;
-        edit->setText(text);
-        edit->setCursorPosition(0);
-    };
-    show(numberEdit, h.rkdid);
+    showText(numberEdit, h.rkdid);
     switch (m_partnerBox) {
     case PartnerBox::Partner:
-        show(partnerEdit, h.gysm);
+        showText(partnerEdit, h.gysm);
         break;
     case PartnerBox::Type:
-        show(partnerEdit, h.qtrkName);
+        showText(partnerEdit, h.qtrkName);
         break;
     case PartnerBox::SourceWarehouse:
-        show(partnerEdit, h.cckm);
+        showText(partnerEdit, h.cckm);
         break;
     case PartnerBox::None:
         break;
     }
-    show(warehouseEdit, h.ckm);
-    show(dateEdit, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    show(salesmanEdit, h.ywym);
-    show(statusEdit, h.ztCaption);
-    show(makerEdit, h.zdrm);
-    show(memoEdit, h.memo);
+    showText(warehouseEdit, h.ckm);
+    showText(dateEdit, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    showText(salesmanEdit, h.ywym);
+    showText(statusEdit, h.ztCaption);
+    showText(makerEdit, h.zdrm);
+    showText(memoEdit, h.memo);
     showDate(h.rq);
 }
 

@@ -32,24 +32,7 @@ EditWindow::EditWindow(std::unique_ptr<EditSession> session, store::LoginContext
       m_edit(std::move(session)), m_ctx(ctx), m_dm(dm), m_lock(std::move(lock)),
       m_lockName(lockName) {
     m_toolbar = new DocumentToolbar(this);
-    firstButton = m_toolbar->firstButton;
-    previousButton = m_toolbar->previousButton;
-    nextButton = m_toolbar->nextButton;
-    lastButton = m_toolbar->lastButton;
-    printButton = m_toolbar->printButton;
-    previewButton = m_toolbar->previewButton;
-    newButton = m_toolbar->newButton;
-    modifyButton = m_toolbar->modifyButton;
-    voidButton = m_toolbar->voidButton;
-    refreshButton = m_toolbar->refreshButton;
-    saveButton = m_toolbar->saveButton;
-    cancelButton = m_toolbar->cancelButton;
-    addLineButton = m_toolbar->addLineButton;
-    deleteLineButton = m_toolbar->deleteLineButton;
-    importOrderButton = m_toolbar->importOrderButton;
-    settleButton = m_toolbar->settleButton;
-    locateButton = m_toolbar->locateButton;
-    closeButton = m_toolbar->closeButton;
+    static_cast<ToolbarButtons&>(*this) = *m_toolbar;
     connect(firstButton, &QToolButton::clicked, this, &EditWindow::showFirst);
     connect(previousButton, &QToolButton::clicked, this, &EditWindow::showPrevious);
     connect(nextButton, &QToolButton::clicked, this, &EditWindow::showNext);
@@ -243,6 +226,13 @@ void EditWindow::finishFrame(const QString& caption, const QString& title, QLayo
     resize(std::max(667, hint.width()),
            std::max(403 + m_chrome->titleBand()->height(), hint.height()));
     refreshButtons();
+}
+
+void EditWindow::showText(QLineEdit* edit, const QString& text) {
+    if (edit->text() == text)
+        return;
+    edit->setText(text);
+    edit->setCursorPosition(0);
 }
 
 void EditWindow::setWritableLook(QWidget* edit, bool writable) {

@@ -56,7 +56,7 @@ namespace documents {
 class DigitGridDelegate;
 class DocumentGrid;
 
-class EditWindow : public QWidget, public ClosesAsking {
+class EditWindow : public QWidget, public ClosesAsking, public ToolbarButtons {
     Q_OBJECT
 public:
     ~EditWindow() override;
@@ -72,26 +72,8 @@ public:
     // The printed record.
     virtual frame::BandReport report() const = 0;
 
-    // Toolbar.
-    QToolButton* firstButton = nullptr;       // LL
-    QToolButton* previousButton = nullptr;    // l
-    QToolButton* nextButton = nullptr;        // R
-    QToolButton* lastButton = nullptr;        // RR
-    QToolButton* printButton = nullptr;       // ToolButton16 打印
-    QToolButton* previewButton = nullptr;     // ToolButton12 预览
-    QToolButton* newButton = nullptr;         // ToolButton1 新增
-    QToolButton* modifyButton = nullptr;      // ToolButton5 修改
-    QToolButton* voidButton = nullptr;        // ToolButton2 作废
-    QToolButton* refreshButton = nullptr;     // ToolButton14 刷新
-    QToolButton* saveButton = nullptr;        // ToolButton3 保存
-    QToolButton* cancelButton = nullptr;      // ToolButton4 取消
-    QToolButton* addLineButton = nullptr;     // ToolButton8 增行
-    QToolButton* deleteLineButton = nullptr;  // ToolButton10 删行
-    QToolButton* importOrderButton = nullptr; // ToolButton7 预定
-    QToolButton* settleButton = nullptr;      // jstb 结算
-    QToolButton* locateButton = nullptr;      // ToolButton15 定位
-    QToolButton* closeButton = nullptr;       // ToolButton6 返回
-    QLabel* closeLabel = nullptr;             // CloseLabel the close label at the top right
+    // The toolbar: its buttons are the ToolbarButtons of this window.
+    QLabel* closeLabel = nullptr; // CloseLabel the close label at the top right
 
     // Header parts every kind has.
     QLineEdit* numberEdit = nullptr; // DBEdit1 number
@@ -164,6 +146,8 @@ protected:
     void finishFrame(const QString& caption, const QString& title, QLayout* header, QWidget* info);
     // Shows the record's date in the date labels.
     void showDate(const QDate& date) { m_date->setDate(date); }
+    // Shows `text` in a header edit, from its beginning when it is longer than the box.
+    static void showText(QLineEdit* edit, const QString& text);
     // Marks an edit writable or read-only for the theme.
     static void setWritableLook(QWidget* edit, bool writable);
 

@@ -159,18 +159,12 @@ void VoucherWindow::refreshShown() {
 
 void VoucherWindow::refreshHeader() {
     const VoucherHeader& h = session().voucher().header;
-    const auto show = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() == text)
-            return;
-        edit->setText(text);
-        edit->setCursorPosition(0);
-    };
-    show(numberEdit, h.fkdid);
-    show(partyEdit, h.gysm);
-    show(personEdit, h.skym);
-    show(statusEdit, h.ztCaption);
-    show(makerEdit, h.zdym);
-    show(memoEdit, h.memo);
+    showText(numberEdit, h.fkdid);
+    showText(partyEdit, h.gysm);
+    showText(personEdit, h.skym);
+    showText(statusEdit, h.ztCaption);
+    showText(makerEdit, h.zdym);
+    showText(memoEdit, h.memo);
     if (noteEdit->toPlainText() != h.bz) {
         const QSignalBlocker block(noteEdit);
         noteEdit->setPlainText(h.bz);

@@ -77,7 +77,7 @@ bool lockBusy(const QSqlDatabase& db, const QString& kind) {
     return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc=?"), {kind}).toBool();
 }
 
-QString buttonStates(const documents::DocumentWindow& w) {
+QString buttonStates(const documents::ToolbarButtons& w) {
     QString s;
     for (QToolButton* b :
          {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,

@@ -57,7 +57,7 @@ bool lockBusy(const QSqlDatabase& db, const QString& kind);
 
 // The toolbar's enabling as 0/1, in toolbar order:
 // 首前后末 打预 新修废刷 保取增删 预结定
-QString buttonStates(const documents::DocumentWindow& w);
+QString buttonStates(const documents::ToolbarButtons& w);
 
 // Text as an input method delivers it (Chinese is typed that way).
 void typeChinese(QWidget* target, const QString& text);

@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+using doctest::buttonStates;
 using doctest::choose;
 using doctest::Desk;
 using doctest::DocFixture;
@@ -61,17 +62,6 @@ const VoucherSide kReceipt{"receipt", PartnerTable::Customer, "Tfkhlf", "K1"};
 
 const VoucherSide& sideOf(const QString& route) {
     return route == QLatin1String(kPayment.route) ? kPayment : kReceipt;
-}
-
-// The toolbar's enabling as 0/1, in toolbar order: 首前后末 打预 新修废刷 保取增删 定.
-QString buttonStates(const VoucherWindow& w) {
-    QString s;
-    for (QToolButton* b :
-         {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,
-          w.previewButton, w.newButton, w.modifyButton, w.voidButton, w.refreshButton, w.saveButton,
-          w.cancelButton, w.addLineButton, w.deleteLineButton, w.locateButton})
-        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return s;
 }
 
 double prepaid(const DocFixture& fx, const VoucherSide& side) {
@@ -200,7 +190,7 @@ void FundsWindowsTest::eachVoucherFromTheDesktop() {
     QCOMPARE(w->findChild<QLabel*>(QStringLiteral("PersonLabel"))->text(), labels.at(1));
     QCOMPARE(w->prepaidLabel->text(), labels.at(2));
     QCOMPARE(w->headingStrip->texts().value(0), labels.at(3));
-    QCOMPARE(buttonStates(*w), QStringLiteral("000000100100001"));
+    QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
     QVERIFY(doctest::lockBusy(fx.db(), lock));
     w->closeButton->click();
     flushDeletes();
@@ -249,7 +239,7 @@ void FundsWindowsTest::prepaidFollowsTheVoucher() {
     QCOMPARE(prepaid(fx, side), 500.0);
     QCOMPARE(w->prepaidValue->text(), QStringLiteral("500.00"));
     QCOMPARE(w->statusEdit->text(), QStringLiteral("正常"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("000011111100001"));
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000001"));
 
     w->modifyButton->click();
     QCOMPARE(w->session().state(), SessionState::Modify);
@@ -277,7 +267,7 @@ void FundsWindowsTest::prepaidFollowsTheVoucher() {
     QCOMPARE(desk.script.prompts().at(0).detail, QStringLiteral("注意：作废后该单据再不能修改!"));
     QCOMPARE(prepaid(fx, side), 0.0);
     QCOMPARE(w->statusEdit->text(), QStringLiteral("作废"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("000011100100001"));
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000001"));
     QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }
