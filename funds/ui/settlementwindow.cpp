@@ -46,7 +46,6 @@ SettlementWindow::SettlementWindow(const SettlementKind& kind, store::LoginConte
       m_session(std::make_unique<SettlementSession>(kind, ctx)) {
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(2);
