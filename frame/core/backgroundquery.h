@@ -9,17 +9,18 @@
 //     });
 //     query->start(ctx.db(), {sql, values});
 //
-// Each run opens a connection of its own to the database of the given connection, in a
-// thread of its own, reads every row of the statement, closes the connection and hands the
-// rows back on the caller's thread. Nothing stays open between runs, so the reader never
-// holds the account set while the user looks at the rows. The connection only reads (on
-// SQLite it is made query-only).
+// The runs of one BackgroundQuery take turns on a thread of its own, with a connection of
+// its own to the database of the given connection: the thread reads every row of the
+// statement and hands the rows back on the caller's thread. The connection only reads (on
+// SQLite it is made query-only) and holds nothing between runs, so the reader never holds
+// the account set while the user looks at the rows; it stays open so its cache serves the
+// next run, and is opened again when it is asked for another database or the account-set
+// file has changed (written, or replaced by a restore).
 //
 // cancel() stops a run at once: on SQLite the engine is interrupted while it works (also
 // while it sorts, before the first row), elsewhere at the next row.
 
 #include <QObject>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -54,7 +55,7 @@ class BackgroundQuery : public QObject {
     Q_OBJECT
 public:
     explicit BackgroundQuery(QObject* parent = nullptr);
-    // Cancels a running statement and waits for its thread.
+    // Cancels a running statement, waits for the thread and closes its connection.
     ~BackgroundQuery() override;
 
     // Runs `main`, then `totals` when given, on a connection like `like`. A run still going
@@ -63,7 +64,7 @@ public:
                const BoundStatement& totals = {});
     // Stops the running statement; finished() then reports a cancelled run.
     void cancel();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_run != nullptr; }
     // Rows read so far by the running statement.
     qint64 rowsRead() const;
 
@@ -72,10 +73,12 @@ Q_SIGNALS:
 
 private:
     struct Run;
-    void stop();
+    class Reader;
+    void deliver(const std::shared_ptr<Run>& run);
 
     QThread* m_thread = nullptr;
-    std::shared_ptr<Run> m_run;
+    Reader* m_reader = nullptr; // lives in m_thread
+    std::shared_ptr<Run> m_run; // the run whose result is awaited
 };
 
 } // namespace frame

@@ -62,6 +62,8 @@ QString placeholders(int count) {
 ReportModel::ReportModel(const ReportDescriptor& descriptor, QObject* parent)
     : QAbstractTableModel(parent), m_descriptor(descriptor), m_query(new BackgroundQuery(this)) {
     m_totals.resize(m_descriptor.columns.size());
+    m_computed = std::any_of(m_descriptor.columns.cbegin(), m_descriptor.columns.cend(),
+                             [](const ReportColumn& c) { return bool(c.compute); });
     connect(m_query, &BackgroundQuery::finished, this, &ReportModel::finished);
 }
 
@@ -120,16 +122,20 @@ BoundStatement ReportModel::mainStatement(const ReportStatement& statement) cons
     return {statement.text(), statement.values};
 }
 
-BoundStatement ReportModel::pageStatement(const QVariantList& keys) const {
+QString ReportModel::rowsStatement() const {
     QStringList fields{m_descriptor.key};
     for (const ReportColumn& c : m_descriptor.columns)
         if (!c.field.isEmpty())
             fields << c.field;
+    return QStringLiteral("SELECT %1 FROM (\n%2\n) q")
+        .arg(fields.join(QStringLiteral(", ")), inner(m_statement));
+}
+
+BoundStatement ReportModel::pageStatement(const QVariantList& keys) const {
     QVariantList values = m_statement.values;
     values << keys;
-    return {QStringLiteral("SELECT %1 FROM (\n%2\n) q WHERE %3 IN (%4)")
-                .arg(fields.join(QStringLiteral(", ")), inner(m_statement), m_descriptor.key,
-                     placeholders(int(keys.size()))),
+    return {rowsStatement() + QStringLiteral(" WHERE %1 IN (%2)")
+                                  .arg(m_descriptor.key, placeholders(int(keys.size()))),
             values};
 }
 
@@ -237,13 +243,11 @@ void ReportModel::takeRows(const BackgroundResult& result) {
                 index = i;
         source << index;
     }
-    const bool computed = std::any_of(m_descriptor.columns.cbegin(), m_descriptor.columns.cend(),
-                                      [](const ReportColumn& c) { return bool(c.compute); });
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(result.rows.size());
     for (const QVector<QVariant>& values : result.rows) {
-        if (computed) {
+        if (m_computed) {
             QHash<QString, QVariant> named;
             for (int i = 0; i < result.columns.size(); ++i)
                 named.insert(result.columns[i].toLower(), values.value(i));
@@ -259,6 +263,40 @@ void ReportModel::takeRows(const BackgroundResult& result) {
     endResetModel();
 }
 
+QVector<QVariant> ReportModel::rowOf(const QSqlQuery& query, const QSqlRecord& record) const {
+    // The statement selects the key, then each column's field in the descriptor's order.
+    QVector<QVariant> row;
+    row.reserve(m_descriptor.columns.size());
+    int field = 1;
+    for (const ReportColumn& c : m_descriptor.columns)
+        row << (c.field.isEmpty() ? QVariant() : query.value(field++));
+    if (m_computed) {
+        QHash<QString, QVariant> named;
+        for (int i = 1; i < record.count(); ++i)
+            named.insert(record.fieldName(i).toLower(), query.value(i));
+        for (int c = 0; c < m_descriptor.columns.size(); ++c)
+            if (m_descriptor.columns[c].compute)
+                row[c] = m_descriptor.columns[c].compute(named);
+    }
+    return row;
+}
+
+void ReportModel::placeRows(const QVariantList& keys, QSqlQuery& query) {
+    const QSqlRecord record = query.record();
+    QHash<QString, QVector<QVariant>> found;
+    found.reserve(keys.size());
+    while (query.next())
+        found.insert(query.value(0).toString(), rowOf(query, record));
+    query.finish();
+    // A document removed since the keys were read keeps an empty row, so the rows stay in
+    // step with the keys.
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(keys.size()) - 1);
+    for (const QVariant& key : keys)
+        m_rows << found.value(key.toString(), QVector<QVariant>(m_descriptor.columns.size()));
+    endInsertRows();
+}
+
 void ReportModel::fetchRows(int count) {
     const int first = int(m_rows.size());
     const int last = std::min(int(m_keys.size()), first + count);
@@ -267,26 +305,23 @@ void ReportModel::fetchRows(int count) {
     const QVariantList keys = m_keys.mid(first, last - first);
     const BoundStatement page = pageStatement(keys);
     QSqlQuery query = store::exec(database(), page.sql, page.values);
-    const QSqlRecord record = query.record();
-    QHash<QString, QVector<QVariant>> found;
-    while (query.next()) {
-        QHash<QString, QVariant> named;
-        for (int i = 1; i < record.count(); ++i)
-            named.insert(record.fieldName(i).toLower(), query.value(i));
-        found.insert(query.value(0).toString(), rowFrom(named));
-    }
-    query.finish();
-    // A document removed since the keys were read keeps an empty row, so the rows stay in
-    // step with the keys.
-    beginInsertRows(QModelIndex(), first, last - 1);
-    for (const QVariant& key : keys)
-        m_rows << found.value(key.toString(), QVector<QVariant>(m_descriptor.columns.size()));
-    endInsertRows();
+    placeRows(keys, query);
 }
 
 void ReportModel::fetchAll() {
-    while (m_rows.size() < m_keys.size())
+    const int first = int(m_rows.size());
+    if (m_keys.size() - first <= kBulkRows) {
         fetchRows(kBulkRows);
+        return;
+    }
+    // Many rows to go: one pass over the statement, each row placed by its key, costs what
+    // the statement costs; page by page it would cost a look-up per row.
+    QSqlQuery query = store::prepare(database(), rowsStatement());
+    query.setForwardOnly(true);
+    for (const QVariant& value : m_statement.values)
+        query.addBindValue(value);
+    store::execPrepared(query);
+    placeRows(m_keys.mid(first), query);
 }
 
 // --- Sorting -------------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVector>
 
@@ -106,6 +108,8 @@ private:
     bool isKeyed() const { return !m_descriptor.key.isEmpty(); }
     QString inner(const ReportStatement& statement) const;
     QString orderClause(int column, Qt::SortOrder order) const;
+    // Every row of the statement, its key first, then each column's field.
+    QString rowsStatement() const;
     BoundStatement keyStatement(const ReportStatement& statement, int column,
                                 Qt::SortOrder order) const;
     BoundStatement totalsStatement(const ReportStatement& statement) const;
@@ -114,6 +118,9 @@ private:
     void takeKeys(const BackgroundResult& result);
     // Reads the rows of the next `count` keys. Throws store::DbError.
     void fetchRows(int count);
+    // Appends the rows of `keys`, in their order, from the rows `query` brings (key first).
+    void placeRows(const QVariantList& keys, QSqlQuery& query);
+    QVector<QVariant> rowOf(const QSqlQuery& query, const QSqlRecord& record) const;
     QVector<QVariant> rowFrom(const QHash<QString, QVariant>& values) const;
     void sortInMemory(int column, Qt::SortOrder order);
     void computeTotals();
@@ -133,6 +140,7 @@ private:
     QVector<QVariant> m_totals;        // by descriptor column
     bool m_fetchBroken = false;        // a page failed: the grid stops asking
     int m_pageRows = 200;
+    bool m_computed = false; // some column is computed from its row
 };
 
 } // namespace frame

@@ -72,6 +72,15 @@ ReportWindow::ReportWindow(const ReportDescriptor& descriptor, store::LoginConte
     connect(Qdata, &ReportModel::footerChanged, this, &ReportWindow::refreshFooter);
     connect(Qdata, &ReportModel::sortChanged, this, &ReportWindow::showSortMarker);
     connect(Qdata, &QAbstractItemModel::modelReset, this, &ReportWindow::refreshButtons);
+    // A sort keeps the chosen row chosen where it is among the rows shown.
+    connect(Qdata, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_currentKey = Qdata->keyAt(currentRow()); });
+    connect(Qdata, &QAbstractItemModel::modelReset, this, [this] {
+        for (int row = 0; !m_currentKey.isEmpty() && row < Qdata->rowCount(); ++row)
+            if (Qdata->keyAt(row) == m_currentKey)
+                DBlist->selectRow(row);
+        m_currentKey.clear();
+    });
     connect(Qdata, &QAbstractItemModel::rowsInserted, this, &ReportWindow::refreshButtons);
 
     m_progressTimer = new QTimer(this);

@@ -118,6 +118,7 @@ private:
     store::LoginContext& m_ctx;
     QTimer* m_progressTimer = nullptr;
     qint64 m_startedAt = 0;
+    QString m_currentKey; // the key of the chosen row while the rows are reordered
     QPointer<QWidget> m_preview;
 };
 

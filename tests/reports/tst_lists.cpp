@@ -330,26 +330,37 @@ void ListsTest::partlyFetchedListSortedByTheEngine() {
 }
 
 void ListsTest::rowsFetchedByPage() {
-    addInboundDocuments(m_fixture->db(), 450);
+    addInboundDocuments(m_fixture->db(), 1600);
     const ReportDescriptor& d = listOf(liststest::kinds().first());
     ReportModel model(d);
     model.setConnectionName(m_fixture->ctx().connectionName());
     QVERIFY(liststest::runAndWait(model, liststest::statementOf(d, nullptr, m_fixture->db())));
     const int first = model.rowCount();
-    QVERIFY(first > 0 && first < 453);
-    // A document written after the query is not among the keys; one removed since keeps an
-    // empty row, so rows and keys stay in step.
-    store::exec(m_fixture->db(), QStringLiteral("DELETE FROM rukudH WHERE RKDID=?"),
-                {model.keyAt(first)});
+    QCOMPARE(model.resultRows(), 1603);
+    QVERIFY(first > 0 && first < 1603);
+    // Documents removed after the query keep an empty row, so rows and keys stay in step:
+    // one in the next page, one among the many rows that printing reads in one pass.
+    const QString paged = model.keyAt(first);
+    const QString bulk = model.keyAt(1500);
+    for (const QString& number : {paged, bulk})
+        store::exec(m_fixture->db(), QStringLiteral("DELETE FROM rukudH WHERE RKDID=?"), {number});
     model.fetchMore(QModelIndex());
     QVERIFY(model.rowCount() > first);
-    QVERIFY(model.keyAt(first).startsWith(QStringLiteral("cgrk")));
+    QCOMPARE(model.keyAt(first), paged);
     QVERIFY(model.index(first, 0).data().toString().isEmpty());
     QCOMPARE(model.index(first + 1, 0).data().toString(), model.keyAt(first + 1));
-    // No key is lost or repeated.
-    const QStringList keys = liststest::keysOf(model);
-    QCOMPARE(keys.size(), 453);
-    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 453);
+    model.fetchAll();
+    QCOMPARE(model.rowCount(), 1603);
+    QCOMPARE(model.keyAt(1500), bulk);
+    QVERIFY(model.index(1500, 0).data().toString().isEmpty());
+    // Every other row is its key's, and no key is lost or repeated.
+    QStringList keys;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        keys << model.keyAt(row);
+        if (row != first && row != 1500)
+            QCOMPARE(model.index(row, 0).data().toString(), model.keyAt(row));
+    }
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), 1603);
 }
 
 QTEST_GUILESS_MAIN(ListsTest)

@@ -146,6 +146,7 @@ private slots:
     void exportWithHiddenColumn();
     void exportToUnwritableFile();
     void previewAndPrint();
+    void everyListOnTheDemo();
 
 private:
     std::unique_ptr<liststest::ListFixture> m_fixture;
@@ -577,6 +578,96 @@ void ListsUiTest::previewAndPrint() {
     QVERIFY(pages.contains(QStringLiteral("第1页 共1页")));
     QVERIFY(pages.contains(QStringLiteral("打印日期:")));
     QVERIFY(pages.contains(QStringLiteral("\"大\"客户")));
+}
+
+void ListsUiTest::everyListOnTheDemo() {
+    // Each list through the desktop on a copy of the demo: queried without and with a
+    // condition, exported, printed and, where its document window exists, 联查. The files
+    // go to VELMORA_LISTS_OUT when set, to be looked at.
+    testsupport::TempAccountSet demo(testsupport::builtDemoPath());
+    QVERIFY2(demo.isValid(), qPrintable(demo.errorString()));
+    const QDate periodStart =
+        store::scalar(demo.db(), QStringLiteral("SELECT QSRQ FROM KJQJ WHERE JZ IS NULL OR JZ<>1 "
+                                                "ORDER BY QJ LIMIT 1"))
+            .toDate();
+    QVERIFY(periodStart.isValid());
+    const QString out = qEnvironmentVariableIsSet("VELMORA_LISTS_OUT")
+                            ? qEnvironmentVariable("VELMORA_LISTS_OUT")
+                            : m_files.path();
+    testsupport::Workstation ws(demo.path());
+    ws.loginDate = periodStart;
+    QVERIFY(ws.logIn());
+    shell::Navigator* nav = ws.window->navigator();
+    DialogScript script;
+    for (const frame::ReportDescriptor& d : reports::listDescriptors()) {
+        QString routeId;
+        for (const shell::Route& route : shell::routes())
+            for (const shell::PopupItem& item : route.popup)
+                if (item.windowClass == d.windowClass)
+                    routeId = route.id;
+        shell::Navigator::setPopupRunner([&d](QMenu*, const QPoint&) { return d.windowClass; });
+        QCOMPARE(nav->openRoute(routeId), shell::OpenResult::Opened);
+        auto* list = qobject_cast<ListWindow*>(nav->openWindows().last());
+        QVERIFY(list);
+        QCOMPARE(list->objectName(), d.windowClass);
+
+        QVERIFY(queryAll(list, script));
+        const int all = list->Qdata->resultRows();
+        QVERIFY2(all > 0, qPrintable(d.windowClass));
+        script.clear();
+        list->DBlist->selectRow(0);
+        list->openDocumentButton->click();
+        if (shell::Routes::isRegistered(d.documentWindowClass)) {
+            QVERIFY(script.prompts().isEmpty());
+            auto* document = qobject_cast<documents::DocumentWindow*>(list->lastOpened());
+            QVERIFY(document);
+            QCOMPARE(document->numberEdit->text(), list->Qdata->keyAt(0));
+            document->close();
+        } else {
+            QCOMPARE(script.mainLines(), QStringList{QStringLiteral("该功能尚未提供!")});
+        }
+        script.clear();
+        const QString from = periodStart.toString(Qt::ISODate);
+        script.handleOnce(QStringLiteral("Tselect_cgrkF"), [&](QDialog* dialog) {
+            auto* builder = static_cast<ConditionDialog*>(dialog);
+            fillRow(builder, 0, QStringLiteral("日期"), QStringLiteral("大于等于"), from);
+            return confirmAsIs(dialog);
+        });
+        list->queryButton->click();
+        QVERIFY(waitForQuery(list));
+        QVERIFY(list->Qdata->resultRows() < all);
+        for (const QString& date : liststest::columnTexts(*list->Qdata, QStringLiteral("rq")))
+            QVERIFY(date >= from);
+
+        const QString csv = QDir(out).filePath(d.exportTitle + QStringLiteral(".csv"));
+        script.handleOnce(QStringLiteral("sd"), [&](QDialog* dialog) {
+            qobject_cast<QFileDialog*>(dialog)->selectFile(csv);
+            return int(QDialog::Accepted);
+        });
+        list->exportButton->click();
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll().mid(3))
+                                      .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2 + list->Qdata->resultRows());
+        QCOMPARE(lines.first(), d.exportTitle);
+
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            const QString pdf = QDir(out).filePath(d.printTitle + QStringLiteral(".pdf"));
+            QFile::remove(pdf);
+            script.handleOnce(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
+                qobject_cast<QFileDialog*>(dialog)->selectFile(pdf);
+                return int(QDialog::Accepted);
+            });
+            list->printButton->click();
+            QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(pdf));
+        }
+
+        QPointer<ListWindow> closing = list;
+        list->close();
+        QTRY_VERIFY(!closing);
+    }
+    QVERIFY(script.unexpected().isEmpty());
 }
 
 QTEST_MAIN(ListsUiTest)
