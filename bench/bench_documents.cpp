@@ -14,6 +14,7 @@
 // It prints each time and the ratio large / empty (the goal is at most 1.3).
 // Usage: bench_documents [documents [lines]]
 
+#include "bench/benchsupport.h"
 #include "documents/session.h"
 #include "period/rebuild.h"
 #include "store/dialect.h"
@@ -42,17 +43,7 @@ namespace {
 constexpr int kRounds = 31;
 constexpr int kLines = 50;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double millis(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
+using bench::millis;
 
 void require(const frame::Result& o, const char* what) {
     if (!o.ok())
@@ -195,7 +186,7 @@ public:
             millis([&] { rawSave(m_ctx.db(), m_masters, rawNumber, m_ctx.state.period); }));
     }
 
-    double median(const char* name) const { return ::median(m_samples.at(name)); }
+    double median(const char* name) const { return bench::median(m_samples.at(name)); }
 
 private:
     store::LoginContext m_ctx;
@@ -209,10 +200,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    demogen::Options large;
-    large.date = QDate(2026, 12, 15);
-    large.documents = args.size() > 1 ? args[1].toInt() : 200000;
-    large.lines = args.size() > 2 ? args[2].toLongLong() : qint64(large.documents) * 10;
+    const demogen::Options large = bench::largeSetOptions(args);
     demogen::Options empty = large;
     empty.documents = 1;
     empty.lines = 1;

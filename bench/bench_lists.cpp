@@ -16,6 +16,7 @@
 // 1.3 for shown: the list is usable after the same work the raw statement does).
 // Usage: bench_lists [documents [lines]] | bench_lists --account-set PATH
 
+#include "bench/benchsupport.h"
 #include "frame/core/reportmodel.h"
 #include "reports/conditionbuilder.h"
 #include "reports/lists.h"
@@ -41,23 +42,11 @@ namespace {
 
 constexpr int kRounds = 5;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double millis(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 double medianOf(const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < kRounds; ++i)
-        times.push_back(millis(work));
-    return median(times);
+        times.push_back(bench::millis(work));
+    return bench::median(times);
 }
 
 // Waits for the model's background run to end; throws when it failed.
@@ -188,10 +177,7 @@ int main(int argc, char** argv) {
     try {
         if (args.size() > 2 && args[1] == QLatin1String("--account-set"))
             return benchmark(args[2]);
-        demogen::Options options;
-        options.date = QDate(2026, 12, 15);
-        options.documents = args.size() > 1 ? args[1].toInt() : 200000;
-        options.lines = args.size() > 2 ? args[2].toLongLong() : qint64(options.documents) * 10;
+        const demogen::Options options = bench::largeSetOptions(args);
         const QString problem = demogen::checkOptions(options);
         if (options.documents <= 0 || !problem.isEmpty()) {
             std::fprintf(stderr, "bench_lists: %s\n", qPrintable(problem));

@@ -29,6 +29,26 @@ bool searchesText(const ConditionRow& row) {
     return row.sqlOp.contains(QLatin1String("like"), Qt::CaseInsensitive);
 }
 
+// The choice whose caption is `caption`: an empty caption empties the cell (an empty
+// choice); a caption not offered is nullptr, so only the rows' own SQL texts reach a row.
+template <class Choice>
+const Choice* choiceOf(const QVector<Choice>& choices, const QString& caption) {
+    static const Choice none{};
+    if (caption.isEmpty())
+        return &none;
+    for (const Choice& choice : choices)
+        if (choice.caption == caption)
+            return &choice;
+    return nullptr;
+}
+
+template <class Choice> QStringList captionsOf(const QVector<Choice>& choices) {
+    QStringList captions;
+    for (const Choice& choice : choices)
+        captions << choice.caption;
+    return captions;
+}
+
 const frame::ConditionColumn* offered(const BuilderParts& parts, const QString& name) {
     for (const frame::ConditionColumn& column : parts.columns)
         if (column.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
@@ -157,33 +177,20 @@ bool ConditionModel::setData(const QModelIndex& index, const QVariant& value, in
     const QString text = value.toString();
     switch (index.column()) {
     case Field: {
-        if (text.isEmpty()) {
-            row.sqlName.clear();
-            row.fieldb.clear();
-            row.fielde.clear();
-            break;
-        }
-        const auto it = std::find_if(m_fields.cbegin(), m_fields.cend(),
-                                     [&](const FieldChoice& f) { return f.caption == text; });
-        if (it == m_fields.cend())
+        const FieldChoice* field = choiceOf(m_fields, text);
+        if (!field)
             return false;
-        row.sqlName = it->sql;
-        row.fieldb = it->before;
-        row.fielde = it->after;
+        row.sqlName = field->sql;
+        row.fieldb = field->before;
+        row.fielde = field->after;
         break;
     }
     case Comparison: {
-        if (text.isEmpty()) {
-            row.sqlOp.clear();
-            row.opend.clear();
-            break;
-        }
-        const auto it = std::find_if(m_comparisons.cbegin(), m_comparisons.cend(),
-                                     [&](const ComparisonChoice& c) { return c.caption == text; });
-        if (it == m_comparisons.cend())
+        const ComparisonChoice* comparison = choiceOf(m_comparisons, text);
+        if (!comparison)
             return false;
-        row.sqlOp = it->before;
-        row.opend = it->after;
+        row.sqlOp = comparison->before;
+        row.opend = comparison->after;
         break;
     }
     case Value:
@@ -194,15 +201,10 @@ bool ConditionModel::setData(const QModelIndex& index, const QVariant& value, in
         row.valueMeaning.clear();
         break;
     case Logic: {
-        if (text.isEmpty()) {
-            row.sqlLog.clear();
-            break;
-        }
-        const auto it = std::find_if(m_logic.cbegin(), m_logic.cend(),
-                                     [&](const LogicChoice& l) { return l.caption == text; });
-        if (it == m_logic.cend())
+        const LogicChoice* logic = choiceOf(m_logic, text);
+        if (!logic)
             return false;
-        row.sqlLog = it->sql;
+        row.sqlLog = logic->sql;
         break;
     }
     default:
@@ -323,24 +325,16 @@ QVariant ConditionModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     const int row = index.row();
     if (role == ChoicesRole) {
-        QStringList captions;
         switch (index.column()) {
         case Field:
-            for (const FieldChoice& f : m_fields)
-                captions << f.caption;
-            break;
+            return captionsOf(m_fields);
         case Comparison:
-            for (const ComparisonChoice& c : m_comparisons)
-                captions << c.caption;
-            break;
+            return captionsOf(m_comparisons);
         case Logic:
-            for (const LogicChoice& l : m_logic)
-                captions << l.caption;
-            break;
+            return captionsOf(m_logic);
         default:
-            break;
+            return QStringList();
         }
-        return captions;
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();

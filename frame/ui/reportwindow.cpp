@@ -5,6 +5,7 @@
 #include "frame/ui/gridprinter.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/toolbuttons.h"
 #include "store/logincontext.h"
 #include "store/sql.h"
 
@@ -98,12 +99,7 @@ ReportWindow::ReportWindow(const ReportDescriptor& descriptor, store::LoginConte
 ReportWindow::~ReportWindow() = default;
 
 QToolButton* ReportWindow::toolButton(const QString& name, const QString& caption, int icon) {
-    auto* button = new QToolButton(this);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(true);
+    QToolButton* button = captionedToolButton(this, name, caption, icon);
     button->setMinimumWidth(56);
     return button;
 }
@@ -316,34 +312,35 @@ void ReportWindow::query() {}
 
 void ReportWindow::openDocument() {}
 
-void ReportWindow::printList() {
+bool ReportWindow::fetchAllRows() {
     try {
         const WaitCursor wait;
         Qdata->fetchAll();
+        return true;
     } catch (const store::DbError& e) {
         ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(e.driverText()));
-        return;
+        return false;
     }
+}
+
+BandReport ReportWindow::printedPages() const {
     GridPrinter printer(DBlist);
     printer.setTitle(m_descriptor.printTitle);
     printer.setCondition(conditionLabel->text());
+    return printer.report();
+}
+
+void ReportWindow::printList() {
+    if (!fetchAllRows())
+        return;
     bool cancelled = false;
-    if (printNow(printer.report(), this, &cancelled).isEmpty() && !cancelled)
+    if (printNow(printedPages(), this, &cancelled).isEmpty() && !cancelled)
         ModalRunner::error(this, QStringLiteral("打印失败：无法打开打印机。"));
 }
 
 void ReportWindow::previewList() {
-    try {
-        const WaitCursor wait;
-        Qdata->fetchAll();
-    } catch (const store::DbError& e) {
-        ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(e.driverText()));
-        return;
-    }
-    GridPrinter printer(DBlist);
-    printer.setTitle(m_descriptor.printTitle);
-    printer.setCondition(conditionLabel->text());
-    m_preview = printer.preview(this);
+    if (fetchAllRows())
+        m_preview = TFrm_Print_temp::preview(printedPages(), this);
 }
 
 void ReportWindow::chooseColumns() {
@@ -367,17 +364,10 @@ void ReportWindow::exportList() {
     if (ModalRunner::exec(&sd) != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return;
     const QString path = sd.selectedFiles().constFirst();
-    GridTable table;
-    try {
-        const WaitCursor wait;
-        Qdata->fetchAll();
-        table = readGrid(DBlist, m_descriptor.exportTitle);
-    } catch (const store::DbError& e) {
-        ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(e.driverText()));
+    if (!fetchAllRows())
         return;
-    }
     QString error;
-    if (!writeCsvFile(table, path, &error))
+    if (!writeCsvFile(readGrid(DBlist, m_descriptor.exportTitle), path, &error))
         ModalRunner::error(this, QStringLiteral("导出失败：无法写入文件“%1”。%2").arg(path, error));
 }
 

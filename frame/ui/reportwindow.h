@@ -26,6 +26,7 @@
 
 #include "frame/core/reportdescriptor.h"
 #include "frame/core/reportmodel.h"
+#include "frame/ui/bandreport.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -113,6 +114,11 @@ private:
     void refreshButtons();
     void refreshFooter();
     void showSortMarker();
+    // Fetches every row not fetched yet (printing and export need them all); false after
+    // telling a database error.
+    bool fetchAllRows();
+    // The grid's pages as they print: the print title, the condition line, the rows.
+    BandReport printedPages() const;
 
     ReportDescriptor m_descriptor;
     store::LoginContext& m_ctx;
