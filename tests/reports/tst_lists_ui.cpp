@@ -147,6 +147,7 @@ private slots:
     void exportToUnwritableFile();
     void previewAndPrint();
     void everyListOnTheDemo();
+    void longQueryShowsProgressAndCancels();
 
 private:
     std::unique_ptr<liststest::ListFixture> m_fixture;
@@ -668,6 +669,39 @@ void ListsUiTest::everyListOnTheDemo() {
         QTRY_VERIFY(!closing);
     }
     QVERIFY(script.unexpected().isEmpty());
+}
+
+void ListsUiTest::longQueryShowsProgressAndCancels() {
+    frame::ReportDescriptor d;
+    d.windowClass = QStringLiteral("TestReport");
+    d.title = QStringLiteral("测试");
+    frame::ReportColumn x;
+    x.field = QStringLiteral("x");
+    x.title = QStringLiteral("x");
+    x.kind = frame::CellKind::Number;
+    d.columns = {x};
+    frame::ReportWindow window(d, m_fixture->ctx());
+    window.show();
+    // Sorting fifty million numbers: far longer than the test waits.
+    frame::ReportStatement endless;
+    endless.body = QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c "
+                                  "where x < 50000000) select x from c");
+    endless.order = QStringLiteral("x desc");
+    window.runStatement(endless, QStringLiteral("查询条件: "));
+    QVERIFY(!window.queryButton->isEnabled());
+    QVERIFY(window.closeButton->isEnabled());
+    QTRY_VERIFY(window.progressPanel->isVisible());
+    QVERIFY2(window.progressLabel->text().startsWith(QStringLiteral("正在查询")),
+             qPrintable(window.progressLabel->text()));
+    if (qEnvironmentVariableIsSet("VELMORA_LISTS_OUT"))
+        window.grab().save(QDir(qEnvironmentVariable("VELMORA_LISTS_OUT"))
+                               .filePath(QStringLiteral("progress.png")));
+    QSignalSpy ended(&window, &frame::ReportWindow::queryEnded);
+    window.cancelQueryButton->click();
+    QVERIFY(ended.wait(5000));
+    QVERIFY(!window.progressPanel->isVisible());
+    QVERIFY(window.queryButton->isEnabled());
+    QCOMPARE(window.Qdata->rowCount(), 0);
 }
 
 QTEST_MAIN(ListsUiTest)
