@@ -9,6 +9,7 @@
 #include "documents/ui/windows.h"
 #include "frame/ui/theme.h"
 #include "master/registration.h"
+#include "reports/ui/windows.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/loginrules.h"
@@ -44,6 +45,7 @@ void registerWindows(TFrmmain& mainWindow) {
     usersui::registerWindows();
     master::registerWindows();
     documents::registerWindows();
+    reports::registerWindows();
 }
 
 void printLine(const QString& text) {
