@@ -270,7 +270,7 @@ TFrm_Print_temp* TFrm_Print_temp::preview(const frame::BandReport& report, QWidg
 
 QToolButton* TFrm_Print_temp::addButton(const QString& name, const QString& caption, int icon) {
     QToolButton* button = frame::captionedToolButton(ToolBar1, name, caption, icon);
-    // Every button fits within the window's 697 pixels.
+    // Equal widths keep the bar even; the window widens at its first show if the theme needs it.
     button->setFixedWidth(name == QLatin1String("TB_100") ? 72 : 60);
     ToolBar1->addWidget(button);
     return button;
