@@ -10,6 +10,7 @@
 #include "frame/ui/theme.h"
 #include "funds/ui/windows.h"
 #include "master/registration.h"
+#include "reports/ui/windows.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/loginrules.h"
@@ -46,6 +47,7 @@ void registerWindows(TFrmmain& mainWindow) {
     master::registerWindows();
     documents::registerWindows();
     funds::registerWindows();
+    reports::registerWindows();
 }
 
 void printLine(const QString& text) {

@@ -3,6 +3,7 @@
 // invariant checks on it against the raw SQL of their biggest scan.
 // Usage: bench_generate [documents [lines]]
 
+#include "bench/benchsupport.h"
 #include "period/rebuild.h"
 #include "store/logincontext.h"
 #include "store/paths.h"
@@ -21,10 +22,7 @@
 namespace {
 
 double seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
+    return bench::millis(work) / 1000;
 }
 
 } // namespace
@@ -32,10 +30,7 @@ double seconds(const std::function<void()>& work) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    demogen::Options options;
-    options.date = QDate(2026, 12, 15);
-    options.documents = args.size() > 1 ? args[1].toInt() : 200000;
-    options.lines = args.size() > 2 ? args[2].toLongLong() : qint64(options.documents) * 10;
+    const demogen::Options options = bench::largeSetOptions(args);
     const QString problem = demogen::checkOptions(options);
     if (options.documents <= 0 || !problem.isEmpty()) {
         std::fprintf(stderr, "bench_generate: %s\n", qPrintable(problem));

@@ -1028,12 +1028,20 @@ QStringList Sequence::checkModel() const {
 class TestInvariant : public QObject {
     Q_OBJECT
 private slots:
+    void randomSequences_data();
     void randomSequences();
 };
 
+// One row per seed: each sequence is a test of its own (and gets its own time limit).
+void TestInvariant::randomSequences_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= kSequences; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
 void TestInvariant::randomSequences() {
-    int actions = 0;
-    for (quint32 seed = 1; seed <= kSequences; ++seed) {
+    QFETCH(quint32, seed);
+    {
         DocFixture f;
         QVERIFY2(f.isValid(), qPrintable(f.errorString()));
         Sequence sequence(f, seed);
@@ -1048,7 +1056,6 @@ void TestInvariant::randomSequences() {
             else
                 what = sequence.step();
             done << what;
-            ++actions;
             QVERIFY2(!what.startsWith(QLatin1String("WRONG")),
                      qPrintable(QStringLiteral("seed %1 step %2: %3").arg(seed).arg(i).arg(what)));
             const QStringList differences = sequence.check();
@@ -1064,7 +1071,6 @@ void TestInvariant::randomSequences() {
             model.isEmpty(),
             qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(model.join(QLatin1Char('\n')))));
     }
-    qInfo("%d actions in %d sequences", actions, kSequences);
 }
 
 QTEST_GUILESS_MAIN(TestInvariant)
