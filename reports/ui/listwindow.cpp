@@ -1,6 +1,6 @@
 #include "reports/ui/listwindow.h"
 
-#include "documents/ui/documentwindow.h"
+#include "documents/ui/editwindow.h"
 #include "frame/ui/modal.h"
 #include "reports/ui/conditiondialog.h"
 #include "shell/jsf.h"
@@ -8,8 +8,6 @@
 #include "shell/navigator.h"
 #include "store/logincontext.h"
 #include "store/sql.h"
-
-#include <QMetaObject>
 
 namespace reports {
 
@@ -56,25 +54,19 @@ void ListWindow::openDocument() {
 }
 
 bool showDocument(QWidget* window, const QString& number) {
-    if (auto* document = qobject_cast<documents::DocumentWindow*>(window)) {
+    if (auto* document = qobject_cast<documents::EditWindow*>(window)) {
         // A window that could not take its lock closes again without opening its session.
         if (!document->holdsLock())
             return false;
         try {
-            return document->session().locate(number).ok();
+            return document->editSession().locate(number).ok();
         } catch (const store::DbError& e) {
             frame::ModalRunner::error(window,
                                       QStringLiteral("单据读取失败：%1").arg(e.driverText()));
             return false;
         }
     }
-    const QMetaObject* meta = window->metaObject();
-    if (meta->indexOfMethod("locateNumber(QString)") < 0)
-        return false;
-    bool located = false;
-    QMetaObject::invokeMethod(window, "locateNumber", Q_RETURN_ARG(bool, located),
-                              Q_ARG(QString, number));
-    return located;
+    return false;
 }
 
 } // namespace reports

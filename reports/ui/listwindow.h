@@ -8,8 +8,8 @@
 // in use (also by a window of the same user: the open window holds the lock), each with its
 // prompt. The window is opened through the navigator by its class, as the desktop opens it
 // (a window this version does not have is told as such), and then shows the chosen document:
-// a document window moves its session to the number; another window is asked through its
-// invokable locateNumber(QString). The window takes the module lock itself when shown.
+// the window of the document family (stock documents, orders, vouchers) moves its session to
+// the number. The window takes the module lock itself when shown.
 
 #include "frame/ui/reportwindow.h"
 

@@ -7,6 +7,8 @@
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/tfrm_print_temp.h"
+#include "funds/ui/voucherwindow.h"
+#include "funds/ui/windows.h"
 #include "reports/lists.h"
 #include "reports/ui/conditiondialog.h"
 #include "reports/ui/listwindow.h"
@@ -138,7 +140,7 @@ private slots:
     void desktopOpensListsEndToEnd();
     void openDocumentRefused_data();
     void openDocumentRefused();
-    void voucherWindowNotAvailable();
+    void voucherListOpensTheVoucher();
     void enterConfirmsOnlyTheListBuilder();
     void refusedRowKeepsBuilderOpen();
     void datePickedIntoTheRow();
@@ -157,6 +159,7 @@ private:
 void ListsUiTest::initTestCase() {
     reports::registerWindows();
     documents::registerWindows();
+    funds::registerWindows();
     QVERIFY(m_files.isValid());
     frame::setDefaultPdfFolder(m_files.path());
 }
@@ -323,20 +326,24 @@ void ListsUiTest::openDocumentRefused() {
     }
 }
 
-void ListsUiTest::voucherWindowNotAvailable() {
+// 联查 on a voucher list opens the voucher window on the chosen voucher, holding its lock.
+void ListsUiTest::voucherListOpensTheVoucher() {
     DialogScript script;
     OpenList open(m_fixture->ctx(), reports::kPaymentList);
     QVERIFY(queryAll(open.window.get(), script));
     QCOMPARE(open.window->Qdata->rowCount(), 3);
+    open.window->DBlist->selectRow(1);
     script.clear();
     open.window->openDocumentButton->click();
-    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("该功能尚未提供!")});
-    QCOMPARE(script.prompts().first().detail, QStringLiteral("注意：“付款单”在当前版本中尚未提供"));
-    // Nothing held the voucher kind.
+    QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char(' '))));
+    auto* voucher = qobject_cast<funds::VoucherWindow*>(open.window->lastOpened());
+    QVERIFY(voucher);
+    QCOMPARE(voucher->numberEdit->text(), open.window->Qdata->keyAt(1));
     QCOMPARE(
         store::scalar(m_fixture->db(), QStringLiteral("SELECT sy FROM netkey WHERE djmc='fkd'"))
             .toBool(),
-        false);
+        true);
+    voucher->close();
 }
 
 void ListsUiTest::enterConfirmsOnlyTheListBuilder() {
@@ -620,7 +627,7 @@ void ListsUiTest::everyListOnTheDemo() {
         list->openDocumentButton->click();
         if (shell::Routes::isRegistered(d.documentWindowClass)) {
             QVERIFY(script.prompts().isEmpty());
-            auto* document = qobject_cast<documents::DocumentWindow*>(list->lastOpened());
+            auto* document = qobject_cast<documents::EditWindow*>(list->lastOpened());
             QVERIFY(document);
             QCOMPARE(document->numberEdit->text(), list->Qdata->keyAt(0));
             document->close();
