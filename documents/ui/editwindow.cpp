@@ -398,14 +398,6 @@ void EditWindow::locateDocument() {
     });
 }
 
-bool EditWindow::locateNumber(const QString& number) {
-    if (!m_lockName.isEmpty() && !m_lock)
-        return false;
-    bool located = false;
-    guarded([&] { located = m_edit->locate(number).ok(); });
-    return located;
-}
-
 void EditWindow::closeWindow() {
     close();
 }

@@ -109,11 +109,6 @@ public:
     void gridEntered();         // the grid took the focus
     void gridLeft();            // the grid lost the focus
 
-    // Shows the record `number` (a document list's 联查 asks it of the window it opened):
-    // false when the window does not hold its lock (it is closing again) or there is no such
-    // record; a database error shows in the error box.
-    Q_INVOKABLE bool locateNumber(const QString& number);
-
     // The current line of the grid (-1: none).
     int currentRow() const;
     // The print window of the last preview (null when closed).
