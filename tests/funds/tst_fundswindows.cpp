@@ -16,6 +16,7 @@
 #include "funds/ui/voucherwindow.h"
 #include "funds/ui/windows.h"
 #include "master/pickers.h"
+#include "reports/ui/listwindow.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "store/sql.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void saveRefusals_data();
     void saveRefusals();
     void capitalsOverflow();
+    void listPositionsTheVoucher();
     void receiptFromSalesOutbound();
     void printedVoucher_data();
     void printedVoucher();
@@ -345,6 +347,33 @@ void FundsWindowsTest::capitalsOverflow() {
     QCOMPARE(desk.script.prompts().size(), 1);
     QCOMPARE(w->printedVoucher().totalCaption, QStringLiteral("合计: "));
     QVERIFY(desk.script.unexpected().isEmpty());
+    w->close();
+}
+
+// A document list's 联查 shows the chosen voucher in the window it opened; a number the kind
+// does not have leaves the window where it was.
+void FundsWindowsTest::listPositionsTheVoucher() {
+    DocFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    {
+        funds::VoucherSession s(funds::voucherKind(funds::VoucherKindId::Payment), fx.ctx());
+        s.open();
+        for (const char* party : {"S1", "S2"})
+            QVERIFY(fundstest::saveNewVoucher(s, QString::fromLatin1(party),
+                                              {{QStringLiteral("货款"), 100}})
+                        .ok());
+    }
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<VoucherWindow> w = desk.open<VoucherWindow>(QStringLiteral("payment"));
+    QVERIFY(w);
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("fkd100001"));
+    QVERIFY(reports::showDocument(w, QStringLiteral("fkd100000")));
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("fkd100000"));
+    QCOMPARE(w->partyEdit->text(), QStringLiteral("文具一厂"));
+    QVERIFY(!reports::showDocument(w, QStringLiteral("skd1000000")));
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("fkd100000"));
+    QVERIFY(desk.script.prompts().isEmpty());
     w->close();
 }
 
