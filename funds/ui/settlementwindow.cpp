@@ -5,6 +5,7 @@
 #include "frame/ui/placement.h"
 #include "shell/jsf.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -74,8 +75,16 @@ SettlementWindow::SettlementWindow(const SettlementKind& kind, store::LoginConte
     partyGrid->setModel(m_session->parties());
     partyGrid->setColumnHidden(PartyListModel::Address, true);
     partyGrid->setColumnHidden(PartyListModel::Category, true);
+    // Names and numbers are read whole: a sales outbound's number carries the maker's code.
+    const QFontMetrics metrics(font());
+    partyGrid->setColumnWidth(PartyListModel::Name,
+                              metrics.horizontalAdvance(QString(14, QChar(0x6587))));
+    partyGrid->setColumnWidth(PartyListModel::Phone,
+                              metrics.horizontalAdvance(QStringLiteral("0000-00000000")) + 16);
     documentGrid = listGrid(this, QStringLiteral("DocumentGrid"));
     documentGrid->setModel(m_session->documents());
+    documentGrid->setColumnWidth(OpenDocumentsModel::Number,
+                                 metrics.horizontalAdvance(QStringLiteral("xsck100000000")) + 16);
     // Marked documents light green, the others white; the current row keeps its dark green.
     documentGrid->setRowColours([this](const QModelIndex& index, bool selected) {
         frame::RowColours colours;
@@ -118,7 +127,7 @@ SettlementWindow::SettlementWindow(const SettlementKind& kind, store::LoginConte
         selectCurrentParty();
         showTotal();
     });
-    resize(720, 480);
+    resize(860, 520);
     showTotal();
 }
 
