@@ -2,7 +2,11 @@
 
 #include "store/sql.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QVariant>
+
+#include <sqlite3.h>
 
 namespace store {
 
@@ -107,6 +111,72 @@ QString Dialect::insertionOrder(const QStringList& key) const {
     if (m_engine == Engine::SQLite)
         return QStringLiteral("rowid");
     return key.join(QStringLiteral(", "));
+}
+
+// --- Reading connections ----------------------------------------------------------------
+
+QString Dialect::readerOptions(const QString& options) const {
+    if (m_engine != Engine::SQLite)
+        return options;
+    return options.isEmpty() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000")
+                             : options + QStringLiteral(";QSQLITE_BUSY_TIMEOUT=8000");
+}
+
+void Dialect::makeReadOnly(const QSqlDatabase& db) const {
+    exec(db, m_engine == Engine::SQLite
+                 ? QStringLiteral("PRAGMA query_only=ON")
+                 : QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+}
+
+namespace {
+
+// SQLite calls this every thousand steps of its engine; a non-zero answer interrupts the
+// statement.
+int interruptWhenCancelled(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+} // namespace
+
+CancelWatch Dialect::watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const {
+    CancelWatch watch;
+    if (m_engine != Engine::SQLite)
+        return watch;
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return watch;
+    sqlite3_progress_handler(handle, 1000, interruptWhenCancelled,
+                             const_cast<std::atomic<bool>*>(&cancel));
+    watch.m_handle = handle;
+    return watch;
+}
+
+void CancelWatch::release() {
+    if (m_handle)
+        sqlite3_progress_handler(static_cast<sqlite3*>(m_handle), 0, nullptr, nullptr);
+    m_handle = nullptr;
+}
+
+CancelWatch& CancelWatch::operator=(CancelWatch&& other) noexcept {
+    if (this != &other) {
+        release();
+        m_handle = other.m_handle;
+        other.m_handle = nullptr;
+    }
+    return *this;
+}
+
+CancelWatch::~CancelWatch() {
+    release();
 }
 
 } // namespace store

@@ -19,16 +19,37 @@
 //  - store/schema.cpp: the CREATE statements of that file (SQLite column types);
 //  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
 //    master data.
+// Reading connections (readerOptions, makeReadOnly, watchCancel) are chosen here too, for the
+// background reads of lists and reports.
 // A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a
 // database) rather than translating them.
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace store {
 
 class DbError;
+
+// Keeps the statements of one connection cancellable while it lives (Dialect::watchCancel).
+class CancelWatch {
+public:
+    CancelWatch() = default;
+    CancelWatch(CancelWatch&& other) noexcept : m_handle(other.m_handle) {
+        other.m_handle = nullptr;
+    }
+    CancelWatch& operator=(CancelWatch&& other) noexcept;
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+    ~CancelWatch();
+
+private:
+    friend class Dialect;
+    void release();
+    void* m_handle = nullptr; // the engine's connection handle while watched
+};
 
 class Dialect {
 public:
@@ -99,6 +120,22 @@ public:
     // the engine keeps one (SQLite: rowid), else in the order of `key`, the table's
     // primary key columns. Used to copy a table so that its rows keep their order.
     QString insertionOrder(const QStringList& key) const;
+
+    // --- Reading connections --------------------------------------------------------------
+
+    // The connect options of a second connection reading the database of a first one whose
+    // options are `options`. SQLite: the reader waits up to eight seconds for another
+    // connection's commit, as every connection to an account set does, instead of failing
+    // at once. PostgreSQL: the options as they are (a reader never waits for a writer).
+    QString readerOptions(const QString& options) const;
+    // Makes the connection refuse every write, whatever it is asked to run. SQLite: PRAGMA
+    // query_only. PostgreSQL: its transactions are read-only by default. Throws DbError.
+    void makeReadOnly(const QSqlDatabase& db) const;
+    // While the returned watch lives, a statement of `db` stops soon after `cancel` turns
+    // true. SQLite: the engine looks at the flag every thousand steps of its work (also
+    // while it sorts, before the first row) and fails the statement as interrupted.
+    // PostgreSQL: no watch; the caller stops at the next row it reads.
+    CancelWatch watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const;
 
 private:
     explicit Dialect(Engine engine) : m_engine(engine) {}

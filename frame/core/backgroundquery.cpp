@@ -6,12 +6,10 @@
 #include <QAtomicInteger>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
-#include <sqlite3.h>
 
 namespace frame {
 
@@ -26,21 +24,18 @@ struct ConnectionSpec {
     int port = -1;
     QString user;
     QString password;
-    QString file; // the file of an SQLite database
+    QString file; // the file that holds the database; empty on a server engine
 
     static ConnectionSpec of(const QSqlDatabase& db) {
         ConnectionSpec spec{db.driverName(), db.databaseName(), db.connectOptions(), db.hostName(),
                             db.port(),       db.userName(),     db.password(),       QString()};
-        if (spec.isSqlite()) {
-            try {
-                spec.file = store::Dialect::of(db).mainFile(db);
-            } catch (const store::DbError&) {
-                // The run reports the connection's failure itself.
-            }
+        try {
+            spec.file = store::Dialect::of(db).mainFile(db);
+        } catch (const store::DbError&) {
+            // The run reports the connection's failure itself.
         }
         return spec;
     }
-    bool isSqlite() const { return driver == QLatin1String("QSQLITE"); }
     bool operator==(const ConnectionSpec& o) const {
         return driver == o.driver && databaseName == o.databaseName && options == o.options &&
                host == o.host && port == o.port && user == o.user && password == o.password &&
@@ -66,19 +61,6 @@ struct FileStamp {
 QString nextConnectionName() {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("backgroundQuery%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-// SQLite calls this every thousand steps of its engine; a non-zero answer interrupts the
-// statement, also while it sorts before its first row.
-int interruptWhenCancelled(void* flag) {
-    return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
-}
-
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(handle.constData());
-    return nullptr;
 }
 
 } // namespace
@@ -124,19 +106,23 @@ bool BackgroundQuery::Reader::connect(const ConnectionSpec& spec, QString* error
     db.setPort(spec.port);
     db.setUserName(spec.user);
     db.setPassword(spec.password);
-    // The reader of an account-set file waits for another workstation's commit, like every
-    // connection to it, instead of failing at once.
-    db.setConnectOptions(spec.isSqlite()
-                             ? spec.options + QStringLiteral(";QSQLITE_BUSY_TIMEOUT=8000")
-                             : spec.options);
-    if (!db.open()) {
-        *error = db.lastError().text();
+    try {
+        // The reader of an account-set file waits for another workstation's commit, like
+        // every connection to it, instead of failing at once.
+        const store::Dialect& dialect = store::Dialect::forDriver(spec.driver);
+        db.setConnectOptions(dialect.readerOptions(spec.options));
+        if (!db.open()) {
+            *error = db.lastError().text();
+            close();
+            return false;
+        }
+        // Nothing this connection runs can write.
+        dialect.makeReadOnly(db);
+    } catch (const store::DbError& e) {
+        *error = e.driverText();
         close();
         return false;
     }
-    // Nothing this connection runs can write.
-    if (spec.isSqlite())
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA query_only=ON"));
     return true;
 }
 
@@ -198,12 +184,8 @@ void BackgroundQuery::Reader::execute(Run& run) {
             run.result.error = error;
         } else {
             const QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            sqlite3* sqlite = run.spec.isSqlite() ? sqliteHandle(db) : nullptr;
-            if (sqlite)
-                sqlite3_progress_handler(sqlite, 1000, interruptWhenCancelled, &run.cancel);
+            const store::CancelWatch watch = store::Dialect::of(db).watchCancel(db, run.cancel);
             read(run, db);
-            if (sqlite)
-                sqlite3_progress_handler(sqlite, 0, nullptr, nullptr);
         }
     }
     if (run.cancel.load())

@@ -11,14 +11,15 @@
 //
 // The runs of one BackgroundQuery take turns on a thread of its own, with a connection of
 // its own to the database of the given connection: the thread reads every row of the
-// statement and hands the rows back on the caller's thread. The connection only reads (on
-// SQLite it is made query-only) and holds nothing between runs, so the reader never holds
+// statement and hands the rows back on the caller's thread. The connection only reads (made
+// read-only through the store's dialect) and holds nothing between runs, so the reader never holds
 // the account set while the user looks at the rows; it stays open so its cache serves the
 // next run, and is opened again when it is asked for another database or the account-set
 // file has changed (written, or replaced by a restore).
 //
-// cancel() stops a run at once: on SQLite the engine is interrupted while it works (also
-// while it sorts, before the first row), elsewhere at the next row.
+// cancel() stops a run at once: the engine is interrupted while it works where the store's
+// dialect can watch a statement (SQLite: also while it sorts, before the first row),
+// elsewhere at the next row.
 
 #include <QObject>
 #include <QSqlDatabase>

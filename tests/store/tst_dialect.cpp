@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QtTest>
+#include <atomic>
 
 using store::Dialect;
 using store::exec;
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void addDaysText();
     void writeBeginTakesLockAtOnce();
     void catalogue();
+    void readingConnection();
     void postgresTexts();
 };
 
@@ -360,6 +362,48 @@ void DialectTest::catalogue() {
     QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
              QFileInfo(set.path()).canonicalFilePath());
     QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
+}
+
+// A reading connection refuses writes; a watched statement stops when the flag turns, also
+// before its first row, and the connection works on once the watch is gone.
+void DialectTest::readingConnection() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QCOMPARE(sqlite().readerOptions(QString()), QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
+    QCOMPARE(sqlite().readerOptions(QStringLiteral("QSQLITE_OPEN_URI")),
+             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=8000"));
+    QCOMPARE(postgres().readerOptions(QStringLiteral("connect_timeout=5")),
+             QStringLiteral("connect_timeout=5"));
+
+    auto reader = set.connect();
+    QVERIFY(reader);
+    const QSqlDatabase db = reader->db();
+    const Dialect& dialect = Dialect::of(db);
+    dialect.makeReadOnly(db);
+    QVERIFY_THROWS_EXCEPTION(
+        store::DbError,
+        exec(db, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('01', 'x')")));
+    QCOMPARE(scalar(set.db(), QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 0);
+
+    // A count over ten million generated rows, sorted: long enough to be stopped midway.
+    const QString slow = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000000) "
+        "SELECT i FROM n ORDER BY -i");
+    std::atomic<bool> cancel{true};
+    {
+        const store::CancelWatch watch = dialect.watchCancel(db, cancel);
+        // Run to its end the statement would succeed: the failure is the interruption.
+        QVERIFY_THROWS_EXCEPTION(store::DbError, exec(db, slow));
+    }
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT count(*) FROM (SELECT 1 UNION ALL SELECT 2)")).toInt(),
+        2);
+    cancel = false;
+    const store::CancelWatch idle = dialect.watchCancel(db, cancel);
+    QCOMPARE(scalar(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                       "FROM n WHERE i < 5000) SELECT count(*) FROM n"))
+                 .toInt(),
+             5000);
 }
 
 void DialectTest::postgresTexts() {
