@@ -145,7 +145,8 @@ BandReport gridReport(const GridTable& table, const QString& condition, const QD
                             << ReportItem::label(
                                    QRectF(width / 2, textTop, width / 2, kLineHeight),
                                    QStringLiteral("打印日期:") +
-                                       printed.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")),
+                                       printed.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")) +
+                                       QStringLiteral("[Quillmark]"),
                                    kRight, kTextSize);
     return report;
 }

@@ -7,7 +7,7 @@
 // - on the first page, an empty line, then the condition text;
 // - the column titles on every page, then the rows, then the footer row after the last row;
 // - the page footer under a double line: "第n页 共m页" on the left, "打印日期:" and the
-//   day's date (yyyy年MM月dd日) on the right, 12 pixels high.
+//   day's date (yyyy年MM月dd日) and "[Quillmark]" on the right, 12 pixels high.
 // Columns keep their screen widths (96 pixels to the inch) unless the page is too narrow for
 // them; then all shrink alike to fit.
 

@@ -482,7 +482,7 @@ void DataGridTest::printedPages() {
         lines += item.kind == frame::ReportItem::Line ? 1 : 0;
     QCOMPARE(lines, 2);
     QCOMPARE(bandTexts(report.pageFooter, report.values, 1, pages),
-             (QStringList{QStringLiteral("第1页 共%1页").arg(pages), "打印日期:2026年03月07日"}));
+             (QStringList{QStringLiteral("第1页 共%1页").arg(pages), "打印日期:2026年03月07日[Quillmark]"}));
     QCOMPARE(report.pageFooter.items.last().align & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(report.pageFooter.items.last().pointSize, 9.0);
 }
@@ -495,7 +495,8 @@ void DataGridTest::printedPagesPreview() {
     const frame::BandReport report = printer.report();
     QCOMPARE(report.pageFooter.items.last().text,
              QStringLiteral("打印日期:") +
-                 QDate::currentDate().toString(QStringLiteral("yyyy'年'MM'月'dd'日'")));
+                 QDate::currentDate().toString(QStringLiteral("yyyy'年'MM'月'dd'日'")) +
+                 QStringLiteral("[Quillmark]"));
     std::unique_ptr<TFrm_Print_temp> window(printer.preview());
     QCOMPARE(window->pageCount(), 2);
 }
