@@ -136,6 +136,12 @@ int interruptWhenCancelled(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// The same for a budget of steps: counts down, and interrupts when it is spent.
+int interruptWhenSpent(void* left) {
+    int& steps = *static_cast<int*>(left);
+    return --steps < 0 ? 1 : 0;
+}
+
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (!db.driver())
         return nullptr;
@@ -160,17 +166,34 @@ CancelWatch Dialect::watchCancel(const QSqlDatabase& db, const std::atomic<bool>
     return watch;
 }
 
+CancelWatch Dialect::watchSteps(const QSqlDatabase& db, int thousands) const {
+    CancelWatch watch;
+    if (m_engine != Engine::SQLite)
+        return watch;
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return watch;
+    watch.m_steps = new int(thousands);
+    sqlite3_progress_handler(handle, 1000, interruptWhenSpent, watch.m_steps);
+    watch.m_handle = handle;
+    return watch;
+}
+
 void CancelWatch::release() {
     if (m_handle)
         sqlite3_progress_handler(static_cast<sqlite3*>(m_handle), 0, nullptr, nullptr);
     m_handle = nullptr;
+    delete m_steps;
+    m_steps = nullptr;
 }
 
 CancelWatch& CancelWatch::operator=(CancelWatch&& other) noexcept {
     if (this != &other) {
         release();
         m_handle = other.m_handle;
+        m_steps = other.m_steps;
         other.m_handle = nullptr;
+        other.m_steps = nullptr;
     }
     return *this;
 }

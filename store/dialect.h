@@ -37,18 +37,23 @@ class DbError;
 class CancelWatch {
 public:
     CancelWatch() = default;
-    CancelWatch(CancelWatch&& other) noexcept : m_handle(other.m_handle) {
+    CancelWatch(CancelWatch&& other) noexcept : m_handle(other.m_handle), m_steps(other.m_steps) {
         other.m_handle = nullptr;
+        other.m_steps = nullptr;
     }
     CancelWatch& operator=(CancelWatch&& other) noexcept;
     CancelWatch(const CancelWatch&) = delete;
     CancelWatch& operator=(const CancelWatch&) = delete;
     ~CancelWatch();
 
+    // Whether the engine watches the connection's statements (false: nothing stops them).
+    bool active() const { return m_handle != nullptr; }
+
 private:
     friend class Dialect;
     void release();
     void* m_handle = nullptr; // the engine's connection handle while watched
+    int* m_steps = nullptr;   // watchSteps: what is left of the budget, owned
 };
 
 class Dialect {
@@ -136,6 +141,10 @@ public:
     // while it sorts, before the first row) and fails the statement as interrupted.
     // PostgreSQL: no watch; the caller stops at the next row it reads.
     CancelWatch watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const;
+    // While the returned watch lives, a statement of `db` fails as interrupted once the
+    // engine has worked `thousands` thousand steps on the connection's statements (SQLite,
+    // where that is a few milliseconds per hundred). PostgreSQL: no watch (inactive).
+    CancelWatch watchSteps(const QSqlDatabase& db, int thousands) const;
 
 private:
     explicit Dialect(Engine engine) : m_engine(engine) {}

@@ -1,7 +1,9 @@
 #include "frame/core/reportmodel.h"
 
+#include "store/dialect.h"
 #include "store/sql.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -165,10 +167,74 @@ void ReportModel::run(const ReportStatement& statement) {
     endResetModel();
     Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
     Q_EMIT footerChanged();
+    // A run still going is left to start(), which drops its result.
+    if (!m_query->isRunning() && runQuickly()) {
+        Q_EMIT runStarted();
+        Q_EMIT footerChanged();
+        Q_EMIT runFinished();
+        return;
+    }
     m_pending = Pending::Query;
     m_query->start(database(), mainStatement(statement),
                    isKeyed() ? totalsStatement(statement) : BoundStatement());
     Q_EMIT runStarted();
+}
+
+bool ReportModel::runQuickly() {
+    if (m_quickSteps <= 0)
+        return false;
+    BackgroundResult result;
+    QVariantList keys;
+    QVector<QVector<QVariant>> rows;
+    try {
+        const QSqlDatabase db = database();
+        const store::CancelWatch watch = store::Dialect::of(db).watchSteps(db, m_quickSteps);
+        if (!watch.active())
+            return false;
+        QString sql = m_statement.text();
+        if (isKeyed()) {
+            const QString order = m_statement.order.isEmpty()
+                                      ? m_descriptor.key
+                                      : m_statement.order + QStringLiteral(", ") + m_descriptor.key;
+            sql = rowsStatement() + QStringLiteral(" ORDER BY ") + order;
+        }
+        QSqlQuery query = store::prepare(db, sql);
+        query.setForwardOnly(true);
+        for (const QVariant& value : m_statement.values)
+            query.addBindValue(value);
+        store::execPrepared(query);
+        const QSqlRecord record = query.record();
+        if (isKeyed()) {
+            while (query.next()) {
+                keys << query.value(0);
+                rows << rowOf(query, record);
+            }
+        } else {
+            for (int c = 0; c < record.count(); ++c)
+                result.columns << record.fieldName(c);
+            while (query.next()) {
+                QVector<QVariant> row(record.count());
+                for (int c = 0; c < record.count(); ++c)
+                    row[c] = query.value(c);
+                result.rows << row;
+            }
+        }
+        if (query.lastError().isValid())
+            return false; // interrupted: the budget is spent
+    } catch (const store::DbError&) {
+        return false;
+    }
+    if (isKeyed()) {
+        beginResetModel();
+        m_keys = keys;
+        m_rows = rows;
+        m_fetchBroken = false;
+        endResetModel();
+    } else {
+        takeRows(result);
+    }
+    computeTotals();
+    return true;
 }
 
 void ReportModel::rerun() {

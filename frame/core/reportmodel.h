@@ -4,7 +4,12 @@
 //
 // run() hands the statement to a background query (frame/core/backgroundquery.h) and
 // empties the grid; runFinished() tells when the rows are there, runFailed() and
-// runCancelled() when they are not.
+// runCancelled() when they are not. A small result is read at once instead: run() first
+// reads every row on the window's own connection under a small budget of engine steps
+// (a few milliseconds), and only a statement that outruns it goes to the background, where
+// reading it costs what the background costs anyway; a small result so skips the hand-off
+// to the background thread and back, which would cost more than the read itself. Such a run
+// has ended (runStarted() and runFinished() both sent) when run() returns.
 //
 // - A report with a key (the lists) is read by key: the background query collects the keys
 //   of every row in order ("select key from (statement) q order by ..., key"), and the grid
@@ -50,6 +55,9 @@ public:
 
     // Rows fetched at a time as the grid scrolls (200).
     void setPageRows(int rows) { m_pageRows = rows; }
+    // The budget of a run's first, immediate read, in thousands of engine steps; 0 sends
+    // every run to the background.
+    void setQuickSteps(int thousands) { m_quickSteps = thousands; }
 
     // Runs `statement` in the background, in its own order. The grid is empty until it ends.
     void run(const ReportStatement& statement);
@@ -113,6 +121,10 @@ private:
     BoundStatement keyStatement(const ReportStatement& statement, int column,
                                 Qt::SortOrder order) const;
     BoundStatement totalsStatement(const ReportStatement& statement) const;
+    // Reads every row of the current statement at once, within the quick budget. False when
+    // the read outran it, the engine cannot bound it, or it failed (the background run then
+    // tells the failure).
+    bool runQuickly();
     void finished(const BackgroundResult& result);
     void takeRows(const BackgroundResult& result);
     void takeKeys(const BackgroundResult& result);
@@ -140,6 +152,7 @@ private:
     QVector<QVariant> m_totals;        // by descriptor column
     bool m_fetchBroken = false;        // a page failed: the grid stops asking
     int m_pageRows = 200;
+    int m_quickSteps = 500;
     bool m_computed = false; // some column is computed from its row
 };
 

@@ -76,6 +76,8 @@ private slots:
     void emptyValuesSortFirst_data();
     void emptyValuesSortFirst();
     void computedColumn();
+    void quickOrBackground_data();
+    void quickOrBackground();
     void failingStatement();
     void cancelledWhileTheEngineSorts();
     void cellTexts_data();
@@ -139,8 +141,10 @@ void ReportModelTest::emptyValuesSortFirst() {
     QFETCH(bool, byEngine);
     ReportModel model(items(key));
     model.setConnectionName(m_set->ctx().connectionName());
-    // Pages of two rows: the keyed model has rows left to fetch and sorts through the engine.
+    // Pages of two rows, every run in the background: the keyed model has rows left to fetch
+    // and sorts through the engine.
     model.setPageRows(2);
+    model.setQuickSteps(0);
     model.run(itemsStatement());
     QVERIFY(wait(model));
     auto sortBy = [&](int c, Qt::SortOrder order) {
@@ -182,6 +186,58 @@ void ReportModelTest::computedColumn() {
     QCOMPARE(model.footerTexts().at(4), QStringLiteral("57.38"));
     model.clickTitle(4);
     QCOMPARE(column(model, 0), (QStringList{"k3", "k1", "k5", "k2", "k4"}));
+}
+
+// A small result is read at once, whole, on the window's connection; with no budget for that
+// (or a statement that outruns it) the same rows come from the background, the keyed ones a
+// page at a time. Both give the same rows, order and footer.
+void ReportModelTest::quickOrBackground_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("atOnce");
+    QTest::addColumn<int>("shown"); // rows held after the run, pages of two
+    QTest::newRow("keyed, at once") << QStringLiteral("k") << 500 << true << 5;
+    QTest::newRow("keyed, background") << QStringLiteral("k") << 0 << false << 2;
+    QTest::newRow("keyed, budget outrun") << QStringLiteral("k") << 1 << false << 2;
+    QTest::newRow("whole, at once") << QString() << 500 << true << 5;
+    QTest::newRow("whole, background") << QString() << 0 << false << 5;
+}
+
+void ReportModelTest::quickOrBackground() {
+    QFETCH(QString, key);
+    QFETCH(int, steps);
+    QFETCH(bool, atOnce);
+    QFETCH(int, shown);
+    // Enough rows that one thousand engine steps cannot read them all.
+    store::exec(m_set->db(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i "
+                                            "+ 1 FROM n WHERE i < 3000) INSERT INTO items "
+                                            "SELECT 'z' || i, 'n', 1, 1 FROM n"));
+    ReportModel model(items(key));
+    model.setConnectionName(m_set->ctx().connectionName());
+    model.setPageRows(2);
+    model.setQuickSteps(steps);
+    QSignalSpy started(&model, &ReportModel::runStarted);
+    QSignalSpy finished(&model, &ReportModel::runFinished);
+    ReportStatement statement = itemsStatement();
+    statement.body += QStringLiteral(" where k like 'k%'");
+    model.run(statement);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(!model.isRunning(), atOnce);
+    QCOMPARE(finished.count(), atOnce ? 1 : 0);
+    if (steps == 1) {
+        // The budget is outrun only by a statement that reads many rows.
+        model.run(itemsStatement());
+        QVERIFY(model.isRunning());
+        QVERIFY(wait(model));
+        QCOMPARE(model.resultRows(), 3000);
+        model.run(statement);
+    }
+    QVERIFY(wait(model));
+    QCOMPARE(model.resultRows(), 5);
+    QCOMPARE(model.rowCount(), shown);
+    model.fetchAll();
+    QCOMPARE(column(model, 0), (QStringList{"k1", "k2", "k3", "k4", "k5"}));
+    QCOMPARE(model.footerTexts(), (QStringList{"合计:", "", "17.75", "3.1000"}));
 }
 
 void ReportModelTest::failingStatement() {

@@ -294,6 +294,9 @@ void ListsTest::partlyFetchedListSortedByTheEngine() {
     const ReportDescriptor& d = listOf(liststest::kinds().first());
     ReportModel model(d);
     model.setConnectionName(m_fixture->ctx().connectionName());
+    // Every run in the background (a small list is otherwise read whole at once), so the
+    // rows come a page at a time.
+    model.setQuickSteps(0);
     QVERIFY(liststest::runAndWait(model, liststest::statementOf(d, nullptr, m_fixture->db())));
     QCOMPARE(model.resultRows(), 453);
     QVERIFY(model.rowCount() < model.resultRows());
@@ -334,6 +337,9 @@ void ListsTest::rowsFetchedByPage() {
     const ReportDescriptor& d = listOf(liststest::kinds().first());
     ReportModel model(d);
     model.setConnectionName(m_fixture->ctx().connectionName());
+    // Every run in the background (a small list is otherwise read whole at once), so the
+    // rows come a page at a time.
+    model.setQuickSteps(0);
     QVERIFY(liststest::runAndWait(model, liststest::statementOf(d, nullptr, m_fixture->db())));
     const int first = model.rowCount();
     QCOMPARE(model.resultRows(), 1603);
