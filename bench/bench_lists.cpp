@@ -7,8 +7,10 @@
 //   raw first - the statement as the builder assembles it (base query, condition line,
 //               " order by rq"), run raw with its bound values, up to its first row;
 //   raw all   - the same, every column of every row read;
-//   shown     - what the list does before its first rows are shown: the keys in order (the
-//               background query, on a connection of its own) and the first page by key;
+//   shown     - what the list does before its first rows are shown: a small result read
+//               whole at once, or (once that read outruns its budget of engine steps) the
+//               keys in order by the background query, on a connection of its own, and the
+//               first page by key;
 //   all       - shown, then every other page fetched (what printing and export read);
 //   sort      - a click on the 金额 title of the full list: the keys again in the engine's
 //               order (in the background) and the first page.
