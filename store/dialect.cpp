@@ -153,30 +153,24 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 
 } // namespace
 
-CancelWatch Dialect::watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const {
+CancelWatch Dialect::watchWith(const QSqlDatabase& db, int (*handler)(void*), void* argument,
+                               std::unique_ptr<int> steps) const {
     CancelWatch watch;
-    if (m_engine != Engine::SQLite)
-        return watch;
-    sqlite3* handle = sqliteHandle(db);
+    sqlite3* handle = m_engine == Engine::SQLite ? sqliteHandle(db) : nullptr;
     if (!handle)
         return watch;
-    sqlite3_progress_handler(handle, 1000, interruptWhenCancelled,
-                             const_cast<std::atomic<bool>*>(&cancel));
+    sqlite3_progress_handler(handle, 1000, handler, steps ? steps.get() : argument);
     watch.m_handle = handle;
+    watch.m_steps = steps.release();
     return watch;
 }
 
+CancelWatch Dialect::watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const {
+    return watchWith(db, interruptWhenCancelled, const_cast<std::atomic<bool>*>(&cancel), {});
+}
+
 CancelWatch Dialect::watchSteps(const QSqlDatabase& db, int thousands) const {
-    CancelWatch watch;
-    if (m_engine != Engine::SQLite)
-        return watch;
-    sqlite3* handle = sqliteHandle(db);
-    if (!handle)
-        return watch;
-    watch.m_steps = new int(thousands);
-    sqlite3_progress_handler(handle, 1000, interruptWhenSpent, watch.m_steps);
-    watch.m_handle = handle;
-    return watch;
+    return watchWith(db, interruptWhenSpent, nullptr, std::make_unique<int>(thousands));
 }
 
 void CancelWatch::release() {

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 
 namespace store {
 
@@ -147,6 +148,10 @@ public:
     CancelWatch watchSteps(const QSqlDatabase& db, int thousands) const;
 
 private:
+    // Installs `handler` (called every thousand engine steps, with `argument`, or with the
+    // budget `steps` when given, which the watch then owns) for the life of the watch.
+    CancelWatch watchWith(const QSqlDatabase& db, int (*handler)(void*), void* argument,
+                          std::unique_ptr<int> steps) const;
     explicit Dialect(Engine engine) : m_engine(engine) {}
     Engine m_engine;
 };
