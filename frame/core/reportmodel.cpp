@@ -168,6 +168,7 @@ void ReportModel::run(const ReportStatement& statement) {
     m_pending = Pending::Query;
     m_query->start(database(), mainStatement(statement),
                    isKeyed() ? totalsStatement(statement) : BoundStatement());
+    Q_EMIT statementRun();
     Q_EMIT runStarted();
 }
 
