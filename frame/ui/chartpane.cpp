@@ -28,16 +28,18 @@ QFont chartFont(double pointSize, bool bold = false) {
 }
 
 // Printed charts are laid out at this many pixels across, then scaled to the page.
-constexpr double kPrintPixelsWide = 1000;
+constexpr double kPrintPixelsWide = 720;
 constexpr double kTitleHeightMm = 10;
 constexpr double kTitlePoints = 12;
 
 // A new chart of `data`, as `spec` asks. The caller owns it.
-QChart* makeChart(const ChartSpec& spec, const ChartData& data) {
+// `queried`: the figures come from a query (an empty result says so in the title).
+QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = true) {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitleFont(chartFont(11, true));
-    chart->setTitle(data.isEmpty() ? spec.title + QStringLiteral("（无数据）") : spec.title);
+    chart->setTitle(data.isEmpty() && queried ? spec.title + QStringLiteral("（无数据）")
+                                              : spec.title);
     chart->legend()->setFont(chartFont(9));
     chart->legend()->setVisible(spec.values.size() > 1);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -47,8 +49,9 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data) {
     auto* categories = new QBarCategoryAxis;
     categories->append(data.categories);
     categories->setLabelsFont(chartFont(8));
+    // Many categories stand upright, so a month (yyyy-mm) is read whole.
     if (data.categories.size() > 6)
-        categories->setLabelsAngle(-45);
+        categories->setLabelsAngle(-90);
     auto* values = new QValueAxis;
     values->setLabelsFont(chartFont(8));
     values->setLabelFormat(QStringLiteral("%.0f"));
@@ -115,7 +118,7 @@ void paintChart(const ChartSpec& spec, const ChartData& data, QPainter& painter,
 
 ChartPane::ChartPane(const ChartSpec& spec, QWidget* parent) : QWidget(parent), m_spec(spec) {
     setObjectName(QStringLiteral("chartPane"));
-    m_view = new QChartView(makeChart(m_spec, m_data), this);
+    m_view = new QChartView(makeChart(m_spec, m_data, false), this);
     m_view->setObjectName(QStringLiteral("chartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumWidth(240);

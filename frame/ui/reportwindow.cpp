@@ -368,10 +368,12 @@ BandReport ReportWindow::printedPages() const {
     printer.setCondition(conditionLabel->text());
     BandReport report = printer.report();
     if (chartPane) {
-        // The chart fills a page of its own after the rows, above the page footer.
+        // The chart takes a page of its own after the rows: the page's width, at most
+        // three quarters of it high, so its text keeps a readable size.
         const QSizeF area = report.pageLayout().paintRect(QPageLayout::Millimeter).size();
-        report.appendix = chartPane->printBand(m_descriptor.printTitle, area.width(),
-                                               area.height() - report.pageFooter.height - 4);
+        const double height =
+            std::min(area.height() - report.pageFooter.height - 4, area.width() * 0.75 + 10);
+        report.appendix = chartPane->printBand(m_descriptor.printTitle, area.width(), height);
     }
     return report;
 }
