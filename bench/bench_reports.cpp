@@ -12,7 +12,8 @@
 //   chart  - for a report with a chart, the chart's statement through the chart query as
 //            the window runs it, and raw (chart raw);
 // and prints the ratios shown / raw and chart / chart raw (the goal is at most 1.3).
-// Usage: bench_reports [documents [lines]] | bench_reports --account-set PATH
+// Usage: bench_reports [documents [lines]] | bench_reports --account-set PATH [report...]
+// (report: a window class, to measure only those reports)
 //
 // The reports measured are listed in measuredReports(): one line per report descriptor.
 
@@ -62,10 +63,7 @@ std::vector<Measured> measuredReports() {
 }
 
 double medianOf(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i)
-        times.push_back(bench::millis(work));
-    return bench::median(times);
+    return bench::medianOf(kRounds, work);
 }
 
 // Runs `start` and waits for one of the signals `done`/`failed` of `sender`; throws on failure.
@@ -87,19 +85,7 @@ void waitFor(Sender* sender, Done done, Failed failed, const std::function<void(
 
 // Every column of every row of the statement; returns the rows read.
 int runRaw(const QSqlDatabase& db, const frame::BoundStatement& statement) {
-    QSqlQuery query = store::prepare(db, statement.sql);
-    query.setForwardOnly(true);
-    for (const QVariant& v : statement.values)
-        query.addBindValue(v);
-    store::execPrepared(query);
-    const int columns = query.record().count();
-    int rows = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c)
-            query.value(c);
-        ++rows;
-    }
-    return rows;
+    return bench::readRaw(db, statement.sql, statement.values);
 }
 
 frame::ReportStatement statementFor(const QSqlDatabase& db, const Measured& m,
@@ -118,7 +104,8 @@ frame::ReportStatement statementFor(const QSqlDatabase& db, const Measured& m,
     return built.value.statement;
 }
 
-int benchmark(const QString& path) {
+// Measures the reports named in `only` (window classes), every report when empty.
+int benchmark(const QString& path, const QStringList& only) {
     store::LoginContext ctx;
     QString error;
     if (!ctx.open(path, &error)) {
@@ -137,6 +124,8 @@ int benchmark(const QString& path) {
 
     for (const Measured& m : measuredReports()) {
         const frame::ReportDescriptor& d = *m.report;
+        if (!only.isEmpty() && !only.contains(d.windowClass))
+            continue;
         QString value = m.value;
         value.replace(QStringLiteral("{month}"), month);
         for (const QString& condition : {QString(), value}) {
@@ -183,24 +172,5 @@ int benchmark(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    try {
-        if (args.size() > 2 && args[1] == QLatin1String("--account-set"))
-            return benchmark(args[2]);
-        const demogen::Options options = bench::largeSetOptions(args);
-        const QString problem = demogen::checkOptions(options);
-        if (options.documents <= 0 || !problem.isEmpty()) {
-            std::fprintf(stderr, "bench_reports: %s\n", qPrintable(problem));
-            return 2;
-        }
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.Kvz"));
-        const demogen::Summary summary = demogen::generate(store::templatePath(), path, options);
-        std::printf("generated %d documents with %lld lines in %.1f s\n", summary.documents,
-                    static_cast<long long>(summary.lines), summary.milliseconds / 1000.0);
-        return benchmark(path);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_reports: %s\n", e.what());
-        return 1;
-    }
+    return bench::largeSetMain("bench_reports", app.arguments(), benchmark);
 }

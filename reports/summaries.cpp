@@ -1,5 +1,7 @@
 #include "reports/summaries.h"
 
+#include "reports/descriptorparts.h"
+
 namespace reports {
 
 namespace {
@@ -83,13 +85,7 @@ const char* const kBySalesmanTail = "group by  ywyid,ywym ";
 
 ReportColumn column(const char* field, const char* title, CellKind kind, int width,
                     FooterKind footer = FooterKind::None) {
-    ReportColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.kind = kind;
-    c.width = width;
-    c.footer = footer;
-    return c;
+    return reportColumn(field, title, kind, width, footer);
 }
 
 // The first column carries the footer's caption.
@@ -123,16 +119,6 @@ QVector<ReportColumn> productColumns() {
 }
 QVector<ReportColumn> orderColumns() {
     return {code(), name(), unit(), quantity(), price(), amount()};
-}
-
-QVector<ConditionColumn> conditionColumns(std::initializer_list<const char*> texts,
-                                          std::initializer_list<const char*> numbers) {
-    QVector<ConditionColumn> columns{{QStringLiteral("rq"), ValueKind::Date}};
-    for (const char* n : texts)
-        columns.append({QString::fromLatin1(n), ValueKind::Text});
-    for (const char* n : numbers)
-        columns.append({QString::fromLatin1(n), ValueKind::Number});
-    return columns;
 }
 
 QVector<ConditionColumn> lineColumns(std::initializer_list<const char*> partner) {
@@ -281,10 +267,7 @@ const QVector<frame::ReportDescriptor>& reportDescriptors() {
 }
 
 const frame::ReportDescriptor* findReport(const QString& windowClass) {
-    for (const frame::ReportDescriptor& d : reportDescriptors())
-        if (d.windowClass == windowClass)
-            return &d;
-    return nullptr;
+    return findDescriptor(reportDescriptors(), windowClass);
 }
 
 } // namespace reports

@@ -74,6 +74,12 @@ private slots:
     void reconciliation();
 
 private:
+    // Runs `statement` in `model` on the fixture's account set, as the window runs it.
+    bool run(frame::ReportModel& model, const frame::ReportStatement& statement) {
+        model.setConnectionName(m_fixture->ctx().connectionName());
+        return liststest::runAndWait(model, statement);
+    }
+
     std::unique_ptr<summarytest::SummaryFixture> m_fixture;
 };
 
@@ -129,8 +135,7 @@ void SummariesTest::summaryRows() {
     const frame::ReportDescriptor* d = reports::findReport(windowClass);
     QVERIFY(d);
     frame::ReportModel model(*d);
-    model.setConnectionName(m_fixture->ctx().connectionName());
-    QVERIFY(liststest::runAndWait(model, statementWith(*d, m_fixture->db(), conditions)));
+    QVERIFY(run(model, statementWith(*d, m_fixture->db(), conditions)));
     QCOMPARE(rowsOf(model, {"spid", "mysl", "dj", "myje"}), rows);
     QCOMPARE(model.footerTexts(), footer);
 }
@@ -156,8 +161,7 @@ void SummariesTest::zeroQuantityGroup() {
     b.document(doc);
     const frame::ReportDescriptor* d = reports::findReport(reports::kPurchaseInboundSummary);
     frame::ReportModel model(*d);
-    model.setConnectionName(m_fixture->ctx().connectionName());
-    QVERIFY(liststest::runAndWait(model, statementWith(*d, m_fixture->db(), {})));
+    QVERIFY(run(model, statementWith(*d, m_fixture->db(), {})));
     // P03 has no price; the other rows and the footer are as they were.
     QCOMPARE(rowsOf(model, {"spid", "mysl", "dj", "myje"}),
              (QStringList{"P01|7.00|1.5714|11.00", "P02|5.00|3.0000|15.00", "P03|0.00||0.00"}));
@@ -176,8 +180,7 @@ void SummariesTest::loginDateRow() {
     QCOMPARE(rows.index(1, ConditionModel::Comparison).data().toString(), QStringLiteral("等于"));
     QCOMPARE(rows.index(1, ConditionModel::Value).data().toString(), QStringLiteral("2026-01-15"));
     frame::ReportModel model(*d);
-    model.setConnectionName(m_fixture->ctx().connectionName());
-    QVERIFY(liststest::runAndWait(model, liststest::statementOf(*d, &rows)));
+    QVERIFY(run(model, liststest::statementOf(*d, &rows)));
     QCOMPARE(rowsOf(model, {"spid", "mysl", "dj", "myje"}),
              QStringList{QStringLiteral("P01|3.00|3.0000|9.00")});
     // The other summaries of the family leave the row as stored.
@@ -241,8 +244,7 @@ void SummariesTest::reconciliation() {
     for (const Condition& c : conditions)
         QVERIFY(!statement.body.contains(c.value));
     frame::ReportModel model(*d);
-    model.setConnectionName(m_fixture->ctx().connectionName());
-    QVERIFY(liststest::runAndWait(model, statement));
+    QVERIFY(run(model, statement));
     QStringList shown = rowsOf(model, {"rq", "id", "dtype", "cgje", "yfje"});
     // Rows come in date order; rows of one day in the engine's order.
     QStringList dates;
