@@ -252,7 +252,11 @@ void ChartPaneTest::chartPrintsOnAPageOfItsOwn() {
     frame::ReportWindow window(d, m_set->ctx());
     window.show();
     window.runStatement(statementOf(d), QStringLiteral("查询条件: "));
+    // Printing waits for the chart's figures as for the rows.
+    QVERIFY(!window.printButton->isEnabled());
+    QVERIFY(!window.previewButton->isEnabled());
     QTRY_COMPARE(window.chartPane->data().categories.size(), 3);
+    QTRY_VERIFY(window.printButton->isEnabled() && window.previewButton->isEnabled());
 
     const frame::BandReport pages = window.printedPages();
     QVERIFY(pages.appendix.height > 0);
