@@ -1,7 +1,7 @@
 #pragma once
-// Registers the list windows with the window registry (shell/navigator.h), so that the
-// desktop's 单据查询 pop-up menus open them. Called once by the program's main before the
-// first login.
+// Registers the list and report windows with the window registry (shell/navigator.h), so
+// that the desktop's 单据查询 pop-up menus and report entries open them. Called once by the
+// program's main before the first login.
 
 namespace reports {
 
