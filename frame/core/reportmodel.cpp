@@ -169,6 +169,7 @@ void ReportModel::run(const ReportStatement& statement) {
     Q_EMIT footerChanged();
     // A run still going is left to start(), which drops its result.
     if (!m_query->isRunning() && runQuickly()) {
+        Q_EMIT statementRun();
         Q_EMIT runStarted();
         Q_EMIT footerChanged();
         Q_EMIT runFinished();
