@@ -1,0 +1,191 @@
+// Cost of the stock report, the stock alarm and the purchase-sale-transfer-stock table on a
+// large account set against the same SQL run raw.
+//
+// A large account set is generated (by default 200,000 documents with 2,000,000 lines), or
+// an existing one is read (--account-set PATH). For each report, without a condition and
+// with a one-row condition (the stock report: 仓库 等于 the first warehouse; the table: that
+// warehouse over the periods up to the current one; the alarm: its two kinds), the
+// benchmark times (median of several rounds):
+//   raw   - the statement as the window assembles it, run raw with its bound values, every
+//           column of every row read;
+//   shown - what the window does before its rows are shown: the report model runs the
+//           statement in the background, on a connection of its own, and takes the rows
+//           (with the computed footer).
+// It prints both and the ratio shown / raw (the goal is at most 1.3).
+// Usage: bench_stockreports [documents [lines]] | bench_stockreports --account-set PATH
+
+#include "bench/benchsupport.h"
+#include "frame/core/reportmodel.h"
+#include "reports/conditionbuilder.h"
+#include "reports/stockreports.h"
+#include "store/logincontext.h"
+#include "store/paths.h"
+#include "store/sql.h"
+#include "tools/demo/demogen.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 15;
+
+double medianOf(const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i)
+        times.push_back(bench::millis(work));
+    return bench::median(times);
+}
+
+// Waits for the model's background run to end; throws when it failed.
+void waitFor(frame::ReportModel& model) {
+    if (!model.isRunning())
+        return;
+    QEventLoop loop;
+    QString failure;
+    QObject::connect(&model, &frame::ReportModel::runFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&model, &frame::ReportModel::runFailed, &loop, [&](const QString& text) {
+        failure = text;
+        loop.quit();
+    });
+    loop.exec();
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+}
+
+// The raw statement, every column of every row read. Returns the rows read.
+int runRaw(const QSqlDatabase& db, const frame::ReportStatement& statement) {
+    QSqlQuery query = store::prepare(db, statement.text());
+    query.setForwardOnly(true);
+    for (const QVariant& v : statement.values)
+        query.addBindValue(v);
+    store::execPrepared(query);
+    const int columns = query.record().count();
+    int rows = 0;
+    while (query.next()) {
+        for (int c = 0; c < columns; ++c)
+            query.value(c);
+        ++rows;
+    }
+    return rows;
+}
+
+// The stock report's statement, with 仓库 等于 `warehouse` when given.
+frame::ReportStatement stockStatement(const QSqlDatabase& db, const QString& warehouse) {
+    const frame::ReportDescriptor& d = reports::stockReport();
+    reports::ConditionModel rows;
+    rows.load(db, d.family);
+    if (!warehouse.isEmpty()) {
+        rows.setData(rows.index(0, reports::ConditionModel::Field), QStringLiteral("仓库"));
+        rows.setData(rows.index(0, reports::ConditionModel::Comparison), QStringLiteral("等于"));
+        rows.setData(rows.index(0, reports::ConditionModel::Value), warehouse);
+    }
+    const auto built = rows.build(reports::BuilderStyle::Report, reports::BuilderParts::of(d));
+    if (!built.ok())
+        throw std::runtime_error(built.result.prompt.detail.toStdString());
+    return built.value.statement;
+}
+
+void printPlan(const QSqlDatabase& db, const QString& what, const frame::ReportStatement& s) {
+    QSqlQuery plan = store::exec(db, QStringLiteral("EXPLAIN QUERY PLAN ") + s.text(), s.values);
+    std::printf("  plan of %s:\n", qPrintable(what));
+    while (plan.next())
+        std::printf("    %s\n", qPrintable(plan.value(3).toString()));
+}
+
+int benchmark(const QString& path) {
+    store::LoginContext ctx;
+    QString error;
+    if (!ctx.open(path, &error)) {
+        std::fprintf(stderr, "bench_stockreports: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QSqlDatabase db = ctx.db();
+    const QString warehouse =
+        store::scalar(db, QStringLiteral("SELECT min(ckid) FROM changku")).toString();
+    int period =
+        store::scalar(db, QStringLiteral("SELECT min(qj) FROM kjqj WHERE jz IS NULL OR jz<>1"))
+            .toInt();
+    if (period <= 0)
+        period = 12;
+    const qint64 ledgerRows =
+        store::scalar(db, QStringLiteral("SELECT count(*) FROM jxc")).toLongLong();
+    const qint64 stockRows =
+        store::scalar(db, QStringLiteral("SELECT count(*) FROM kucun")).toLongLong();
+    std::printf("%s, %.1f MB; %lld stock rows, %lld ledger rows; warehouse %s, periods 1 to %d; "
+                "median of %d rounds, ms\n",
+                qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1048576.0,
+                static_cast<long long>(stockRows), static_cast<long long>(ledgerRows),
+                qPrintable(warehouse), period, kRounds);
+    std::printf("%-10s %-14s %6s %9s %9s %8s\n", "report", "condition", "rows", "raw", "shown",
+                "shown/r");
+
+    struct Case {
+        const frame::ReportDescriptor* report;
+        QString condition;
+        frame::ReportStatement statement;
+    };
+    const std::vector<Case> cases = {
+        {&reports::stockReport(), QStringLiteral("none"), stockStatement(db, QString())},
+        {&reports::stockReport(), QStringLiteral("warehouse"), stockStatement(db, warehouse)},
+        {&reports::stockAlarm(), QStringLiteral("lower"),
+         reports::stockAlarmStatement(reports::AlarmKind::Lower)},
+        {&reports::stockAlarm(), QStringLiteral("upper"),
+         reports::stockAlarmStatement(reports::AlarmKind::Upper)},
+        {&reports::stockFlowTable(), QStringLiteral("all, 1-") + QString::number(period),
+         reports::stockFlowStatement({1, period, QString()})},
+        {&reports::stockFlowTable(), QStringLiteral("warehouse"),
+         reports::stockFlowStatement({1, period, warehouse})},
+    };
+    for (const Case& c : cases) {
+        int rows = 0;
+        const double raw = medianOf([&] { rows = runRaw(db, c.statement); });
+        frame::ReportModel model(*c.report);
+        model.setConnectionName(ctx.connectionName());
+        const double shown = medianOf([&] {
+            model.run(c.statement);
+            waitFor(model);
+        });
+        if (model.resultRows() != rows)
+            throw std::runtime_error("the report and the raw statement disagree on the rows");
+        std::printf("%-10s %-14s %6d %9.2f %9.2f %8.2f\n", qPrintable(c.report->windowClass),
+                    qPrintable(c.condition), rows, raw, shown, shown / raw);
+    }
+    printPlan(db, QStringLiteral("the stock report on one warehouse"), cases[1].statement);
+    printPlan(db, QStringLiteral("the table on one warehouse"), cases[5].statement);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() > 2 && args[1] == QLatin1String("--account-set"))
+            return benchmark(args[2]);
+        const demogen::Options options = bench::largeSetOptions(args);
+        const QString problem = demogen::checkOptions(options);
+        if (options.documents <= 0 || !problem.isEmpty()) {
+            std::fprintf(stderr, "bench_stockreports: %s\n", qPrintable(problem));
+            return 2;
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bench.Kvz"));
+        const demogen::Summary summary = demogen::generate(store::templatePath(), path, options);
+        std::printf("generated %d documents with %lld lines in %.1f s\n", summary.documents,
+                    static_cast<long long>(summary.lines), summary.milliseconds / 1000.0);
+        return benchmark(path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_stockreports: %s\n", e.what());
+        return 1;
+    }
+}
