@@ -43,10 +43,7 @@ namespace {
 constexpr int kRounds = 5;
 
 double medianOf(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i)
-        times.push_back(bench::millis(work));
-    return bench::median(times);
+    return bench::medianOf(kRounds, work);
 }
 
 // Waits for the model's background run to end; throws when it failed.
@@ -67,21 +64,7 @@ void waitFor(frame::ReportModel& model) {
 
 // The raw statement: every column of the first row, or of every row. Returns the rows read.
 int runRaw(const QSqlDatabase& db, const frame::ReportStatement& statement, bool all) {
-    QSqlQuery query = store::prepare(db, statement.text());
-    query.setForwardOnly(true);
-    for (const QVariant& v : statement.values)
-        query.addBindValue(v);
-    store::execPrepared(query);
-    const int columns = query.record().count();
-    int rows = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c)
-            query.value(c);
-        ++rows;
-        if (!all)
-            break;
-    }
-    return rows;
+    return bench::readRaw(db, statement.text(), statement.values, all);
 }
 
 frame::ReportStatement statementFor(const QSqlDatabase& db, const frame::ReportDescriptor& list,
@@ -173,24 +156,7 @@ int benchmark(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    try {
-        if (args.size() > 2 && args[1] == QLatin1String("--account-set"))
-            return benchmark(args[2]);
-        const demogen::Options options = bench::largeSetOptions(args);
-        const QString problem = demogen::checkOptions(options);
-        if (options.documents <= 0 || !problem.isEmpty()) {
-            std::fprintf(stderr, "bench_lists: %s\n", qPrintable(problem));
-            return 2;
-        }
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.Kvz"));
-        const demogen::Summary summary = demogen::generate(store::templatePath(), path, options);
-        std::printf("generated %d documents with %lld lines in %.1f s\n", summary.documents,
-                    static_cast<long long>(summary.lines), summary.milliseconds / 1000.0);
-        return benchmark(path);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_lists: %s\n", e.what());
-        return 1;
-    }
+    return bench::largeSetMain(
+        "bench_lists", app.arguments(),
+        [](const QString& path, const QStringList&) { return benchmark(path); });
 }

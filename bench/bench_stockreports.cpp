@@ -10,25 +10,26 @@
 //           column of every row read;
 //   shown - what the window does before its rows are shown: the report model runs the
 //           statement in the background, on a connection of its own, and takes the rows
-//           (with the computed footer).
-// It prints both and the ratio shown / raw (the goal is at most 1.3).
+//           (with the computed footer);
+//   chart - for the stock report and the table, the chart's statement through the chart
+//           query as the window runs it, and raw (chart raw).
+// It prints the times and the ratios shown / raw and chart / chart raw (the goal is at most
+// 1.3).
 // Usage: bench_stockreports [documents [lines]] | bench_stockreports --account-set PATH
 
 #include "bench/benchsupport.h"
+#include "frame/core/reportchart.h"
 #include "frame/core/reportmodel.h"
 #include "reports/conditionbuilder.h"
 #include "reports/stockreports.h"
+#include "store/dialect.h"
 #include "store/logincontext.h"
-#include "store/paths.h"
 #include "store/sql.h"
-#include "tools/demo/demogen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -39,43 +40,24 @@ namespace {
 constexpr int kRounds = 15;
 
 double medianOf(const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i)
-        times.push_back(bench::millis(work));
-    return bench::median(times);
+    return bench::medianOf(kRounds, work);
 }
 
-// Waits for the model's background run to end; throws when it failed.
-void waitFor(frame::ReportModel& model) {
-    if (!model.isRunning())
-        return;
+// Runs `start` and waits for `done` or `failed` of `sender`; throws when it failed.
+template <typename Sender, typename Done, typename Failed>
+void runAndWait(Sender* sender, Done done, Failed failed, const std::function<void()>& start) {
     QEventLoop loop;
     QString failure;
-    QObject::connect(&model, &frame::ReportModel::runFinished, &loop, &QEventLoop::quit);
-    QObject::connect(&model, &frame::ReportModel::runFailed, &loop, [&](const QString& text) {
+    QObject::connect(sender, done, &loop, &QEventLoop::quit);
+    QObject::connect(sender, failed, &loop, [&](const QString& text) {
         failure = text;
         loop.quit();
     });
-    loop.exec();
+    start();
+    if (sender->isRunning())
+        loop.exec();
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
-}
-
-// The raw statement, every column of every row read. Returns the rows read.
-int runRaw(const QSqlDatabase& db, const frame::ReportStatement& statement) {
-    QSqlQuery query = store::prepare(db, statement.text());
-    query.setForwardOnly(true);
-    for (const QVariant& v : statement.values)
-        query.addBindValue(v);
-    store::execPrepared(query);
-    const int columns = query.record().count();
-    int rows = 0;
-    while (query.next()) {
-        for (int c = 0; c < columns; ++c)
-            query.value(c);
-        ++rows;
-    }
-    return rows;
 }
 
 // The stock report's statement, with 仓库 等于 `warehouse` when given.
@@ -101,7 +83,7 @@ void printPlan(const QSqlDatabase& db, const QString& what, const frame::ReportS
         std::printf("    %s\n", qPrintable(plan.value(3).toString()));
 }
 
-int benchmark(const QString& path) {
+int benchmark(const QString& path, const QStringList&) {
     store::LoginContext ctx;
     QString error;
     if (!ctx.open(path, &error)) {
@@ -125,8 +107,8 @@ int benchmark(const QString& path) {
                 qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1048576.0,
                 static_cast<long long>(stockRows), static_cast<long long>(ledgerRows),
                 qPrintable(warehouse), period, kRounds);
-    std::printf("%-10s %-14s %6s %9s %9s %8s\n", "report", "condition", "rows", "raw", "shown",
-                "shown/r");
+    std::printf("%-10s %-14s %6s %9s %9s %8s %9s %9s %8s\n", "report", "condition", "rows", "raw",
+                "shown", "shown/r", "chart raw", "chart", "chart/r");
 
     struct Case {
         const frame::ReportDescriptor* report;
@@ -147,17 +129,31 @@ int benchmark(const QString& path) {
     };
     for (const Case& c : cases) {
         int rows = 0;
-        const double raw = medianOf([&] { rows = runRaw(db, c.statement); });
+        const double raw =
+            medianOf([&] { rows = bench::readRaw(db, c.statement.text(), c.statement.values); });
         frame::ReportModel model(*c.report);
         model.setConnectionName(ctx.connectionName());
         const double shown = medianOf([&] {
-            model.run(c.statement);
-            waitFor(model);
+            runAndWait(&model, &frame::ReportModel::runFinished, &frame::ReportModel::runFailed,
+                       [&] { model.run(c.statement); });
         });
         if (model.resultRows() != rows)
             throw std::runtime_error("the report and the raw statement disagree on the rows");
-        std::printf("%-10s %-14s %6d %9.2f %9.2f %8.2f\n", qPrintable(c.report->windowClass),
+        std::printf("%-10s %-14s %6d %9.2f %9.2f %8.2f", qPrintable(c.report->windowClass),
                     qPrintable(c.condition), rows, raw, shown, shown / raw);
+        if (!c.report->chart.isEmpty()) {
+            const frame::BoundStatement chart =
+                frame::chartStatement(*c.report, c.statement, store::Dialect::of(db));
+            const double chartRaw = medianOf([&] { bench::readRaw(db, chart.sql, chart.values); });
+            frame::ChartQuery query(*c.report);
+            const double chartShown = medianOf([&] {
+                runAndWait(&query, &frame::ChartQuery::changed, &frame::ChartQuery::failed,
+                           [&] { query.run(db, c.statement); });
+            });
+            std::printf(" %9.2f %9.2f %8.2f", chartRaw, chartShown, chartShown / chartRaw);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
     printPlan(db, QStringLiteral("the stock report on one warehouse"), cases[1].statement);
     printPlan(db, QStringLiteral("the table on one warehouse"), cases[5].statement);
@@ -168,24 +164,5 @@ int benchmark(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    try {
-        if (args.size() > 2 && args[1] == QLatin1String("--account-set"))
-            return benchmark(args[2]);
-        const demogen::Options options = bench::largeSetOptions(args);
-        const QString problem = demogen::checkOptions(options);
-        if (options.documents <= 0 || !problem.isEmpty()) {
-            std::fprintf(stderr, "bench_stockreports: %s\n", qPrintable(problem));
-            return 2;
-        }
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.Kvz"));
-        const demogen::Summary summary = demogen::generate(store::templatePath(), path, options);
-        std::printf("generated %d documents with %lld lines in %.1f s\n", summary.documents,
-                    static_cast<long long>(summary.lines), summary.milliseconds / 1000.0);
-        return benchmark(path);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_stockreports: %s\n", e.what());
-        return 1;
-    }
+    return bench::largeSetMain("bench_stockreports", app.arguments(), benchmark);
 }

@@ -170,6 +170,15 @@ void ConditionModel::setDate(int row, const QDate& date) {
     changed(row);
 }
 
+void ConditionModel::prefillDate(int row, const QDate& date) {
+    if (row < 0 || row >= m_rows.size() || !date.isValid())
+        return;
+    m_rows[row].sqlOp = QStringLiteral(" =");
+    m_rows[row].opend.clear();
+    m_rows[row].value = date.toString(kDateFormat);
+    changed(row);
+}
+
 bool ConditionModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows.size())
         return false;

@@ -114,6 +114,10 @@ public:
     void setPicked(int row, const QString& code, const QString& name);
     // The date picker's choice, written yyyy-mm-dd.
     void setDate(int row, const QDate& date);
+    // A date written into a row before the builder shows (the login date into the sales
+    // summary's date row): the value yyyy-mm-dd, compared with " =" (等于), the row's column
+    // kept.
+    void prefillDate(int row, const QDate& date);
 
     // Checks the filled rows and assembles the statement and the summary (see above). A
     // refusal carries the prompt, with `row` the offending row and `column` Value or Field.

@@ -1,5 +1,7 @@
 #include "reports/lists.h"
 
+#include "reports/descriptorparts.h"
+
 namespace reports {
 
 namespace {
@@ -7,7 +9,6 @@ namespace {
 using frame::CellKind;
 using frame::ConditionColumn;
 using frame::ReportColumn;
-using frame::ValueKind;
 
 // The base queries, as the lists have always sent them: the headers of one kind joined with
 // their warehouse, partner, salesman, maker and status caption (inner joins: a header
@@ -76,12 +77,7 @@ const char* const kReceiptQuery =
     "(a.zdyid=g.userid)  and(a.skyid=e.ywyid) and( a.zt=f.code) )myview ";
 
 ReportColumn column(const char* field, const char* title, CellKind kind, int width) {
-    ReportColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.kind = kind;
-    c.width = width;
-    return c;
+    return reportColumn(field, title, kind, width);
 }
 
 ReportColumn number() {
@@ -113,17 +109,6 @@ ReportColumn quantity() {
 }
 ReportColumn amount() {
     return column("totalje", "金额", CellKind::Number, 110);
-}
-
-// The columns of the derived table myview, which conditions may test.
-QVector<ConditionColumn> conditionColumns(std::initializer_list<const char*> texts,
-                                          std::initializer_list<const char*> numbers) {
-    QVector<ConditionColumn> columns{{QStringLiteral("rq"), ValueKind::Date}};
-    for (const char* name : texts)
-        columns.append({QString::fromLatin1(name), ValueKind::Text});
-    for (const char* name : numbers)
-        columns.append({QString::fromLatin1(name), ValueKind::Number});
-    return columns;
 }
 
 // Stock documents and orders with a partner.
@@ -224,10 +209,7 @@ const QVector<frame::ReportDescriptor>& listDescriptors() {
 }
 
 const frame::ReportDescriptor* findList(const QString& windowClass) {
-    for (const frame::ReportDescriptor& d : listDescriptors())
-        if (d.windowClass == windowClass)
-            return &d;
-    return nullptr;
+    return findDescriptor(listDescriptors(), windowClass);
 }
 
 } // namespace reports

@@ -1,5 +1,7 @@
 #include "reports/stockreports.h"
 
+#include "reports/descriptorparts.h"
+
 namespace reports {
 
 namespace {
@@ -18,6 +20,11 @@ const char* const kStockQuery =
     "c.splm,kcs from kucun a,shangpin b,splei c where((a.spid=b.spid)and (b.splid=c.splid))) "
     "myview";
 const char* const kStockTail = "group by spid,spm,jldw,splm having sum(kcs)<>0";
+// The chart's rows: the same stock rows and conditions, each valued at its product's
+// purchase price (ShangPin.JG, the price purchases are entered at).
+const char* const kStockValueQuery =
+    " select splm,kcs*jg as myje from( select a.ckid,a.spid,b.spm,b.jldw,c.splm,kcs,b.jg from "
+    "kucun a,shangpin b,splei c where((a.spid=b.spid)and (b.splid=c.splid))) myview";
 
 const char* const kLowerAlarmQuery =
     "select spid,spm,jldw,splm,sum(kcs)as mykcs ,dkc as bjkc from(  select a.ckid,a.spid,"
@@ -32,12 +39,7 @@ const char* const kUpperAlarmQuery =
 
 ReportColumn column(const char* field, const char* title, CellKind kind, int width,
                     FooterKind footer = FooterKind::None, bool hidden = false) {
-    ReportColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = QString::fromUtf8(title);
-    c.kind = kind;
-    c.width = width;
-    c.footer = footer;
+    ReportColumn c = reportColumn(field, title, kind, width, footer);
     c.hidden = hidden;
     return c;
 }
@@ -71,6 +73,11 @@ frame::ReportDescriptor makeStockReport() {
         {QStringLiteral("splm"), ValueKind::Text}, {QStringLiteral("kcs"), ValueKind::Number}};
     d.footer = true;
     d.selection = kDarkGreen;
+    d.chart.kind = frame::ChartKind::Bar;
+    d.chart.title = QStringLiteral("库存金额（按商品分类）");
+    d.chart.category = QStringLiteral("splm");
+    d.chart.values = {{QStringLiteral("myje"), QStringLiteral("库存金额")}};
+    d.chart.baseQuery = QString::fromLatin1(kStockValueQuery);
     return d;
 }
 
@@ -113,6 +120,21 @@ const char* const kMovements =
 const char* const kOpening =
     "(select spid,sum(qcsl) as myqcsl,sum(qcje) as myqcje from jxc where (kjqj=?) "
     "and(coalesce(?,'')='' or ckid=?) group by spid) o";
+
+// The margin of each period of the range: per period and product the sales and other
+// outbound at the product's cost over the whole range (the opening of the first period and
+// everything that came in during the range), so the periods add up to the table's margin.
+// Bound to the same values as the table.
+const char* const kMarginByPeriod =
+    "select kjqj,(myxsje+myqtckje)-(myxssl+myqtcksl)*(case when tq=0 then 0 else tj/tq end) "
+    "as xsml from (select p.*,coalesce(o.myqcsl,0)+sum(p.myrksl+p.myqtrksl) over (partition "
+    "by p.spid) as tq,coalesce(o.myqcje,0)+sum(p.myrkje+p.myqtrkje) over (partition by p.spid) "
+    "as tj from (select jxc.kjqj,jxc.spid,sum(rksl) as myrksl,sum(rkje) as myrkje,sum(xssl) "
+    "as myxssl,sum(xsje) as myxsje,sum(qtrksl) as myqtrksl,sum(qtrkje) as myqtrkje,"
+    "sum(qtcksl) as myqtcksl,sum(qtckje) as myqtckje from jxc,shangpin b where (kjqj>=?) and "
+    "(kjqj<=?) and(coalesce(?,'')='' or ckid=?) and(jxc.spid=b.spid) group by jxc.kjqj,"
+    "jxc.spid) p left join (select spid,sum(qcsl) as myqcsl,sum(qcje) as myqcje from jxc "
+    "where (kjqj=?) and(coalesce(?,'')='' or ckid=?) group by spid) o on (o.spid=p.spid)) w";
 
 // The opening and the movements as numbers (s), the unit prices, the cost and the closing
 // quantity (r), and last the closing amount and the margin at that cost. "+ 0.0" turns a
@@ -181,6 +203,11 @@ frame::ReportDescriptor makeStockFlowTable() {
     d.baseQuery = stockFlowQuery();
     d.footer = true;
     d.selection = kDarkGreen;
+    d.chart.kind = frame::ChartKind::Bar;
+    d.chart.title = QStringLiteral("毛利（按营业期）");
+    d.chart.category = QStringLiteral("kjqj");
+    d.chart.values = {{QStringLiteral("xsml"), QStringLiteral("毛利")}};
+    d.chart.baseQuery = QString::fromLatin1(kMarginByPeriod);
     return d;
 }
 

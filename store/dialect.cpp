@@ -77,6 +77,12 @@ QString Dialect::addDays(const QString& dateExpr, int days) const {
            (days < 0 ? QLatin1Char('-') : QLatin1Char('+')) + count + QStringLiteral(" day')");
 }
 
+QString Dialect::monthOf(const QString& dateExpr) const {
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("to_char((") + dateExpr + QStringLiteral(")::date, 'YYYY-MM')");
+    return QStringLiteral("substr(") + dateExpr + QStringLiteral(", 1, 7)");
+}
+
 QStringList Dialect::columnsOf(const QSqlDatabase& db, const QString& table) const {
     QSqlQuery q =
         m_engine == Engine::PostgreSQL

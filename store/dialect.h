@@ -84,6 +84,11 @@ public:
     // (x)::date + n, a date (which compares with ISO date text and binds as one).
     QString addDays(const QString& dateExpr, int days) const;
 
+    // An SQL expression for the month 'yyyy-mm' of the ISO date text `dateExpr`, as text
+    // that orders as the months do. SQLite: substr(x, 1, 7). PostgreSQL:
+    // to_char((x)::date, 'YYYY-MM').
+    QString monthOf(const QString& dateExpr) const;
+
     // --- Catalogue ---------------------------------------------------------------------------
 
     // The column names of `table` on connection `db`, in lower case; empty when there is

@@ -64,6 +64,33 @@ enum class BuilderKind {
     Report, // the reports' builder: "where  "
 };
 
+// The chart of a report window, beside its grid (how a report asks for one, what it shows and
+// how it prints: frame/ui/chartpane.h).
+enum class ChartKind { None, Bar, Line };
+enum class ChartGrouping {
+    Value, // a bar or point per distinct value of the category field
+    Month, // per month (yyyy-mm) of the category field, a date
+};
+
+struct ChartValue {
+    QString field; // summed per category
+    QString title; // the series' name in the legend
+};
+
+struct ChartSpec {
+    ChartKind kind = ChartKind::None;
+    QString title;
+    QString category; // the field whose values (or months) are the categories
+    ChartGrouping grouping = ChartGrouping::Value;
+    QVector<ChartValue> values;
+    // Replaces the report's base query for the chart: the same derived table and conditions
+    // with other output columns, so the chart can total rows the report groups otherwise
+    // (the lines' dates of a summary by product). Empty: the chart totals the report's rows.
+    QString baseQuery;
+
+    bool isEmpty() const { return kind == ChartKind::None || values.isEmpty(); }
+};
+
 struct ReportDescriptor {
     QString windowClass;  // objectName of the window, e.g. "TFrmRP_B"
     QString title;        // banner title (Label3)
@@ -91,6 +118,10 @@ struct ReportDescriptor {
     // Background of the selected row as 0xRRGGBB (its text is white): black in the lists,
     // dark green (0, 128, 64) in most reports.
     quint32 selection = 0x000000;
+    // The builder writes the login date, compared with " =", into this condition row
+    // (1-based, in row order) before it shows; 0: nothing is prefilled.
+    int loginDateRow = 0;
+    ChartSpec chart; // none unless its kind is set
 
     QString windowCaption() const { return caption.isEmpty() ? title : caption; }
     bool opensDocuments() const { return !documentWindowClass.isEmpty(); }

@@ -168,6 +168,7 @@ void ReportModel::run(const ReportStatement& statement) {
     m_pending = Pending::Query;
     m_query->start(database(), mainStatement(statement),
                    isKeyed() ? totalsStatement(statement) : BoundStatement());
+    Q_EMIT statementRun();
     Q_EMIT runStarted();
 }
 
@@ -243,7 +244,17 @@ void ReportModel::takeRows(const BackgroundResult& result) {
                 index = i;
         source << index;
     }
+    // Rows whose columns are the descriptor's, in its order, are taken as they came (shared,
+    // not copied): a large report is held once.
+    bool asTheyCame = !m_computed && source.size() == result.columns.size();
+    for (int i = 0; asTheyCame && i < source.size(); ++i)
+        asTheyCame = source[i] == i;
     beginResetModel();
+    if (asTheyCame) {
+        m_rows = result.rows;
+        endResetModel();
+        return;
+    }
     m_rows.clear();
     m_rows.reserve(result.rows.size());
     for (const QVector<QVariant>& values : result.rows) {

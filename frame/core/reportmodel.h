@@ -94,6 +94,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 Q_SIGNALS:
+    // run() began reading a statement (查询, 刷新; not a sort of the rows shown).
+    void statementRun();
     void runStarted();
     void runFinished();
     void runFailed(const QString& driverText);

@@ -66,6 +66,15 @@ private:
             m_painter.drawLine(rect.topLeft(), rect.topRight());
             return;
         }
+        if (item.kind == ReportItem::Paint) {
+            if (item.paint) {
+                m_painter.save();
+                m_painter.setClipRect(rect);
+                item.paint(m_painter, rect);
+                m_painter.restore();
+            }
+            return;
+        }
         if (item.frame)
             m_painter.drawRect(rect);
         const QString text = itemText(item, values, m_page + 1, m_pageCount);
@@ -126,6 +135,15 @@ ReportItem ReportItem::line(double x, double y, double width) {
     return item;
 }
 
+ReportItem ReportItem::painting(const QRectF& rect,
+                                std::function<void(QPainter&, const QRectF&)> paint) {
+    ReportItem item;
+    item.kind = Paint;
+    item.rect = rect;
+    item.paint = std::move(paint);
+    return item;
+}
+
 QPageLayout BandReport::pageLayout() const {
     return QPageLayout(pageSize, orientation, margins, QPageLayout::Millimeter);
 }
@@ -168,6 +186,12 @@ QVector<ReportPage> paginate(const BandReport& report, const QSizeF& area) {
         }
         pages << page;
     }
+    if (report.appendix.height > 0) {
+        ReportPage page;
+        page.firstRow = rowCount;
+        page.appendix = true;
+        pages << page;
+    }
     return pages;
 }
 
@@ -180,6 +204,12 @@ void paintPage(QPainter& painter, const BandReport& report, const QVector<Report
     const QPaintDevice* device = painter.device();
     const double areaHeight = device->height() * 25.4 / device->logicalDpiY();
 
+    if (page.appendix) {
+        bands.paint(report.appendix, 0, report.values);
+        if (report.pageFooter.height > 0)
+            bands.paint(report.pageFooter, areaHeight - report.pageFooter.height, report.values);
+        return;
+    }
     double top = 0;
     for (const ReportBand& band : report.header) {
         if (index == 0 || band.everyPage) {

@@ -16,6 +16,8 @@
 //   that page they move together to a new page.
 // - The page footer prints at the bottom of every page. "{PAGE}" and "{PAGES}" in its texts
 //   (and in any text) become the page number and the page count.
+// - The appendix, when it has a height, prints alone on a page of its own after the last
+//   page (no header bands; the page footer as on every page): a chart after a report's rows.
 
 #include <QColor>
 #include <QHash>
@@ -25,6 +27,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QPainter;
 class QPrinter;
@@ -36,6 +39,7 @@ struct ReportItem {
         Label, // `text` as it is
         Field, // the value of key `text` (row values in the detail band, report values elsewhere)
         Line,  // a line along the top edge of `rect`
+        Paint, // `paint` draws into `rect` (a chart), in device coordinates
     };
     Kind kind = Label;
     QRectF rect; // millimetres, relative to the band's top-left corner
@@ -45,6 +49,7 @@ struct ReportItem {
     bool bold = false;
     bool frame = false; // rules a box around `rect` (a cell of a ruled table)
     QColor color = Qt::black;
+    std::function<void(QPainter&, const QRectF&)> paint; // Paint
 
     static ReportItem label(const QRectF& rect, const QString& text,
                             Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter,
@@ -56,6 +61,8 @@ struct ReportItem {
                            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter,
                            double pointSize = 10);
     static ReportItem line(double x, double y, double width);
+    static ReportItem painting(const QRectF& rect,
+                               std::function<void(QPainter&, const QRectF&)> paint);
 };
 
 struct ReportBand {
@@ -75,6 +82,7 @@ struct BandReport {
     ReportBand detail;           // printed once per row
     QVector<ReportBand> summary; // the summary, then its children in order
     ReportBand pageFooter;       // height 0: none
+    ReportBand appendix;         // height 0: none; a page of its own after the last
 
     QHash<QString, QString> values;        // fields of every band but the detail
     QVector<QHash<QString, QString>> rows; // one per detail band
@@ -87,6 +95,7 @@ struct ReportPage {
     int firstRow = 0;
     int rowCount = 0;
     bool summary = false;
+    bool appendix = false; // the appendix's page: nothing else on it but the page footer
 };
 
 // Lays the report out on pages whose printable area is `area` millimetres. There is always

@@ -1,6 +1,8 @@
 #include "frame/ui/reportwindow.h"
 
 #include "frame/core/gridtable.h"
+#include "frame/core/reportchart.h"
+#include "frame/ui/chartpane.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/gridprinter.h"
 #include "frame/ui/modal.h"
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -83,6 +86,18 @@ ReportWindow::ReportWindow(const ReportDescriptor& descriptor, store::LoginConte
         m_currentKey.clear();
     });
     connect(Qdata, &QAbstractItemModel::rowsInserted, this, &ReportWindow::refreshButtons);
+    if (chartPane) {
+        m_chartQuery = new ChartQuery(descriptor, this);
+        connect(Qdata, &ReportModel::statementRun, this, &ReportWindow::runChart);
+        connect(m_chartQuery, &ChartQuery::changed, this, [this] {
+            if (!m_chartQuery->isRunning())
+                chartPane->setData(m_chartQuery->data());
+        });
+        connect(m_chartQuery, &ChartQuery::failed, this, [this](const QString& text) {
+            chartPane->setData(ChartData());
+            chartPane->setNote(QStringLiteral("统计图读取失败：%1").arg(text));
+        });
+    }
 
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressStepMs);
@@ -227,7 +242,25 @@ void ReportWindow::buildUi() {
     layout->addWidget(banner);
     layout->addWidget(tools);
     layout->addWidget(progressPanel);
-    layout->addWidget(DBlist, 1);
+    // The grid and its footer; with a chart, in a splitter beside it.
+    auto* gridBox = new QWidget(this);
+    auto* gridLayout = new QVBoxLayout(gridBox);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(DBlist, 1);
+    if (m_descriptor.chart.isEmpty()) {
+        layout->addWidget(gridBox, 1);
+    } else {
+        auto* splitter = new QSplitter(Qt::Horizontal, this);
+        splitter->setObjectName(QStringLiteral("reportSplitter"));
+        chartPane = new ChartPane(m_descriptor.chart, splitter);
+        splitter->addWidget(gridBox);
+        splitter->addWidget(chartPane);
+        splitter->setStretchFactor(0, 3);
+        splitter->setStretchFactor(1, 2);
+        splitter->setChildrenCollapsible(false);
+        layout->addWidget(splitter, 1);
+    }
     if (m_descriptor.footer) {
         GridStrip* footer = DBlist->footerStrip();
         footer->setObjectName(QStringLiteral("footer"));
@@ -237,7 +270,7 @@ void ReportWindow::buildUi() {
                                ? Qt::AlignCenter
                                : (alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft));
         footer->setAlignments(alignments);
-        layout->addWidget(footer);
+        gridLayout->addWidget(footer);
         refreshFooter();
     }
 }
@@ -300,6 +333,12 @@ void ReportWindow::refreshFooter() {
         DBlist->setFooterTexts(Qdata->footerTexts());
 }
 
+void ReportWindow::runChart() {
+    chartPane->setData(ChartData());
+    chartPane->setNote(QStringLiteral("正在统计…"));
+    m_chartQuery->run(Qdata->database(), Qdata->statement());
+}
+
 void ReportWindow::showSortMarker() {
     QHeaderView* header = DBlist->horizontalHeader();
     const QSignalBlocker block(header);
@@ -327,7 +366,16 @@ BandReport ReportWindow::printedPages() const {
     GridPrinter printer(DBlist);
     printer.setTitle(m_descriptor.printTitle);
     printer.setCondition(conditionLabel->text());
-    return printer.report();
+    BandReport report = printer.report();
+    if (chartPane) {
+        // The chart takes a page of its own after the rows: the page's width, at most
+        // three quarters of it high, so its text keeps a readable size.
+        const QSizeF area = report.pageLayout().paintRect(QPageLayout::Millimeter).size();
+        const double height =
+            std::min(area.height() - report.pageFooter.height - 4, area.width() * 0.75 + 10);
+        report.appendix = chartPane->printBand(m_descriptor.printTitle, area.width(), height);
+    }
+    return report;
 }
 
 void ReportWindow::printList() {
@@ -377,6 +425,8 @@ void ReportWindow::closeWindow() {
 
 void ReportWindow::closeEvent(QCloseEvent* event) {
     Qdata->cancel();
+    if (m_chartQuery)
+        m_chartQuery->cancel();
     QWidget::closeEvent(event);
 }
 

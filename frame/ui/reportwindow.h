@@ -14,6 +14,9 @@
 //              shows the order); the selected row white on the descriptor's colour, a row
 //              whose first field reads 合计 in red; the footer row below it where the
 //              descriptor has one
+//   chart      beside the grid in a splitter (reportSplitter), where the descriptor asks for
+//              one: chartPane (frame/ui/chartpane.h), read anew with every statement the
+//              window runs and printed on a page after the rows
 //
 // The grid shows the window's query Qdata (frame/core/reportmodel.h): empty until the first
 // query, which runs in the background while the window stays usable. 刷新 runs the current
@@ -44,6 +47,8 @@ class LoginContext;
 
 namespace frame {
 
+class ChartPane;
+class ChartQuery;
 class DataGrid;
 
 class ReportWindow : public QWidget {
@@ -61,6 +66,9 @@ public:
     QString condition() const;
     // The model row of the grid's current row; -1 when there is none.
     int currentRow() const;
+    // The pages 打印 and 预览 show: the print title, the condition line, the rows fetched so
+    // far with the footer, then the chart's page where there is a chart.
+    BandReport printedPages() const;
     // The print window of the last preview (null when closed).
     QWidget* lastPreview() const { return m_preview; }
 
@@ -85,8 +93,9 @@ public:
     QLabel* progressLabel = nullptr;
     QPushButton* cancelQueryButton = nullptr;
 
-    DataGrid* DBlist = nullptr;   // the grid
-    ReportModel* Qdata = nullptr; // the query
+    DataGrid* DBlist = nullptr;     // the grid
+    ReportModel* Qdata = nullptr;   // the query
+    ChartPane* chartPane = nullptr; // the chart; null when the descriptor has none
 
     // What the tool bar does.
     void printList();            // 打印
@@ -113,16 +122,16 @@ private:
     void showProgress();
     void refreshButtons();
     void refreshFooter();
+    void runChart();
     void showSortMarker();
     // Fetches every row not fetched yet (printing and export need them all); false after
     // telling a database error.
     bool fetchAllRows();
-    // The grid's pages as they print: the print title, the condition line, the rows.
-    BandReport printedPages() const;
 
     ReportDescriptor m_descriptor;
     store::LoginContext& m_ctx;
     QTimer* m_progressTimer = nullptr;
+    ChartQuery* m_chartQuery = nullptr;
     qint64 m_startedAt = 0;
     QString m_currentKey; // the key of the chosen row while the rows are reordered
     QPointer<QWidget> m_preview;

@@ -291,6 +291,8 @@ bool queryThroughBuilder(frame::ReportWindow& window) {
                                   QStringLiteral("无法读取查询条件：%1").arg(e.driverText()));
         return false;
     }
+    if (d.loginDateRow > 0)
+        builder->model()->prefillDate(d.loginDateRow - 1, window.ctx().state.loginDate);
     if (frame::ModalRunner::exec(builder.get()) != QDialog::Accepted)
         return false;
     window.runStatement(builder->built().statement, builder->built().condition);

@@ -1,8 +1,11 @@
 #pragma once
-// A document list (单据查询): the report window configured by one of the nine list
-// descriptors (reports/lists.h).
+// A document list (单据查询) or a summary or reconciliation report: the report window
+// configured by one of the nine list descriptors (reports/lists.h) or the report descriptors
+// (reports/summaries.h).
 //
-// " 查询 " opens the lists' condition builder Tselect_cgrkF over the family list_cgrk.
+// " 查询 " opens the builder the descriptor names over its family: the lists' Tselect_cgrkF
+// over list_cgrk, the reports' TFcghzb_rp_sel over the report's family. The reports have
+// no 联查.
 // 联查 opens the document of the current row in its document window: it is refused on an
 // account set that is not enabled, without the list's right, and while the kind's module is
 // in use (also by a window of the same user: the open window holds the lock), each with its

@@ -3,7 +3,6 @@
 #include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"
 #include "master/pickers.h"
-#include "reports/ui/conditiondialog.h"
 #include "store/logincontext.h"
 
 #include <QComboBox>
@@ -38,10 +37,6 @@ void placeAboveGrid(frame::ReportWindow* window, QWidget* panel) {
 }
 
 } // namespace
-
-void BuilderReportWindow::query() {
-    queryThroughBuilder(*this);
-}
 
 // --- Stock alarm -----------------------------------------------------------------------------
 

@@ -1,7 +1,8 @@
 #pragma once
 // The stock report windows on the report window (reports/stockreports.h):
 //
-// - TFkc_rp, 商品库存表: " 查询 " opens the reports' condition builder over the family rep_kc.
+// - TFkc_rp, 商品库存表: a report window like the summaries (reports/ui/listwindow.h), whose
+//   " 查询 " opens the reports' condition builder over the family rep_kc.
 // - TFkcbj_rp, 商品库存报警: no " 查询 "; the alarm kind selector ComboBox1 above the grid
 //   (库存下限报警, 库存上限报警) runs the alarm when the window is shown and again at once
 //   whenever the kind changes. The selector's text stands where other reports show their
@@ -21,14 +22,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace reports {
-
-// A report whose " 查询 " is the reports' condition builder.
-class BuilderReportWindow : public frame::ReportWindow {
-    Q_OBJECT
-public:
-    using frame::ReportWindow::ReportWindow;
-    void query() override;
-};
 
 class StockAlarmWindow : public frame::ReportWindow {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "reports/lists.h"
 #include "reports/stockreports.h"
+#include "reports/summaries.h"
 #include "reports/ui/listwindow.h"
 #include "reports/ui/stockwindows.h"
 #include "shell/navigator.h"
@@ -9,12 +10,14 @@
 namespace reports {
 
 void registerWindows() {
-    for (const frame::ReportDescriptor& d : listDescriptors())
-        shell::Routes::registerWindow(d.windowClass, [&d](shell::OpenContext& c) {
-            return new ListWindow(d, c.ctx, c.navigator, c.mainWindow);
-        });
+    for (const QVector<frame::ReportDescriptor>* descriptors :
+         {&listDescriptors(), &reportDescriptors()})
+        for (const frame::ReportDescriptor& d : *descriptors)
+            shell::Routes::registerWindow(d.windowClass, [&d](shell::OpenContext& c) {
+                return new ListWindow(d, c.ctx, c.navigator, c.mainWindow);
+            });
     shell::Routes::registerWindow(kStockReport, [](shell::OpenContext& c) {
-        return new BuilderReportWindow(stockReport(), c.ctx, c.mainWindow);
+        return new ListWindow(stockReport(), c.ctx, c.navigator, c.mainWindow);
     });
     shell::Routes::registerWindow(kStockAlarm, [](shell::OpenContext& c) {
         return new StockAlarmWindow(c.ctx, c.mainWindow);

@@ -2,9 +2,11 @@
 // windows: what each lists for a small account set, the totals of the footer, and the columns
 // hidden until shown.
 
+#include "frame/core/reportchart.h"
 #include "frame/core/reportmodel.h"
 #include "reports/conditionbuilder.h"
 #include "reports/stockreports.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
 #include "tests/support/fixture.h"
@@ -75,6 +77,8 @@ private slots:
     void stockFlowTable_data();
     void stockFlowTable();
     void stockFlowFooter();
+    void charts_data();
+    void charts();
     void stockFlowCondition_data();
     void stockFlowCondition();
 
@@ -233,7 +237,7 @@ void StockReportsTest::stockReport() {
     conditions.load(m_set->db(), d.family);
     if (!field.isEmpty()) {
         const QString comparison = field == QStringLiteral("库存数量") ? QStringLiteral("大于等于")
-                                                                      : QStringLiteral("等于");
+                                                                       : QStringLiteral("等于");
         conditions.setData(conditions.index(0, reports::ConditionModel::Field), field);
         conditions.setData(conditions.index(0, reports::ConditionModel::Comparison), comparison);
         conditions.setData(conditions.index(0, reports::ConditionModel::Value), value);
@@ -376,6 +380,63 @@ void StockReportsTest::stockFlowFooter() {
              (QStringList{"",      "合计:",  "14.00",  "2.2500", "30.00", "10.00",  "2.0000",
                           "40.00", "17.00",  "5.2500", "99.00",  "2.00",  "1.5000", "6.00",
                           "1.00",  "2.5000", "5.00",   "2.7500", "8.00",  "23.00",  "51.00"}));
+}
+
+void StockReportsTest::charts_data() {
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QString>("warehouse");
+    QTest::addColumn<QStringList>("figures");
+
+    // Stock value per category at the purchase prices (P2 at 1.50, P6 at 2.00, P3 at 4.00);
+    // P1's 5 and -5 cancel, P4 and P8 have no price.
+    QTest::newRow("stock value") << reports::kStockReport << QString()
+                                 << QStringList{"文具=15", "纸品=88"};
+    QTest::newRow("stock value of W2")
+        << reports::kStockReport << "W2" << QStringList{"文具=0", "纸品=48"};
+    // Margin per period, each at the cost over the whole range (Q1: 3.2), adding up to the
+    // table's margin of 42 + 57.
+    QTest::newRow("margin by period")
+        << reports::kStockFlowTable << "W1" << QStringList{"1=42", "2=57"};
+}
+
+void StockReportsTest::charts() {
+    QFETCH(QString, windowClass);
+    QFETCH(QString, warehouse);
+    QFETCH(QStringList, figures);
+    const QSqlDatabase db = m_set->db();
+    store::exec(db, QStringLiteral("UPDATE ShangPin SET JG=1.5 WHERE SpID='P2'"));
+    store::exec(db, QStringLiteral("UPDATE ShangPin SET JG=2 WHERE SpID='P6'"));
+    store::exec(db, QStringLiteral("UPDATE ShangPin SET JG=4 WHERE SpID='P3'"));
+    testsupport::Builder(db)
+        .product(QStringLiteral("Q1"), QStringLiteral("甲"))
+        .product(QStringLiteral("Q3"), QStringLiteral("丙"));
+    addLedger(db, 1, QStringLiteral("W1"), QStringLiteral("Q1"), {10, 20, 10, 40, 15, 90});
+    addLedger(db, 2, QStringLiteral("W1"), QStringLiteral("Q1"), {5, 15, 5, 20});
+    addLedger(db, 2, QStringLiteral("W1"), QStringLiteral("Q3"), {0, 0, 0, 0, 5, 50, 0, 0, 1, 7});
+
+    const bool stock = windowClass == reports::kStockReport;
+    const ReportDescriptor& d = stock ? reports::stockReport() : reports::stockFlowTable();
+    frame::ReportStatement statement;
+    if (stock) {
+        reports::ConditionModel conditions;
+        conditions.load(db, d.family);
+        if (!warehouse.isEmpty()) {
+            conditions.setData(conditions.index(0, reports::ConditionModel::Field),
+                               QStringLiteral("仓库"));
+            conditions.setData(conditions.index(0, reports::ConditionModel::Comparison),
+                               QStringLiteral("等于"));
+            conditions.setData(conditions.index(0, reports::ConditionModel::Value), warehouse);
+        }
+        statement = liststest::statementOf(d, &conditions, db);
+    } else {
+        statement = reports::stockFlowStatement(PeriodRange{1, 2, warehouse});
+    }
+    const frame::BoundStatement chart = frame::chartStatement(d, statement, store::Dialect::of(db));
+    QSqlQuery q = store::exec(db, chart.sql, chart.values);
+    QStringList read;
+    while (q.next())
+        read << q.value(0).toString() + QLatin1Char('=') + QString::number(q.value(1).toDouble());
+    QCOMPARE(read, figures);
 }
 
 void StockReportsTest::stockFlowCondition_data() {

@@ -3,11 +3,13 @@
 // selector, the period dialog), exported and printed with their hidden columns left out.
 // Modal dialogs are answered through the dialog script.
 
+#include "frame/ui/chartpane.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/tfrm_print_temp.h"
 #include "reports/conditionbuilder.h"
 #include "reports/stockreports.h"
 #include "reports/ui/conditiondialog.h"
+#include "reports/ui/listwindow.h"
 #include "reports/ui/stockwindows.h"
 #include "reports/ui/windows.h"
 #include "shell/jsf.h"
@@ -135,8 +137,10 @@ void StockReportsUiTest::init() {
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("文具"), 1)
         .warehouse(QStringLiteral("W1"), QStringLiteral("一号库"))
         .warehouse(QStringLiteral("W2"), QStringLiteral("二号库"))
-        .product(QStringLiteral("P1"), QStringLiteral("铅笔"), QStringLiteral("01"))
-        .product(QStringLiteral("P2"), QStringLiteral("橡皮"), QStringLiteral("01"))
+        .product(QStringLiteral("P1"), QStringLiteral("铅笔"), QStringLiteral("01"),
+                 QStringLiteral("个"), 2)
+        .product(QStringLiteral("P2"), QStringLiteral("橡皮"), QStringLiteral("01"),
+                 QStringLiteral("个"), 3)
         .product(QStringLiteral("P3"), QStringLiteral("尺子"), QStringLiteral("01"))
         .stock(QStringLiteral("W1"), QStringLiteral("P1"), 5)
         .stock(QStringLiteral("W2"), QStringLiteral("P1"), -5)
@@ -167,7 +171,7 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
     shell::Navigator* nav = ws.window->navigator();
     DialogScript script;
     QCOMPARE(nav->openRoute(QStringLiteral("stockReport")), shell::OpenResult::Opened);
-    auto* report = qobject_cast<reports::BuilderReportWindow*>(nav->openWindows().last());
+    auto* report = qobject_cast<reports::ListWindow*>(nav->openWindows().last());
     QVERIFY(report);
     QCOMPARE(report->objectName(), reports::kStockReport);
     QCOMPARE(report->windowTitle(), QStringLiteral("商品库存表"));
@@ -202,6 +206,11 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
     QVERIFY(waitForQuery(report));
     QCOMPARE(rowTexts(report), (QStringList{"P1|铅笔|文具|5|个", "P2|橡皮|文具|10|个"}));
     QCOMPARE(report->conditionLabel->text(), QStringLiteral("查询条件: 仓库 等于 W1;  "));
+    // The chart follows the query: the stock value by category at the purchase prices,
+    // 5 × 2.00 + 10 × 3.00.
+    QVERIFY(report->chartPane);
+    QTRY_COMPARE(report->chartPane->data().categories, QStringList{"文具"});
+    QCOMPARE(report->chartPane->data().series, (QVector<QVector<double>>{{40.0}}));
 
     // 栏目: 商品分类 hidden, then left out of the export and the printed pages.
     script.handleOnce(QStringLiteral("TFlm"), [](QDialog* dialog) {
@@ -223,8 +232,11 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
         QVERIFY2(pages.contains(QStringLiteral("商品库存分析表")), qPrintable(pages));
         QVERIFY(pages.contains(QStringLiteral("仓库 等于 W1")));
         QVERIFY(pages.contains(QStringLiteral("橡皮")));
-        QVERIFY(!pages.contains(QStringLiteral("商品分类")));
-        QVERIFY(!pages.contains(QStringLiteral("文具")));
+        // The rows' page without the hidden column, then the chart's page.
+        const QStringList sheets = pages.split(QLatin1Char('\f'));
+        QVERIFY(!sheets.first().contains(QStringLiteral("商品分类")));
+        QVERIFY(!sheets.first().contains(QStringLiteral("文具")));
+        QVERIFY(sheets.value(1).contains(QStringLiteral("库存金额（按商品分类）")));
     }
 
     // 刷新 runs the query again and sees the stock as it is now.
@@ -320,6 +332,10 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
     QCOMPARE(rowTexts(table),
              (QStringList{"P1|铅笔|10.00|2.0000|20.00|10.00|4.0000|40.00|15.00|6.0000|90.00|"
                           "0.00|0.0000|0.00|0.00|0.0000|0.00|3.0000|5.00|15.00|45.00"}));
+    // The chart: the margin of the period.
+    QVERIFY(table->chartPane);
+    QTRY_COMPARE(table->chartPane->data().categories, QStringList{"2"});
+    QCOMPARE(table->chartPane->data().series, (QVector<QVector<double>>{{45.0}}));
 
     // The dialog keeps the warehouse code; emptied, every warehouse counts. A reversed range
     // empties the grid without a message.
@@ -369,8 +385,10 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
         QVERIFY2(pages.contains(QStringLiteral("商品购销调存表")), qPrintable(pages));
         QVERIFY(pages.contains(QStringLiteral("营业期: 2 至 2")));
         QVERIFY2(pages.contains(QStringLiteral("结存金额")), qPrintable(pages));
-        QVERIFY(!pages.contains(QStringLiteral("单价")));
-        QVERIFY(!pages.contains(QStringLiteral("其它入库金额")));
+        const QString rowsPage = pages.split(QLatin1Char('\f')).first();
+        QVERIFY(!rowsPage.contains(QStringLiteral("单价")));
+        QVERIFY(!rowsPage.contains(QStringLiteral("其它入库金额")));
+        QVERIFY(pages.contains(QStringLiteral("毛利（按营业期）")));
     }
     QVERIFY(script.unexpected().isEmpty());
 }

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void addDays_data();
     void addDays();
     void addDaysText();
+    void monthOf();
     void writeBeginTakesLockAtOnce();
     void catalogue();
     void postgresTexts();
@@ -309,6 +310,22 @@ void DialectTest::addDaysText() {
     QCOMPARE(postgres().addDays(QStringLiteral("?"), -30), QStringLiteral("((?)::date - 30)"));
     // The expression is taken as it is, also when it holds a '%'.
     QCOMPARE(sqlite().addDays(QStringLiteral("'%1'"), 2), QStringLiteral("date('%1', '+2 day')"));
+}
+
+void DialectTest::monthOf() {
+    QCOMPARE(sqlite().monthOf(QStringLiteral("rq")), QStringLiteral("substr(rq, 1, 7)"));
+    QCOMPARE(postgres().monthOf(QStringLiteral("rq")),
+             QStringLiteral("to_char((rq)::date, 'YYYY-MM')"));
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QSqlDatabase db = set.db();
+    // A date and a date-time fall in their month, which orders as text.
+    for (const QString& day : {QStringLiteral("2026-01-31"), QStringLiteral("2026-01-01 08:30:00")})
+        QCOMPARE(scalar(db,
+                        QStringLiteral("SELECT ") + Dialect::of(db).monthOf(QStringLiteral("?")),
+                        {day})
+                     .toString(),
+                 QStringLiteral("2026-01"));
 }
 
 void DialectTest::writeBeginTakesLockAtOnce() {

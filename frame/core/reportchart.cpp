@@ -1,0 +1,81 @@
+#include "frame/core/reportchart.h"
+
+#include "store/dialect.h"
+#include "store/sql.h"
+
+namespace frame {
+
+BoundStatement chartStatement(const ReportDescriptor& descriptor, const ReportStatement& statement,
+                              const store::Dialect& dialect) {
+    const ChartSpec& spec = descriptor.chart;
+    if (spec.isEmpty() || statement.isEmpty())
+        return {};
+    // The builder puts the base query first, the condition lines after it: the chart's own
+    // base query takes its place in front of the same lines.
+    QString rows;
+    if (!spec.baseQuery.isEmpty() && !descriptor.baseQuery.isEmpty() &&
+        statement.body.startsWith(descriptor.baseQuery))
+        rows = spec.baseQuery + statement.body.mid(descriptor.baseQuery.size());
+    else
+        rows = statement.tail.isEmpty() ? statement.body
+                                        : statement.body + QLatin1Char('\n') + statement.tail;
+    const QString category =
+        spec.grouping == ChartGrouping::Month ? dialect.monthOf(spec.category) : spec.category;
+    QStringList sums;
+    for (int i = 0; i < spec.values.size(); ++i)
+        sums << QStringLiteral("sum(%1) AS v%2").arg(spec.values[i].field).arg(i);
+    return {QStringLiteral("SELECT %1 AS category, %2 FROM (\n%3\n) c GROUP BY %1 ORDER BY %1")
+                .arg(category, sums.join(QStringLiteral(", ")), rows),
+            statement.values};
+}
+
+ChartData chartDataOf(const ChartSpec& spec, const QVector<QVector<QVariant>>& rows) {
+    ChartData data;
+    data.series.resize(spec.values.size());
+    for (const QVector<QVariant>& row : rows) {
+        const QVariant category = row.value(0);
+        data.categories << (category.isNull() || category.toString().isEmpty()
+                                ? QStringLiteral("(空)")
+                                : category.toString());
+        for (int i = 0; i < spec.values.size(); ++i)
+            data.series[i] << row.value(i + 1).toDouble();
+    }
+    return data;
+}
+
+ChartQuery::ChartQuery(const ReportDescriptor& descriptor, QObject* parent)
+    : QObject(parent), m_descriptor(descriptor), m_query(new BackgroundQuery(this)) {
+    connect(m_query, &BackgroundQuery::finished, this, [this](const BackgroundResult& result) {
+        if (result.cancelled)
+            return;
+        if (!result.error.isEmpty()) {
+            Q_EMIT failed(result.error);
+            return;
+        }
+        m_data = chartDataOf(m_descriptor.chart, result.rows);
+        Q_EMIT changed();
+    });
+}
+
+void ChartQuery::run(const QSqlDatabase& like, const ReportStatement& statement) {
+    m_data = ChartData();
+    BoundStatement chart;
+    try {
+        chart = chartStatement(m_descriptor, statement, store::Dialect::of(like));
+    } catch (const store::DbError& e) {
+        Q_EMIT failed(e.driverText());
+        return;
+    }
+    if (chart.isEmpty()) {
+        m_query->cancel();
+        Q_EMIT changed();
+        return;
+    }
+    m_query->start(like, chart);
+}
+
+void ChartQuery::cancel() {
+    m_query->cancel();
+}
+
+} // namespace frame

@@ -1,0 +1,267 @@
+// The chart pane of the report window: the chart's statement and figures (by month of a date
+// or by a column's value, over the report's rows or over a base query of its own with the
+// report's conditions bound again), the pane following every statement the window runs
+// (查询, 刷新), and the chart printed on a page of its own after the rows.
+
+#include "frame/core/reportchart.h"
+#include "frame/ui/chartpane.h"
+#include "frame/ui/reportwindow.h"
+#include "frame/ui/tfrm_print_temp.h"
+#include "store/dialect.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using frame::ChartData;
+using frame::ChartGrouping;
+using frame::ChartKind;
+using frame::ChartQuery;
+using frame::ReportDescriptor;
+using frame::ReportStatement;
+
+Q_DECLARE_METATYPE(frame::ChartSpec)
+
+namespace {
+
+// Lines of a month: product, date, amount. One line's product holds a quote.
+const char* const kLines = "select prod, rq, je from sales";
+
+ReportDescriptor byProduct() {
+    ReportDescriptor d;
+    d.windowClass = QStringLiteral("TChartTest");
+    d.title = QStringLiteral("销售图表");
+    d.printTitle = d.title;
+    d.baseQuery =
+        QStringLiteral("select prod, sum(je) as myje from(%1) myview").arg(QLatin1String(kLines));
+    d.tail = QStringLiteral("group by prod");
+    d.footer = true;
+    frame::ReportColumn prod;
+    prod.field = QStringLiteral("prod");
+    prod.title = QStringLiteral("商品");
+    frame::ReportColumn amount;
+    amount.field = QStringLiteral("myje");
+    amount.title = QStringLiteral("金额");
+    amount.kind = frame::CellKind::Money;
+    amount.footer = frame::FooterKind::Sum;
+    d.columns = {prod, amount};
+    return d;
+}
+
+frame::ChartSpec spec(ChartGrouping grouping, const QString& category, const QString& value,
+                      const QString& baseQuery = QString()) {
+    frame::ChartSpec c;
+    c.kind = ChartKind::Bar;
+    c.title = QStringLiteral("金额");
+    c.category = category;
+    c.grouping = grouping;
+    c.values = {{value, QStringLiteral("金额")}};
+    c.baseQuery = baseQuery;
+    return c;
+}
+
+// The report's statement as the builder makes it: the base query, then the condition lines
+// with their values bound.
+ReportStatement statementOf(const ReportDescriptor& d, const QString& conditions = QString(),
+                            const QVariantList& values = {}) {
+    ReportStatement s;
+    s.body = conditions.isEmpty() ? d.baseQuery : d.baseQuery + QLatin1Char('\n') + conditions;
+    s.values = values;
+    s.tail = d.tail;
+    return s;
+}
+
+bool waitForChart(ChartQuery& query) {
+    if (!query.isRunning())
+        return true;
+    QSignalSpy changed(&query, &ChartQuery::changed);
+    return changed.wait(10000);
+}
+
+QString figuresOf(const ChartData& data) {
+    QStringList texts;
+    for (int c = 0; c < data.categories.size(); ++c)
+        texts << data.categories[c] + QLatin1Char('=') +
+                     QString::number(data.series.value(0).value(c), 'f', 2);
+    return texts.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class ChartPaneTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void figures_data();
+    void figures();
+    void windowChartFollowsQuery();
+    void chartPrintsOnAPageOfItsOwn();
+
+private:
+    std::unique_ptr<testsupport::TempAccountSet> m_set;
+};
+
+void ChartPaneTest::init() {
+    m_set = std::make_unique<testsupport::TempAccountSet>();
+    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    const QSqlDatabase db = m_set->db();
+    store::exec(db, QStringLiteral("CREATE TABLE sales (prod TEXT, rq TEXT, je REAL)"));
+    const struct {
+        const char* prod;
+        const char* rq;
+        double je;
+    } rows[] = {{"A", "2026-01-05", 100},  {"B", "2026-01-31", 50},   {"A", "2026-02-01", 30},
+                {"O'B", "2026-02-14", 20}, {"B", "2026-03-10", -5.5}, {"A", "2025-12-31", 7}};
+    for (const auto& r : rows)
+        store::exec(db, QStringLiteral("INSERT INTO sales VALUES (?, ?, ?)"),
+                    {QString::fromUtf8(r.prod), QString::fromLatin1(r.rq), r.je});
+}
+
+void ChartPaneTest::figures_data() {
+    QTest::addColumn<frame::ChartSpec>("chart");
+    QTest::addColumn<QString>("conditions");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<QString>("expected");
+    const QString lines =
+        QStringLiteral("select rq, je from(%1) myview").arg(QLatin1String(kLines));
+    QTest::newRow("by the report's rows, a bar per product")
+        << spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje")) << QString()
+        << QVariantList() << "A=137.00 B=44.50 O'B=20.00";
+    QTest::newRow("by month of the lines, over the year end")
+        << spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"), lines)
+        << QString() << QVariantList() << "2025-12=7.00 2026-01=150.00 2026-02=50.00 2026-03=-5.50";
+    QTest::newRow("by month, the report's conditions bound again")
+        << spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"), lines)
+        << "where  (rq >=?) and (rq <=?)"
+        << QVariantList{QStringLiteral("2026-01-31"), QStringLiteral("2026-02-14")}
+        << "2026-01=50.00 2026-02=50.00";
+    QTest::newRow("a value holding a quote is matched literally")
+        << spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"), lines)
+        << "where  (prod =?)" << QVariantList{QStringLiteral("O'B")} << "2026-02=20.00";
+    QTest::newRow("no rows: no categories")
+        << spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"), lines)
+        << "where  (prod =?)" << QVariantList{QStringLiteral("none")} << "";
+}
+
+void ChartPaneTest::figures() {
+    QFETCH(frame::ChartSpec, chart);
+    QFETCH(QString, conditions);
+    QFETCH(QVariantList, values);
+    QFETCH(QString, expected);
+    ReportDescriptor d = byProduct();
+    d.chart = chart;
+    ChartQuery query(d);
+    query.run(m_set->db(), statementOf(d, conditions, values));
+    QVERIFY(waitForChart(query));
+    QCOMPARE(figuresOf(query.data()), expected);
+}
+
+void ChartPaneTest::windowChartFollowsQuery() {
+    ReportDescriptor d = byProduct();
+    d.chart = spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"),
+                   QStringLiteral("select rq, je from(%1) myview").arg(QLatin1String(kLines)));
+    frame::ReportWindow window(d, m_set->ctx());
+    window.show();
+    auto* pane = window.findChild<frame::ChartPane*>(QStringLiteral("chartPane"));
+    QVERIFY(pane);
+    QVERIFY(window.findChild<QSplitter*>(QStringLiteral("reportSplitter")));
+    QVERIFY(pane->data().isEmpty()); // nothing before the first query
+
+    // 查询 with a condition: the chart shows the months of the selected lines.
+    window.runStatement(statementOf(d, QStringLiteral("where  (prod =?)"), {QStringLiteral("A")}),
+                        QStringLiteral("查询条件: "));
+    QTRY_COMPARE(figuresOf(pane->data()),
+                 QStringLiteral("2025-12=7.00 2026-01=100.00 2026-02=30.00"));
+    QTRY_VERIFY(pane->note().isEmpty());
+    // The chart shown draws the same figures.
+    auto* bars = qobject_cast<QBarSeries*>(pane->chart()->series().value(0));
+    QVERIFY(bars);
+    QCOMPARE(bars->barSets().value(0)->count(), 3);
+    QCOMPARE(bars->barSets().value(0)->at(1), 100.0);
+
+    // 刷新 after a change: the chart follows.
+    store::exec(m_set->db(), QStringLiteral("INSERT INTO sales VALUES ('A', '2026-03-01', 1000)"));
+    window.refreshButton->click();
+    QTRY_COMPARE(figuresOf(pane->data()),
+                 QStringLiteral("2025-12=7.00 2026-01=100.00 2026-02=30.00 2026-03=1000.00"));
+
+    // A new query without conditions: every line again. Sorting the grid reads nothing anew.
+    window.runStatement(statementOf(d), QStringLiteral("查询条件: "));
+    QTRY_COMPARE(figuresOf(pane->data()),
+                 QStringLiteral("2025-12=7.00 2026-01=150.00 2026-02=50.00 2026-03=994.50"));
+    QTRY_VERIFY(!window.Qdata->isRunning());
+    QSignalSpy statements(window.Qdata, &frame::ReportModel::statementRun);
+    window.Qdata->clickTitle(1);
+    QCOMPARE(statements.count(), 0);
+
+    // A statement the chart cannot run leaves an empty chart with a note, not a crash.
+    ReportDescriptor broken = d;
+    broken.chart.category = QStringLiteral("nosuchcolumn");
+    frame::ReportWindow other(broken, m_set->ctx());
+    other.show();
+    other.runStatement(statementOf(broken), QString());
+    QTRY_VERIFY(other.chartPane->note().startsWith(QStringLiteral("统计图读取失败")));
+    QVERIFY(other.chartPane->data().isEmpty());
+    QTRY_COMPARE(other.Qdata->rowCount(), 3); // the report itself is intact
+}
+
+void ChartPaneTest::chartPrintsOnAPageOfItsOwn() {
+    ReportDescriptor d = byProduct();
+    d.chart = spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje"));
+    frame::ReportWindow window(d, m_set->ctx());
+    window.show();
+    window.runStatement(statementOf(d), QStringLiteral("查询条件: "));
+    QTRY_COMPARE(window.chartPane->data().categories.size(), 3);
+
+    const frame::BandReport pages = window.printedPages();
+    QVERIFY(pages.appendix.height > 0);
+    const QSizeF area = pages.pageLayout().paintRect(QPageLayout::Millimeter).size();
+    const QVector<frame::ReportPage> laid = frame::paginate(pages, area);
+    QCOMPARE(laid.size(), 2);
+    QVERIFY(laid[0].summary && !laid[0].appendix);
+    QVERIFY(laid[1].appendix && laid[1].rowCount == 0);
+
+    // Preview shows the chart's page after the rows.
+    window.previewButton->click();
+    auto* preview = qobject_cast<TFrm_Print_temp*>(window.lastPreview());
+    QVERIFY(preview);
+    QTRY_COMPARE(preview->pageCount(), 2);
+    preview->close();
+
+    // A PDF of the pages has the chart's page, drawn (a chart adds far more than its title).
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(pages.pageLayout());
+    printer.setOutputFileName(dir.filePath(QStringLiteral("chart.pdf")));
+    QCOMPARE(frame::printReport(pages, &printer), 2);
+    frame::BandReport noChart = pages;
+    noChart.appendix = frame::ReportBand();
+    QPrinter plain(QPrinter::HighResolution);
+    plain.setOutputFormat(QPrinter::PdfFormat);
+    plain.setPageLayout(pages.pageLayout());
+    plain.setOutputFileName(dir.filePath(QStringLiteral("plain.pdf")));
+    QCOMPARE(frame::printReport(noChart, &plain), 1);
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("chart.pdf"))).size() >
+            QFileInfo(dir.filePath(QStringLiteral("plain.pdf"))).size() + 2000);
+
+    // A report without a chart has no pane and no chart page.
+    ReportDescriptor none = byProduct();
+    frame::ReportWindow plainWindow(none, m_set->ctx());
+    QVERIFY(!plainWindow.chartPane);
+    QVERIFY(!plainWindow.findChild<frame::ChartPane*>());
+    QCOMPARE(plainWindow.printedPages().appendix.height, 0.0);
+}
+
+QTEST_MAIN(ChartPaneTest)
+#include "tst_chartpane.moc"
