@@ -14,9 +14,10 @@ using frame::ValueKind;
 constexpr quint32 kDarkGreen = 0x008040;
 
 // The stock rows of every warehouse with their product and category; the conditions of
-// rep_kc test the columns of the derived table before the totals are formed.
+// rep_kc test the columns of the derived table before the totals are formed. The statements
+// give their columns in the grid's order, so the rows are held as they come.
 const char* const kStockQuery =
-    " select spid,spm,jldw,splm,sum(kcs)as mykcs from( select a.ckid,a.spid,b.spm,b.jldw,"
+    " select spid,spm,splm,sum(kcs)as mykcs,jldw from( select a.ckid,a.spid,b.spm,b.jldw,"
     "c.splm,kcs from kucun a,shangpin b,splei c where((a.spid=b.spid)and (b.splid=c.splid))) "
     "myview";
 const char* const kStockTail = "group by spid,spm,jldw,splm having sum(kcs)<>0";
@@ -27,12 +28,12 @@ const char* const kStockValueQuery =
     "kucun a,shangpin b,splei c where((a.spid=b.spid)and (b.splid=c.splid))) myview";
 
 const char* const kLowerAlarmQuery =
-    "select spid,spm,jldw,splm,sum(kcs)as mykcs ,dkc as bjkc from(  select a.ckid,a.spid,"
+    "select spid,spm,splm,jldw,sum(kcs)as mykcs ,dkc as bjkc from(  select a.ckid,a.spid,"
     "b.spm,b.jldw,b.dkc,b.gkc,c.splm,kcs   from kucun a,shangpin b,splei c where(a.spid=b.spid)"
     "and (b.splid=c.splid))myview group by spid,spm,jldw,splm,dkc having  (sum(kcs)<=dkc)and"
     "(dkc<>-1)";
 const char* const kUpperAlarmQuery =
-    "select spid,spm,jldw,splm,sum(kcs)as mykcs ,gkc as bjkc from(  select a.ckid,a.spid,"
+    "select spid,spm,splm,jldw,sum(kcs)as mykcs ,gkc as bjkc from(  select a.ckid,a.spid,"
     "b.spm,b.jldw,b.dkc,b.gkc,c.splm,kcs   from kucun a,shangpin b,splei c where(a.spid=b.spid)"
     "and (b.splid=c.splid))myview group by spid,spm,jldw,splm,gkc having  (sum(kcs)>=gkc)and"
     "(gkc<>-1)";
@@ -111,12 +112,13 @@ QString unitPrice(const char* amount, const char* quantity, const char* as) {
 // first period, last period, the warehouse twice, first period, the warehouse twice. An
 // empty warehouse stands for every warehouse; a code is compared as it is.
 //
-// The movements of the range per product (m) and the opening of the first period (o).
+// The movements of the range per product (m), totalled before they meet the products, and
+// the opening of the first period (o).
 const char* const kMovements =
-    "(select jxc.spid,b.spm,sum(rksl) as myrksl,sum(rkje) as myrkje,sum(xssl) as myxssl,"
-    "sum(xsje) as myxsje,sum(qtrksl) as myqtrksl,sum(qtrkje) as myqtrkje,sum(qtcksl) as "
-    "myqtcksl,sum(qtckje) as myqtckje from jxc,shangpin b where (kjqj>=?) and (kjqj<=?) "
-    "and(coalesce(?,'')='' or ckid=?) and(jxc.spid=b.spid) group by jxc.spid,b.spm) m";
+    "(select g.*,b.spm from (select spid,sum(rksl) as myrksl,sum(rkje) as myrkje,sum(xssl) as "
+    "myxssl,sum(xsje) as myxsje,sum(qtrksl) as myqtrksl,sum(qtrkje) as myqtrkje,sum(qtcksl) "
+    "as myqtcksl,sum(qtckje) as myqtckje from jxc where (kjqj>=?) and (kjqj<=?) "
+    "and(coalesce(?,'')='' or ckid=?) group by spid) g,shangpin b where (g.spid=b.spid)) m";
 const char* const kOpening =
     "(select spid,sum(qcsl) as myqcsl,sum(qcje) as myqcje from jxc where (kjqj=?) "
     "and(coalesce(?,'')='' or ckid=?) group by spid) o";
@@ -129,12 +131,13 @@ const char* const kMarginByPeriod =
     "select kjqj,(myxsje+myqtckje)-(myxssl+myqtcksl)*(case when tq=0 then 0 else tj/tq end) "
     "as xsml from (select p.*,coalesce(o.myqcsl,0)+sum(p.myrksl+p.myqtrksl) over (partition "
     "by p.spid) as tq,coalesce(o.myqcje,0)+sum(p.myrkje+p.myqtrkje) over (partition by p.spid) "
-    "as tj from (select jxc.kjqj,jxc.spid,sum(rksl) as myrksl,sum(rkje) as myrkje,sum(xssl) "
-    "as myxssl,sum(xsje) as myxsje,sum(qtrksl) as myqtrksl,sum(qtrkje) as myqtrkje,"
-    "sum(qtcksl) as myqtcksl,sum(qtckje) as myqtckje from jxc,shangpin b where (kjqj>=?) and "
-    "(kjqj<=?) and(coalesce(?,'')='' or ckid=?) and(jxc.spid=b.spid) group by jxc.kjqj,"
-    "jxc.spid) p left join (select spid,sum(qcsl) as myqcsl,sum(qcje) as myqcje from jxc "
-    "where (kjqj=?) and(coalesce(?,'')='' or ckid=?) group by spid) o on (o.spid=p.spid)) w";
+    "as tj from (select g.* from (select kjqj,spid,sum(rksl) as myrksl,sum(rkje) as myrkje,"
+    "sum(xssl) as myxssl,sum(xsje) as myxsje,sum(qtrksl) as myqtrksl,sum(qtrkje) as "
+    "myqtrkje,sum(qtcksl) as myqtcksl,sum(qtckje) as myqtckje from jxc where (kjqj>=?) and "
+    "(kjqj<=?) and(coalesce(?,'')='' or ckid=?) group by kjqj,spid) g,shangpin b where "
+    "(g.spid=b.spid)) p left join (select spid,sum(qcsl) as myqcsl,sum(qcje) as myqcje from "
+    "jxc where (kjqj=?) and(coalesce(?,'')='' or ckid=?) group by spid) o on (o.spid=p.spid)) "
+    "w";
 
 // The opening and the movements as numbers (s), the unit prices, the cost and the closing
 // quantity (r), and last the closing amount and the margin at that cost. "+ 0.0" turns a
