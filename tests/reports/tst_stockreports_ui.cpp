@@ -115,6 +115,7 @@ private slots:
     void stockReportThroughTheDesktop();
     void stockAlarmThroughTheDesktop();
     void stockFlowTableThroughTheDesktop();
+    void everyStockReportOnTheDemo();
 
 private:
     std::unique_ptr<testsupport::TempAccountSet> m_set;
@@ -389,6 +390,87 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
         QVERIFY(!rowsPage.contains(QStringLiteral("单价")));
         QVERIFY(!rowsPage.contains(QStringLiteral("其它入库金额")));
         QVERIFY(pages.contains(QStringLiteral("毛利（按营业期）")));
+    }
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+void StockReportsUiTest::everyStockReportOnTheDemo() {
+    // The three reports through the desktop on a copy of the demo: queried without and with
+    // a condition, exported and printed. The files, and pictures of the windows, go to
+    // VELMORA_STOCK_OUT when set, to be looked at.
+    testsupport::TempAccountSet demo(testsupport::builtDemoPath());
+    QVERIFY2(demo.isValid(), qPrintable(demo.errorString()));
+    const QDate periodStart =
+        store::scalar(demo.db(), QStringLiteral("SELECT QSRQ FROM KJQJ WHERE JZ IS NULL OR JZ<>1 "
+                                                "ORDER BY QJ LIMIT 1"))
+            .toDate();
+    const QString warehouse =
+        store::scalar(demo.db(), QStringLiteral("SELECT min(CKID) FROM CHANGKU")).toString();
+    const QString out = qEnvironmentVariableIsSet("VELMORA_STOCK_OUT")
+                            ? qEnvironmentVariable("VELMORA_STOCK_OUT")
+                            : m_files.path();
+    testsupport::Workstation ws(demo.path());
+    ws.loginDate = periodStart;
+    QVERIFY(ws.logIn());
+    shell::Navigator* nav = ws.window->navigator();
+    DialogScript script;
+    auto keep = [&](frame::ReportWindow* window, const QString& name) {
+        QVERIFY(waitForQuery(window));
+        if (window->chartPane)
+            QTRY_VERIFY(!window->chartPane->data().isEmpty());
+        window->grab().save(QDir(out).filePath(name + QStringLiteral(".png")));
+        QVERIFY(!exportLines(window, script, QDir(out).filePath(name + QStringLiteral(".csv")))
+                     .isEmpty());
+        printedText(window, script, QDir(out).filePath(name + QStringLiteral(".pdf")));
+    };
+
+    QCOMPARE(nav->openRoute(QStringLiteral("stockReport")), shell::OpenResult::Opened);
+    auto* report = qobject_cast<reports::ListWindow*>(nav->openWindows().last());
+    QVERIFY(report);
+    report->show();
+    for (const QString& code : {QString(), warehouse}) {
+        script.handleOnce(QStringLiteral("TFcghzb_rp_sel"), [&](QDialog* dialog) {
+            auto* builder = static_cast<reports::ConditionDialog*>(dialog);
+            reports::ConditionModel* model = builder->model();
+            if (!code.isEmpty()) {
+                model->setData(model->index(0, reports::ConditionModel::Field),
+                               QStringLiteral("仓库"));
+                model->setData(model->index(0, reports::ConditionModel::Comparison),
+                               QStringLiteral("等于"));
+                model->setData(model->index(0, reports::ConditionModel::Value), code);
+            }
+            builder->confirm();
+            return dialog->result();
+        });
+        report->queryButton->click();
+        QVERIFY(waitForQuery(report));
+        QVERIFY(report->Qdata->rowCount() > 0);
+        keep(report, code.isEmpty() ? QStringLiteral("kc_all") : QStringLiteral("kc_warehouse"));
+    }
+
+    QCOMPARE(nav->openRoute(QStringLiteral("stockAlarm")), shell::OpenResult::Opened);
+    auto* alarm = qobject_cast<reports::StockAlarmWindow*>(nav->openWindows().last());
+    QVERIFY(alarm);
+    QVERIFY(waitForQuery(alarm));
+    keep(alarm, QStringLiteral("kcbj_lower"));
+    alarm->ComboBox1->setCurrentIndex(1);
+    keep(alarm, QStringLiteral("kcbj_upper"));
+
+    QCOMPARE(nav->openRoute(QStringLiteral("stockFlowTable")), shell::OpenResult::Opened);
+    auto* table = qobject_cast<reports::StockFlowWindow*>(nav->openWindows().last());
+    QVERIFY(table);
+    for (const QString& code : {QString(), warehouse}) {
+        script.handleOnce(QStringLiteral("TFcgfkdzb_rp_sel"), [&](QDialog* dialog) {
+            auto* sel = static_cast<reports::TFcgfkdzb_rp_sel*>(dialog);
+            sel->Edit1->setText(code);
+            sel->ComboBox1->setCurrentIndex(0);
+            sel->Button2->click();
+            return dialog->result();
+        });
+        table->queryButton->click();
+        QVERIFY(waitForQuery(table));
+        QVERIFY(table->Qdata->rowCount() > 0);
+        keep(table, code.isEmpty() ? QStringLiteral("gxdc_all") : QStringLiteral("gxdc_warehouse"));
     }
     QVERIFY(script.unexpected().isEmpty());
 }
