@@ -43,21 +43,10 @@ double medianOf(const std::function<void()>& work) {
     return bench::medianOf(kRounds, work);
 }
 
-// Runs `start` and waits for `done` or `failed` of `sender`; throws when it failed.
-template <typename Sender, typename Done, typename Failed>
-void runAndWait(Sender* sender, Done done, Failed failed, const std::function<void()>& start) {
-    QEventLoop loop;
-    QString failure;
-    QObject::connect(sender, done, &loop, &QEventLoop::quit);
-    QObject::connect(sender, failed, &loop, [&](const QString& text) {
-        failure = text;
-        loop.quit();
-    });
-    start();
-    if (sender->isRunning())
-        loop.exec();
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+// Lets the events through until `running` says the background read has ended.
+void settle(const std::function<bool()>& running) {
+    while (running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The stock report's statement, with 仓库 等于 `warehouse` when given.
@@ -131,12 +120,17 @@ int benchmark(const QString& path, const QStringList&) {
         int rows = 0;
         const double raw =
             medianOf([&] { rows = bench::readRaw(db, c.statement.text(), c.statement.values); });
+        QString failure;
         frame::ReportModel model(*c.report);
         model.setConnectionName(ctx.connectionName());
+        QObject::connect(&model, &frame::ReportModel::runFailed,
+                         [&](const QString& text) { failure = text; });
         const double shown = medianOf([&] {
-            runAndWait(&model, &frame::ReportModel::runFinished, &frame::ReportModel::runFailed,
-                       [&] { model.run(c.statement); });
+            model.run(c.statement);
+            settle([&] { return model.isRunning(); });
         });
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
         if (model.resultRows() != rows)
             throw std::runtime_error("the report and the raw statement disagree on the rows");
         std::printf("%-10s %-14s %6d %9.2f %9.2f %8.2f", qPrintable(c.report->windowClass),
@@ -146,10 +140,14 @@ int benchmark(const QString& path, const QStringList&) {
                 frame::chartStatement(*c.report, c.statement, store::Dialect::of(db));
             const double chartRaw = medianOf([&] { bench::readRaw(db, chart.sql, chart.values); });
             frame::ChartQuery query(*c.report);
+            QObject::connect(&query, &frame::ChartQuery::failed,
+                             [&](const QString& text) { failure = text; });
             const double chartShown = medianOf([&] {
-                runAndWait(&query, &frame::ChartQuery::changed, &frame::ChartQuery::failed,
-                           [&] { query.run(db, c.statement); });
+                query.run(db, c.statement);
+                settle([&] { return query.isRunning(); });
             });
+            if (!failure.isEmpty())
+                throw std::runtime_error(failure.toStdString());
             std::printf(" %9.2f %9.2f %8.2f", chartRaw, chartShown, chartShown / chartRaw);
         }
         std::printf("\n");

@@ -51,6 +51,19 @@ ReportColumn totalCaption(const char* field, const char* title, int width) {
     return c;
 }
 
+// A bar chart of one value summed per category over the rows of `query` (with the report's
+// conditions and values).
+frame::ChartSpec barChart(const char* title, const char* category, const char* field,
+                          const char* valueTitle, const char* query) {
+    frame::ChartSpec chart;
+    chart.kind = frame::ChartKind::Bar;
+    chart.title = QString::fromUtf8(title);
+    chart.category = QString::fromLatin1(category);
+    chart.values = {{QString::fromLatin1(field), QString::fromUtf8(valueTitle)}};
+    chart.baseQuery = QString::fromLatin1(query);
+    return chart;
+}
+
 frame::ReportDescriptor makeStockReport() {
     frame::ReportDescriptor d;
     d.windowClass = kStockReport;
@@ -74,11 +87,7 @@ frame::ReportDescriptor makeStockReport() {
         {QStringLiteral("splm"), ValueKind::Text}, {QStringLiteral("kcs"), ValueKind::Number}};
     d.footer = true;
     d.selection = kDarkGreen;
-    d.chart.kind = frame::ChartKind::Bar;
-    d.chart.title = QStringLiteral("库存金额（按商品分类）");
-    d.chart.category = QStringLiteral("splm");
-    d.chart.values = {{QStringLiteral("myje"), QStringLiteral("库存金额")}};
-    d.chart.baseQuery = QString::fromLatin1(kStockValueQuery);
+    d.chart = barChart("库存金额（按商品分类）", "splm", "myje", "库存金额", kStockValueQuery);
     return d;
 }
 
@@ -206,11 +215,7 @@ frame::ReportDescriptor makeStockFlowTable() {
     d.baseQuery = stockFlowQuery();
     d.footer = true;
     d.selection = kDarkGreen;
-    d.chart.kind = frame::ChartKind::Bar;
-    d.chart.title = QStringLiteral("毛利（按营业期）");
-    d.chart.category = QStringLiteral("kjqj");
-    d.chart.values = {{QStringLiteral("xsml"), QStringLiteral("毛利")}};
-    d.chart.baseQuery = QString::fromLatin1(kMarginByPeriod);
+    d.chart = barChart("毛利（按营业期）", "kjqj", "xsml", "毛利", kMarginByPeriod);
     return d;
 }
 
