@@ -3,6 +3,10 @@
 #include "store/dialect.h"
 #include "store/sql.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
 namespace frame {
 
 BoundStatement chartStatement(const ReportDescriptor& descriptor, const ReportStatement& statement,
@@ -40,7 +44,36 @@ ChartData chartDataOf(const ChartSpec& spec, const QVector<QVector<QVariant>>& r
         for (int i = 0; i < spec.values.size(); ++i)
             data.series[i] << row.value(i + 1).toDouble();
     }
-    return data;
+    if (spec.grouping != ChartGrouping::Value || data.categories.size() <= kChartCategories ||
+        data.series.isEmpty())
+        return data;
+    // Too many to read: the largest by the first value keep their place, the rest are one
+    // category at the end.
+    QVector<int> order(data.categories.size());
+    std::iota(order.begin(), order.end(), 0);
+    const QVector<double>& first = data.series.first();
+    std::stable_sort(order.begin(), order.end(),
+                     [&first](int a, int b) { return std::abs(first[a]) > std::abs(first[b]); });
+    QVector<bool> kept(data.categories.size(), false);
+    for (int i = 0; i < kChartCategories - 1; ++i)
+        kept[order[i]] = true;
+    ChartData shown;
+    shown.series.resize(data.series.size());
+    QVector<double> rest(data.series.size(), 0.0);
+    for (int c = 0; c < data.categories.size(); ++c) {
+        for (int i = 0; i < data.series.size(); ++i) {
+            if (kept[c])
+                shown.series[i] << data.series[i][c];
+            else
+                rest[i] += data.series[i][c];
+        }
+        if (kept[c])
+            shown.categories << data.categories[c];
+    }
+    shown.categories << QStringLiteral("其他");
+    for (int i = 0; i < data.series.size(); ++i)
+        shown.series[i] << rest[i];
+    return shown;
 }
 
 ChartQuery::ChartQuery(const ReportDescriptor& descriptor, QObject* parent)

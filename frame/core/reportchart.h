@@ -40,8 +40,13 @@ struct ChartData {
 BoundStatement chartStatement(const ReportDescriptor& descriptor, const ReportStatement& statement,
                               const store::Dialect& dialect);
 
+// A chart by value shows at most this many categories.
+constexpr int kChartCategories = 30;
+
 // The figures of the chart statement's rows (category, then one sum per value); an empty
-// category reads "(空)", an empty sum 0.
+// category reads "(空)", an empty sum 0. A chart by value with more categories than
+// kChartCategories keeps the largest (by the first value, in their order) and sums the rest
+// into a last category "其他"; months are all shown.
 ChartData chartDataOf(const ChartSpec& spec, const QVector<QVector<QVariant>>& rows);
 
 class ChartQuery : public QObject {

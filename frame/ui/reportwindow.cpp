@@ -92,10 +92,12 @@ ReportWindow::ReportWindow(const ReportDescriptor& descriptor, store::LoginConte
         connect(m_chartQuery, &ChartQuery::changed, this, [this] {
             if (!m_chartQuery->isRunning())
                 chartPane->setData(m_chartQuery->data());
+            refreshButtons();
         });
         connect(m_chartQuery, &ChartQuery::failed, this, [this](const QString& text) {
             chartPane->setData(ChartData());
             chartPane->setNote(QStringLiteral("统计图读取失败：%1").arg(text));
+            refreshButtons();
         });
     }
 
@@ -320,10 +322,12 @@ void ReportWindow::runEnded() {
 void ReportWindow::refreshButtons() {
     const bool running = Qdata->isRunning();
     const bool rows = Qdata->rowCount() > 0;
+    // The printed pages carry the chart: they wait for its figures as for the rows.
+    const bool charting = m_chartQuery && m_chartQuery->isRunning();
     queryButton->setEnabled(!running);
     refreshButton->setEnabled(!running && Qdata->hasStatement());
-    printButton->setEnabled(!running);
-    previewButton->setEnabled(!running);
+    printButton->setEnabled(!running && !charting);
+    previewButton->setEnabled(!running && !charting);
     exportButton->setEnabled(!running);
     openDocumentButton->setEnabled(!running && rows);
 }
@@ -337,6 +341,7 @@ void ReportWindow::runChart() {
     chartPane->setData(ChartData());
     chartPane->setNote(QStringLiteral("正在统计…"));
     m_chartQuery->run(Qdata->database(), Qdata->statement());
+    refreshButtons();
 }
 
 void ReportWindow::showSortMarker() {

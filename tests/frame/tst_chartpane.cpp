@@ -104,6 +104,7 @@ private slots:
     void init();
     void figures_data();
     void figures();
+    void manyCategories();
     void windowChartFollowsQuery();
     void chartPrintsOnAPageOfItsOwn();
 
@@ -166,6 +167,36 @@ void ChartPaneTest::figures() {
     QCOMPARE(figuresOf(query.data()), expected);
 }
 
+void ChartPaneTest::manyCategories() {
+    // 40 products: the 29 largest keep their order, the 11 smallest sum up under 其他.
+    QVector<QVector<QVariant>> rows;
+    double smallest = 0;
+    for (int p = 1; p <= 40; ++p) {
+        const double amount = p % 2 ? 100.0 * p : p; // odd products large, even ones small
+        rows << QVector<QVariant>{QStringLiteral("P%1").arg(p, 2, 10, QLatin1Char('0')), amount};
+    }
+    const frame::ChartSpec chart =
+        spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje"));
+    const ChartData data = frame::chartDataOf(chart, rows);
+    QCOMPARE(data.categories.size(), frame::kChartCategories);
+    QCOMPARE(data.categories.first(), QStringLiteral("P01"));
+    QCOMPARE(data.categories.last(), QStringLiteral("其他"));
+    // Kept: the 20 odd products and the 9 largest even ones (P24..P40); the rest is P02..P22.
+    QVERIFY(!data.categories.contains(QStringLiteral("P22")));
+    QVERIFY(data.categories.contains(QStringLiteral("P24")));
+    for (int p = 2; p <= 22; p += 2)
+        smallest += p;
+    QCOMPARE(data.series[0].last(), smallest);
+    double total = 0;
+    for (double v : data.series[0])
+        total += v;
+    QCOMPARE(total, 100.0 * 400 + 420); // nothing lost: odd 1..39 x100, even 2..40
+    // Months are never lumped.
+    const frame::ChartSpec byMonth =
+        spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"));
+    QCOMPARE(frame::chartDataOf(byMonth, rows).categories.size(), 40);
+}
+
 void ChartPaneTest::windowChartFollowsQuery() {
     ReportDescriptor d = byProduct();
     d.chart = spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"),
@@ -221,7 +252,11 @@ void ChartPaneTest::chartPrintsOnAPageOfItsOwn() {
     frame::ReportWindow window(d, m_set->ctx());
     window.show();
     window.runStatement(statementOf(d), QStringLiteral("查询条件: "));
+    // Printing waits for the chart's figures as for the rows.
+    QVERIFY(!window.printButton->isEnabled());
+    QVERIFY(!window.previewButton->isEnabled());
     QTRY_COMPARE(window.chartPane->data().categories.size(), 3);
+    QTRY_VERIFY(window.printButton->isEnabled() && window.previewButton->isEnabled());
 
     const frame::BandReport pages = window.printedPages();
     QVERIFY(pages.appendix.height > 0);

@@ -72,6 +72,7 @@ private slots:
     void cleanupTestCase();
     void desktopOpensReports_data();
     void desktopOpensReports();
+    void desktopChecksTheRight();
     void exportAndPrintWithHiddenColumn();
 
 private:
@@ -192,6 +193,26 @@ void ReportsUiTest::desktopOpensReports() {
         QTRY_COMPARE(report->chartPane->data().categories, (QStringList{"2026-01", "2026-02"}));
     QVERIFY(script.unexpected().isEmpty());
     report->closeButton->click();
+}
+
+void ReportsUiTest::desktopChecksTheRight() {
+    // 李四 has every right but the purchase inbound summary's (202).
+    testsupport::Builder(m_fixture->db())
+        .user(QStringLiteral("009"), QStringLiteral("李四"), QString(), true,
+              {QStringLiteral("202")});
+    testsupport::Workstation ws(m_fixture->set().path());
+    QVERIFY(ws.logIn(QStringLiteral("李四")));
+    DialogScript script;
+    ws.window->findChild<QAbstractButton*>(QStringLiteral("caption_purchaseInboundSummary"))
+        ->click();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().first().main, QStringLiteral("注意：您没有此项操作的权限!"));
+    QVERIFY(ws.window->navigator()->openWindows().isEmpty());
+    // Another report of the same page opens.
+    ws.window->findChild<QAbstractButton*>(QStringLiteral("caption_purchaseOrderSummary"))->click();
+    QCOMPARE(ws.window->navigator()->openWindows().size(), 1);
+    QCOMPARE(ws.window->navigator()->openWindows().first()->objectName(),
+             reports::kPurchaseOrderSummary);
 }
 
 void ReportsUiTest::exportAndPrintWithHiddenColumn() {
