@@ -79,6 +79,12 @@ BandReport gridReport(const GridTable& table, const QString& condition, const QD
     BandReport report;
     report.title = table.title;
     report.margins = kMargins;
+    double total = 0;
+    for (int w : table.widths)
+        total += w;
+    // Columns too wide for a portrait page turn it to landscape before they shrink.
+    if (total * kMmPerPixel > report.pageLayout().paintRect(QPageLayout::Millimeter).width())
+        report.orientation = QPageLayout::Landscape;
     const double width = report.pageLayout().paintRect(QPageLayout::Millimeter).width();
 
     ReportBand title;
@@ -94,9 +100,6 @@ BandReport gridReport(const GridTable& table, const QString& condition, const QD
                                       kTextSize);
     report.header << title << before;
 
-    double total = 0;
-    for (int w : table.widths)
-        total += w;
     const double scale = total * kMmPerPixel > width ? width / total : kMmPerPixel;
 
     ReportBand headings;

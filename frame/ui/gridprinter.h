@@ -2,14 +2,15 @@
 // Printing and exporting what a grid shows: its visible columns in view order with their
 // titles, every row's display texts and, for a DataGrid with a footer, the footer row.
 //
-// The printed pages (A4 portrait, margins 20 mm top and bottom, 10 mm left and right):
+// The printed pages (A4, margins 20 mm top and bottom, 10 mm left and right):
 // - on every page, the title centred, bold, 16 pixels high in the renderer's Chinese face;
 // - on the first page, an empty line, then the condition text;
 // - the column titles on every page, then the rows, then the footer row after the last row;
 // - the page footer under a double line: "第n页 共m页" on the left, "打印日期:" and the
 //   day's date (yyyy年MM月dd日) and "[Quillmark]" on the right, 12 pixels high.
-// Columns keep their screen widths (96 pixels to the inch) unless the page is too narrow for
-// them; then all shrink alike to fit.
+// Columns keep their screen widths (96 pixels to the inch); columns too wide for a portrait
+// page are printed on landscape pages, and shrink alike to fit where even these are too
+// narrow.
 
 #include "frame/core/gridtable.h"
 #include "frame/ui/bandreport.h"

@@ -1,8 +1,10 @@
 #include "reports/ui/windows.h"
 
 #include "reports/lists.h"
+#include "reports/stockreports.h"
 #include "reports/summaries.h"
 #include "reports/ui/listwindow.h"
+#include "reports/ui/stockwindows.h"
 #include "shell/navigator.h"
 
 namespace reports {
@@ -14,6 +16,15 @@ void registerWindows() {
             shell::Routes::registerWindow(d.windowClass, [&d](shell::OpenContext& c) {
                 return new ListWindow(d, c.ctx, c.navigator, c.mainWindow);
             });
+    shell::Routes::registerWindow(kStockReport, [](shell::OpenContext& c) {
+        return new ListWindow(stockReport(), c.ctx, c.navigator, c.mainWindow);
+    });
+    shell::Routes::registerWindow(kStockAlarm, [](shell::OpenContext& c) {
+        return new StockAlarmWindow(c.ctx, c.mainWindow);
+    });
+    shell::Routes::registerWindow(kStockFlowTable, [](shell::OpenContext& c) {
+        return new StockFlowWindow(c.ctx, c.mainWindow);
+    });
 }
 
 } // namespace reports

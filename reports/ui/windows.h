@@ -1,7 +1,8 @@
 #pragma once
 // Registers the list and report windows with the window registry (shell/navigator.h), so
-// that the desktop's 单据查询 pop-up menus and report entries open them. Called once by the
-// program's main before the first login.
+// that the desktop opens them: the lists from its 单据查询 pop-up menus, the summary,
+// reconciliation and stock reports from their entries. Called once by the program's main
+// before the first login.
 
 namespace reports {
 

@@ -1,0 +1,70 @@
+#pragma once
+// The stock report windows on the report window (reports/stockreports.h):
+//
+// - TFkc_rp, 商品库存表: a report window like the summaries (reports/ui/listwindow.h), whose
+//   " 查询 " opens the reports' condition builder over the family rep_kc.
+// - TFkcbj_rp, 商品库存报警: no " 查询 "; the alarm kind selector ComboBox1 above the grid
+//   (库存下限报警, 库存上限报警) runs the alarm when the window is shown and again at once
+//   whenever the kind changes. The selector's text stands where other reports show their
+//   conditions, on the screen and on the printed pages.
+// - TFgxdc_rp, 商品购销调存表: " 查询 " asks for the range of periods and the warehouse in the
+//   period dialog TFcgfkdzb_rp_sel and runs the table for them.
+//
+// None of them opens documents (联查 is hidden); 刷新 runs the current query again.
+
+#include "frame/ui/reportwindow.h"
+#include "reports/stockreports.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace reports {
+
+class StockAlarmWindow : public frame::ReportWindow {
+    Q_OBJECT
+public:
+    StockAlarmWindow(store::LoginContext& ctx, QWidget* parent = nullptr);
+
+    QComboBox* ComboBox1 = nullptr; // the alarm kind
+
+    // Runs the alarm of the selected kind.
+    void runAlarm();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// The period dialog: 仓库编号 with the warehouse picker beside it, 起始营业期 and 结束营业期.
+class TFcgfkdzb_rp_sel : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFcgfkdzb_rp_sel(store::LoginContext& ctx, QWidget* parent = nullptr);
+
+    QLineEdit* Edit1 = nullptr;     // 仓库编号
+    QPushButton* Button1 = nullptr; // opens the warehouse picker
+    QComboBox* ComboBox1 = nullptr; // 起始营业期, "1" to "12"
+    QComboBox* ComboBox2 = nullptr; // 结束营业期, "1" to "12"
+    QPushButton* Button2 = nullptr; // 确定
+    QPushButton* Button3 = nullptr; // 取消
+
+    // Both period lists on `period` (1 to 12).
+    void setPeriods(int period);
+    PeriodRange range() const;
+    void pickWarehouse();
+
+private:
+    store::LoginContext& m_ctx;
+};
+
+class StockFlowWindow : public frame::ReportWindow {
+    Q_OBJECT
+public:
+    StockFlowWindow(store::LoginContext& ctx, QWidget* parent = nullptr);
+    // Shows the period dialog on the current period; on 确定 runs the table.
+    void query() override;
+};
+
+} // namespace reports
