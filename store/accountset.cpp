@@ -223,7 +223,10 @@ bool copyFileAtomically(const QString& from, const QString& to, QString* error) 
         if (n == 0)
             break;
     }
-    if (!target.commit()) {
+    // commit() renames even when writing out the last buffered bytes fails (Qt 6.4), so
+    // they are written and checked first.
+    if (!target.flush() || !target.commit()) {
+        target.cancelWriting();
         if (error)
             *error = QStringLiteral("写入文件“%1”失败：%2").arg(to, target.errorString());
         return false;
