@@ -1,0 +1,337 @@
+#include "tools/harness/workload.h"
+
+#include "documents/numbering.h"
+#include "documents/posting.h"
+#include "documents/session.h"
+#include "period/rebuild.h"
+#include "shell/loginrules.h"
+#include "store/backup.h"
+#include "store/sql.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+using namespace documents;
+
+namespace harness {
+namespace {
+
+QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QStringList out;
+    QSqlQuery q = store::exec(db, sql, values);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QString outcome(const frame::Result& r) {
+    switch (r.status) {
+    case frame::Result::Status::Done:
+        return QStringLiteral("done");
+    case frame::Result::Status::Refused:
+        return QStringLiteral("refused (%1)").arg(r.prompt.detail);
+    case frame::Result::Status::Failed:
+        return QStringLiteral("failed (%1 %2)").arg(r.error, r.technical);
+    case frame::Result::Status::Nothing:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+// The action table: what a step may do, to which kinds, how often.
+struct ActionRow {
+    const char* name;
+    QString (Workload::*run)(KindId);
+    bool (*appliesTo)(const KindDescriptor&);
+    int weight;
+};
+
+bool anyKind(const KindDescriptor&) {
+    return true;
+}
+bool settling(const KindDescriptor& k) {
+    return k.settles;
+}
+
+const ActionRow kActions[] = {
+    {"save new", &Workload::saveNew, anyKind, 4},
+    {"modify and save", &Workload::modifyAndSave, anyKind, 3},
+    {"modify and cancel", &Workload::modifyAndCancel, anyKind, 1},
+    {"void", &Workload::voidOne, anyKind, 1},
+    {"settle", &Workload::settleOne, settling, 2},
+    {"pay", &Workload::pay, settling, 1},
+};
+
+} // namespace
+
+const QVector<KindId>& kindsCovered() {
+    static const QVector<KindId> kinds{KindId::PurchaseInbound, KindId::SalesOutbound,
+                                       KindId::OtherInbound, KindId::OtherOutbound};
+    return kinds;
+}
+
+void fillLoginState(store::LoginContext& ctx, const QString& userId) {
+    const QSqlDatabase db = ctx.db();
+    ctx.state.userId = userId;
+    ctx.state.userName =
+        store::scalar(db, QStringLiteral("SELECT USERM FROM Useright WHERE USERID = ?"), {userId})
+            .toString();
+    const shell::CurrentPeriod current = shell::currentPeriod(db);
+    ctx.state.period = current.period;
+    ctx.state.periodStart = current.start;
+    ctx.state.periodEnd = current.end;
+    const QDate today = QDate::currentDate();
+    ctx.state.loginDate = today >= current.start && today <= current.end ? today : current.start;
+    ctx.state.enabled = store::scalar(db, QStringLiteral("SELECT qy FROM GSXX")).toInt() != 0;
+    ctx.state.loggedIn = true;
+}
+
+Workload::Workload(store::LoginContext& ctx, quint32 seed, const QString& backupFolder)
+    : m_ctx(ctx), m_rng(seed), m_backupFolder(backupFolder) {
+    const QSqlDatabase db = ctx.db();
+    m_suppliers = column(db, QStringLiteral("SELECT GYSID FROM GonYinShang ORDER BY GYSID"));
+    m_customers = column(db, QStringLiteral("SELECT GYSID FROM KeHu ORDER BY GYSID"));
+    m_warehouses = column(db, QStringLiteral("SELECT CKID FROM CHANGKU ORDER BY CKID"));
+    m_salesmen = column(db, QStringLiteral("SELECT ywyiD FROM YEWUYUAN ORDER BY ywyiD"));
+    m_products = column(db, QStringLiteral("SELECT SpID FROM ShangPin ORDER BY SpID LIMIT 60"));
+}
+
+QString Workload::pick(const QStringList& from) {
+    return from.isEmpty() ? QString() : from.at(int(m_rng.bounded(from.size())));
+}
+
+QString Workload::partnerOf(const KindDescriptor& kind) {
+    if (!m_partner.isEmpty() && kind.partner != PartnerTable::None)
+        return m_partner;
+    switch (kind.partner) {
+    case PartnerTable::Supplier:
+        return pick(m_suppliers);
+    case PartnerTable::Customer:
+        return pick(m_customers);
+    case PartnerTable::None:
+        break;
+    }
+    return {};
+}
+
+QString Workload::step() {
+    int total = 0;
+    struct Choice {
+        const ActionRow* row;
+        KindId kind;
+    };
+    QVector<Choice> choices;
+    for (const ActionRow& row : kActions)
+        for (KindId id : kindsCovered())
+            if (row.appliesTo(kind(id))) {
+                choices.append({&row, id});
+                total += row.weight;
+            }
+    int backupWeight = m_backupFolder.isEmpty() ? 0 : 1;
+    int r = int(m_rng.bounded(total + 2 * backupWeight));
+    if (r >= total)
+        return r == total ? backup() : backupAndRestore();
+    for (const Choice& c : choices) {
+        r -= c.row->weight;
+        if (r < 0)
+            return (this->*(c.row->run))(c.kind);
+    }
+    return {};
+}
+
+bool Workload::fillLines(DocumentSession& s, const KindDescriptor& k) {
+    const QSqlDatabase db = m_ctx.db();
+    const bool outbound = stockRule(k.id).check == QuantityCheck::Outbound;
+    QStringList products = m_products;
+    if (outbound)
+        products = column(db,
+                          QStringLiteral("SELECT SPID FROM KuCun WHERE CKID = ? AND KCS >= 1 "
+                                         "ORDER BY SPID LIMIT 40"),
+                          {s.document().header.ckid});
+    if (products.isEmpty())
+        return false;
+    if (!s.enterLines().ok())
+        return false;
+    LineModel* model = s.lines();
+    const int n = int(m_rng.bounded(1, 5));
+    for (int i = 0; i < n; ++i) {
+        int row = -1;
+        if (!s.addLine(&row).ok())
+            return false;
+        model->setData(model->index(row, LineModel::Spid), pick(products));
+        const double quantity = outbound ? 1 : double(m_rng.bounded(1, 41)) / 2;
+        if (!model->setData(model->index(row, LineModel::Sl), quantity))
+            model->setData(model->index(row, LineModel::Sl), 1);
+        if (m_rng.bounded(3) == 0)
+            model->setData(model->index(row, LineModel::Jg), double(m_rng.bounded(1, 20001)) / 100);
+    }
+    return true;
+}
+
+QString Workload::saveNew(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const frame::Result created = s.newDocument();
+    if (!created.ok())
+        return QStringLiteral("%1 new: %2").arg(k.caption, outcome(created));
+    s.setPartner(partnerOf(k));
+    s.setWarehouse(pick(m_warehouses));
+    s.setSalesman(pick(m_salesmen));
+    if (m_rng.bounded(4) == 0)
+        s.setMemo(QStringLiteral("工作站%1").arg(m_rng.bounded(100)));
+    if (!fillLines(s, k)) {
+        s.cancel();
+        return QStringLiteral("%1 new: no lines").arg(k.caption);
+    }
+    const frame::Result saved = s.save();
+    if (!saved.ok())
+        s.cancel();
+    return QStringLiteral("%1 save new %2: %3")
+        .arg(k.caption, s.document().header.rkdid, outcome(saved));
+}
+
+QString Workload::randomOpenDocument(const KindDescriptor& k) {
+    // The newest open documents of the current period; those a transfer wrote are changed
+    // only through it. Documents of earlier periods are left alone: modifying or voiding one
+    // posts its reversal to the current period's ledger while the ledger rebuild takes it
+    // from the month of its date (period/rebuild.h), so the ledger check would not apply.
+    QString sql = QStringLiteral("SELECT RKDID FROM %1 WHERE LX = ? AND ZT = 0 AND SFJS = 0 "
+                                 "AND KJQJ = %2")
+                      .arg(k.headerTable)
+                      .arg(m_ctx.state.period);
+    if (k.hasSfjz)
+        sql += QStringLiteral(" AND SFJz = 0");
+    if (k.generatedQtrkCode != 0)
+        sql += QStringLiteral(" AND COALESCE(QTRKcode, 0) <> %1").arg(k.generatedQtrkCode);
+    const QStringList open =
+        column(m_ctx.db(), sql + QStringLiteral(" ORDER BY RKDID DESC LIMIT 30"), {k.lx});
+    return pick(open);
+}
+
+QString Workload::modifyAndSave(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const QString number = randomOpenDocument(k);
+    if (number.isEmpty() || !s.locate(number).ok() || !s.modify().ok())
+        return QStringLiteral("%1 modify: nothing to modify").arg(k.caption);
+    if (!s.enterLines().ok()) {
+        s.cancel();
+        return QStringLiteral("%1 modify %2: header refused").arg(k.caption, number);
+    }
+    LineModel* model = s.lines();
+    const int rows = s.document().lines.size();
+    const int row = rows ? int(m_rng.bounded(rows)) : 0;
+    switch (m_rng.bounded(3)) {
+    case 0:
+        model->setData(model->index(row, LineModel::Sl), double(m_rng.bounded(1, 11)));
+        break;
+    case 1:
+        model->setData(model->index(row, LineModel::Jg), double(m_rng.bounded(1, 20001)) / 100);
+        break;
+    default:
+        if (rows > 1)
+            s.deleteLine(row);
+        break;
+    }
+    const frame::Result saved = s.save();
+    if (!saved.ok())
+        s.cancel();
+    return QStringLiteral("%1 modify and save %2: %3").arg(k.caption, number, outcome(saved));
+}
+
+QString Workload::modifyAndCancel(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const QString number = randomOpenDocument(k);
+    if (number.isEmpty() || !s.locate(number).ok() || !s.modify().ok())
+        return QStringLiteral("%1 modify: nothing to modify").arg(k.caption);
+    if (s.enterLines().ok())
+        s.lines()->setData(s.lines()->index(0, LineModel::Sl), 1);
+    s.cancel();
+    return QStringLiteral("%1 modify and cancel %2").arg(k.caption, number);
+}
+
+QString Workload::voidOne(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const QString number = randomOpenDocument(k);
+    if (number.isEmpty() || !s.locate(number).ok())
+        return QStringLiteral("%1 void: nothing to void").arg(k.caption);
+    return QStringLiteral("%1 void %2: %3").arg(k.caption, number, outcome(s.voidDocument()));
+}
+
+QString Workload::settleOne(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const QString number = randomOpenDocument(k);
+    if (number.isEmpty() || !s.locate(number).ok())
+        return QStringLiteral("%1 settle: nothing to settle").arg(k.caption);
+    const frame::Result question = s.settleQuestion();
+    if (!question.ok())
+        return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(question));
+    return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(s.settle()));
+}
+
+QString Workload::pay(KindId id) {
+    // A payment (receipt) voucher with its prepaid update, as the voucher windows write it:
+    // one transaction, the number taken under the write lock.
+    const KindDescriptor& k = kind(id);
+    const KindDescriptor& voucher =
+        kind(k.partner == PartnerTable::Supplier ? KindId::PaymentVoucher : KindId::ReceiptVoucher);
+    const QString partner = partnerOf(k);
+    const double amount = double(m_rng.bounded(1000, 500001)) / 100;
+    const QSqlDatabase db = m_ctx.db();
+    try {
+        store::UnitOfWork uow(db);
+        const QString number = nextNumber(db, voucher, m_ctx.state.userId);
+        store::exec(db,
+                    QStringLiteral("INSERT INTO %1 (FKDID, GYSID, RQ, ZT, sfjs, totalJE) "
+                                   "VALUES (?, ?, ?, 0, 0, ?)")
+                        .arg(voucher.headerTable),
+                    {number, partner, m_ctx.state.loginDate.toString(Qt::ISODate), amount});
+        store::exec(db,
+                    QStringLiteral("INSERT INTO %1 (FKDID, HID, FKXM, JE) VALUES (?, 1, ?, ?)")
+                        .arg(voucher.lineTable),
+                    {number, QStringLiteral("货款"), amount});
+        addPrepaid(db, k.partner, partner, amount);
+        uow.commit();
+        return QStringLiteral("%1 %2 for %3: done").arg(voucher.caption, number, partner);
+    } catch (const store::DbError& e) {
+        return QStringLiteral("%1 for %2: failed (%3)")
+            .arg(voucher.caption, partner, e.driverText());
+    }
+}
+
+QString Workload::backup() {
+    const QString target = QDir(m_backupFolder).filePath(QStringLiteral("harness.dbk"));
+    QString error;
+    return store::backupAccountSet(m_ctx.path(), target, &error)
+               ? QStringLiteral("backup: done")
+               : QStringLiteral("backup: failed (%1)").arg(error);
+}
+
+QString Workload::backupAndRestore() {
+    const QString target = QDir(m_backupFolder).filePath(QStringLiteral("restore.dbk"));
+    QString error;
+    if (!store::backupAccountSet(m_ctx.path(), target, &error))
+        return QStringLiteral("backup for restore: failed (%1)").arg(error);
+    const QString path = m_ctx.path();
+    const store::LoginState state = m_ctx.state;
+    m_ctx.close();
+    const bool restored = store::restoreAccountSet(target, path, &error);
+    QString reopenError;
+    if (!m_ctx.open(path, &reopenError))
+        return QStringLiteral("restore: cannot open again (%1)").arg(reopenError);
+    m_ctx.state = state;
+    if (m_reopened)
+        m_reopened();
+    return restored ? QStringLiteral("backup and restore: done")
+                    : QStringLiteral("restore: failed (%1)").arg(error);
+}
+
+} // namespace harness
