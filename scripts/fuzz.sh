@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in fuzz/ with clang under AddressSanitizer and
+# UndefinedBehaviorSanitizer, replays the regression inputs of crashes found earlier, and
+# fuzzes each target:
+#   bash scripts/fuzz.sh            a short run of each target (FUZZ_SECONDS, default 15 s)
+#   bash scripts/fuzz.sh --long     FUZZ_RUNS executions of each target (default 1,000,000)
+# Prints the executions and crashes of each target; a crash (its input is saved as
+# build-fuzz/crashes/<target>/crash-*) fails the script. A crash input, once fixed, is copied
+# into fuzz/regressions/<target>/ so that every later run replays it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+long=0
+[ "${1:-}" = "--long" ] && long=1
+
+bash scripts/deps.sh
+need=()
+for p in clang libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+build=build-fuzz
+targets=(fuzz_backup fuzz_open fuzz_prefix)
+cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF > /dev/null
+cmake --build $build --target "${targets[@]}" mktemplate > $build/build.log || { tail -50 $build/build.log; exit 1; }
+
+# Seeds: the template for the opener, its backup for the decoder, and a few rows for the
+# prefix match.
+seeds=$build/seeds
+rm -rf $seeds
+mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix
+ASAN_OPTIONS=detect_leaks=0 $build/bin/mktemplate $seeds/fuzz_open/template.Kvz > /dev/null
+python3 - "$seeds" <<'PY'
+import struct, sys, zlib, os
+seeds = sys.argv[1]
+data = open(os.path.join(seeds, "fuzz_open", "template.Kvz"), "rb").read()
+open(os.path.join(seeds, "fuzz_open", "header.Kvz"), "wb").write(data[:4096])
+for name, content in (("template.dbk", data), ("small.dbk", b"SQLite format 3\0" + b"x" * 84), ("empty.dbk", b"")):
+    open(os.path.join(seeds, "fuzz_backup", name), "wb").write(struct.pack("<i", len(content)) + zlib.compress(content))
+for i, rows in enumerate([["a", "abc", "ab", "b"], ["10%", "10%x", "10x", "%"], ["a_b", "axb", "a_"],
+                          ["O'", "O'Brien", "O"], ["商品", "商品一", "品"]]):
+    open(os.path.join(seeds, "fuzz_prefix", "rows%d" % i), "wb").write("\x1e".join(rows).encode())
+PY
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/tests/sanitizer.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+failed=0
+for t in "${targets[@]}"; do
+    bin=$build/bin/$t
+    regressions=(fuzz/regressions/$t/*)
+    if [ -e "${regressions[0]}" ]; then
+        "$bin" "${regressions[@]}" > $build/$t.regressions.log 2>&1 ||
+            { echo "$t: a regression input crashes again (see $build/$t.regressions.log)"; failed=1; }
+    fi
+    corpus=$build/corpus/$t
+    crashes=$build/crashes/$t
+    mkdir -p "$corpus" "$crashes"
+    max_len=4096
+    [ "$t" = fuzz_open ] && max_len=$(( $(stat -c %s $seeds/fuzz_open/template.Kvz) + 4096 ))
+    [ "$t" = fuzz_backup ] && max_len=$(( $(stat -c %s $seeds/fuzz_backup/template.dbk) + 4096 ))
+    if [ $long = 1 ]; then
+        budget=(-runs="${FUZZ_RUNS:-1000000}")
+    else
+        budget=(-max_total_time="${FUZZ_SECONDS:-15}")
+    fi
+    set +e
+    "$bin" "${budget[@]}" -max_len=$max_len -timeout=30 -rss_limit_mb=4096 \
+        -artifact_prefix="$crashes/" -print_final_stats=1 "$corpus" "$seeds/$t" > $build/$t.log 2>&1
+    rc=$?
+    set -e
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' $build/$t.log | grep -o '[0-9]*$' || echo 0)
+    found=$(find "$crashes" -type f | wc -l)
+    echo "$t: ${runs:-0} executions, $found crashes (exit $rc)"
+    if [ $rc -ne 0 ] || [ "$found" -gt 0 ]; then
+        failed=1
+        tail -40 $build/$t.log
+    fi
+done
+exit $failed
