@@ -113,7 +113,8 @@ enum class Kill { Delay, Commit, Write };
 struct Totals {
     int kills = 0;
     int byMode[3] = {0, 0, 0};
-    int notReached = 0; // rounds whose driver ended or never reached its stop
+    int notReached = 0;  // rounds whose driver ended or never reached its stop
+    int hotJournals = 0; // kills that left a rollback journal beside the file
     int damaged = 0;
     int violations = 0;
     int actions = 0;
@@ -212,6 +213,8 @@ int runParent(int kills, quint32 seed, const QString& source, const QString& kee
         driver.waitForFinished(30000);
         while (driver.canReadLine())
             tail.append(QString::fromUtf8(driver.readLine()).trimmed());
+        if (QFileInfo::exists(path + QStringLiteral("-journal")))
+            ++t.hotJournals;
         if (reached) {
             ++t.kills;
             ++t.byMode[int(mode)];
@@ -237,9 +240,9 @@ int runParent(int kills, quint32 seed, const QString& source, const QString& kee
         }
     }
     std::printf("crash harness: %d kills (%d after a delay, %d before COMMIT, %d inside a commit), "
-                "%d rounds without a kill, %d actions, %.0f s\n",
-                t.kills, t.byMode[0], t.byMode[1], t.byMode[2], t.notReached, t.actions,
-                clock.elapsed() / 1000.0);
+                "%d left a journal to roll back, %d rounds without a kill, %d actions, %.0f s\n",
+                t.kills, t.byMode[0], t.byMode[1], t.byMode[2], t.hotJournals, t.notReached,
+                t.actions, clock.elapsed() / 1000.0);
     std::printf("damaged files: %d, violations: %d\n", t.damaged, t.violations);
     return t.damaged == 0 && t.violations == 0 && t.kills > 0 ? 0 : 1;
 }

@@ -209,12 +209,19 @@ QString Workload::randomOpenDocument(const KindDescriptor& k) {
     return pick(open);
 }
 
+QString Workload::showRandomOpen(DocumentSession& s, bool modify) {
+    s.open();
+    const QString number = randomOpenDocument(s.kind());
+    if (number.isEmpty() || !s.locate(number).ok() || (modify && !s.modify().ok()))
+        return {};
+    return number;
+}
+
 QString Workload::modifyAndSave(KindId id) {
     const KindDescriptor& k = kind(id);
     DocumentSession s(k, m_ctx);
-    s.open();
-    const QString number = randomOpenDocument(k);
-    if (number.isEmpty() || !s.locate(number).ok() || !s.modify().ok())
+    const QString number = showRandomOpen(s, true);
+    if (number.isEmpty())
         return QStringLiteral("%1 modify: nothing to modify").arg(k.caption);
     if (!s.enterLines().ok()) {
         s.cancel();
@@ -244,9 +251,8 @@ QString Workload::modifyAndSave(KindId id) {
 QString Workload::modifyAndCancel(KindId id) {
     const KindDescriptor& k = kind(id);
     DocumentSession s(k, m_ctx);
-    s.open();
-    const QString number = randomOpenDocument(k);
-    if (number.isEmpty() || !s.locate(number).ok() || !s.modify().ok())
+    const QString number = showRandomOpen(s, true);
+    if (number.isEmpty())
         return QStringLiteral("%1 modify: nothing to modify").arg(k.caption);
     if (s.enterLines().ok())
         s.lines()->setData(s.lines()->index(0, LineModel::Sl), 1);
@@ -257,9 +263,8 @@ QString Workload::modifyAndCancel(KindId id) {
 QString Workload::voidOne(KindId id) {
     const KindDescriptor& k = kind(id);
     DocumentSession s(k, m_ctx);
-    s.open();
-    const QString number = randomOpenDocument(k);
-    if (number.isEmpty() || !s.locate(number).ok())
+    const QString number = showRandomOpen(s, false);
+    if (number.isEmpty())
         return QStringLiteral("%1 void: nothing to void").arg(k.caption);
     return QStringLiteral("%1 void %2: %3").arg(k.caption, number, outcome(s.voidDocument()));
 }
@@ -267,9 +272,8 @@ QString Workload::voidOne(KindId id) {
 QString Workload::settleOne(KindId id) {
     const KindDescriptor& k = kind(id);
     DocumentSession s(k, m_ctx);
-    s.open();
-    const QString number = randomOpenDocument(k);
-    if (number.isEmpty() || !s.locate(number).ok())
+    const QString number = showRandomOpen(s, false);
+    if (number.isEmpty())
         return QStringLiteral("%1 settle: nothing to settle").arg(k.caption);
     const frame::Result question = s.settleQuestion();
     if (!question.ok())

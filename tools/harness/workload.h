@@ -67,6 +67,9 @@ public:
 private:
     QString pick(const QStringList& from);
     QString partnerOf(const documents::KindDescriptor& kind);
+    // Opens `s` on a random open document (randomOpenDocument), with 修改 when `modify`;
+    // answers its number, or an empty string when there is none.
+    QString showRandomOpen(documents::DocumentSession& s, bool modify);
     bool fillLines(documents::DocumentSession& s, const documents::KindDescriptor& kind);
 
     store::LoginContext& m_ctx;
