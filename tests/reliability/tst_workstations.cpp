@@ -266,6 +266,8 @@ void TestWorkstations::concurrentSaves_data() {
     QTest::newRow("four workstations, inbound and outbound kinds")
         << QVector<int>{int(KindId::PurchaseInbound), int(KindId::PurchaseInbound),
                         int(KindId::SalesOutbound), int(KindId::OtherOutbound)};
+    QTest::newRow("two workstations, the two orders")
+        << QVector<int>{int(KindId::PurchaseOrder), int(KindId::SalesOrder)};
     QTest::newRow("three workstations, three kinds") << QVector<int>{
         int(KindId::OtherInbound), int(KindId::PurchaseInbound), int(KindId::SalesOutbound)};
 }

@@ -65,8 +65,11 @@ const ActionRow kActions[] = {
 } // namespace
 
 const QVector<KindId>& kindsCovered() {
+    // Transfers join once saving one writes its generated inbound and outbound documents,
+    // which the stock check counts.
     static const QVector<KindId> kinds{KindId::PurchaseInbound, KindId::SalesOutbound,
-                                       KindId::OtherInbound, KindId::OtherOutbound};
+                                       KindId::OtherInbound,    KindId::OtherOutbound,
+                                       KindId::PurchaseOrder,   KindId::SalesOrder};
     return kinds;
 }
 
@@ -141,13 +144,15 @@ QString Workload::step() {
 
 bool Workload::fillLines(DocumentSession& s, const KindDescriptor& k) {
     const QSqlDatabase db = m_ctx.db();
-    const bool outbound = stockRule(k.id).check == QuantityCheck::Outbound;
+    // Kinds that take stock out pick products the warehouse they take from holds.
+    const QuantityCheck check = stockRule(k.id).check;
+    const bool outbound = check == QuantityCheck::Outbound || check == QuantityCheck::Transfer;
     QStringList products = m_products;
     if (outbound)
         products = column(db,
                           QStringLiteral("SELECT SPID FROM KuCun WHERE CKID = ? AND KCS >= 1 "
                                          "ORDER BY SPID LIMIT 40"),
-                          {s.document().header.ckid});
+                          {k.transfer ? s.document().header.cckid : s.document().header.ckid});
     if (products.isEmpty())
         return false;
     if (!s.enterLines().ok())
@@ -176,7 +181,13 @@ QString Workload::saveNew(KindId id) {
     if (!created.ok())
         return QStringLiteral("%1 new: %2").arg(k.caption, outcome(created));
     s.setPartner(partnerOf(k));
-    s.setWarehouse(pick(m_warehouses));
+    const QString warehouse = pick(m_warehouses);
+    s.setWarehouse(warehouse);
+    if (k.transfer) {
+        QStringList others = m_warehouses;
+        others.removeAll(warehouse);
+        s.setSourceWarehouse(pick(others));
+    }
     s.setSalesman(pick(m_salesmen));
     if (m_rng.bounded(4) == 0)
         s.setMemo(QStringLiteral("工作站%1").arg(m_rng.bounded(100)));
