@@ -1,17 +1,23 @@
-// Cost of the purchase inbound actions on a large account set against a nearly empty one.
+// Cost of the document actions of purchase inbound, sales outbound and transfer on a large
+// account set against a nearly empty one.
 //
 // Two account sets with the same master data are generated: a large one (by default 200,000
 // documents with 2,000,000 lines) and one with a single business document. On each, with
-// the program's own connection settings, the benchmark times (median of several rounds):
+// the program's own connection settings, the benchmark times for each of the three kinds
+// (median of several rounds):
 //   open    - what the window loads when it opens: the last document with its lines and
 //             names, the buttons (cursor ends), the information strip, the next number;
 //   entry   - 50 lines typed through the line model (product, quantity);
 //   save    - 保存 of that 50-line document (checks, one transaction, re-read);
-//   raw     - the same writes as raw SQL in one transaction (header, 50 lines, 50 stock and
-//             50 ledger upserts, the supplier's balance), for comparison with save;
+//   raw     - the same writes as raw SQL in one transaction, for comparison with save: the
+//             header and 50 lines, a stock and a ledger upsert per line and warehouse, the
+//             partner's balance; for a transfer also the other inbound and other outbound it
+//             writes, with their 50 lines each;
 //   modify  - 修改, one quantity changed, 保存;
 //   void    - 作废.
-// It prints each time and the ratio large / empty (the goal is at most 1.3).
+// It prints each time and the ratio large / empty (the goal is at most 1.3), and save / raw.
+// The products of the documents get ample stock in the two warehouses used first, so that
+// the sales and transfer quantity checks pass.
 // Usage: bench_documents [documents [lines]]
 
 #include "documents/session.h"
@@ -61,14 +67,18 @@ void require(const frame::Result& o, const char* what) {
 }
 
 struct Masters {
-    QString supplier, warehouse, salesman;
+    QString supplier, customer, warehouse, destination, salesman;
     QStringList products;
 };
 
 Masters masters(const QSqlDatabase& db) {
     Masters m;
     m.supplier = store::scalar(db, QStringLiteral("SELECT MIN(GYSID) FROM GonYinShang")).toString();
+    m.customer = store::scalar(db, QStringLiteral("SELECT MIN(GYSID) FROM KeHu")).toString();
     m.warehouse = store::scalar(db, QStringLiteral("SELECT MIN(CKID) FROM CHANGKU")).toString();
+    m.destination = store::scalar(db, QStringLiteral("SELECT MIN(CKID) FROM CHANGKU WHERE CKID>?"),
+                                  {m.warehouse})
+                        .toString();
     m.salesman = store::scalar(db, QStringLiteral("SELECT MIN(ywyiD) FROM YEWUYUAN")).toString();
     QSqlQuery q = store::exec(db, QStringLiteral("SELECT SpID FROM ShangPin ORDER BY SpID LIMIT ?"),
                               {kLines});
@@ -77,10 +87,34 @@ Masters masters(const QSqlDatabase& db) {
     return m;
 }
 
+// Ample stock of the documents' products in both warehouses.
+void stockUp(const QSqlDatabase& db, const Masters& m) {
+    store::UnitOfWork uow(db);
+    QSqlQuery q = store::prepare(
+        db, store::Dialect::of(db).upsert(
+                QStringLiteral("KuCun"),
+                {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
+                {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
+    for (const QString& ckid : {m.warehouse, m.destination})
+        for (const QString& spid : m.products) {
+            q.bindValue(0, ckid);
+            q.bindValue(1, spid);
+            q.bindValue(2, 1e7);
+            store::execPrepared(q);
+        }
+    uow.commit();
+}
+
 void enterLines(DocumentSession& s, const Masters& m) {
     require(s.newDocument(), "new");
-    s.setPartner(m.supplier);
-    s.setWarehouse(m.warehouse);
+    const KindDescriptor& k = s.kind();
+    if (k.transfer) {
+        s.setSourceWarehouse(m.warehouse);
+        s.setWarehouse(m.destination);
+    } else {
+        s.setPartner(k.partner == PartnerTable::Customer ? m.customer : m.supplier);
+        s.setWarehouse(m.warehouse);
+    }
     s.setSalesman(m.salesman);
     require(s.enterLines(), "enter lines");
     LineModel* model = s.lines();
@@ -88,64 +122,120 @@ void enterLines(DocumentSession& s, const Masters& m) {
         int row = -1;
         require(s.addLine(&row), "add line");
         model->setData(model->index(row, LineModel::Spid), m.products.at(i % m.products.size()));
-        model->setData(model->index(row, LineModel::Sl), 1 + i % 7);
+        if (!model->setData(model->index(row, LineModel::Sl), 1 + i % 7))
+            throw std::runtime_error("quantity refused: " + model->lastError().toStdString());
     }
 }
 
-// The writes of a 50-line save as raw SQL in one transaction.
-void rawSave(const QSqlDatabase& db, const Masters& m, const QString& number, int period) {
+// One document as the raw save writes it: its tables, kind, type code and warehouses.
+struct RawDocument {
+    QString header, lines, number;
+    int lx = 1;
+    int code = 0; // QTRKcode, 0: none
+    QString ckid, cckid;
+};
+
+// The writes of a 50-line save of `id` as raw SQL in one transaction.
+void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int period) {
+    const StockRule& rule = stockRule(id);
+    const KindDescriptor& k = kind(id);
+    const QString suffix = QString::number(100000 + round);
+    QVector<RawDocument> docs{{k.headerTable, k.lineTable, QStringLiteral("bnch") + suffix, k.lx, 0,
+                               k.transfer ? m.destination : m.warehouse,
+                               k.transfer ? m.warehouse : QString()}};
+    if (k.transfer)
+        docs << RawDocument{QStringLiteral("rukudH"),
+                            QStringLiteral("rukud"),
+                            QStringLiteral("bnci") + suffix,
+                            2,
+                            12,
+                            m.destination,
+                            {}}
+             << RawDocument{QStringLiteral("CuKudH"),
+                            QStringLiteral("CuKuD"),
+                            QStringLiteral("bnco") + suffix,
+                            2,
+                            14,
+                            m.warehouse,
+                            {}};
+    const QString partner = k.partner == PartnerTable::Customer ? m.customer : m.supplier;
     store::UnitOfWork uow(db);
-    store::exec(
-        db,
-        QStringLiteral("INSERT INTO rukudH (RKDID, LX, RQ, KJQJ, CKID, GYSID, YWYID, ZDRID, "
-                       "ZT, SFJS, SFJz, MEMO, totalSL, totalJE) VALUES (?, 1, ?, ?, ?, ?, "
-                       "?, '001', 0, 0, 0, '', ?, ?)"),
-        {number, QStringLiteral("2026-12-15"), period, m.warehouse, m.supplier, m.salesman, 200.0,
-         2000.0});
-    QSqlQuery line = store::prepare(
-        db, QStringLiteral("INSERT INTO rukud (RKDID, HID, SPID, CKID, SL, JG, JE, LX, KJQJ, ZT) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, 0)"));
+    for (const RawDocument& d : docs) {
+        const bool source = !d.cckid.isEmpty();
+        store::exec(db,
+                    QStringLiteral("INSERT INTO %1 (RKDID, LX, RQ, KJQJ, CKID, %2GYSID, YWYID, "
+                                   "ZDRID, ZT, SFJS, SFJz, %3MEMO, totalSL, totalJE) VALUES (?, ?, "
+                                   "?, ?, ?, %4?, ?, '001', 0, 0, 0, %5'', ?, ?)")
+                        .arg(d.header, source ? QStringLiteral("CCKID, ") : QString(),
+                             d.code ? QStringLiteral("QTRKcode, ") : QString(),
+                             source ? QStringLiteral("?, ") : QString(),
+                             d.code ? QString::number(d.code) + QStringLiteral(", ") : QString()),
+                    source
+                        ? QVariantList{d.number, d.lx, QStringLiteral("2026-12-15"), period, d.ckid,
+                                       d.cckid, QString(), m.salesman, 200.0, 2000.0}
+                        : QVariantList{d.number, d.lx, QStringLiteral("2026-12-15"), period, d.ckid,
+                                       d.code ? QString() : partner, m.salesman, 200.0, 2000.0});
+        QSqlQuery line = store::prepare(
+            db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, "
+                               "ZT) VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, 0)")
+                    .arg(d.lines, source ? QStringLiteral("CCKID, ") : QString(),
+                         source ? QStringLiteral("?, ") : QString()));
+        for (int i = 0; i < kLines; ++i) {
+            const double sl = 1 + i % 7;
+            QVariantList values{d.number, i + 1, m.products.at(i % m.products.size()), d.ckid};
+            if (source)
+                values << d.cckid;
+            values << sl << 10.0 << sl * 10 << d.lx << period;
+            for (int v = 0; v < values.size(); ++v)
+                line.bindValue(v, values.at(v));
+            store::execPrepared(line);
+        }
+    }
     const store::Dialect& dialect = store::Dialect::of(db);
     QSqlQuery stock = store::prepare(
         db,
         dialect.upsert(QStringLiteral("KuCun"),
                        {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
                        {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
+    const auto warehouseOf = [&](WarehouseRole role) {
+        return role == WarehouseRole::Source ? docs.front().cckid : docs.front().ckid;
+    };
+    for (const StockMove& move : rule.stock)
+        for (int i = 0; i < kLines; ++i) {
+            stock.bindValue(0, warehouseOf(move.warehouse));
+            stock.bindValue(1, m.products.at(i % m.products.size()));
+            stock.bindValue(2, move.sign * (1 + i % 7));
+            store::execPrepared(stock);
+        }
     const QStringList pair{QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")};
-    QSqlQuery ledger = store::prepare(
-        db, dialect.upsert(QStringLiteral("jxc"),
-                           pair + QStringList{QStringLiteral("rksl"), QStringLiteral("rkje")}, pair,
-                           {QStringLiteral("rksl"), QStringLiteral("rkje")}));
-    for (int i = 0; i < kLines; ++i) {
-        const QString spid = m.products.at(i % m.products.size());
-        const double sl = 1 + i % 7;
-        line.bindValue(0, number);
-        line.bindValue(1, i + 1);
-        line.bindValue(2, spid);
-        line.bindValue(3, m.warehouse);
-        line.bindValue(4, sl);
-        line.bindValue(5, 10.0);
-        line.bindValue(6, sl * 10);
-        line.bindValue(7, period);
-        store::execPrepared(line);
-        stock.bindValue(0, m.warehouse);
-        stock.bindValue(1, spid);
-        stock.bindValue(2, sl);
-        store::execPrepared(stock);
-        ledger.bindValue(0, period);
-        ledger.bindValue(1, m.warehouse);
-        ledger.bindValue(2, spid);
-        ledger.bindValue(3, sl);
-        ledger.bindValue(4, sl * 10);
-        store::execPrepared(ledger);
+    for (const LedgerMove& move : rule.ledger) {
+        const QStringList columns{ledgerQuantityColumn(move.columns),
+                                  ledgerAmountColumn(move.columns)};
+        QSqlQuery ledger = store::prepare(
+            db, dialect.upsert(QStringLiteral("jxc"), pair + columns, pair, columns));
+        for (int i = 0; i < kLines; ++i) {
+            const double sl = 1 + i % 7;
+            ledger.bindValue(0, period);
+            ledger.bindValue(1, warehouseOf(move.warehouse));
+            ledger.bindValue(2, m.products.at(i % m.products.size()));
+            ledger.bindValue(3, sl);
+            ledger.bindValue(4, sl * 10);
+            store::execPrepared(ledger);
+        }
     }
-    store::exec(db, QStringLiteral("UPDATE GonYinShang SET VJSJE=VJSJE+? WHERE GYSID=?"),
-                {2000.0, m.supplier});
+    if (k.partner != PartnerTable::None)
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET VJSJE=VJSJE+? WHERE GYSID=?")
+                        .arg(partnerTableName(k.partner)),
+                    {2000.0, partner});
     uow.commit();
 }
 
-// One account set under measurement: its connection, masters and session, and the samples
-// of every round.
+// The kinds measured.
+const KindId kKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound, KindId::Transfer};
+
+// One account set under measurement: its connection, masters and a session per kind, and
+// the samples of every round.
 class Bench {
 public:
     explicit Bench(const QString& path) {
@@ -160,48 +250,52 @@ public:
         m_ctx.state.enabled = true;
         m_masters = masters(db);
         if (m_masters.products.isEmpty() || m_masters.supplier.isEmpty() ||
-            m_masters.warehouse.isEmpty())
+            m_masters.customer.isEmpty() || m_masters.warehouse.isEmpty() ||
+            m_masters.destination.isEmpty())
             throw std::runtime_error("the account set has no masters");
-        m_session = std::make_unique<DocumentSession>(kind(KindId::PurchaseInbound), m_ctx);
-        m_session->open();
+        stockUp(db, m_masters);
+        for (const KindId id : kKinds) {
+            m_sessions[id] = std::make_unique<DocumentSession>(kind(id), m_ctx);
+            m_sessions[id]->open();
+        }
     }
 
-    void round(int round) {
-        DocumentSession& session = *m_session;
+    void round(KindId id, int round) {
+        DocumentSession& session = *m_sessions.at(id);
+        std::map<std::string, std::vector<double>>& samples = m_samples[id];
         // Opening is fast: time ten openings and take the mean of them as one sample.
-        m_samples["open"].push_back(millis([&] {
-                                        for (int i = 0; i < 10; ++i) {
-                                            DocumentSession s(kind(KindId::PurchaseInbound), m_ctx);
-                                            s.open();
-                                            const ButtonStates b = s.buttons();
-                                            const InfoStrip strip =
-                                                s.info(s.document().lines.isEmpty() ? -1 : 0);
-                                            Q_UNUSED(b);
-                                            Q_UNUSED(strip);
-                                        }
-                                    }) /
-                                    10);
-        m_samples["entry"].push_back(millis([&] { enterLines(session, m_masters); }));
-        m_samples["save"].push_back(millis([&] { require(session.save(), "save"); }));
-        m_samples["modify"].push_back(millis([&] {
+        samples["open"].push_back(millis([&] {
+                                      for (int i = 0; i < 10; ++i) {
+                                          DocumentSession s(kind(id), m_ctx);
+                                          s.open();
+                                          const ButtonStates b = s.buttons();
+                                          const InfoStrip strip =
+                                              s.info(s.document().lines.isEmpty() ? -1 : 0);
+                                          Q_UNUSED(b);
+                                          Q_UNUSED(strip);
+                                      }
+                                  }) /
+                                  10);
+        samples["entry"].push_back(millis([&] { enterLines(session, m_masters); }));
+        samples["save"].push_back(millis([&] { require(session.save(), "save"); }));
+        samples["modify"].push_back(millis([&] {
             require(session.modify(), "modify");
             require(session.enterLines(), "enter lines");
             session.lines()->setData(session.lines()->index(3, LineModel::Sl), 2 + round % 5);
             require(session.save(), "modify save");
         }));
-        m_samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
-        const QString rawNumber = QStringLiteral("bnch%1").arg(100000 + round);
-        m_samples["raw"].push_back(
-            millis([&] { rawSave(m_ctx.db(), m_masters, rawNumber, m_ctx.state.period); }));
+        samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
+        samples["raw"].push_back(
+            millis([&] { rawSave(m_ctx.db(), id, m_masters, round, m_ctx.state.period); }));
     }
 
-    double median(const char* name) const { return ::median(m_samples.at(name)); }
+    double median(KindId id, const char* name) const { return ::median(m_samples.at(id).at(name)); }
 
 private:
     store::LoginContext m_ctx;
     Masters m_masters;
-    std::unique_ptr<DocumentSession> m_session;
-    std::map<std::string, std::vector<double>> m_samples;
+    std::map<KindId, std::unique_ptr<DocumentSession>> m_sessions;
+    std::map<KindId, std::map<std::string, std::vector<double>>> m_samples;
 };
 
 } // namespace
@@ -237,17 +331,22 @@ int main(int argc, char** argv) {
         // machine hits both alike.
         Bench e(emptyPath);
         Bench l(largePath);
-        for (int round = 0; round < kRounds; ++round) {
-            e.round(round);
-            l.round(round);
+        for (int round = 0; round < kRounds; ++round)
+            for (const KindId id : kKinds) {
+                e.round(id, round);
+                l.round(id, round);
+            }
+        for (const KindId id : kKinds) {
+            std::printf("\n%s\n%-8s %10s %10s %8s\n", qPrintable(kind(id).caption), "action",
+                        "empty", "large", "ratio");
+            for (const char* name : {"open", "entry", "save", "modify", "void", "raw"}) {
+                const double a = e.median(id, name), b = l.median(id, name);
+                std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
+            }
+            std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
+                        e.median(id, "save") / e.median(id, "raw"),
+                        l.median(id, "save") / l.median(id, "raw"));
         }
-        std::printf("%-8s %10s %10s %8s\n", "action", "empty", "large", "ratio");
-        for (const char* name : {"open", "entry", "save", "modify", "void", "raw"}) {
-            const double a = e.median(name), b = l.median(name);
-            std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
-        }
-        std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
-                    e.median("save") / e.median("raw"), l.median("save") / l.median("raw"));
         return 0;
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "bench_documents: %s\n", ex.what());

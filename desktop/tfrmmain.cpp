@@ -444,9 +444,11 @@ bool TFrmmain::closeDocumentWindows() {
         if (!windows.contains(w))
             windows << w;
     for (QWidget* w : windows) {
-        if (!shell::isDocumentWindowName(w->objectName()) || !w->isVisible())
-            continue;
+        // Every document window - also those of kinds without a module lock, such as the
+        // opening stock - works on this login; so do the windows known by a document name.
         auto* document = qobject_cast<documents::DocumentWindow*>(w);
+        if (!w->isVisible() || (!document && !shell::isDocumentWindowName(w->objectName())))
+            continue;
         if (!(document ? document->closeAsking() : w->close()))
             return false;
     }

@@ -52,7 +52,13 @@ QString cursorQuery(const QSqlDatabase& db, const KindDescriptor& kind, const QS
 } // namespace
 
 void lookupHeaderNames(const QSqlDatabase& db, const KindDescriptor& kind, DocumentHeader& h) {
+    // A kind without a partner selects no partner name (and binds no partner code), so the
+    // other names keep their places.
     const QString partners = partnerTableName(kind.partner);
+    QVariantList values;
+    if (!partners.isEmpty())
+        values << h.gysid;
+    values << h.ckid << h.cckid << h.ywyid << h.zdrid << h.zt << h.qtrkcode;
     QSqlQuery q = store::exec(
         db,
         QStringLiteral("SELECT %1, (SELECT CKMC FROM CHANGKU WHERE CKID=?), "
@@ -61,9 +67,9 @@ void lookupHeaderNames(const QSqlDatabase& db, const KindDescriptor& kind, Docum
                        "(SELECT USERM FROM Useright WHERE USERID=?), "
                        "(SELECT mean FROM CODE WHERE code=?), (SELECT mean FROM CODE WHERE code=?)")
             .arg(partners.isEmpty()
-                     ? QStringLiteral("NULL, ?")
+                     ? QStringLiteral("NULL")
                      : QStringLiteral("(SELECT GYSM FROM %1 WHERE GYSID=?)").arg(partners)),
-        {h.gysid, h.ckid, h.cckid, h.ywyid, h.zdrid, h.zt, h.qtrkcode});
+        values);
     if (q.next()) {
         h.gysm = q.value(0).toString();
         h.ckm = q.value(1).toString();
@@ -102,16 +108,18 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     const bool transfer = store::hasColumn(kind.headerTable, QStringLiteral("CCKID"));
     const bool sfjz = store::hasColumn(kind.headerTable, QStringLiteral("SFJz"));
     const bool code = store::hasColumn(kind.headerTable, QStringLiteral("QTRKcode"));
+    const bool zkid = store::hasColumn(kind.headerTable, QStringLiteral("ZKID"));
     QVariantList values{number};
     const QString filter = kindFilter(kind, values);
     QSqlQuery h = store::exec(
         db,
         QStringLiteral(
             "SELECT RKDID, LX, RQ, KJQJ, CKID, %1, GYSID, YWYID, ZDRID, SHRID, ZT, SFJS, "
-            "%2, %3, MEMO, totalSL, totalJE FROM %4 WHERE RKDID=?%5")
+            "%2, %3, MEMO, totalSL, totalJE, %4 FROM %5 WHERE RKDID=?%6")
             .arg(transfer ? QStringLiteral("CCKID") : QStringLiteral("NULL"),
                  sfjz ? QStringLiteral("SFJz") : QStringLiteral("0"),
                  code ? QStringLiteral("QTRKcode") : QStringLiteral("0"),
+                 zkid ? QStringLiteral("ZKID") : QStringLiteral("NULL"),
                  store::quoteIdent(kind.headerTable), filter),
         values);
     if (!h.next())
@@ -136,6 +144,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.memo = h.value(14).toString();
     d.totalSL = h.value(15).toDouble();
     d.totalJE = h.value(16).toDouble();
+    d.zkid = h.value(17).toString();
     lookupHeaderNames(db, kind, d);
 
     const bool lineSource = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));

@@ -53,6 +53,7 @@ struct DocumentHeader {
     int sfjs = 0; // settled flag
     int sfjz = 0;
     int qtrkcode = 0;
+    QString zkid; // a document written by a transfer: the transfer's number
     QString memo;
     double totalSL = 0;
     double totalJE = 0;

@@ -102,6 +102,8 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::SalesOutbound, "salesOutbound", "销售出库单", "销售出库单", "CuKudH",
                   "CuKuD", 1, "xsck");
     k.appendUserId = true;
+    // An error while posting a sales outbound is shown as the database reports it.
+    k.saveError.clear();
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("客户");
     k.price = PriceSource::SalesPrice;
@@ -115,6 +117,7 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::OtherInbound, "otherInbound", "其它入库", "其它入库单", "rukudH", "rukud",
                   2, "qtrk");
     k.partnerLabel = QStringLiteral("类型");
+    k.clearsUnknownProduct = true;
     k.qtrkCode = 11;
     k.generatedQtrkCode = 12;
     k.voidError = kRestoreStockFailed;
@@ -124,6 +127,8 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::OtherOutbound, "otherOutbound", "其它出库", "其它出库单", "CuKudH",
                   "CuKuD", 2, "qtck");
     k.partnerLabel = QStringLiteral("类型");
+    k.clearsUnknownProduct = true;
+    k.headerPickerButtons = false;
     k.qtrkCode = 11;
     k.generatedQtrkCode = 14;
     k.voidError = kRestoreStockFailed;
@@ -134,6 +139,8 @@ QVector<KindDescriptor> makeKinds() {
                   "zk");
     k.price = PriceSource::PurchasePrice;
     k.transfer = true;
+    // As sales outbound: a save error is shown as itself.
+    k.saveError.clear();
     k.headerChecks = {kNoNumber,
                       missing(HeaderField::SourceWarehouse, "注意：缺少出库仓库!",
                               "丛哪个仓库里调出的？", HeaderField::SourceWarehouse),

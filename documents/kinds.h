@@ -156,10 +156,14 @@ struct KindDescriptor {
     bool openingStock = false; // 新增/修改/作废 only while the account set is not enabled
     bool hasSfjz = false;      // the header table has SFJz (stock documents)
     QVector<HeaderCheck> headerChecks; // CheckHeader, in order
-    // Error reported when a save fails ("单据保存失败!").
+    // Error reported when a save fails ("单据保存失败!"); empty: the database's own error text
+    // is reported (sales outbound, transfer).
     QString saveError;
     // Error reported when a void fails.
     QString voidError;
+    // The small picker buttons beside the header edits show while their edit has the focus;
+    // false: never shown (other outbound), a double-click or Enter/F4/Alt+Down still picks.
+    bool headerPickerButtons = true;
 };
 
 // Every kind, in KindId order.

@@ -62,6 +62,10 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         columns << QStringLiteral("QTRKcode");
         values << h.qtrkcode;
     }
+    if (!h.zkid.isEmpty()) {
+        columns << QStringLiteral("ZKID");
+        values << h.zkid;
+    }
     columns << QStringLiteral("MEMO") << QStringLiteral("totalSL") << QStringLiteral("totalJE");
     values << h.memo << h.totalSL << h.totalJE;
     store::exec(db,
@@ -83,6 +87,7 @@ void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         sets << QLatin1String(column) + QStringLiteral("=?");
         values << after;
     };
+    set("RQ", old.rq.toString(Qt::ISODate), h.rq.toString(Qt::ISODate));
     set("CKID", old.ckid, h.ckid);
     if (kind.transfer)
         set("CCKID", old.cckid, h.cckid);
@@ -217,7 +222,157 @@ void normalise(const KindDescriptor& kind, Document& doc, int period) {
     doc.header.totalJE = je;
 }
 
+// The number a new document of `kind` is written under: `proposed` while it is free, else
+// the kind's next free number; empty when the kind's counter space is used up. Called inside
+// the save's transaction, which holds the write lock: the number stays free until the commit.
+QString freeNumber(const QSqlDatabase& db, const KindDescriptor& kind, const QString& proposed,
+                   const QString& userId) {
+    if (!proposed.isEmpty() && !numberTaken(db, kind, proposed))
+        return proposed;
+    QString number = nextNumber(db, kind, userId);
+    while (!number.isEmpty() && numberTaken(db, kind, number)) {
+        const long long counter = numberCounter(kind, number);
+        number = formatNumber(kind, counter + 1, userId);
+        if (numberCounter(kind, number) != counter + 1)
+            number.clear();
+    }
+    return number;
+}
+
+// One side of a transfer's documents: the kind it is stored as and the document itself.
+struct TransferSide {
+    KindId kind;
+    Document doc;
+};
+
+QVector<TransferSide> transferSides(const Document& transfer) {
+    TransferDocuments docs = transferDocuments(transfer);
+    return {{KindId::OtherInbound, docs.inbound}, {KindId::OtherOutbound, docs.outbound}};
+}
+
+// The numbers of the documents of `side` that name `transferNumber`, in number order. The
+// query has no ORDER BY: sorting by number would lead SQLite to walk the kind's (LX, RKDID)
+// index, every document of the kind, instead of looking the transfer up by ZKID.
+QStringList transferDocumentNumbers(const QSqlDatabase& db, const KindDescriptor& side,
+                                    const QString& transferNumber) {
+    QSqlQuery q =
+        store::exec(db,
+                    QStringLiteral("SELECT RKDID FROM %1 WHERE ZKID=? AND LX=? AND QTRKcode=?")
+                        .arg(store::quoteIdent(side.headerTable)),
+                    {transferNumber, side.lx, side.generatedQtrkCode});
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    numbers.sort();
+    return numbers;
+}
+
+// Writes a transfer's documents: new ones under the next free numbers of their kinds, or,
+// for a modified transfer, its current lines and header into the documents that name it (a
+// side found missing is written anew). False when a kind's counter space is used up.
+bool writeTransferDocuments(const QSqlDatabase& db, const Document& transfer, bool modified) {
+    for (TransferSide& side : transferSides(transfer)) {
+        const KindDescriptor& k = kind(side.kind);
+        const QStringList existing =
+            modified ? transferDocumentNumbers(db, k, transfer.header.rkdid) : QStringList();
+        for (const QString& number : existing) {
+            const std::optional<Document> stored = loadDocument(db, k, number);
+            if (!stored)
+                continue;
+            DocumentHeader h = side.doc.header;
+            h.rkdid = number;
+            updateHeader(db, k, stored->header, h);
+            replaceLines(db, k, number, stored->lines, side.doc.lines);
+        }
+        if (!existing.isEmpty())
+            continue;
+        const QString number = freeNumber(db, k, {}, transfer.header.zdrid);
+        if (number.isEmpty())
+            return false;
+        side.doc.header.rkdid = number;
+        insertHeader(db, k, side.doc.header);
+        insertLines(db, k, number, side.doc.lines);
+    }
+    return true;
+}
+
+// Voids the documents of a transfer with it, headers and lines.
+void voidTransferDocuments(const QSqlDatabase& db, const QString& transferNumber) {
+    for (const KindId id : {KindId::OtherInbound, KindId::OtherOutbound}) {
+        const KindDescriptor& side = kind(id);
+        const QString headers = store::quoteIdent(side.headerTable);
+        const QVariantList key{transferNumber, side.lx, side.generatedQtrkCode};
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID IN (SELECT RKDID FROM %2 WHERE "
+                                   "ZKID=? AND LX=? AND QTRKcode=?)")
+                        .arg(store::quoteIdent(side.lineTable), headers),
+                    key);
+        store::exec(
+            db,
+            QStringLiteral("UPDATE %1 SET ZT=4 WHERE ZKID=? AND LX=? AND QTRKcode=?").arg(headers),
+            key);
+    }
+}
+
+bool accountSetEnabled(const QSqlDatabase& db) {
+    return store::scalar(db, QStringLiteral("SELECT qy FROM GSXX LIMIT 1")).toInt() != 0;
+}
+
+// The text a database error fails an action with: the kind's message, or the error itself
+// for kinds that show it as it is.
+frame::Result dbFailure(const QString& message, const store::DbError& e) {
+    return frame::Result::failed(message.isEmpty() ? e.driverText() : message, e.driverText());
+}
+
 } // namespace
+
+frame::Prompt generatedDocumentPrompt() {
+    return {kWarningTitle, kGeneratedDocument, QString(), int(HeaderField::None), -1, -1, true};
+}
+
+bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& header) {
+    return kind.generatedQtrkCode != 0 && header.qtrkcode == kind.generatedQtrkCode;
+}
+
+QString transferMemo(const QString& transferNumber) {
+    return QStringLiteral("调拔单 ") + transferNumber;
+}
+
+TransferDocuments transferDocuments(const Document& transfer) {
+    const DocumentHeader& t = transfer.header;
+    auto side = [&](const KindDescriptor& k, const QString& ckid) {
+        Document d;
+        DocumentHeader& h = d.header;
+        h.lx = k.lx;
+        h.qtrkcode = k.generatedQtrkCode;
+        h.rq = t.rq;
+        h.kjqj = t.kjqj;
+        h.ckid = ckid;
+        h.ywyid = t.ywyid;
+        h.zdrid = t.zdrid;
+        h.zt = t.zt;
+        h.memo = transferMemo(t.rkdid);
+        h.zkid = t.rkdid;
+        h.totalSL = t.totalSL;
+        h.totalJE = t.totalJE;
+        for (int i = 0; i < transfer.lines.size(); ++i) {
+            const DocumentLine& from = transfer.lines.at(i);
+            DocumentLine line;
+            line.hid = i;
+            line.spid = from.spid;
+            line.ckid = ckid;
+            line.sl = from.sl;
+            line.jg = from.jg;
+            line.je = from.je;
+            line.lx = k.lx;
+            line.kjqj = from.kjqj;
+            line.zt = t.zt;
+            d.lines << line;
+        }
+        return d;
+    };
+    return {side(kind(KindId::OtherInbound), t.ckid), side(kind(KindId::OtherOutbound), t.cckid)};
+}
 
 void addUnsettled(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
                   double amount) {
@@ -251,6 +406,10 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
     const QSqlDatabase db = ctx.db();
     const int period = ctx.state.period;
     frame::Valued<SavedAs> result;
+    if (isGeneratedDocument(kind, doc.header)) {
+        result.result = frame::Result::refused(generatedDocumentPrompt());
+        return result;
+    }
     Document work = doc;
     work.header.zdrid = ctx.state.userId;
     normalise(kind, work, period);
@@ -259,9 +418,17 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         try {
             store::UnitOfWork uow(db);
+            if (kind.openingStock && accountSetEnabled(db)) {
+                result.result = frame::Result::failed(kAccountSetEnabled);
+                return result;
+            }
             if (work.stored) {
                 // 修改 then 保存: take out what is stored now, then write the new content.
                 const std::optional<Document> stored = loadDocument(db, kind, work.header.rkdid);
+                if (stored && isGeneratedDocument(kind, stored->header)) {
+                    result.result = frame::Result::refused(generatedDocumentPrompt());
+                    return result;
+                }
                 if (!stored || !isOpen(*stored)) {
                     result.result = frame::Result::failed(kStaleDocument);
                     return result;
@@ -272,23 +439,19 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
             } else {
                 // The write lock is held from here to the commit: a number found free now
                 // stays free, and the next number is computed over every committed document.
-                QString number = attempt == 0 ? proposed : QString();
-                if (number.isEmpty() || numberTaken(db, kind, number)) {
-                    number = nextNumber(db, kind, ctx.state.userId);
-                    while (!number.isEmpty() && numberTaken(db, kind, number)) {
-                        const long long counter = numberCounter(kind, number);
-                        number = formatNumber(kind, counter + 1, ctx.state.userId);
-                        if (numberCounter(kind, number) != counter + 1)
-                            number.clear();
-                    }
-                    if (number.isEmpty()) {
-                        result.result = frame::Result::failed(kNumbersExhausted);
-                        return result;
-                    }
+                const QString number =
+                    freeNumber(db, kind, attempt == 0 ? proposed : QString(), ctx.state.userId);
+                if (number.isEmpty()) {
+                    result.result = frame::Result::failed(kNumbersExhausted);
+                    return result;
                 }
                 work.header.rkdid = number;
                 insertHeader(db, kind, work.header);
                 insertLines(db, kind, number, work.lines);
+            }
+            if (kind.transfer && !writeTransferDocuments(db, work, work.stored)) {
+                result.result = frame::Result::failed(kNumbersExhausted);
+                return result;
             }
             postEffects(db, kind, work, period, +1);
             if (!kind.orderHeaderTable.isEmpty())
@@ -302,7 +465,7 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
             if (!work.stored && store::Dialect::of(db).isUniqueViolation(e) &&
                 attempt + 1 < kNumberAttempts)
                 continue;
-            result.result = frame::Result::failed(kind.saveError, e.driverText());
+            result.result = dbFailure(kind.saveError, e);
             return result;
         }
         result.value.number = work.header.rkdid;
@@ -312,7 +475,7 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
         doc = work;
         return result;
     }
-    result.result = frame::Result::failed(kind.saveError);
+    result.result = frame::Result::failed(kind.saveError.isEmpty() ? kSaveFailed : kind.saveError);
     return result;
 }
 
@@ -321,9 +484,15 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
     const QSqlDatabase db = ctx.db();
     try {
         store::UnitOfWork uow(db);
+        if (kind.openingStock && accountSetEnabled(db))
+            return frame::Result::failed(kAccountSetEnabled);
         const std::optional<Document> stored = loadDocument(db, kind, number);
+        if (stored && isGeneratedDocument(kind, stored->header))
+            return frame::Result::refused(generatedDocumentPrompt());
         if (!stored || !isOpen(*stored))
             return frame::Result::failed(kStaleDocument);
+        if (kind.transfer)
+            voidTransferDocuments(db, number);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
                         .arg(store::quoteIdent(kind.headerTable)),
@@ -335,7 +504,7 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         postEffects(db, kind, *stored, ctx.state.period, -1);
         uow.commit();
     } catch (const store::DbError& e) {
-        return frame::Result::failed(kind.voidError, e.driverText());
+        return dbFailure(kind.voidError, e);
     }
     return frame::Result::done();
 }
@@ -377,7 +546,7 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
                     {number});
         uow.commit();
     } catch (const store::DbError& e) {
-        return frame::Result::failed(kind.saveError, e.driverText());
+        return dbFailure(kind.saveError, e);
     }
     return frame::Result::done();
 }

@@ -36,6 +36,35 @@ namespace documents {
 inline const QString kStaleDocument =
     QStringLiteral("该单据已被其他用户修改、作废或结算，请刷新后再操作。");
 
+// The refusal of 修改, 作废 and 保存 for a document a transfer wrote (other inbound QTRKcode
+// 12, other outbound 14): "警告！" / "注意：转库生成的单据不能修改!". Such a document changes
+// only through its transfer.
+frame::Prompt generatedDocumentPrompt();
+// True when `header` is a document a transfer wrote, in `kind`'s window.
+bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& header);
+
+// Refusal of a save or void of opening stock once the account set is enabled: the period
+// ledger's opening values were taken from the opening-stock documents at that moment.
+inline const QString kAccountSetEnabled = QStringLiteral("账套已经启用!");
+
+// Memo of the documents a transfer writes: "调拔单 " + the transfer's number. Users and lists
+// read it; the link itself is ZKID.
+QString transferMemo(const QString& transferNumber);
+
+// The two documents a transfer writes beside itself, as they are stored: an other inbound
+// (QTRKcode 12) into the destination CKID and an other outbound (QTRKcode 14) out of the
+// source CCKID, both LX = 2, with the transfer's date, period, salesman, maker, status and
+// totals, the memo transferMemo(), ZKID = the transfer's number and the transfer's lines
+// numbered from 0 at the document's warehouse. Their numbers are left empty: they come from
+// the other-inbound and other-outbound numbering when the transfer is saved. They post no
+// stock and no ledger of their own: the transfer's postings cover them, and the stock and
+// ledger rebuilds count their lines in the transfer's place.
+struct TransferDocuments {
+    Document inbound;  // rukudH / rukud
+    Document outbound; // CuKudH / CuKuD
+};
+TransferDocuments transferDocuments(const Document& transfer);
+
 // Balance commands. `amount` may be negative.
 // " update gonyinshang set vjsje=vjsje+:totalje where gysid=:gysid" (kehu for customers)
 void addUnsettled(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
@@ -53,7 +82,9 @@ struct SavedAs {
 };
 
 // Saves `doc` in one transaction, as the login `ctx` (ZDRID = ctx.state.userId, ledger
-// period = ctx.state.period):
+// period = ctx.state.period). Refused with generatedDocumentPrompt() for a document a
+// transfer wrote; Failed with kAccountSetEnabled for opening stock once the account set is
+// enabled (read inside the transaction).
 //  - a stored document (doc.stored, i.e. 修改 then 保存): the stored document is re-read,
 //    must still be open, and its effects are taken out (UndoStock, PostLedger -, unsettled
 //    - its total); its lines are replaced and its header updated;
@@ -62,6 +93,12 @@ struct SavedAs {
 //    with the next number, a few times, then refused);
 //  then PostStock, PostLedger + and unsettled + totalJE for the new content, and every
 //  order of doc.importedOrders that is still open gets ZT = 3.
+// A transfer also writes its two documents (transferDocuments) under the next free
+// other-inbound and other-outbound numbers when it is new; when it is modified, the
+// documents whose ZKID names it get its current lines and header (date, warehouses,
+// salesman, maker, totals) - and are written anew only when they are missing.
+// A database error fails the save with the kind's saveError, or - for kinds without one
+// (sales outbound, transfer) - with the database's own text.
 // Lines get the header's warehouses, LX and (new lines) the current period; totals are
 // recomputed from the lines. The checks of 保存 (lines present, blank lines, line checks)
 // are the caller's (DocumentSession::save); this function writes what it is given.
@@ -72,6 +109,8 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
 
 // 作废: in one transaction, the stored document must be open; its header and lines get
 // ZT = 4, its effects are taken out once (UndoStock, PostLedger -, unsettled - totalJE).
+// Voiding a transfer voids the documents whose ZKID names it (headers and lines). Refused
+// like saveDocument for a document a transfer wrote and for opening stock once enabled.
 frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
                            const QString& number);
 

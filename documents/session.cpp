@@ -312,9 +312,8 @@ frame::Result DocumentSession::cancel() {
 }
 
 frame::Result DocumentSession::checkChangeable() const {
-    if (m_kind.generatedQtrkCode != 0 && m_doc.header.qtrkcode == m_kind.generatedQtrkCode)
-        return frame::Result::refused(
-            {kWarningTitle, kGeneratedDocument, QString(), int(HeaderField::None), -1, -1, true});
+    if (isGeneratedDocument(m_kind, m_doc.header))
+        return frame::Result::refused(generatedDocumentPrompt());
     return frame::Result::done();
 }
 

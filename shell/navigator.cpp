@@ -156,13 +156,21 @@ void Navigator::requestRelogin() {
 }
 
 OpenResult Navigator::openRoute(const QString& id, const QPoint& popupAt) {
+    return openChecked(id, popupAt, {});
+}
+
+OpenResult Navigator::openRouteWith(const QString& id, std::any request) {
+    return openChecked(id, QPoint(), std::move(request));
+}
+
+OpenResult Navigator::openChecked(const QString& id, const QPoint& popupAt, std::any request) {
     const Route* route = findRoute(id);
     if (!route) {
         qWarning("no route %s", qPrintable(id));
         return OpenResult::Failed;
     }
     try {
-        return runChecked(*route, popupAt);
+        return runChecked(*route, popupAt, std::move(request));
     } catch (const std::exception& e) {
         databaseError(routeCaption(*route), e);
         return OpenResult::Failed;
@@ -180,7 +188,7 @@ OpenResult Navigator::openWindow(const QString& windowClass, const Route* route)
     }
 }
 
-OpenResult Navigator::runChecked(const Route& route, const QPoint& popupAt) {
+OpenResult Navigator::runChecked(const Route& route, const QPoint& popupAt, std::any request) {
     if (route.enabledCheck && !checkEnabled(m_ctx, route.promptTitle))
         return OpenResult::Refused;
     if (!route.rightCode.isEmpty() && !checkRight(m_ctx, route.rightCode))
@@ -206,7 +214,7 @@ OpenResult Navigator::runChecked(const Route& route, const QPoint& popupAt) {
     if (route.lockKind.isEmpty()) {
         if (!Routes::isRegistered(route.windowClass))
             return notAvailable(routeCaption(route));
-        return showWindow(route.windowClass, &route, nullptr);
+        return showWindow(route.windowClass, &route, nullptr, std::move(request));
     }
 
     LockProbe probe;
@@ -224,12 +232,13 @@ OpenResult Navigator::runChecked(const Route& route, const QPoint& popupAt) {
         tellBusy(route, probe);
         return OpenResult::Refused;
     }
-    return showWindow(route.windowClass, &route, std::move(lock));
+    return showWindow(route.windowClass, &route, std::move(lock), std::move(request));
 }
 
 OpenResult Navigator::showWindow(const QString& windowClass, const Route* route,
-                                 std::unique_ptr<ModuleLock> lock) {
-    OpenContext context{m_ctx, m_dm, m_mainWindow.data(), route, std::move(lock), this};
+                                 std::unique_ptr<ModuleLock> lock, std::any request) {
+    OpenContext context{m_ctx,           m_dm, m_mainWindow.data(), route,
+                        std::move(lock), this, std::move(request)};
     const WindowFactory factory = Routes::factory(windowClass);
     // A factory that throws or returns no window leaves the lock in the context, which
     // releases it on the way out.

@@ -17,6 +17,11 @@
 //
 // A route whose window is not registered runs its checks and then tells the user that the
 // function is not available; it never takes the module lock.
+//
+// A window may open another one with a request: openRouteWith() runs the route's checks as
+// openRoute() does and hands `request` to the factory in OpenContext::request. The request's
+// type is agreed between the two windows (the opener documents it beside its own code); the
+// factory reads it with std::any_cast and opens as usual when there is none.
 
 #include "shell/locks.h"
 #include "shell/routes.h"
@@ -25,6 +30,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <any>
 #include <functional>
 #include <memory>
 
@@ -43,6 +49,7 @@ struct OpenContext {
     const Route* route = nullptr;     // the route being opened; null for pop-up items
     std::unique_ptr<ModuleLock> lock; // taken for routes with a module lock
     Navigator* navigator = nullptr;   // what opened the window: it runs a re-login on request
+    std::any request;                 // what the opener asks of the window (openRouteWith); empty
 
     std::unique_ptr<ModuleLock> takeLock() { return std::move(lock); }
 };
@@ -82,6 +89,8 @@ public:
     // Applies the route's checks in order (enabled, right, module lock), then opens it.
     // `popupAt` places the pop-up menu of a "单据查询" route.
     OpenResult openRoute(const QString& id, const QPoint& popupAt = QPoint());
+    // The same checks, then the window opens with `request` in OpenContext::request.
+    OpenResult openRouteWith(const QString& id, std::any request);
     // Opens a registered window without checks (the items of the pop-up menus).
     OpenResult openWindow(const QString& windowClass, const Route* route = nullptr);
 
@@ -107,9 +116,10 @@ Q_SIGNALS:
     void windowOpened(QWidget* window);
 
 private:
-    OpenResult runChecked(const Route& route, const QPoint& popupAt);
+    OpenResult openChecked(const QString& id, const QPoint& popupAt, std::any request);
+    OpenResult runChecked(const Route& route, const QPoint& popupAt, std::any request);
     OpenResult showWindow(const QString& windowClass, const Route* route,
-                          std::unique_ptr<ModuleLock> lock);
+                          std::unique_ptr<ModuleLock> lock, std::any request = {});
     OpenResult notAvailable(const QString& caption);
     OpenResult clearLoginLocksAction();
     OpenResult clearModuleLocksAction();

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtEndian>
+#include <utility>
 
 namespace store {
 namespace {
@@ -31,8 +32,9 @@ QString damaged(const QString& path) {
 namespace {
 
 // The parts of the header that hold at every moment, also while another workstation is in
-// the middle of a commit or a crashed one left a journal to roll back: the SQLite magic, the
-// application id and the format version never change once the file is made.
+// the middle of a commit or a crashed one left a journal to roll back: the SQLite magic and
+// the application id never change once the file is made, and the format version only grows,
+// by an upgrade that commits like any other write (upgradeFormat).
 QString checkStableHeader(const QString& path, QByteArray* headerOut) {
     QFileInfo info(path);
     if (!info.exists() || !info.isFile())
@@ -80,6 +82,56 @@ QString checkLength(const QString& path, const QByteArray& header) {
     if (validFor == changeCounter && pageCount != 0 && size != pageCount * pageSize)
         return damaged(path);
     return {};
+}
+
+// Format 1 -> 2: rukudH and CuKudH get ZKID (and its index). The documents a transfer wrote
+// (other inbound QTRKcode 12, other outbound 14, LX = 2) name their transfer only in the memo
+// "调拔单 " + number; a document whose memo is exactly that for an existing transfer gets the
+// number. Should two documents of one side name the same transfer, only the lowest-numbered
+// one keeps the link: a transfer has one document on each side. Each statement finds its
+// rows by an index (the kind, the transfer's key, ZKID), so a large file upgrades in one pass.
+void upgradeTo2(const QSqlDatabase& db) {
+    const QString memoPrefix = QStringLiteral("调拔单 ");
+    for (const auto& [name, code] : {std::pair{"rukudH", 12}, std::pair{"CuKudH", 14}}) {
+        const Table* table = schemaTable(QLatin1String(name));
+        const Column* zkid = table->column(QStringLiteral("ZKID"));
+        const QString t = quoteIdent(table->name);
+        exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t, columnDefinition(*zkid)));
+        for (const Index& index : table->indexes)
+            if (index.columns == QStringList{zkid->name})
+                exec(db, createIndexStatement(*table, index));
+        // The memo's part after the prefix, of the document being updated.
+        const QString number =
+            QStringLiteral("substr(%1.MEMO, %2)").arg(t).arg(memoPrefix.size() + 1);
+        exec(db,
+             QStringLiteral("UPDATE %1 SET ZKID=%2 WHERE LX=2 AND QTRKcode=? AND "
+                            "substr(MEMO, 1, %3)=? AND "
+                            "EXISTS (SELECT 1 FROM ZuanKudH z WHERE z.RKDID=%2 AND z.LX=2)")
+                 .arg(t, number)
+                 .arg(memoPrefix.size()),
+             {code, memoPrefix});
+        // Only the documents just linked have a ZKID.
+        exec(db, QStringLiteral("UPDATE %1 SET ZKID=NULL WHERE ZKID IS NOT NULL AND EXISTS "
+                                "(SELECT 1 FROM %1 g WHERE g.ZKID=%1.ZKID AND g.RKDID<%1.RKDID)")
+                     .arg(t));
+    }
+}
+
+// Brings a file of an older format up to kFormatVersion in one write transaction: all steps
+// and the new version number are committed together or not at all. The version is read
+// again under the write lock, so a file another workstation upgraded meanwhile is left as
+// it is. Throws DbError.
+void upgradeFormat(const QSqlDatabase& db) {
+    if (scalar(db, QStringLiteral("PRAGMA user_version")).toInt() >= kFormatVersion)
+        return;
+    UnitOfWork uow(db);
+    const int version = scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+    if (version >= kFormatVersion)
+        return;
+    if (version < 2)
+        upgradeTo2(db);
+    exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
+    uow.commit();
 }
 
 } // namespace
@@ -178,6 +230,14 @@ QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, 
                     failure = damaged(path) + QStringLiteral("（缺少数据表：%1）").arg(missing);
             } catch (const DbError& e) {
                 failure = damaged(path) + QLatin1Char('\n') + e.driverText();
+            }
+            if (failure.isEmpty()) {
+                try {
+                    upgradeFormat(db);
+                } catch (const DbError& e) {
+                    failure = QStringLiteral("帐套文件“%1”无法升级到本程序的格式：%2")
+                                  .arg(QFileInfo(path).fileName(), e.driverText());
+                }
             }
         }
         if (failure.isEmpty())

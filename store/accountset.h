@@ -18,6 +18,8 @@ QString checkAccountSetFile(const QString& path);
 // while a read transaction holds the file at rest (another workstation's commit in the
 // meantime is waited for, never taken for damage). On any failure the connection is
 // removed, `*error` gets the Chinese message and an invalid QSqlDatabase is returned.
+// A file of an older format (user_version below kFormatVersion) is upgraded in one write
+// transaction before it is handed out; a file of a newer format is refused unwritten.
 QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, QString* error);
 
 // Applies the connection settings every account-set connection uses (rollback journal,

@@ -76,12 +76,18 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
               << sum(QStringLiteral("totalJE"));
     if (stockDocument)
         t.columns << flag(QStringLiteral("flag"));
+    // A document a transfer wrote names the transfer's number; the column comes last because
+    // files of format 1 get it by ALTER TABLE ADD COLUMN, which appends.
+    if (otherKind)
+        t.columns << text(QStringLiteral("ZKID"), 10);
     t.indexes << idx({QStringLiteral("LX"), QStringLiteral("RKDID")})
               << idx({QStringLiteral("GYSID")}) << idx({QStringLiteral("RQ")})
               << idx({QStringLiteral("KJQJ")}) << idx({QStringLiteral("YWYID")})
               << idx({QStringLiteral("ZDRID")}) << idx({QStringLiteral("CKID")});
     if (transfer)
         t.indexes << idx({QStringLiteral("CCKID")});
+    if (otherKind)
+        t.indexes << idx({QStringLiteral("ZKID")});
     return t;
 }
 
@@ -357,18 +363,33 @@ QString quoteIdent(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString columnDefinition(const Column& c) {
+    QString def = quoteIdent(c.name) + QLatin1Char(' ') + sqlType(c.type);
+    if (c.type == ColumnType::Auto)
+        def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+    if (c.notNull)
+        def += QStringLiteral(" NOT NULL");
+    if (!c.defaultValue.isEmpty())
+        def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+    return def;
+}
+
+QString createIndexStatement(const Table& table, const Index& index) {
+    QStringList cols;
+    for (const QString& c : index.columns)
+        cols << quoteIdent(c);
+    const QString name =
+        QStringLiteral("ix_") + table.name + QLatin1Char('_') + index.columns.join(QLatin1Char('_'));
+    return QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
+           QStringLiteral("INDEX ") + quoteIdent(name) + QStringLiteral(" ON ") +
+           quoteIdent(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
 QStringList createStatements(const Table& table) {
     QStringList defs;
-    for (const Column& c : table.columns) {
-        QString def = quoteIdent(c.name) + QLatin1Char(' ') + sqlType(c.type);
-        if (c.type == ColumnType::Auto)
-            def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
-        if (c.notNull)
-            def += QStringLiteral(" NOT NULL");
-        if (!c.defaultValue.isEmpty())
-            def += QStringLiteral(" DEFAULT ") + c.defaultValue;
-        defs << def;
-    }
+    for (const Column& c : table.columns)
+        defs << columnDefinition(c);
     if (!table.primaryKey.isEmpty()) {
         QStringList keys;
         for (const QString& k : table.primaryKey)
@@ -379,18 +400,8 @@ QStringList createStatements(const Table& table) {
     QStringList statements;
     statements << QStringLiteral("CREATE TABLE ") + quoteIdent(table.name) + QStringLiteral(" (") +
                       defs.join(QStringLiteral(", ")) + QLatin1Char(')');
-    for (const Index& index : table.indexes) {
-        QStringList cols;
-        for (const QString& c : index.columns)
-            cols << quoteIdent(c);
-        const QString name = QStringLiteral("ix_") + table.name + QLatin1Char('_') +
-                             index.columns.join(QLatin1Char('_'));
-        statements << QStringLiteral("CREATE ") +
-                          (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
-                          QStringLiteral("INDEX ") + quoteIdent(name) + QStringLiteral(" ON ") +
-                          quoteIdent(table.name) + QStringLiteral(" (") +
-                          cols.join(QStringLiteral(", ")) + QLatin1Char(')');
-    }
+    for (const Index& index : table.indexes)
+        statements << createIndexStatement(table, index);
     return statements;
 }
 

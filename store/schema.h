@@ -12,7 +12,10 @@ namespace store {
 constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 // Layout version of the account-set file (PRAGMA user_version). Raise it when the schema
 // changes and teach openAccountSet to upgrade older files.
-constexpr int kFormatVersion = 1;
+//  1: the first layout.
+//  2: rukudH and CuKudH carry ZKID, the number of the transfer that wrote the document
+//     (indexed); format-1 files get the column, filled from the memo "调拔单 " + number.
+constexpr int kFormatVersion = 2;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
 
@@ -53,6 +56,10 @@ const QStringList& rightCodes();
 
 // CREATE TABLE and CREATE INDEX statements for one table.
 QStringList createStatements(const Table& table);
+// The definition of one column as CREATE TABLE and ALTER TABLE ADD COLUMN take it.
+QString columnDefinition(const Column& column);
+// The CREATE INDEX statement of one index of `table`.
+QString createIndexStatement(const Table& table, const Index& index);
 
 // Quotes an identifier for SQL ("101", "END", "right" need it).
 QString quoteIdent(const QString& name);

@@ -43,18 +43,32 @@ constexpr int kJldwWidth = 33;
 constexpr int kJgWidth = 63;
 constexpr int kJeWidth = 96;
 
-QLabel* caption(const QString& text, QWidget* parent) {
+QLabel* caption(const QString& text, QWidget* parent, const QString& name = QString()) {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(QString());
+    label->setObjectName(name);
     return label;
 }
 
+// The captions of a transfer's two warehouses.
+const QString kSourceWarehouse = QStringLiteral("出库仓库");
+const QString kDestinationWarehouse = QStringLiteral("入库仓库");
+
 } // namespace
+
+PartnerBox partnerBoxOf(const KindDescriptor& kind) {
+    if (kind.transfer)
+        return PartnerBox::SourceWarehouse;
+    if (kind.partner != PartnerTable::None)
+        return PartnerBox::Partner;
+    if (kind.qtrkCode != 0)
+        return PartnerBox::Type;
+    return PartnerBox::None;
+}
 
 DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& ctx, Tdm* dm,
                                std::unique_ptr<shell::ModuleLock> lock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_kind(kind), m_ctx(ctx), m_dm(dm), m_lock(std::move(lock)),
+      m_kind(kind), m_partnerBox(partnerBoxOf(kind)), m_ctx(ctx), m_dm(dm), m_lock(std::move(lock)),
       m_session(std::make_unique<DocumentSession>(kind, ctx)) {
     setObjectName(kind.windowClass);
     setWindowTitle(kind.caption);
@@ -68,9 +82,10 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
     });
     connect(m_session.get(), &DocumentSession::stateChanged, this, &DocumentWindow::refreshButtons);
     // Stock or partner balances committed by this window or any other.
-    frame::onTablesChanged(ctx.connectionName(),
-                           {QStringLiteral("KuCun"), partnerTableName(kind.partner)}, this,
-                           [this] { refreshInfo(); });
+    QStringList watched{QStringLiteral("KuCun")};
+    if (kind.partner != PartnerTable::None)
+        watched << partnerTableName(kind.partner);
+    frame::onTablesChanged(ctx.connectionName(), watched, this, [this] { refreshInfo(); });
     LineModel* lines = m_session->lines();
     connect(lines, &LineModel::totalsChanged, this, &DocumentWindow::refreshFooters);
     connect(lines, &QAbstractItemModel::dataChanged, this, &DocumentWindow::refreshInfo);
@@ -273,7 +288,20 @@ void DocumentWindow::buildUi() {
         button->setSizePolicy(keep);
         return box;
     };
-    m_partnerLabel = caption(m_kind.partnerLabel, body);
+    switch (m_partnerBox) {
+    case PartnerBox::Partner:
+    case PartnerBox::Type:
+        partnerLabel = caption(m_kind.partnerLabel, body, QStringLiteral("PartnerLabel"));
+        break;
+    case PartnerBox::SourceWarehouse:
+        partnerLabel = caption(kSourceWarehouse, body, QStringLiteral("PartnerLabel"));
+        break;
+    case PartnerBox::None:
+        partnerLabel = caption(QString(), body, QStringLiteral("PartnerLabel"));
+        break;
+    }
+    warehouseLabel = caption(m_kind.transfer ? kDestinationWarehouse : QStringLiteral("仓库"), body,
+                             QStringLiteral("WarehouseLabel"));
     auto* header = new QGridLayout;
     header->setHorizontalSpacing(6);
     header->setVerticalSpacing(4);
@@ -281,9 +309,9 @@ void DocumentWindow::buildUi() {
     header->addWidget(numberEdit, 0, 1);
     header->addWidget(caption(QStringLiteral("单位名称："), body), 0, 2);
     header->addWidget(companyLabel, 0, 3, 1, 3);
-    header->addWidget(m_partnerLabel, 1, 0);
+    header->addWidget(partnerLabel, 1, 0);
     header->addLayout(withButton(partnerEdit, partnerPickerButton), 1, 1);
-    header->addWidget(caption(QStringLiteral("仓库"), body), 1, 2);
+    header->addWidget(warehouseLabel, 1, 2);
     header->addLayout(withButton(warehouseEdit, warehousePickerButton), 1, 3);
     header->addWidget(caption(QStringLiteral("业务员："), body), 1, 4);
     header->addLayout(withButton(salesmanEdit, salesmanPickerButton), 1, 5);
@@ -296,43 +324,48 @@ void DocumentWindow::buildUi() {
     header->setColumnStretch(1, 4);
     header->setColumnStretch(3, 3);
     header->setColumnStretch(5, 3);
-    if (m_kind.partnerLabel.isEmpty()) {
-        m_partnerLabel->hide();
+    if (m_partnerBox == PartnerBox::None) {
+        partnerLabel->hide();
         partnerEdit->hide();
     }
+    // The type caption is neither typed nor picked: the keyboard passes it by.
+    if (m_partnerBox == PartnerBox::Type)
+        partnerEdit->setFocusPolicy(Qt::ClickFocus);
 
     // Information strip.
     auto* info = new QFrame(body);
     info->setObjectName(QStringLiteral("infoStrip"));
-    stockValue = new QLabel(info);
-    stockValue->setObjectName(QStringLiteral("StockValue"));
-    unsettledValue = new QLabel(info);
-    unsettledValue->setObjectName(QStringLiteral("UnsettledValue"));
-    prepaidValue = new QLabel(info);
-    prepaidValue->setObjectName(QStringLiteral("PrepaidValue"));
-    for (QLabel* value : {stockValue, unsettledValue, prepaidValue})
+    sourceStockLabel = caption(kSourceWarehouse + QStringLiteral("现存量："), info,
+                               QStringLiteral("SourceStockLabel"));
+    sourceStockValue = caption(QString(), info, QStringLiteral("SourceStockValue"));
+    stockLabel = caption(m_kind.transfer ? kDestinationWarehouse + QStringLiteral("现存量：")
+                                         : QStringLiteral("现存量："),
+                         info, QStringLiteral("StockLabel"));
+    stockValue = caption(QString(), info, QStringLiteral("StockValue"));
+    unsettledLabel = caption(QStringLiteral("未结算："), info, QStringLiteral("UnsettledLabel"));
+    unsettledValue = caption(QString(), info, QStringLiteral("UnsettledValue"));
+    prepaidLabel = caption(m_kind.partner == PartnerTable::Customer ? QStringLiteral("预收款：")
+                                                                    : QStringLiteral("预付款："),
+                           info, QStringLiteral("PrepaidLabel"));
+    prepaidValue = caption(QString(), info, QStringLiteral("PrepaidValue"));
+    m_strip = new QHBoxLayout(info);
+    m_strip->setContentsMargins(8, 1, 8, 1);
+    const QList<QPair<QLabel*, QLabel*>> pairs{{sourceStockLabel, sourceStockValue},
+                                               {stockLabel, stockValue},
+                                               {unsettledLabel, unsettledValue},
+                                               {prepaidLabel, prepaidValue}};
+    for (const auto& [label, value] : pairs) {
         value->setMinimumWidth(90);
-    m_unsettledLabel = caption(QStringLiteral("未结算："), info);
-    m_prepaidLabel = caption(m_kind.partner == PartnerTable::Customer ? QStringLiteral("预收款：")
-                                                                      : QStringLiteral("预付款："),
-                             info);
-    auto* strip = new QHBoxLayout(info);
-    strip->setContentsMargins(8, 1, 8, 1);
-    strip->addWidget(caption(QStringLiteral("现存量："), info));
-    strip->addWidget(stockValue);
-    strip->addSpacing(24);
-    strip->addWidget(m_unsettledLabel);
-    strip->addWidget(unsettledValue);
-    strip->addSpacing(24);
-    strip->addWidget(m_prepaidLabel);
-    strip->addWidget(prepaidValue);
-    strip->addStretch();
-    if (m_kind.partner == PartnerTable::None) {
-        m_unsettledLabel->hide();
-        unsettledValue->hide();
-        m_prepaidLabel->hide();
-        prepaidValue->hide();
+        m_strip->addWidget(label);
+        m_strip->addWidget(value);
+        m_strip->addSpacing(24);
     }
+    m_strip->addStretch();
+    sourceStockLabel->setVisible(m_kind.transfer);
+    sourceStockValue->setVisible(m_kind.transfer);
+    const bool balances = m_kind.partner != PartnerTable::None;
+    for (QLabel* label : {unsettledLabel, unsettledValue, prepaidLabel, prepaidValue})
+        label->setVisible(balances);
 
     // Lines: headings, grid, footers.
     linesGrid = new DocumentGrid(body);
@@ -457,21 +490,26 @@ void DocumentWindow::refreshButtons() {
     linesGrid->setLinesEditable(b.gridEditable);
     memoEdit->setReadOnly(!b.headerWritable);
     for (QLineEdit* edit : {partnerEdit, warehouseEdit, salesmanEdit, statusEdit, memoEdit}) {
-        if (edit->property("writable").toBool() != b.headerWritable) {
-            edit->setProperty("writable", b.headerWritable);
+        // The type caption is never typed nor picked: it keeps the read-only look.
+        const bool writable =
+            b.headerWritable && (edit != partnerEdit || hasPicker(HeaderPicker::Partner));
+        if (edit->property("writable").toBool() != writable) {
+            edit->setProperty("writable", writable);
             edit->style()->unpolish(edit);
             edit->style()->polish(edit);
         }
     }
-    if (!b.pickersShown) {
-        warehousePickerButton->hide();
-        partnerPickerButton->hide();
-        salesmanPickerButton->hide();
-    } else {
-        warehousePickerButton->setVisible(warehouseEdit->hasFocus());
-        partnerPickerButton->setVisible(partnerEdit->hasFocus());
-        salesmanPickerButton->setVisible(salesmanEdit->hasFocus());
-    }
+    for (HeaderPicker which : kHeaderPickers)
+        pickerButtonOf(which)->setVisible(b.pickersShown && m_kind.headerPickerButtons &&
+                                          hasPicker(which) && editOf(which)->hasFocus());
+    buttonsRefreshed(b);
+}
+
+void DocumentWindow::buttonsRefreshed(const ButtonStates&) {}
+
+void DocumentWindow::addToInfoStrip(QWidget* widget) {
+    // Before the stretch that closes the row.
+    m_strip->insertWidget(m_strip->count() - 1, widget);
 }
 
 void DocumentWindow::refreshHeader() {
@@ -484,7 +522,19 @@ void DocumentWindow::refreshHeader() {
         edit->setCursorPosition(0);
     };
     show(numberEdit, h.rkdid);
-    show(partnerEdit, h.gysm);
+    switch (m_partnerBox) {
+    case PartnerBox::Partner:
+        show(partnerEdit, h.gysm);
+        break;
+    case PartnerBox::Type:
+        show(partnerEdit, h.qtrkName);
+        break;
+    case PartnerBox::SourceWarehouse:
+        show(partnerEdit, h.cckm);
+        break;
+    case PartnerBox::None:
+        break;
+    }
     show(warehouseEdit, h.ckm);
     show(dateEdit, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     show(salesmanEdit, h.ywym);
@@ -507,14 +557,16 @@ void DocumentWindow::refreshFooters() {
 void DocumentWindow::refreshInfo() {
     try {
         const InfoStrip strip = m_session->info(currentRow());
-        stockValue->setText(currentRow() >= 0 ? formatFixed2(strip.stock) : QString());
+        const bool line = currentRow() >= 0;
+        stockValue->setText(line ? formatFixed2(strip.stock) : QString());
+        sourceStockValue->setText(line && m_kind.transfer ? formatFixed2(strip.sourceStock)
+                                                          : QString());
         unsettledValue->setText(strip.hasPartner ? formatFixed2(strip.unsettled) : QString());
         prepaidValue->setText(strip.hasPartner ? formatFixed2(strip.prepaid) : QString());
     } catch (const std::exception&) {
         // The strip is information only; a failed read leaves it blank.
-        stockValue->clear();
-        unsettledValue->clear();
-        prepaidValue->clear();
+        for (QLabel* value : {stockValue, sourceStockValue, unsettledValue, prepaidValue})
+            value->clear();
     }
 }
 
@@ -529,12 +581,13 @@ QWidget* DocumentWindow::editFor(HeaderField field) const {
     case HeaderField::Status:
         return statusEdit;
     case HeaderField::Partner:
-        return partnerEdit;
+        return m_partnerBox == PartnerBox::Partner ? partnerEdit : nullptr;
+    case HeaderField::SourceWarehouse:
+        return m_partnerBox == PartnerBox::SourceWarehouse ? partnerEdit : nullptr;
     case HeaderField::Warehouse:
         return warehouseEdit;
     case HeaderField::Salesman:
         return salesmanEdit;
-    case HeaderField::SourceWarehouse:
     case HeaderField::None:
         break;
     }
@@ -650,12 +703,8 @@ bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // Header edits: picker buttons show while their edit has the focus; a double-click picks.
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    QToolButton* button = edit == warehouseEdit  ? warehousePickerButton
-                          : edit == partnerEdit  ? partnerPickerButton
-                          : edit == salesmanEdit ? salesmanPickerButton
-                                                 : nullptr;
-    if (button) {
+    if (const std::optional<HeaderPicker> which = pickerOf(watched)) {
+        QToolButton* button = pickerButtonOf(*which);
         // Enter, F4 and Alt+Down open the edit's picker, as a click on its button does.
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -663,16 +712,16 @@ bool DocumentWindow::eventFilter(QObject* watched, QEvent* event) {
                                key->key() == Qt::Key_F4 ||
                                (key->key() == Qt::Key_Down && key->modifiers() & Qt::AltModifier);
             if (opens && m_session->buttons().pickersShown) {
-                button->click();
+                pickHeader(*which);
                 return true;
             }
         }
         if (event->type() == QEvent::FocusIn)
-            button->setVisible(m_session->buttons().pickersShown);
+            button->setVisible(m_session->buttons().pickersShown && m_kind.headerPickerButtons);
         else if (event->type() == QEvent::FocusOut)
             button->hide();
         else if (event->type() == QEvent::MouseButtonDblClick) {
-            button->click();
+            pickHeader(*which);
             return true;
         }
     }
@@ -715,9 +764,25 @@ PrintedDocument DocumentWindow::printedDocument() const {
     printed.date = h.rq;
     printed.number = h.rkdid;
     printed.company = companyLabel->text();
-    if (!m_kind.partnerLabel.isEmpty())
+    // The party line follows the header: the box in the partner's place, then the warehouse
+    // (where goods go in, for a transfer and an opening stock), then the memo.
+    switch (m_partnerBox) {
+    case PartnerBox::Partner:
         printed.partyLine << qMakePair(m_kind.partnerLabel + QStringLiteral(":"), h.gysm);
-    printed.partyLine << qMakePair(QStringLiteral("仓库:"), h.ckm)
+        break;
+    case PartnerBox::Type:
+        printed.partyLine << qMakePair(m_kind.partnerLabel + QStringLiteral(" :"), h.qtrkName);
+        break;
+    case PartnerBox::SourceWarehouse:
+        printed.partyLine << qMakePair(kSourceWarehouse + QStringLiteral(":"), h.cckm);
+        break;
+    case PartnerBox::None:
+        break;
+    }
+    const bool goesIn = m_kind.transfer || m_kind.openingStock;
+    printed.partyLine << qMakePair(goesIn ? kDestinationWarehouse + QStringLiteral(":")
+                                          : QStringLiteral("仓库:"),
+                                   h.ckm)
                       << qMakePair(QStringLiteral("备注:"), h.memo);
     printed.signatureLine << qMakePair(QStringLiteral("制单人："), h.zdrm)
                           << qMakePair(QStringLiteral("单据状态："), h.ztCaption)
@@ -779,6 +844,12 @@ void DocumentWindow::voidDocument() {
     guarded([this] {
         if (!m_session->buttons().voidDocument)
             return;
+        // A document a transfer wrote is refused before anything is asked.
+        const frame::Result changeable = m_session->checkChangeable();
+        if (!changeable.ok()) {
+            showOutcome(changeable);
+            return;
+        }
         const frame::Prompt question = m_session->voidQuestion();
         if (!shell::ask(question.title, question.detail, question.main))
             return;
@@ -894,40 +965,75 @@ void DocumentWindow::closeWindow() {
 
 // --- pickers --------------------------------------------------------------------------------
 
-void DocumentWindow::pickHeader(int which) {
+bool DocumentWindow::hasPicker(HeaderPicker which) const {
+    return which != HeaderPicker::Partner || m_partnerBox == PartnerBox::Partner ||
+           m_partnerBox == PartnerBox::SourceWarehouse;
+}
+
+std::optional<DocumentWindow::HeaderPicker> DocumentWindow::pickerOf(const QObject* edit) const {
+    for (HeaderPicker which : kHeaderPickers)
+        if (edit == editOf(which) && hasPicker(which))
+            return which;
+    return std::nullopt;
+}
+
+QToolButton* DocumentWindow::pickerButtonOf(HeaderPicker which) const {
+    return which == HeaderPicker::Warehouse ? warehousePickerButton
+           : which == HeaderPicker::Partner ? partnerPickerButton
+                                            : salesmanPickerButton;
+}
+
+QLineEdit* DocumentWindow::editOf(HeaderPicker which) const {
+    return which == HeaderPicker::Warehouse ? warehouseEdit
+           : which == HeaderPicker::Partner ? partnerEdit
+                                            : salesmanEdit;
+}
+
+void DocumentWindow::pickHeader(HeaderPicker which) {
     guarded([this, which] {
         // A picker does nothing while its edit is read-only.
-        if (!m_session->buttons().headerWritable)
+        if (!hasPicker(which) || !m_session->buttons().headerWritable)
             return;
+        const bool warehouse =
+            which == HeaderPicker::Warehouse ||
+            (which == HeaderPicker::Partner && m_partnerBox == PartnerBox::SourceWarehouse);
         master::MasterPicker* picker = nullptr;
-        if (which == 1)
+        if (warehouse)
             picker = master::Tfrmckl::instance();
-        else if (which == 3)
+        else if (which == HeaderPicker::Salesman)
             picker = master::Tywylf::instance();
         else if (m_kind.partner == PartnerTable::Supplier)
             picker = master::Tgyslf::instance();
-        else if (m_kind.partner == PartnerTable::Customer)
+        else
             picker = master::Tfkhlf::instance();
-        if (!picker || !picker->pick(m_ctx.db()))
+        if (!picker->pick(m_ctx.db()))
             return;
         const QString code = picker->ChosenCode();
-        if (which == 1)
+        switch (which) {
+        case HeaderPicker::Warehouse:
             m_session->setWarehouse(code);
-        else if (which == 3)
+            break;
+        case HeaderPicker::Salesman:
             m_session->setSalesman(code);
-        else
-            m_session->setPartner(code);
+            break;
+        case HeaderPicker::Partner:
+            if (m_partnerBox == PartnerBox::SourceWarehouse)
+                m_session->setSourceWarehouse(code);
+            else
+                m_session->setPartner(code);
+            break;
+        }
     });
 }
 
 void DocumentWindow::pickWarehouse() {
-    pickHeader(1);
+    pickHeader(HeaderPicker::Warehouse);
 }
 void DocumentWindow::pickPartner() {
-    pickHeader(2);
+    pickHeader(HeaderPicker::Partner);
 }
 void DocumentWindow::pickSalesman() {
-    pickHeader(3);
+    pickHeader(HeaderPicker::Salesman);
 }
 
 void DocumentWindow::pickProduct() {

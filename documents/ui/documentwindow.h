@@ -16,15 +16,28 @@
 //   header         DBEdit1 number, the date as year / month / day labels, the company name,
 //                  DBEdit2 partner + Button2, DBEdit3 warehouse + Button1, DBEdit5 salesman
 //                  + Button3, DBEdit6 status, DBEdit7 maker, DBEdit8 memo
-//   strip          现存量 / 未结算 / 预付款
+//   strip          现存量 / 未结算 / 预付款 (预收款 for customers)
 //   lines          headings, DBGrid1, footers
 //   status bar     StatusBar1: the toolbar hints
 // The frame around them (title band, side strips, status bar) is the document windows' frame,
 // frame/ui/documentchrome.h.
 //
-// The window holds the kind's module lock from show to close. Closing it in the middle of
-// an edit asks first, then cancels the edit (a refusal keeps it open). It is borderless and stays
-// on top; the strips at its sides and its title band move it.
+// What differs between the kinds comes from the descriptor:
+//   - the box in the partner's place (PartnerBox): the supplier or customer with its picker,
+//     the read-only type caption of other inbound and outbound, a transfer's source warehouse
+//     "出库仓库" with the warehouse picker, or no box at all (opening stock);
+//   - a transfer's warehouse is its destination "入库仓库", and its strip shows the stock of
+//     both warehouses ("出库仓库现存量：", "入库仓库现存量：");
+//   - the strip's balances ("未结算：", "预付款："/"预收款：") only for kinds with a partner;
+//   - 预定 and 结算 only for kinds that import orders and settle;
+//   - the small picker buttons can be switched off (other outbound);
+//   - the printed party line follows the header's boxes.
+// A subclass adds what only one kind has (the sales outbound's link to a receipt) through
+// addToInfoStrip() and buttonsRefreshed().
+//
+// The window holds the kind's module lock (where it has one) from show to close. Closing it in
+// the middle of an edit asks first, then cancels the edit (a refusal keeps it open). It is
+// borderless and stays on top; the strips at its sides and its title band move it.
 
 #include "documents/kinds.h"
 #include "documents/session.h"
@@ -34,7 +47,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStatusBar;
@@ -58,6 +73,15 @@ namespace documents {
 class DigitGridDelegate;
 class DocumentGrid;
 
+// What stands in the partner's place of the header, left of the warehouse.
+enum class PartnerBox {
+    None,            // no box (opening stock)
+    Partner,         // the supplier or customer (GYSID), chosen with its picker
+    Type,            // the caption of QTRKcode, read-only, without a picker (other in/out)
+    SourceWarehouse, // a transfer's source warehouse "出库仓库" (CCKID), with the warehouse picker
+};
+PartnerBox partnerBoxOf(const KindDescriptor& kind);
+
 class DocumentWindow : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +93,7 @@ public:
 
     DocumentSession& session() { return *m_session; }
     const KindDescriptor& kind() const { return m_kind; }
+    PartnerBox partnerBox() const { return m_partnerBox; }
     bool holdsLock() const { return bool(m_lock); }
 
     // Closes the window as 返回 does (an open edit is cancelled), but first asks whether the
@@ -103,7 +128,9 @@ public:
 
     // Header.
     QLineEdit* numberEdit = nullptr;              // DBEdit1 number
-    QLineEdit* partnerEdit = nullptr;             // DBEdit2 partner name
+    QLabel* partnerLabel = nullptr;               // PartnerLabel (PartnerBox)
+    QLineEdit* partnerEdit = nullptr;             // DBEdit2 partner name (PartnerBox)
+    QLabel* warehouseLabel = nullptr;             // WarehouseLabel 仓库, 入库仓库
     QLineEdit* warehouseEdit = nullptr;           // DBEdit3 warehouse name
     QLineEdit* dateEdit = nullptr;                // DBEdit4 date (hidden)
     QLineEdit* salesmanEdit = nullptr;            // DBEdit5 salesman name
@@ -119,9 +146,14 @@ public:
     QLabel* companyLabel = nullptr;               // CompanyLabel
 
     // Information strip.
-    QLabel* stockValue = nullptr;     // StockValue 现存量
-    QLabel* unsettledValue = nullptr; // UnsettledValue 未结算
-    QLabel* prepaidValue = nullptr;   // PrepaidValue 预付款
+    QLabel* sourceStockLabel = nullptr; // SourceStockLabel "出库仓库现存量：" (transfers)
+    QLabel* sourceStockValue = nullptr; // SourceStockValue
+    QLabel* stockLabel = nullptr;       // StockLabel "现存量：", "入库仓库现存量："
+    QLabel* stockValue = nullptr;       // StockValue
+    QLabel* unsettledLabel = nullptr;   // UnsettledLabel "未结算："
+    QLabel* unsettledValue = nullptr;   // UnsettledValue
+    QLabel* prepaidLabel = nullptr;     // PrepaidLabel "预付款：", "预收款："
+    QLabel* prepaidValue = nullptr;     // PrepaidValue
 
     // Lines.
     DocumentGrid* linesGrid = nullptr;        // DBGrid1
@@ -149,7 +181,7 @@ public:
     void locateDocument();  // 定位
     void closeWindow();     // 返回
     void pickWarehouse();   // warehouse picker
-    void pickPartner();     // partner picker
+    void pickPartner();     // the picker of the partner's box (none for the type caption)
     void pickSalesman();    // salesman picker
     void pickProduct();     // product picker
     void gridEntered();     // the grid took the focus
@@ -169,10 +201,18 @@ protected:
 
     // Shows what an action answered: nothing, a prompt (with beep and focus) or an error.
     void showOutcome(const frame::Result& outcome);
+    // Puts a widget of the kind's own at the end of the information strip.
+    void addToInfoStrip(QWidget* widget);
+    // Called at the end of every refresh of the buttons, with what they now are.
+    virtual void buttonsRefreshed(const ButtonStates& buttons);
     // Runs `action`, turning a database error into the error box.
     template <typename F> void guarded(F action);
 
 private:
+    enum class HeaderPicker { Warehouse, Partner, Salesman };
+    static constexpr HeaderPicker kHeaderPickers[] = {
+        HeaderPicker::Warehouse, HeaderPicker::Partner, HeaderPicker::Salesman};
+
     void buildUi();
     QToolButton* toolButton(const QString& name, const QString& caption, const QString& hint,
                             int icon);
@@ -182,21 +222,25 @@ private:
     void refreshHeader();
     void refreshInfo();
     void refreshFooters();
-    void pickHeader(int which);
+    void pickHeader(HeaderPicker which);
+    // The picker of a header edit, and its small button; null when the edit has none.
+    std::optional<HeaderPicker> pickerOf(const QObject* edit) const;
+    QToolButton* pickerButtonOf(HeaderPicker which) const;
+    QLineEdit* editOf(HeaderPicker which) const;
+    bool hasPicker(HeaderPicker which) const;
     void layoutColumns();
     bool takeLockOnShow();
     void dropUntouchedLine();
 
     const KindDescriptor& m_kind;
+    const PartnerBox m_partnerBox;
     store::LoginContext& m_ctx;
     QPointer<Tdm> m_dm;
     std::unique_ptr<shell::ModuleLock> m_lock;
     std::unique_ptr<DocumentSession> m_session;
     DigitGridDelegate* m_delegate = nullptr;
     frame::DocumentChrome* m_chrome = nullptr; // title band, side strips, status bar
-    QLabel* m_partnerLabel = nullptr;
-    QLabel* m_unsettledLabel = nullptr;
-    QLabel* m_prepaidLabel = nullptr;
+    QHBoxLayout* m_strip = nullptr;            // the information strip's row
     QPointer<QWidget> m_preview;
     bool m_opened = false;
     bool m_closing = false;

@@ -204,6 +204,12 @@ TFrm_Print_temp::TFrm_Print_temp(frame::ReportRenderer render, const QPageLayout
     connect(TB_PRINTSETUP, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRINTSETUPClick);
     connect(TB_PRINT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRINTClick);
     connect(TB_EXIT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_EXITClick);
+    // Escape leaves the preview as 退出 does.
+    auto* leave = new QAction(this);
+    leave->setShortcut(QKeySequence(Qt::Key_Escape));
+    leave->setShortcutContext(Qt::WindowShortcut);
+    connect(leave, &QAction::triggered, this, &TFrm_Print_temp::TB_EXITClick);
+    addAction(leave);
 
     QRP_print = new QPrintPreviewWidget(m_printer.get(), this);
     QRP_print->setObjectName(QStringLiteral("QRP_print"));
@@ -507,6 +513,11 @@ void TFrm_Print_temp::changeEvent(QEvent* event) {
 void TFrm_Print_temp::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_centred) {
+        // The buttons' sizes come from the theme, known only once the window is polished:
+        // the window starts wide enough to show every one of them, 退出 included.
+        const int toolBarWidth = ToolBar1->sizeHint().width();
+        if (width() < toolBarWidth)
+            resize(toolBarWidth, height());
         frame::centreOnScreen(this);
         m_centred = true;
         // The page opens at its top left corner, where the document starts.

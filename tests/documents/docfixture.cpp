@@ -106,18 +106,37 @@ int DocFixture::status(const QString& number) const {
     return v.isValid() ? v.toInt() : -1;
 }
 
-void DocFixture::pay(const QString& gysid, double amount) {
-    const QString number = QStringLiteral("fkd%1").arg(100000 + m_vouchers++);
-    store::UnitOfWork uow(db());
-    store::exec(db(),
-                QStringLiteral("INSERT INTO FuKuanDH (FKDID, GYSID, RQ, ZT, sfjs, totalJE) "
-                               "VALUES (?, ?, ?, 0, 0, ?)"),
-                {number, gysid, m_loginDate.toString(Qt::ISODate), amount});
-    store::exec(db(),
-                QStringLiteral("INSERT INTO FuKuanD (FKDID, HID, FKXM, JE) VALUES (?, 1, ?, ?)"),
-                {number, QStringLiteral("商品款"), amount});
-    documents::addPrepaid(db(), documents::PartnerTable::Supplier, gysid, amount);
+namespace {
+
+// A voucher with one line "商品款" and its prepaid update, in one transaction.
+void writeVoucher(const QSqlDatabase& db, const QString& header, const QString& lines,
+                  documents::PartnerTable partner, const QString& number, const QString& gysid,
+                  const QDate& date, double amount) {
+    store::UnitOfWork uow(db);
+    store::exec(db,
+                QStringLiteral("INSERT INTO %1 (FKDID, GYSID, RQ, ZT, sfjs, totalJE) "
+                               "VALUES (?, ?, ?, 0, 0, ?)")
+                    .arg(header),
+                {number, gysid, date.toString(Qt::ISODate), amount});
+    store::exec(
+        db, QStringLiteral("INSERT INTO %1 (FKDID, HID, FKXM, JE) VALUES (?, 1, ?, ?)").arg(lines),
+        {number, QStringLiteral("商品款"), amount});
+    documents::addPrepaid(db, partner, gysid, amount);
     uow.commit();
+}
+
+} // namespace
+
+void DocFixture::pay(const QString& gysid, double amount) {
+    writeVoucher(db(), QStringLiteral("FuKuanDH"), QStringLiteral("FuKuanD"),
+                 documents::PartnerTable::Supplier,
+                 QStringLiteral("fkd%1").arg(100000 + m_vouchers++), gysid, m_loginDate, amount);
+}
+
+void DocFixture::receive(const QString& gysid, double amount) {
+    writeVoucher(db(), QStringLiteral("ShouKuanDh"), QStringLiteral("ShouKuanD"),
+                 documents::PartnerTable::Customer,
+                 QStringLiteral("skd%1").arg(1000000 + m_receipts++), gysid, m_loginDate, amount);
 }
 
 void DocFixture::order(const QString& number, const QString& gysid, const QString& ckid,

@@ -52,6 +52,9 @@ public:
     // A payment voucher of `amount` for `gysid` with its prepaid update, as the payment
     // window writes it.
     void pay(const QString& gysid, double amount);
+    // A receipt voucher of `amount` from customer `gysid` with its prepaid update, as the
+    // receipt window writes it.
+    void receive(const QString& gysid, double amount);
 
     // A purchase order written as raw rows (open, ZT = 0).
     void order(const QString& number, const QString& gysid, const QString& ckid,
@@ -62,6 +65,7 @@ private:
     QDate m_loginDate{2026, 1, 15};
     int m_period = 1;
     int m_vouchers = 0;
+    int m_receipts = 0;
 };
 
 // Session helpers. Each returns the outcome of the last step; the QtTest macros of the

@@ -14,6 +14,7 @@
 #include "shell/navigator.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/documents/windowdriver.h"
 #include "tests/support/dialogs.h"
 
 #include <QAbstractSpinBox>
@@ -38,72 +39,15 @@ using doctest::DocFixture;
 using documents::LineModel;
 using documents::SessionState;
 
+using doctest::buttonStates;
+using doctest::choose;
+using doctest::lockBusy;
+using doctest::settle;
+using doctest::snapshot;
+using doctest::typeChinese;
+using doctest::typeIntoCell;
+
 namespace {
-
-// A picker handler that chooses the record whose code is `code`.
-testsupport::DialogScript::Handler choose(const QString& code) {
-    return [code](QDialog* dialog) {
-        auto* picker = qobject_cast<master::MasterPicker*>(dialog);
-        if (!picker)
-            return int(QDialog::Rejected);
-        picker->searchEdit->setText(code);
-        picker->chooseCurrent();
-        return dialog->result();
-    };
-}
-
-bool lockBusy(const QSqlDatabase& db, const QString& kind) {
-    return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc=?"), {kind}).toBool();
-}
-
-QString buttonStates(const documents::DocumentWindow& w) {
-    // 首前后末 打预 新修废刷 保取增删 预结定
-    QString s;
-    for (QToolButton* b :
-         {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,
-          w.previewButton, w.newButton, w.modifyButton, w.voidButton, w.refreshButton, w.saveButton,
-          w.cancelButton, w.addLineButton, w.deleteLineButton, w.importOrderButton, w.settleButton,
-          w.locateButton})
-        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return s;
-}
-
-// Text as an input method delivers it (Chinese is typed that way).
-void typeChinese(QWidget* target, const QString& text) {
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(target, &event);
-}
-
-// VELMORA_SCREENSHOT_OUT=folder keeps pictures of the window to look at.
-void snapshot(QWidget* widget, const QString& name) {
-    if (!qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_OUT"))
-        return;
-    widget->grab().save(QDir(qEnvironmentVariable("VELMORA_SCREENSHOT_OUT"))
-                            .filePath(name + QStringLiteral(".png")));
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i)
-        QApplication::processEvents();
-}
-
-// Types `text` into the open editor of the current cell and presses Enter.
-void typeIntoCell(documents::DocumentGrid* grid, const QString& text) {
-    QWidget* editor = grid->openEditor();
-    QVERIFY2(editor, "no editor open");
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) {
-        spin->findChild<QLineEdit*>()->selectAll();
-        QTest::keyClicks(spin->findChild<QLineEdit*>(), text);
-        QTest::keyClick(spin->findChild<QLineEdit*>(), Qt::Key_Return);
-    } else {
-        auto* edit = qobject_cast<QLineEdit*>(editor);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
-    settle();
-}
 
 // The editors inside the grid's viewport that are still shown.
 QList<QWidget*> shownEditors(documents::DocumentGrid* grid) {
@@ -407,17 +351,8 @@ void DocWindowTest::headerChecks() {
         w->pickSalesman();
     }
     // 增行 and 保存 both stop at the header.
-    for (QToolButton* button : {w->addLineButton, w->saveButton}) {
-        script.clear();
-        button->click();
-        QCOMPARE(script.prompts().size(), 1);
-        QCOMPARE(script.prompts().at(0).title, QStringLiteral("KVZ商务提示！"));
-        QCOMPARE(script.prompts().at(0).detail, detail);
-        QCOMPARE(script.prompts().at(0).main, main);
-        QCOMPARE(w->focusWidget()->objectName(), focus);
-        QCOMPARE(w->session().state(), SessionState::New);
-        QCOMPARE(w->session().lines()->rowCount(), 0);
-    }
+    const QString differs = doctest::headerRefusal(*w, script, detail, main, focus);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
     w->cancelEdit();
 }
 
@@ -487,14 +422,14 @@ void DocWindowTest::enterMovesToTheNextCell() {
     QCOMPARE(w->session().state(), SessionState::Line);
     QVERIFY(w->memoEdit->isReadOnly());
     QCOMPARE(grid->currentIndex().column(), int(LineModel::Spid));
-    typeIntoCell(grid, QStringLiteral("P02"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P02")));
     QCOMPARE(grid->currentIndex().column(), int(LineModel::Sl));
     QCOMPARE(w->session().document().lines.at(0).spm, QStringLiteral("墨水"));
     QCOMPARE(w->session().document().lines.at(0).jg, 20.0);
-    typeIntoCell(grid, QStringLiteral("3"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("3")));
     QCOMPARE(grid->currentIndex().column(), int(LineModel::Jg));
     QCOMPARE(w->session().document().lines.at(0).je, 60.0);
-    typeIntoCell(grid, QStringLiteral("2.5"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("2.5")));
     QCOMPARE(w->session().document().lines.at(0).je, 7.5);
     QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("7.5"));
     snapshot(w.get(), QStringLiteral("entering"));
@@ -503,13 +438,13 @@ void DocWindowTest::enterMovesToTheNextCell() {
     QCOMPARE(grid->currentIndex(), w->session().lines()->index(1, LineModel::Spid));
 
     // An unknown code is cleared when the column is left.
-    typeIntoCell(grid, QStringLiteral("NOPE"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("NOPE")));
     QCOMPARE(w->session().document().lines.at(1).spid, QString());
 
     // A return larger than the stock is refused with the error box; the value stays.
     grid->setCurrentIndex(w->session().lines()->index(0, LineModel::Sl));
     settle();
-    typeIntoCell(grid, QStringLiteral("-5"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("-5")));
     settle();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("errorBox"));
@@ -543,7 +478,7 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
     grid->setFocus();
     settle();
     // Not a product yet: the code is cleared.
-    typeIntoCell(grid, QStringLiteral("P09"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P09")));
     QCOMPARE(w->session().document().lines.at(0).spid, QString());
 
     master::TFrmspdaB products(fx.ctx(), nullptr);
@@ -572,7 +507,7 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
     // The same line typed again: the new product with its name, unit and price.
     grid->setCurrentIndex(lines->index(0, LineModel::Spid));
     settle();
-    typeIntoCell(grid, QStringLiteral("P09"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P09")));
     QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P09"));
     QCOMPARE(lines->index(0, LineModel::Spm).data().toString(), QStringLiteral("橡皮"));
     QCOMPARE(w->session().document().lines.at(0).jg, 1.5);
@@ -641,10 +576,10 @@ void DocWindowTest::noEditorOutlivesTheEdit() {
         enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
         grid->setFocus();
         settle();
-        typeIntoCell(grid, QStringLiteral("P01"));
-        typeIntoCell(grid, QStringLiteral("5"));
+        QVERIFY(typeIntoCell(grid, QStringLiteral("P01")));
+        QVERIFY(typeIntoCell(grid, QStringLiteral("5")));
         // Enter past the price: the next line's code, where a clerk presses 保存.
-        typeIntoCell(grid, QStringLiteral("10"));
+        QVERIFY(typeIntoCell(grid, QStringLiteral("10")));
         QCOMPARE(grid->currentIndex(), lines->index(1, LineModel::Spid));
         QVERIFY(grid->openEditor());
         if (action == QLatin1String("save")) {
@@ -690,7 +625,7 @@ void DocWindowTest::noEditorOutlivesTheEdit() {
     grid->setCurrentIndex(lines->index(0, LineModel::Sl));
     settle();
     QCOMPARE(shownEditors(grid).size(), 1);
-    typeIntoCell(grid, QStringLiteral("8"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("8")));
     QCOMPARE(w->session().document().lines.at(0).sl, 8.0);
     QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P02"));
     w->saveButton->click();
@@ -704,8 +639,8 @@ void DocWindowTest::noEditorOutlivesTheEdit() {
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W2"));
     grid->setFocus();
     settle();
-    typeIntoCell(grid, QStringLiteral("P04"));
-    typeIntoCell(grid, QStringLiteral("2"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P04")));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("2")));
     w->saveButton->click();
     settle();
     QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char('|'))));
@@ -728,14 +663,14 @@ void DocWindowTest::failedLookupIsShownAndChangesNothing() {
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
     grid->setFocus();
     settle();
-    typeIntoCell(grid, QStringLiteral("P01"));
-    typeIntoCell(grid, QStringLiteral("2"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P01")));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("2")));
 
     auto other = fx.workstation();
     store::exec(other->db(), QStringLiteral("ALTER TABLE ShangPin RENAME TO ShangPinGone"));
     grid->setCurrentIndex(w->session().lines()->index(0, LineModel::Spid));
     settle();
-    typeIntoCell(grid, QStringLiteral("P02"));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P02")));
     settle();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("errorBox"));

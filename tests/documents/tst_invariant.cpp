@@ -1,10 +1,17 @@
-// The invariant of the stock documents: whatever sequence of purchase-inbound actions runs -
-// save, modify and save, modify and cancel, a kill between modify and save, void, settle,
-// importing an order, a failing save, payments added to prepaid amounts - current stock, the
-// current period's ledger and every supplier's unsettled and prepaid amounts equal what the
-// stored documents and vouchers imply (the rebuild formulas of period/rebuild.h). Checked
-// after every action of many random sequences; a failure names the seed and the step.
+// The invariant of the stock documents: whatever sequence of actions runs on the six stock
+// kinds - opening stock before the account set is enabled, then purchase inbound, sales
+// outbound, other inbound and outbound and transfers: save, modify and save, modify and
+// cancel, a kill between modify and save, void, settle, importing an order, a failing save,
+// payments and receipts added to prepaid amounts - current stock, the current period's
+// ledger and every supplier's and customer's unsettled and prepaid amounts equal what the
+// stored, non-void documents imply. The test computes that itself from the documents, the
+// transfers' own lines standing for the documents they write, and also asks the rebuild
+// formulas of period/rebuild.h, which count the transfers' documents instead: so a
+// transfer counted twice or not at all shows either way. Every transfer must have exactly
+// its two documents, with its lines and header, void exactly when it is. Checked after
+// every action of many random sequences; a failure names the seed and the step.
 
+#include "company/company.h"
 #include "documents/session.h"
 #include "period/rebuild.h"
 #include "store/sql.h"
@@ -14,6 +21,9 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QtTest>
+#include <array>
+#include <iterator>
+#include <map>
 #include <memory>
 
 using namespace documents;
@@ -23,25 +33,302 @@ using doctest::LineInput;
 namespace {
 
 constexpr int kSequences = 40;
-constexpr int kSteps = 30;
+constexpr int kOpeningSteps = 8;
+constexpr int kSteps = 40;
+
+const KindId kBusinessKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound,
+                                 KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer};
+
+using Pair = std::pair<QString, QString>; // warehouse, product
+
+QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QStringList out;
+    QSqlQuery q = store::exec(db, sql, values);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// What the non-void documents imply, computed here from their lines: per (warehouse,
+// product) the stock, and the ten ledger numbers of the current period (every document of
+// the test is dated and posted in period 1).
+struct Implied {
+    std::map<Pair, double> stock;
+    std::map<Pair, std::array<double, 10>> ledger; // qcsl, qcje, rksl, ..., qtckje
+};
+
+enum LedgerSlot { Opening = 0, Purchase = 2, Sales = 4, OtherIn = 6, OtherOut = 8 };
+
+// Adds the lines of the non-void documents `from` (header alias a, lines b) at `warehouse`
+// (a header column) with `sign` to stock and into `slot` of the ledger (-1: none).
+void addLines(const QSqlDatabase& db, Implied& implied, const QString& from,
+              const QString& warehouse, int sign, int slot) {
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT a.%1, b.SPID, b.SL, b.JE FROM %2 AND "
+                                                 "a.ZT<>4")
+                                      .arg(warehouse, from));
+    while (q.next()) {
+        const Pair key{q.value(0).toString(), q.value(1).toString()};
+        const double sl = q.value(2).toDouble();
+        const double je = q.value(3).toDouble();
+        implied.stock[key] += sign * sl;
+        if (slot < 0)
+            continue;
+        auto& row = implied.ledger[key];
+        row[size_t(slot)] += sl;
+        row[size_t(slot + 1)] += je;
+    }
+}
+
+Implied implied(const QSqlDatabase& db) {
+    Implied out;
+    const QString in = QStringLiteral("rukudH a JOIN rukud b ON b.RKDID=a.RKDID WHERE ");
+    const QString outLines = QStringLiteral("CuKudH a JOIN CuKuD b ON b.RKDID=a.RKDID WHERE ");
+    const QString transfers =
+        QStringLiteral("ZuanKudH a JOIN ZuanKuD b ON b.RKDID=a.RKDID WHERE a.LX=2");
+    addLines(db, out, in + QStringLiteral("a.LX=3"), QStringLiteral("CKID"), +1, Opening);
+    addLines(db, out, in + QStringLiteral("a.LX=1"), QStringLiteral("CKID"), +1, Purchase);
+    addLines(db, out, in + QStringLiteral("a.LX=2 AND a.QTRKcode=11"), QStringLiteral("CKID"), +1,
+             OtherIn);
+    addLines(db, out, outLines + QStringLiteral("a.LX=1"), QStringLiteral("CKID"), -1, Sales);
+    addLines(db, out, outLines + QStringLiteral("a.LX=2 AND a.QTRKcode=11"), QStringLiteral("CKID"),
+             -1, OtherOut);
+    addLines(db, out, transfers, QStringLiteral("CKID"), +1, OtherIn);
+    addLines(db, out, transfers, QStringLiteral("CCKID"), -1, OtherOut);
+    return out;
+}
+
+const char* const kLedgerColumns[10] = {"qcsl", "qcje",   "rksl",   "rkje",   "xssl",
+                                        "xsje", "qtrksl", "qtrkje", "qtcksl", "qtckje"};
+
+// Differences between the stored stock and `implied`.
+QStringList compareStock(const QSqlDatabase& db, const Implied& implied) {
+    std::map<Pair, double> stored;
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT ckid, spid, kcs FROM KuCun"));
+    while (q.next())
+        stored[{q.value(0).toString(), q.value(1).toString()}] += q.value(2).toDouble();
+    std::map<Pair, std::pair<double, double>> both;
+    for (const auto& [key, v] : implied.stock)
+        both[key].first = v;
+    for (const auto& [key, v] : stored)
+        both[key].second = v;
+    QStringList out;
+    for (const auto& [key, v] : both)
+        if (!period::sameQuantity(v.first, v.second))
+            out << QStringLiteral("stock %1/%2: implied %3, stored %4")
+                       .arg(key.first, key.second)
+                       .arg(v.first)
+                       .arg(v.second);
+    return out;
+}
+
+// Differences between the stored ledger rows of period 1 and `implied` (opening values and
+// movements), or - before enabling - `expected` as given.
+QStringList compareLedger(const QSqlDatabase& db,
+                          const std::map<Pair, std::array<double, 10>>& expected) {
+    std::map<Pair, std::pair<std::array<double, 10>, std::array<double, 10>>> both;
+    for (const auto& [key, v] : expected)
+        both[key].first = v;
+    QStringList columns;
+    for (const char* c : kLedgerColumns)
+        columns << QLatin1String(c);
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT ckid, spid, %1 FROM jxc WHERE kjqj=1")
+                                      .arg(columns.join(QStringLiteral(", "))));
+    while (q.next()) {
+        auto& stored = both[{q.value(0).toString(), q.value(1).toString()}].second;
+        for (int i = 0; i < 10; ++i)
+            stored[size_t(i)] += q.value(2 + i).toDouble();
+    }
+    QStringList out;
+    for (const auto& [key, v] : both)
+        for (int i = 0; i < 10; ++i) {
+            const double a = v.first[size_t(i)], b = v.second[size_t(i)];
+            if (i % 2 == 0 ? !period::sameQuantity(a, b) : !period::sameAmount(a, b))
+                out << QStringLiteral("ledger %1/%2 %3: implied %4, stored %5")
+                           .arg(key.first, key.second, columns[i])
+                           .arg(a)
+                           .arg(b);
+        }
+    return out;
+}
+
+// Unsettled and prepaid amounts of suppliers (purchase inbound, payments) and customers
+// (sales outbound, receipts) against their documents.
+QStringList compareBalances(const QSqlDatabase& db) {
+    QStringList out;
+    const struct {
+        const char *partners, *documents, *vouchers;
+    } sides[] = {{"GonYinShang", "rukudH", "FuKuanDH"}, {"KeHu", "CuKudH", "ShouKuanDh"}};
+    for (const auto& side : sides) {
+        QSqlQuery q = store::exec(
+            db,
+            QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM %1").arg(QLatin1String(side.partners)));
+        while (q.next()) {
+            const QString who = q.value(0).toString();
+            const auto sum = [&](const char* table, const char* where) {
+                return store::scalar(db,
+                                     QStringLiteral("SELECT SUM(totalJE) FROM %1 WHERE %2 AND "
+                                                    "GYSID=?")
+                                         .arg(QLatin1String(table), QLatin1String(where)),
+                                     {who})
+                    .toDouble();
+            };
+            const double open = sum(side.documents, "LX=1 AND ZT=0 AND SFJS=0");
+            const double settled = sum(side.documents, "LX=1 AND ZT=1 AND SFJS=1");
+            const double paid = sum(side.vouchers, "ZT<>4");
+            if (!period::sameAmount(open, q.value(1).toDouble()))
+                out << QStringLiteral("%1 %2 unsettled: implied %3, stored %4")
+                           .arg(QLatin1String(side.partners), who)
+                           .arg(open)
+                           .arg(q.value(1).toDouble());
+            if (!period::sameAmount(paid - settled, q.value(2).toDouble()))
+                out << QStringLiteral("%1 %2 prepaid: implied %3, stored %4")
+                           .arg(QLatin1String(side.partners), who)
+                           .arg(paid - settled)
+                           .arg(q.value(2).toDouble());
+        }
+    }
+    return out;
+}
+
+// Every transfer has exactly one other inbound (code 12) into its destination and one other
+// outbound (code 14) out of its source that name it, with its header and its lines (numbered
+// from 0), void exactly when it is; and no such document names anything else.
+QStringList compareTransferDocuments(const QSqlDatabase& db) {
+    QStringList out;
+    QSqlQuery t = store::exec(db, QStringLiteral("SELECT RKDID, RQ, CKID, CCKID, YWYID, ZDRID, "
+                                                 "ZT, totalSL, totalJE FROM ZuanKudH"));
+    while (t.next()) {
+        const QString number = t.value(0).toString();
+        const bool voided = t.value(6).toInt() == 4;
+        QStringList lines;
+        QSqlQuery l = store::exec(
+            db, QStringLiteral("SELECT SPID, SL, JG, JE FROM ZuanKuD WHERE RKDID=? ORDER BY HID"),
+            {number});
+        while (l.next())
+            lines << QStringLiteral("%1 %2 %3 %4")
+                         .arg(l.value(0).toString(), l.value(1).toString(), l.value(2).toString(),
+                              l.value(3).toString());
+        const struct {
+            const char *headers, *lineTable;
+            int code;
+            int warehouse; // column of the transfer
+        } sides[] = {{"rukudH", "rukud", 12, 2}, {"CuKudH", "CuKuD", 14, 3}};
+        for (const auto& side : sides) {
+            QSqlQuery g = store::exec(db,
+                                      QStringLiteral("SELECT RKDID, LX, QTRKcode, RQ, CKID, YWYID, "
+                                                     "ZDRID, ZT, MEMO, totalSL, totalJE FROM %1 "
+                                                     "WHERE ZKID=?")
+                                          .arg(QLatin1String(side.headers)),
+                                      {number});
+            int found = 0;
+            while (g.next()) {
+                ++found;
+                const QString doc = g.value(0).toString();
+                const QString warehouse = t.value(side.warehouse).toString();
+                if (g.value(1).toInt() != 2 || g.value(2).toInt() != side.code ||
+                    g.value(3).toString() != t.value(1).toString() ||
+                    g.value(4).toString() != warehouse ||
+                    g.value(5).toString() != t.value(4).toString() ||
+                    g.value(6).toString() != t.value(5).toString() ||
+                    (g.value(7).toInt() == 4) != voided ||
+                    g.value(8).toString() != QStringLiteral("调拔单 ") + number ||
+                    !period::sameQuantity(g.value(9).toDouble(), t.value(7).toDouble()) ||
+                    !period::sameAmount(g.value(10).toDouble(), t.value(8).toDouble()))
+                    out << QStringLiteral("%1 of %2: header differs").arg(doc, number);
+                QStringList mirrored;
+                QSqlQuery m = store::exec(db,
+                                          QStringLiteral("SELECT HID, SPID, SL, JG, JE, CKID, ZT "
+                                                         "FROM %1 WHERE RKDID=? ORDER BY HID")
+                                              .arg(QLatin1String(side.lineTable)),
+                                          {doc});
+                int hid = 0;
+                while (m.next()) {
+                    if (m.value(0).toInt() != hid++ || m.value(5).toString() != warehouse ||
+                        (m.value(6).toInt() == 4) != voided)
+                        out << QStringLiteral("%1 of %2: line %3 differs")
+                                   .arg(doc, number, m.value(0).toString());
+                    mirrored << QStringLiteral("%1 %2 %3 %4")
+                                    .arg(m.value(1).toString(), m.value(2).toString(),
+                                         m.value(3).toString(), m.value(4).toString());
+                }
+                if (mirrored != lines)
+                    out << QStringLiteral("%1 of %2: lines %3, transfer %4")
+                               .arg(doc, number, mirrored.join(QLatin1Char(',')),
+                                    lines.join(QLatin1Char(',')));
+            }
+            if (found != 1)
+                out << QStringLiteral("%1 has %2 documents in %3")
+                           .arg(number)
+                           .arg(found)
+                           .arg(QLatin1String(side.headers));
+        }
+    }
+    for (const char* table : {"rukudH", "CuKudH"})
+        for (const QString& stray :
+             column(db, QStringLiteral("SELECT RKDID FROM %1 WHERE QTRKcode IN (12, 14) AND "
+                                       "(ZKID IS NULL OR ZKID NOT IN (SELECT RKDID FROM "
+                                       "ZuanKudH))")
+                            .arg(QLatin1String(table))))
+            out << QStringLiteral("%1 names no transfer").arg(stray);
+    return out;
+}
 
 class Sequence {
 public:
-    Sequence(DocFixture& f, quint32 seed) : m_f(f), m_rng(seed), m_seed(seed) { restart(); }
+    Sequence(DocFixture& f, quint32 seed) : m_f(f), m_rng(seed) {
+        testsupport::Builder(f.db())
+            .customer(QStringLiteral("K2"), QStringLiteral("客户二"))
+            .enabled(false);
+        m_f.ctx().state.enabled = false;
+        // Ledger rows that exist before enabling: opening stock changes only these.
+        for (const char* pair : {"W1|P01", "W2|P03"}) {
+            const QStringList p = QString::fromLatin1(pair).split(QLatin1Char('|'));
+            store::exec(f.db(),
+                        QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje) "
+                                       "VALUES (1, ?, ?, 1, 2)"),
+                        {p[0], p[1]});
+        }
+        restart();
+    }
 
-    // Runs one random action; returns a description of it for failure messages.
+    // Runs one random action of the opening-stock phase, or of the business phase.
+    QString openingStep();
     QString step();
+    // Enables the account set, as the wizard does, and logs in again.
+    bool enable() {
+        if (!company::enableAccountSet(m_f.db()).ok())
+            return false;
+        m_f.ctx().state.enabled = true;
+        restart();
+        return true;
+    }
+    // Differences between the stored stores and what the documents imply.
+    QStringList check() const;
     // Differences between the stored documents and what the sequence did.
     QStringList checkModel() const;
 
 private:
     void restart() {
-        m_session = std::make_unique<DocumentSession>(kind(KindId::PurchaseInbound), m_f.ctx());
-        m_session->open();
+        for (const KindId id :
+             {KindId::OpeningStock, KindId::PurchaseInbound, KindId::SalesOutbound,
+              KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer})
+            m_sessions[id] = std::make_unique<DocumentSession>(kind(id), m_f.ctx());
+        for (auto& [id, s] : m_sessions)
+            s->open();
     }
+    DocumentSession& session() { return *m_sessions[m_kind]; }
+    const KindDescriptor& current() const { return kind(m_kind); }
     QString pick(const QStringList& from) { return from.at(int(m_rng.bounded(from.size()))); }
-    QString supplier() {
-        return pick({QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")});
+    QString partner() {
+        switch (current().partner) {
+        case PartnerTable::Supplier:
+            return pick({QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")});
+        case PartnerTable::Customer:
+            return pick({QStringLiteral("K1"), QStringLiteral("K2")});
+        case PartnerTable::None:
+            break;
+        }
+        return {};
     }
     QString warehouse() {
         return pick({QStringLiteral("W1"), QStringLiteral("W2"), QStringLiteral("W3")});
@@ -65,52 +352,78 @@ private:
             lines.append({product(), quantity(), m_rng.bounded(2) ? price() : -1});
         return lines;
     }
-    // Adds lines one by one; a refused quantity is replaced by a positive one.
+    // Adds lines one by one; a refused quantity is replaced by a small positive one, and the
+    // line is dropped when that is refused too.
     void addLines(const QVector<LineInput>& lines) {
         for (LineInput line : lines) {
-            if (!doctest::addLines(*m_session, {line}).ok()) {
-                const int row = m_session->document().lines.size() - 1;
-                doctest::setCell(*m_session, row, LineModel::Sl, 1);
-            }
+            if (doctest::addLines(session(), {line}).ok())
+                continue;
+            const int row = session().document().lines.size() - 1;
+            if (!doctest::setCell(session(), row, LineModel::Sl, 0.5))
+                session().deleteLine(row);
         }
     }
-    // A random open document, made current; empty when there is none.
+    // 新增 with a random header.
+    void enterHeader() {
+        DocumentSession& s = session();
+        s.newDocument();
+        if (current().transfer) {
+            const QString source = warehouse();
+            QString destination = warehouse();
+            while (destination == source)
+                destination = warehouse();
+            s.setSourceWarehouse(source);
+            s.setWarehouse(destination);
+        } else {
+            s.setPartner(partner());
+            s.setWarehouse(warehouse());
+        }
+        s.setSalesman(QStringLiteral("Y1"));
+        s.enterLines();
+    }
+    // A random open document of the current kind, made current; empty when there is none.
     QString openDocument() {
-        QStringList open;
-        QSqlQuery q =
-            store::exec(m_f.db(), QStringLiteral("SELECT RKDID FROM rukudH WHERE LX=1 AND "
-                                                 "ZT=0 ORDER BY RKDID"));
-        while (q.next())
-            open << q.value(0).toString();
+        QVariantList values{current().lx};
+        QString where = QStringLiteral("LX=? AND ZT=0");
+        if (current().qtrkCode != 0) {
+            where += QStringLiteral(" AND QTRKcode=?");
+            values << current().qtrkCode;
+        }
+        const QStringList open =
+            column(m_f.db(),
+                   QStringLiteral("SELECT RKDID FROM %1 WHERE %2 ORDER BY RKDID")
+                       .arg(current().headerTable, where),
+                   values);
         if (open.isEmpty())
             return {};
         const QString number = pick(open);
-        m_session->locate(number);
-        return m_session->document().header.rkdid == number ? number : QString();
+        session().locate(number);
+        return session().document().header.rkdid == number ? number : QString();
     }
     // Random edits of the lines of the document being modified.
     void editLines() {
-        m_session->enterLines();
+        DocumentSession& s = session();
+        s.enterLines();
         const int edits = int(m_rng.bounded(1, 4));
         for (int i = 0; i < edits; ++i) {
-            const int rows = m_session->document().lines.size();
+            const int rows = s.document().lines.size();
             const int row = rows ? int(m_rng.bounded(rows)) : -1;
             switch (m_rng.bounded(5)) {
             case 0:
                 if (row >= 0)
-                    doctest::setCell(*m_session, row, LineModel::Sl, quantity());
+                    doctest::setCell(s, row, LineModel::Sl, quantity());
                 break;
             case 1:
                 if (row >= 0)
-                    doctest::setCell(*m_session, row, LineModel::Jg, price());
+                    doctest::setCell(s, row, LineModel::Jg, price());
                 break;
             case 2:
                 if (rows > 1)
-                    m_session->deleteLine(row);
+                    s.deleteLine(row);
                 break;
             case 3:
                 if (row >= 0)
-                    doctest::setCell(*m_session, row, LineModel::Spid, product());
+                    doctest::setCell(s, row, LineModel::Spid, product());
                 break;
             default:
                 addLines({{product(), quantity(), -1}});
@@ -119,208 +432,336 @@ private:
         }
     }
     QString newOrder() {
-        const QString number = QStringLiteral("cgyd%1").arg(100000 + m_orders++);
-        QVector<LineInput> lines;
+        const bool purchase = m_kind == KindId::PurchaseInbound;
+        const QString number = QStringLiteral("%1%2")
+                                   .arg(purchase ? QStringLiteral("cgyd") : QStringLiteral("xsyd"))
+                                   .arg(100000 + m_orders++);
+        testsupport::DocumentSpec spec;
+        spec.headerTable = current().orderHeaderTable;
+        spec.lineTable = current().orderLineTable;
+        spec.number = number;
+        spec.ckid = warehouse();
+        spec.gysid = partner();
+        spec.ywyid = QStringLiteral("Y1");
         const int n = int(m_rng.bounded(1, 4));
         for (int i = 0; i < n; ++i)
-            lines.append({product(), double(m_rng.bounded(1, 30)), price()});
-        m_f.order(number, supplier(), warehouse(), lines);
+            spec.lines.append({product(), double(m_rng.bounded(1, 30)), price()});
+        testsupport::Builder(m_f.db()).document(spec);
         m_orderStatus[number] = 0;
         return number;
     }
     void saved(const QStringList& orders) {
         for (const QString& o : orders)
             m_orderStatus[o] = 3;
-        const Document& d = m_session->document();
-        m_docStatus[d.header.rkdid] = 0;
-        m_docTotal[d.header.rkdid] = d.header.totalJE;
+        const Document& d = session().document();
+        m_docStatus[{current().headerTable, d.header.rkdid}] = 0;
+        m_docTotal[{current().headerTable, d.header.rkdid}] = d.header.totalJE;
     }
+    QString what(const QString& action) const {
+        return current().caption + QLatin1Char(' ') + action;
+    }
+    // A payment (supplier) or receipt (customer) voucher of `amount`.
+    void pay(const QString& who, double amount) {
+        if (current().partner == PartnerTable::Customer)
+            m_f.receive(who, amount);
+        else
+            m_f.pay(who, amount);
+    }
+    QString documentAction(quint32 action);
+    QString saveNew();
+    QString modifyAndSave();
+    QString modifyAndCancel();
+    QString modifyAndKill();
+    QString voidOne();
 
     DocFixture& m_f;
     QRandomGenerator m_rng;
-    quint32 m_seed;
-    std::unique_ptr<DocumentSession> m_session;
+    std::map<KindId, std::unique_ptr<DocumentSession>> m_sessions;
+    KindId m_kind = KindId::OpeningStock;
     int m_orders = 0;
     QMap<QString, int> m_orderStatus;
-    QMap<QString, int> m_docStatus;
-    QMap<QString, double> m_docTotal;
+    QMap<std::pair<QString, QString>, int> m_docStatus;   // (header table, number)
+    QMap<std::pair<QString, QString>, double> m_docTotal; // (header table, number)
 };
 
-QString Sequence::step() {
-    switch (m_rng.bounded(10)) {
+QString Sequence::saveNew() {
+    enterHeader();
+    addLines(randomLines());
+    const frame::Result o = session().save();
+    if (!o.ok()) {
+        session().cancel();
+        return what(QStringLiteral("save new refused: ")) + o.prompt.detail + o.error;
+    }
+    saved({});
+    return what(QStringLiteral("save new ")) + session().document().header.rkdid;
+}
+
+QString Sequence::modifyAndSave() {
+    const QString number = openDocument();
+    if (number.isEmpty() || !session().modify().ok())
+        return what(QStringLiteral("nothing to modify"));
+    editLines();
+    const frame::Result o = session().save();
+    if (!o.ok()) {
+        session().cancel();
+        return what(QStringLiteral("modify %1 refused, cancelled").arg(number));
+    }
+    saved({});
+    return what(QStringLiteral("modify and save ")) + number;
+}
+
+QString Sequence::modifyAndCancel() {
+    const QString number = openDocument();
+    if (number.isEmpty() || !session().modify().ok())
+        return what(QStringLiteral("nothing to modify"));
+    editLines();
+    session().cancel();
+    return what(QStringLiteral("modify and cancel ")) + number;
+}
+
+QString Sequence::modifyAndKill() {
+    const QString number = openDocument();
+    if (number.isEmpty() || !session().modify().ok())
+        return what(QStringLiteral("nothing to modify"));
+    editLines();
+    restart();
+    return what(QStringLiteral("modify and kill ")) + number;
+}
+
+QString Sequence::voidOne() {
+    const QString number = openDocument();
+    if (number.isEmpty())
+        return what(QStringLiteral("nothing to void"));
+    if (!session().voidDocument().ok())
+        return QStringLiteral("WRONG ") + what(QStringLiteral("void failed ")) + number;
+    m_docStatus[{current().headerTable, number}] = 4;
+    return what(QStringLiteral("void ")) + number;
+}
+
+// The actions every stock kind has, by number 0 to 5.
+QString Sequence::documentAction(quint32 action) {
+    switch (action) {
     case 0:
-    case 1: { // 新增 ... 保存
-        doctest::enterDocument(*m_session, supplier(), warehouse(), {});
-        addLines(randomLines());
-        const frame::Result o = m_session->save();
-        if (!o.ok())
-            return QStringLiteral("save new refused: ") + o.prompt.detail + o.error;
-        saved({});
-        return QStringLiteral("save new ") + m_session->document().header.rkdid;
+    case 1:
+        return saveNew();
+    case 2:
+        return modifyAndSave();
+    case 3:
+        return modifyAndCancel();
+    case 4:
+        return modifyAndKill();
+    default:
+        return voidOne();
     }
-    case 2: { // 修改 ... 保存
-        const QString number = openDocument();
-        if (number.isEmpty() || !m_session->modify().ok())
-            return QStringLiteral("nothing to modify");
-        editLines();
-        const frame::Result o = m_session->save();
-        if (!o.ok()) {
-            m_session->cancel();
-            return QStringLiteral("modify ") + number + QStringLiteral(" refused, cancelled");
-        }
-        saved({});
-        return QStringLiteral("modify and save ") + number;
-    }
-    case 3: { // 修改 ... 取消
-        const QString number = openDocument();
-        if (number.isEmpty() || !m_session->modify().ok())
-            return QStringLiteral("nothing to modify");
-        editLines();
-        m_session->cancel();
-        return QStringLiteral("modify and cancel ") + number;
-    }
-    case 4: { // 修改, then the program is killed
-        const QString number = openDocument();
-        if (number.isEmpty() || !m_session->modify().ok())
-            return QStringLiteral("nothing to modify");
-        editLines();
-        restart();
-        return QStringLiteral("modify and kill ") + number;
-    }
-    case 5: { // 作废
-        const QString number = openDocument();
-        if (number.isEmpty())
-            return QStringLiteral("nothing to void");
-        if (!m_session->voidDocument().ok())
-            return QStringLiteral("void failed ") + number;
-        m_docStatus[number] = 4;
-        return QStringLiteral("void ") + number;
-    }
+}
+
+QString Sequence::openingStep() {
+    m_kind = KindId::OpeningStock;
+    return documentAction(m_rng.bounded(6));
+}
+
+QString Sequence::step() {
+    m_kind = kBusinessKinds[m_rng.bounded(int(std::size(kBusinessKinds)))];
+    const bool hasPartner = current().partner != PartnerTable::None;
+    const quint32 action = m_rng.bounded(10);
+    switch (action) {
     case 6: { // 结算
+        if (!current().settles)
+            return what(QStringLiteral("cannot settle"));
         const QString number = openDocument();
         if (number.isEmpty())
-            return QStringLiteral("nothing to settle");
-        const QString who = m_session->document().header.gysid;
-        const double total = m_session->document().header.totalJE;
-        // Half of the time the supplier first gets exactly what is missing.
-        if (m_rng.bounded(2) && m_f.prepaid(who) < total)
-            m_f.pay(who, total - m_f.prepaid(who));
-        const bool covered = m_f.prepaid(who) + 1e-6 >= total;
-        const frame::Result q = m_session->settleQuestion();
+            return what(QStringLiteral("nothing to settle"));
+        const QString who = session().document().header.gysid;
+        const double total = session().document().header.totalJE;
+        double prepaid = 0;
+        partnerBalances(m_f.db(), current().partner, who, nullptr, &prepaid);
+        // Half of the time the partner first gets exactly what is missing.
+        if (m_rng.bounded(2) && prepaid < total) {
+            pay(who, total - prepaid);
+            prepaid = total;
+        }
+        const bool covered = prepaid + 1e-6 >= total;
+        const frame::Result q = session().settleQuestion();
         if (q.ok() != covered)
-            return QStringLiteral("WRONG settle question for ") + number;
+            return QStringLiteral("WRONG ") + what(QStringLiteral("settle question for ")) + number;
         if (!q.ok())
-            return QStringLiteral("settle refused ") + number;
-        if (!m_session->settle().ok())
-            return QStringLiteral("WRONG settle failed ") + number;
-        m_docStatus[number] = 1;
-        return QStringLiteral("settle ") + number;
+            return what(QStringLiteral("settle refused ")) + number;
+        if (!session().settle().ok())
+            return QStringLiteral("WRONG ") + what(QStringLiteral("settle failed ")) + number;
+        m_docStatus[{current().headerTable, number}] = 1;
+        return what(QStringLiteral("settle ")) + number;
     }
     case 7: { // 预定 into a new or a modified document, then save, cancel or kill
+        if (!current().importsOrders)
+            return what(QStringLiteral("cannot import"));
         const QString order = newOrder();
         const bool modifying =
-            m_rng.bounded(3) == 0 && !openDocument().isEmpty() && m_session->modify().ok();
+            m_rng.bounded(3) == 0 && !openDocument().isEmpty() && session().modify().ok();
         if (!modifying)
-            m_session->newDocument();
-        m_session->importOrder(order);
+            session().newDocument();
+        session().importOrder(order);
         if (m_rng.bounded(2))
             addLines({{product(), quantity(), -1}});
         switch (m_rng.bounded(3)) {
         case 0:
-            m_session->cancel();
-            return QStringLiteral("import ") + order + QStringLiteral(" and cancel");
+            session().cancel();
+            return what(QStringLiteral("import %1 and cancel").arg(order));
         case 1:
             restart();
-            return QStringLiteral("import ") + order + QStringLiteral(" and kill");
+            return what(QStringLiteral("import %1 and kill").arg(order));
         default:
             break;
         }
-        const frame::Result o = m_session->save();
+        const frame::Result o = session().save();
         if (!o.ok()) {
-            m_session->cancel();
-            return QStringLiteral("import ") + order + QStringLiteral(" refused");
+            session().cancel();
+            return what(QStringLiteral("import %1 refused").arg(order));
         }
         saved({order});
-        return QStringLiteral("import ") + order + QStringLiteral(" and save");
+        return what(QStringLiteral("import %1 and save").arg(order));
     }
-    case 8: { // a payment voucher adds to the prepaid amount
-        const QString who = supplier();
-        m_f.pay(who, double(m_rng.bounded(1, 500001)) / 100);
-        return QStringLiteral("pay ") + who;
+    case 8: { // a payment or receipt voucher adds to the prepaid amount
+        if (!hasPartner)
+            return what(QStringLiteral("has no partner to pay"));
+        const QString who = partner();
+        pay(who, double(m_rng.bounded(1, 500001)) / 100);
+        return what(QStringLiteral("pay ")) + who;
     }
-    default: { // a save that fails half way changes nothing
+    case 9: { // a save that fails half way changes nothing
         const bool modifying =
-            m_rng.bounded(2) && !openDocument().isEmpty() && m_session->modify().ok();
-        // Tables every save writes; the lines and the header only when they are new.
-        QStringList tables{QStringLiteral("KuCun"), QStringLiteral("jxc"),
-                           QStringLiteral("GonYinShang")};
-        if (!modifying)
-            tables << QStringLiteral("rukud") << QStringLiteral("rukudH");
+            m_rng.bounded(2) && !openDocument().isEmpty() && session().modify().ok();
+        // Tables every save of the kind writes; the document's own tables, and those of a
+        // transfer's documents, only when it is new.
+        QStringList tables{QStringLiteral("KuCun"), QStringLiteral("jxc")};
+        if (hasPartner)
+            tables << partnerTableName(current().partner);
+        if (!modifying) {
+            tables << current().headerTable << current().lineTable;
+            if (current().transfer)
+                tables << QStringLiteral("rukudH") << QStringLiteral("rukud")
+                       << QStringLiteral("CuKudH") << QStringLiteral("CuKuD");
+        }
         const QString table = pick(tables);
-        if (modifying)
+        if (modifying) {
             editLines();
-        else {
-            doctest::enterDocument(*m_session, supplier(), warehouse(), {});
+        } else {
+            enterHeader();
             addLines(randomLines());
         }
         for (const char* event : {"INSERT", "UPDATE", "DELETE"})
             store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
                                                  "SELECT RAISE(ABORT, 'injected'); END")
                                       .arg(QLatin1String(event), table));
-        const frame::Result o = m_session->save();
+        const frame::Result o = session().save();
         for (const char* event : {"INSERT", "UPDATE", "DELETE"})
             store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
         const bool failed = o.status == frame::Result::Status::Failed;
         if (o.ok())
             saved({});
         else
-            m_session->cancel();
-        return QStringLiteral("%1failing save (%2, %3)")
-            .arg(o.ok() ? QStringLiteral("WRONG ") : QString(), table,
-                 failed ? QStringLiteral("failed") : QStringLiteral("refused"));
+            session().cancel();
+        return (o.ok() ? QStringLiteral("WRONG ") : QString()) +
+               what(QStringLiteral("failing save (%1, %2)")
+                        .arg(table, failed ? QStringLiteral("failed") : QStringLiteral("refused")));
     }
+    default:
+        return documentAction(action);
     }
+}
+
+QStringList Sequence::check() const {
+    const QSqlDatabase db = m_f.db();
+    const Implied now = implied(db);
+    QStringList out = compareStock(db, now) + compareBalances(db) + compareTransferDocuments(db);
+    if (m_f.ctx().state.enabled) {
+        out << compareLedger(db, now.ledger);
+        // The rebuild formulas, which count the transfers' documents, agree as well.
+        out << period::checkStock(db) << period::checkBalances(db) << period::checkLedger(db, 1);
+    } else {
+        // Before enabling, opening stock adds to the purchase columns of the rows that exist,
+        // and creates none.
+        std::map<Pair, std::array<double, 10>> expected;
+        for (const char* pair : {"W1|P01", "W2|P03"}) {
+            const QStringList p = QString::fromLatin1(pair).split(QLatin1Char('|'));
+            auto& row = expected[{p[0], p[1]}];
+            row.fill(0);
+            row[0] = 1;
+            row[1] = 2;
+            const auto it = now.ledger.find({p[0], p[1]});
+            if (it != now.ledger.end()) {
+                row[Purchase] = it->second[Opening];
+                row[Purchase + 1] = it->second[Opening + 1];
+            }
+        }
+        out << compareLedger(db, expected);
+    }
+    return out;
 }
 
 QStringList Sequence::checkModel() const {
     QStringList differences;
-    for (auto it = m_orderStatus.cbegin(); it != m_orderStatus.cend(); ++it)
-        if (m_f.status(it.key()) != it.value())
+    for (auto it = m_orderStatus.cbegin(); it != m_orderStatus.cend(); ++it) {
+        const QString table = it.key().startsWith(QLatin1String("cgyd"))
+                                  ? QStringLiteral("YuRuKuH")
+                                  : QStringLiteral("YuCuKuH");
+        const int status =
+            store::scalar(m_f.db(), QStringLiteral("SELECT ZT FROM %1 WHERE RKDID=?").arg(table),
+                          {it.key()})
+                .toInt();
+        if (status != it.value())
             differences << QStringLiteral("order %1: status %2, expected %3")
                                .arg(it.key())
-                               .arg(m_f.status(it.key()))
+                               .arg(status)
                                .arg(it.value());
+    }
     for (auto it = m_docStatus.cbegin(); it != m_docStatus.cend(); ++it) {
-        if (m_f.status(it.key()) != it.value())
+        const QString& table = it.key().first;
+        const QString& number = it.key().second;
+        const QString lines = table == QLatin1String("rukudH")   ? QStringLiteral("rukud")
+                              : table == QLatin1String("CuKudH") ? QStringLiteral("CuKuD")
+                                                                 : QStringLiteral("ZuanKuD");
+        QSqlQuery h = store::exec(
+            m_f.db(), QStringLiteral("SELECT ZT, totalJE FROM %1 WHERE RKDID=?").arg(table),
+            {number});
+        if (!h.next()) {
+            differences << QStringLiteral("document %1 missing").arg(number);
+            continue;
+        }
+        if (h.value(0).toInt() != it.value())
             differences << QStringLiteral("document %1: status %2, expected %3")
-                               .arg(it.key())
-                               .arg(m_f.status(it.key()))
+                               .arg(number)
+                               .arg(h.value(0).toInt())
                                .arg(it.value());
-        const double total =
-            store::scalar(m_f.db(), QStringLiteral("SELECT totalJE FROM rukudH WHERE RKDID=?"),
-                          {it.key()})
-                .toDouble();
+        const double total = h.value(1).toDouble();
         if (!period::sameAmount(total, m_docTotal.value(it.key())))
             differences << QStringLiteral("document %1: total %2, expected %3")
-                               .arg(it.key())
+                               .arg(number)
                                .arg(total)
                                .arg(m_docTotal.value(it.key()));
-        const double lines =
-            store::scalar(m_f.db(), QStringLiteral("SELECT SUM(JE) FROM rukud WHERE RKDID=?"),
-                          {it.key()})
+        const double sum =
+            store::scalar(m_f.db(),
+                          QStringLiteral("SELECT SUM(JE) FROM %1 WHERE RKDID=?").arg(lines),
+                          {number})
                 .toDouble();
-        if (!period::sameAmount(total, lines))
+        if (!period::sameAmount(total, sum))
             differences << QStringLiteral("document %1: total %2, lines %3")
-                               .arg(it.key())
+                               .arg(number)
                                .arg(total)
-                               .arg(lines);
+                               .arg(sum);
     }
+    // Documents stored beside those the sequence saved: only the transfers' own.
     const int stored =
-        store::scalar(m_f.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH")).toInt();
-    if (stored != m_docStatus.size())
-        differences
-            << QStringLiteral("%1 documents stored, %2 saved").arg(stored).arg(m_docStatus.size());
-    Q_UNUSED(m_seed);
+        store::scalar(m_f.db(),
+                      QStringLiteral("SELECT (SELECT COUNT(*) FROM rukudH) + (SELECT COUNT(*) "
+                                     "FROM CuKudH) + (SELECT COUNT(*) FROM ZuanKudH)"))
+            .toInt();
+    const int transfers =
+        store::scalar(m_f.db(), QStringLiteral("SELECT COUNT(*) FROM ZuanKudH")).toInt();
+    if (stored != m_docStatus.size() + 2 * transfers)
+        differences << QStringLiteral("%1 documents stored, %2 saved and %3 transfers")
+                           .arg(stored)
+                           .arg(m_docStatus.size())
+                           .arg(transfers);
     return differences;
 }
 
@@ -339,15 +780,20 @@ void TestInvariant::randomSequences() {
         QVERIFY2(f.isValid(), qPrintable(f.errorString()));
         Sequence sequence(f, seed);
         QStringList done;
-        for (int i = 0; i < kSteps; ++i) {
-            const QString what = sequence.step();
+        for (int i = 0; i < kOpeningSteps + 1 + kSteps; ++i) {
+            QString what;
+            if (i < kOpeningSteps)
+                what = sequence.openingStep();
+            else if (i == kOpeningSteps)
+                what = sequence.enable() ? QStringLiteral("enable")
+                                         : QStringLiteral("WRONG enable failed");
+            else
+                what = sequence.step();
             done << what;
             ++actions;
             QVERIFY2(!what.startsWith(QLatin1String("WRONG")),
                      qPrintable(QStringLiteral("seed %1 step %2: %3").arg(seed).arg(i).arg(what)));
-            const QStringList differences = period::checkStock(f.db()) +
-                                            period::checkBalances(f.db()) +
-                                            period::checkLedger(f.db(), 1);
+            const QStringList differences = sequence.check();
             QVERIFY2(differences.isEmpty(),
                      qPrintable(QStringLiteral("seed %1 after step %2 (%3):\n%4\nsteps: %5")
                                     .arg(seed)

@@ -911,8 +911,11 @@ void TestPosting::otherKindsAreConfigurations() {
     QVERIFY(f.isValid());
     testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
     const KindDescriptor& k = kind(KindId(kindId));
-    if (k.openingStock)
+    if (k.openingStock) {
+        // Opening stock is entered while the account set is not enabled.
+        testsupport::Builder(f.db()).enabled(false);
         f.ctx().state.enabled = false;
+    }
     DocumentSession s(k, f.ctx());
     s.open();
     QVERIFY(doctest::saveNew(s, partner, QStringLiteral("W1"), {{QStringLiteral("P01"), 4}}).ok());

@@ -5,6 +5,7 @@
 #include "frame/ui/bandreport.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/theme.h"
 #include "tests/support/dialogs.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -24,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -111,6 +114,7 @@ private Q_SLOTS:
     void formats_data();
     void formats();
 
+    void everyButtonReachableAndEscapeCloses();
     void pageButtons_data();
     void pageButtons();
     void zoomRules_data();
@@ -205,6 +209,24 @@ void PrintWindowTest::pageButtons_data() {
     QTest::newRow("previous never below 1") << 3 << "npp" << 1 << "0011";
     QTest::newRow("last, first") << 3 << "lf" << 1 << "0011";
     QTest::newRow("next past the end stays") << 2 << "nn" << 2 << "1100";
+}
+
+// With the program's theme the tool bar must still show every button, 退出 included, in the
+// window's starting size; Escape closes the window as 退出 does.
+void PrintWindowTest::everyButtonReachableAndEscapeCloses() {
+    frame::applyTheme(*qApp);
+    QPointer<TFrm_Print_temp> window(openWindow(1));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    for (QToolButton* button : window->ToolBar1->findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("qt_")))
+            continue; // the tool bar's own extension button
+        QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
+        const QRect inWindow(button->mapTo(window.data(), QPoint(0, 0)), button->size());
+        QVERIFY2(window->rect().contains(inWindow), qPrintable(button->objectName()));
+    }
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    QTRY_VERIFY(window.isNull());
 }
 
 void PrintWindowTest::pageButtons() {

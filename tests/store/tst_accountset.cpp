@@ -2,6 +2,7 @@
 // writes to them.
 
 #include "store/accountset.h"
+#include "store/backup.h"
 #include "store/logincontext.h"
 #include "store/password.h"
 #include "store/schema.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <csignal>
@@ -85,6 +87,77 @@ void setHeaderInt(QByteArray& bytes, int offset, quint32 value) {
         bytes[offset + i] = char((value >> (8 * (3 - i))) & 0xff);
 }
 
+// Runs `statements` on `path` through a plain connection, as an older program would.
+bool rawExec(const QString& path, const QStringList& statements) {
+    bool ok = true;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            if (ok && !q.exec(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    return ok;
+}
+
+// A format-1 account set at `path`: the template without ZKID, holding two transfers and
+// other documents whose memos do and do not name them exactly.
+bool writeFormatOne(const QString& path) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    const QString in = QStringLiteral("INSERT INTO rukudH (RKDID, LX, QTRKcode, MEMO) VALUES ");
+    const QString out = QStringLiteral("INSERT INTO CuKudH (RKDID, LX, QTRKcode, MEMO) VALUES ");
+    return rawExec(
+        path,
+        {QStringLiteral("DROP INDEX ix_rukudH_ZKID"), QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
+         QStringLiteral("ALTER TABLE rukudH DROP COLUMN ZKID"),
+         QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"),
+         QStringLiteral("INSERT INTO ZuanKudH (RKDID, LX) VALUES ('zk100000', 2), ('zk100001', 2)"),
+         in + QStringLiteral("('qtrk100000', 2, 12, '调拔单 zk100000')"),
+         out + QStringLiteral("('qtck100000', 2, 14, '调拔单 zk100000')"),
+         // Typed by hand into an other inbound: not a transfer's document.
+         in + QStringLiteral("('qtrk100001', 2, 11, '调拔单 zk100001')"),
+         // No such transfer.
+         in + QStringLiteral("('qtrk100002', 2, 12, '调拔单 zk999999')"),
+         // Not exactly the memo.
+         out + QStringLiteral("('qtck100001', 2, 14, '调拔单 zk100001 ')"),
+         out + QStringLiteral("('qtck100002', 2, 14, '调拔单zk100001')"),
+         // Two of one side: the first is linked.
+         in + QStringLiteral("('qtrk100003', 2, 12, '调拔单 zk100001')"),
+         in + QStringLiteral("('qtrk100004', 2, 12, '调拔单 zk100001')"),
+         QStringLiteral("PRAGMA user_version=1")});
+}
+
+// ZKID of every document that has the column, "number=zkid" in number order; empty when
+// the column is missing.
+QStringList links(const QSqlDatabase& db) {
+    QStringList out;
+    for (const char* table : {"rukudH", "CuKudH"}) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT RKDID, ZKID FROM %1 ORDER BY RKDID")
+                        .arg(QLatin1String(table))))
+            return {};
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    }
+    return out;
+}
+
+const QStringList kExpectedLinks{
+    QStringLiteral("qtrk100000=zk100000"), QStringLiteral("qtrk100001="),
+    QStringLiteral("qtrk100002="),         QStringLiteral("qtrk100003=zk100001"),
+    QStringLiteral("qtrk100004="),         QStringLiteral("qtck100000=zk100000"),
+    QStringLiteral("qtck100001="),         QStringLiteral("qtck100002=")};
+
 } // namespace
 
 class AccountSetTest : public QObject {
@@ -99,6 +172,9 @@ private Q_SLOTS:
     void passwordHash_data();
     void passwordHash();
     void atomicCopyReplaces();
+    void upgradesFormatOne();
+    void failedUpgradeChangesNothing();
+    void formatOneBackupRestoresAndUpgrades();
 };
 
 void AccountSetTest::refused_data() {
@@ -272,6 +348,76 @@ void AccountSetTest::atomicCopyReplaces() {
     QVERIFY(!store::copyFileAtomically(dir.filePath(QStringLiteral("nothing")), target, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(fileHash(target), fileHash(testsupport::builtTemplatePath()));
+}
+
+// Opening a format-1 file adds ZKID with its index, links the documents whose memo names an
+// existing transfer exactly, and stamps format 2, all in one transaction; opening again
+// changes nothing.
+void AccountSetTest::upgradesFormatOne() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatOne(path));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+    {
+        store::LoginContext ctx;
+        QString error;
+        QVERIFY2(ctx.open(path, &error), qPrintable(error));
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+                 store::kFormatVersion);
+        QCOMPARE(links(ctx.db()), kExpectedLinks);
+        for (const char* table : {"rukudH", "CuKudH"})
+            QCOMPARE(store::scalar(ctx.db(),
+                                   QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                  "type='index' AND name=?"),
+                                   {QStringLiteral("ix_%1_ZKID").arg(QLatin1String(table))})
+                         .toInt(),
+                     1);
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+    }
+    const QByteArray upgraded = fileHash(path);
+    store::LoginContext again;
+    QString error;
+    QVERIFY2(again.open(path, &error), qPrintable(error));
+    QCOMPARE(fileHash(path), upgraded);
+}
+
+// An upgrade that fails half way leaves the file as it was: format 1, no ZKID; the open is
+// refused with a message.
+void AccountSetTest::failedUpgradeChangesNothing() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatOne(path));
+    QVERIFY(rawExec(path, {QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON CuKudH BEGIN "
+                                          "SELECT RAISE(ABORT, 'injected failure'); END")}));
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    QVERIFY(!ctx.open(path, &error));
+    QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+    QVERIFY(error.contains(QStringLiteral("injected failure")));
+    QVERIFY(!ctx.isOpen());
+    QCOMPARE(fileHash(path), before);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+// A backup taken of a format-1 file restores, and the restored file opens upgraded.
+void AccountSetTest::formatOneBackupRestoresAndUpgrades() {
+    QTemporaryDir dir;
+    const QString old = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatOne(old));
+    const QString backup = dir.filePath(QStringLiteral("旧备份.dbk"));
+    QString error;
+    QVERIFY2(store::backupAccountSet(old, backup, &error), qPrintable(error));
+    testsupport::TempAccountSet target;
+    QVERIFY2(target.isValid(), qPrintable(target.errorString()));
+    target.ctx().close();
+    QVERIFY2(store::restoreAccountSet(backup, target.path(), &error), qPrintable(error));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(target.path(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(links(ctx.db()), kExpectedLinks);
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)

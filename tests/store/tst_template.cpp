@@ -82,8 +82,8 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("YEWUYUAN") << "YEWUYUAN" << "ywyiD:T ywyM:T type:T phone:T address:T";
     QTest::newRow("YuRuKuH") << "YuRuKuH" << header;
     QTest::newRow("YuCuKuH") << "YuCuKuH" << header;
-    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I");
-    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I");
+    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T");
+    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
     for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD"})
         QTest::newRow(t) << QString::fromLatin1(t) << lines;

@@ -1,6 +1,7 @@
 // The demo account set and the large account sets: enabled, dated, believable, and with
 // stored running totals that agree with the rebuild formulas.
 
+#include "documents/posting.h"
 #include "period/rebuild.h"
 #include "store/accountset.h"
 #include "store/password.h"
@@ -390,35 +391,69 @@ void DemoTest::builtDemoDocuments() {
                                       "a.RKDID=b.RKDID WHERE b.CCKID<>a.CCKID OR a.CKID=a.CCKID")),
              0);
 
-    // Each transfer has its two generated documents: an other inbound into the destination
-    // and an other outbound from the source, linked by the memo, with the same lines.
-    QSqlQuery zk = exec(db, QStringLiteral("SELECT RKDID, CKID, CCKID, ZT FROM ZuanKudH"));
+    // Each transfer has exactly its two generated documents, named by ZKID, and they are what
+    // the transfer's save writes (documents::transferDocuments) but for their numbers.
+    QSqlQuery zk = exec(db, QStringLiteral("SELECT RKDID FROM ZuanKudH"));
+    int transfers = 0;
     while (zk.next()) {
-        const QString memo = QStringLiteral("调拔单 ") + zk.value(0).toString();
-        for (const auto& side :
-             {std::pair{QStringLiteral("rukud"), 12}, {QStringLiteral("CuKuD"), 14}}) {
-            const QString header = side.first == QLatin1String("rukud") ? QStringLiteral("rukudH")
-                                                                        : QStringLiteral("CuKudH");
-            QSqlQuery g = exec(
-                db,
-                QStringLiteral("SELECT RKDID, CKID, ZT, QTRKcode FROM %1 WHERE MEMO=?").arg(header),
-                {memo});
+        ++transfers;
+        const std::optional<documents::Document> transfer = documents::loadDocument(
+            db, documents::kind(documents::KindId::Transfer), zk.value(0).toString());
+        QVERIFY(transfer);
+        const documents::TransferDocuments expected = documents::transferDocuments(*transfer);
+        const std::pair<documents::KindId, const documents::Document*> sides[] = {
+            {documents::KindId::OtherInbound, &expected.inbound},
+            {documents::KindId::OtherOutbound, &expected.outbound}};
+        for (const auto& [id, want] : sides) {
+            const documents::KindDescriptor& k = documents::kind(id);
+            QSqlQuery g =
+                exec(db, QStringLiteral("SELECT RKDID FROM %1 WHERE ZKID=?").arg(k.headerTable),
+                     {transfer->header.rkdid});
             QVERIFY(g.next());
-            QCOMPARE(g.value(1).toString(), zk.value(side.second == 12 ? 1 : 2).toString());
-            QCOMPARE(g.value(2).toInt(), zk.value(3).toInt());
-            QCOMPARE(g.value(3).toInt(), side.second);
-            const QString generated = g.value(0).toString();
+            const std::optional<documents::Document> got =
+                documents::loadDocument(db, k, g.value(0).toString());
             QVERIFY(!g.next());
-            QCOMPARE(count(db,
-                           QStringLiteral("SELECT COUNT(*) FROM %1 b JOIN ZuanKuD z ON "
-                                          "z.RKDID=? AND z.HID=b.HID+1 AND z.SPID=b.SPID AND "
-                                          "z.SL=b.SL AND z.JE=b.JE WHERE b.RKDID=?")
-                               .arg(side.first),
-                           {zk.value(0), generated}),
-                     count(db, QStringLiteral("SELECT COUNT(*) FROM ZuanKuD WHERE RKDID=?"),
-                           {zk.value(0)}));
+            QVERIFY(got);
+            const documents::DocumentHeader& a = got->header;
+            const documents::DocumentHeader& b = want->header;
+            QCOMPARE(a.qtrkcode, b.qtrkcode);
+            QCOMPARE(a.lx, b.lx);
+            QCOMPARE(a.rq, b.rq);
+            QCOMPARE(a.kjqj, b.kjqj);
+            QCOMPARE(a.ckid, b.ckid);
+            QCOMPARE(a.gysid, b.gysid);
+            QCOMPARE(a.ywyid, b.ywyid);
+            QCOMPARE(a.zdrid, b.zdrid);
+            QCOMPARE(a.zt, b.zt);
+            QCOMPARE(a.sfjs, b.sfjs);
+            QCOMPARE(a.memo, b.memo);
+            QCOMPARE(a.zkid, b.zkid);
+            QCOMPARE(a.totalSL, b.totalSL);
+            QCOMPARE(a.totalJE, b.totalJE);
+            QCOMPARE(got->lines.size(), want->lines.size());
+            for (int i = 0; i < got->lines.size(); ++i) {
+                const documents::DocumentLine& x = got->lines.at(i);
+                const documents::DocumentLine& y = want->lines.at(i);
+                QCOMPARE(x.hid, y.hid);
+                QCOMPARE(x.spid, y.spid);
+                QCOMPARE(x.ckid, y.ckid);
+                QCOMPARE(x.sl, y.sl);
+                QCOMPARE(x.jg, y.jg);
+                QCOMPARE(x.je, y.je);
+                QCOMPARE(x.lx, y.lx);
+                QCOMPARE(x.kjqj, y.kjqj);
+                QCOMPARE(x.zt, y.zt);
+            }
         }
     }
+    QVERIFY(transfers > 0);
+    // No generated document without its transfer.
+    for (const char* table : {"rukudH", "CuKudH"})
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE QTRKcode IN (12,14) AND "
+                                          "(ZKID IS NULL OR ZKID NOT IN (SELECT RKDID FROM "
+                                          "ZuanKudH))")
+                               .arg(QLatin1String(table))),
+                 0);
 
     // Vouchers: lines add up to the total, items named.
     for (const char* family : {"FuKuanD:FuKuanDH", "ShouKuanD:ShouKuanDh"}) {

@@ -143,7 +143,8 @@ struct Header {
     QString maker;
     int zt = 0;
     int sfjs = 0;
-    int code = 0; // QTRKcode, 0 = none
+    int code = 0;     // QTRKcode, 0 = none
+    QString transfer; // ZKID: the number of the transfer that wrote the document
     QString memo;
     double totalSL = 0, totalJE = 0;
 };
@@ -236,7 +237,7 @@ private:
     QString nextNumber(const char* prefix, int& counter) {
         return QLatin1String(prefix) + QString::number(counter++);
     }
-    QString nextOtherNumber(bool inbound, bool generated);
+    QString nextOtherNumber(bool inbound);
 
     // Writing.
     void prepareStatements();
@@ -824,12 +825,11 @@ void Generator::postDocument(const Header& h, const QVector<Line>& lines, int di
     }
 }
 
-QString Generator::nextOtherNumber(bool inbound, bool generated) {
-    // Other inbound and outbound documents entered by hand start at 100000; a transfer
-    // numbers its generated documents from the highest number of the kind plus one, so the
-    // first generated document of an account set is 100001.
+QString Generator::nextOtherNumber(bool inbound) {
+    // Other inbound and outbound documents, entered by hand or written by a transfer, share
+    // one numbering per kind: the highest number plus one, the first being 100000.
     int& last = inbound ? m_lastQtrk : m_lastQtck;
-    last = last < 0 ? (generated ? 100001 : 100000) : last + 1;
+    last = last < 0 ? 100000 : last + 1;
     return (inbound ? QStringLiteral("qtrk") : QStringLiteral("qtck")) + QString::number(last);
 }
 
@@ -1054,7 +1054,7 @@ bool Generator::otherInbound(const Card& card) {
         const Product& product = m_products[p];
         lines.append(makeLine(p, m_rnd.between(1, std::max(1, product.lot / 5)), product.price));
     }
-    h.number = nextOtherNumber(true, false);
+    h.number = nextOtherNumber(true);
     h.lx = 2;
     h.code = 11;
     h.date = card.day;
@@ -1090,7 +1090,7 @@ bool Generator::otherOutbound(const Card& card) {
     }
     for (const Line& l : lines)
         postStock(h.warehouse, l.product, l.sl);
-    h.number = nextOtherNumber(false, false);
+    h.number = nextOtherNumber(false);
     h.lx = 2;
     h.code = 11;
     h.date = card.day;
@@ -1160,11 +1160,12 @@ bool Generator::transfer(const Card& card) {
     countBusiness(lines);
     ++m_summary.transfers;
 
-    // The two generated documents: an other inbound into the destination and an other
-    // outbound from the source, linked by their memo, lines numbered from 0. They post
-    // nothing themselves; voiding the transfer voids them too.
+    // The two generated documents, as the transfer's save writes them: an other inbound into
+    // the destination and an other outbound from the source, naming the transfer in ZKID and
+    // in their memo, lines numbered from 0. They post nothing themselves; voiding the
+    // transfer voids them too.
     Header in;
-    in.number = nextOtherNumber(true, true);
+    in.number = nextOtherNumber(true);
     in.lx = 2;
     in.code = 12;
     in.date = h.date;
@@ -1173,13 +1174,14 @@ bool Generator::transfer(const Card& card) {
     in.salesman = h.salesman;
     in.maker = h.maker;
     in.zt = h.zt;
+    in.transfer = h.number;
     in.memo = QStringLiteral("调拔单 ") + h.number;
     in.totalSL = h.totalSL;
     in.totalJE = h.totalJE;
     writeHeader(Inbound, in);
     writeLines(Inbound, in, lines, 0);
     Header out = in;
-    out.number = nextOtherNumber(false, true);
+    out.number = nextOtherNumber(false);
     out.code = 14;
     out.warehouse = h.source;
     writeHeader(Outbound, out);
@@ -1296,7 +1298,7 @@ void Generator::prepareStatements() {
         if (stock)
             columns << QStringLiteral("SFJz");
         if (f == Inbound || f == Outbound)
-            columns << QStringLiteral("QTRKcode");
+            columns << QStringLiteral("QTRKcode") << QStringLiteral("ZKID");
         columns << QStringLiteral("MEMO") << QStringLiteral("totalSL") << QStringLiteral("totalJE");
         m_headerInsert[f] = store::prepare(
             m_db,
@@ -1354,8 +1356,10 @@ void Generator::writeHeader(Family f, const Header& h) {
     q.bindValue(i++, h.sfjs);
     if (f == Inbound || f == Outbound || f == Transfers)
         q.bindValue(i++, 0);
-    if (f == Inbound || f == Outbound)
+    if (f == Inbound || f == Outbound) {
         q.bindValue(i++, h.code ? QVariant(h.code) : QVariant());
+        q.bindValue(i++, h.transfer); // a null string is written as null
+    }
     q.bindValue(i++, h.memo);
     q.bindValue(i++, h.totalSL);
     q.bindValue(i++, h.totalJE);

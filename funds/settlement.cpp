@@ -1,0 +1,190 @@
+#include "funds/settlement.h"
+
+#include "documents/document.h"
+#include "documents/posting.h"
+#include "frame/core/money.h"
+#include "shell/routes.h"
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QSqlQuery>
+
+namespace funds {
+namespace {
+
+// The window class and the right code are those of the kind's route: they are written once,
+// in the navigation table.
+SettlementKind makeKind(SettlementKindId id, const char* routeId, const char* caption,
+                        documents::KindId documentKind, const char* listCaption,
+                        const char* nameTitle, const char* codeTitle, const QString& refusalTitle) {
+    const shell::Route* route = shell::findRoute(QString::fromLatin1(routeId));
+    Q_ASSERT(route);
+    return {id,
+            route->id,
+            route->windowClass,
+            QString::fromUtf8(caption),
+            route->rightCode,
+            documentKind,
+            QString::fromUtf8(listCaption),
+            QString::fromUtf8(nameTitle),
+            QString::fromUtf8(codeTitle),
+            refusalTitle};
+}
+
+QVector<SettlementKind> makeKinds() {
+    return {makeKind(SettlementKindId::Purchase, "purchaseSettlement", "采购结算",
+                     documents::KindId::PurchaseInbound, "  需结算供应商:", "供应商名称",
+                     "供应商编号", documents::kSettleShortTitle),
+            makeKind(SettlementKindId::Sales, "salesSettlement", "销售结算",
+                     documents::KindId::SalesOutbound, "  需结算客户:", "客户名称", "客户编号",
+                     QStringLiteral("Quillmark提示！"))};
+}
+
+frame::Prompt refusal(const SettlementKind& kind, const QString& detail, const QString& main) {
+    return {kind.refusalTitle, detail, main, -1, -1, -1, true};
+}
+
+// The stored state of a listed document, read inside the settlement's transaction.
+struct StoredDocument {
+    bool found = false;
+    int lx = 0, zt = 0, sfjs = 0;
+    QString gysid;
+    double totalJE = 0;
+};
+
+StoredDocument readDocument(QSqlQuery& q, const QString& number) {
+    q.bindValue(0, number);
+    store::execPrepared(q);
+    StoredDocument d;
+    if (q.next()) {
+        d.found = true;
+        d.lx = q.value(0).toInt();
+        d.zt = q.value(1).toInt();
+        d.sfjs = q.value(2).toInt();
+        d.gysid = q.value(3).toString();
+        d.totalJE = q.value(4).toDouble();
+    }
+    q.finish();
+    return d;
+}
+
+} // namespace
+
+const SettlementKind& settlementKind(SettlementKindId id) {
+    static const QVector<SettlementKind> all = makeKinds();
+    return all.at(id == SettlementKindId::Purchase ? 0 : 1);
+}
+
+QVector<PartyRow> loadParties(const QSqlDatabase& db, const SettlementKind& kind) {
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT GYSID, GYSM, PHONE, ADDRESS, TYPE, VJSJE, "
+                                                 "ZSKJE FROM %1 WHERE VJSJE<>0 OR ZSKJE<>0 "
+                                                 "ORDER BY GYSID")
+                                      .arg(documents::partnerTableName(kind.documents().partner)));
+    QVector<PartyRow> rows;
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                     q.value(3).toString(), q.value(4).toString(), q.value(5).toDouble(),
+                     q.value(6).toDouble()});
+    return rows;
+}
+
+QVector<OpenDocument> loadOpenDocuments(const QSqlDatabase& db, const SettlementKind& kind,
+                                        const QString& gysid) {
+    const documents::KindDescriptor& docs = kind.documents();
+    QSqlQuery q = store::exec(
+        db,
+        QStringLiteral("SELECT h.RQ, h.RKDID, c.mean, h.GYSID, h.totalSL, h.totalJE FROM %1 h "
+                       "LEFT JOIN CODE c ON c.code=h.ZT WHERE h.GYSID=? AND h.LX=? AND h.ZT=0 "
+                       "AND h.SFJS=0 ORDER BY h.RKDID")
+            .arg(store::quoteIdent(docs.headerTable)),
+        {gysid, docs.lx});
+    QVector<OpenDocument> rows;
+    while (q.next()) {
+        OpenDocument d;
+        d.rq = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
+        d.rkdid = q.value(1).toString();
+        d.status = q.value(2).toString();
+        d.gysid = q.value(3).toString();
+        d.totalSL = q.value(4).toDouble();
+        d.totalJE = q.value(5).toDouble();
+        rows.append(d);
+    }
+    return rows;
+}
+
+frame::Result settleQuestion(const SettlementKind& kind, double prepaid, double total) {
+    if (frame::money::less(prepaid, total))
+        return frame::Result::refused(refusal(kind,
+                                              QStringLiteral("注意：当前预付款少于结算所需金额!"),
+                                              QStringLiteral("余额少于0!")));
+    if (frame::money::isZero(total))
+        return frame::Result::refused(refusal(kind, QStringLiteral("注意：当前结算款不能等于零!"),
+                                              QStringLiteral("未选中单据!")));
+    frame::Result question;
+    question.prompt = {documents::kSettleConfirmTitle,
+                       QStringLiteral("注意：结算后该单据再不能修改!"),
+                       QStringLiteral("结算金额为  ") + documents::shortestNumber(total) +
+                           QStringLiteral("元 请确认!"),
+                       -1,
+                       -1,
+                       -1,
+                       false};
+    return question;
+}
+
+frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKind& kind,
+                              const QString& gysid, const QVector<OpenDocument>& documents,
+                              QStringList* staleNumbers) {
+    const QSqlDatabase db = ctx.db();
+    const documents::KindDescriptor& docs = kind.documents();
+    const QString table = store::quoteIdent(docs.headerTable);
+    try {
+        store::UnitOfWork uow(db);
+        QSqlQuery read = store::prepare(
+            db,
+            QStringLiteral("SELECT LX, ZT, SFJS, GYSID, totalJE FROM %1 WHERE RKDID=?").arg(table));
+        QStringList stale;
+        QStringList numbers;
+        double total = 0;
+        for (const OpenDocument& listed : documents) {
+            if (!listed.marked || numbers.contains(listed.rkdid))
+                continue;
+            const StoredDocument d = readDocument(read, listed.rkdid);
+            if (!d.found || d.lx != docs.lx || d.zt != 0 || d.sfjs != 0 || d.gysid != gysid ||
+                !frame::money::equal(d.totalJE, listed.totalJE)) {
+                stale << listed.rkdid;
+                continue;
+            }
+            numbers << listed.rkdid;
+            total += d.totalJE;
+        }
+        if (!stale.isEmpty()) {
+            if (staleNumbers)
+                *staleNumbers = stale;
+            return frame::Result::refused(
+                refusal(kind,
+                        QStringLiteral("注意：单据已被其他用户结算、作废或修改：") +
+                            stale.join(QStringLiteral("、")),
+                        QStringLiteral("请重新选择要结算的单据!")));
+        }
+        double prepaid = 0;
+        documents::partnerBalances(db, docs.partner, gysid, nullptr, &prepaid);
+        const frame::Result question = settleQuestion(kind, prepaid, total);
+        if (question.status == frame::Result::Status::Refused)
+            return question;
+        QSqlQuery settle = store::prepare(
+            db, QStringLiteral("UPDATE %1 SET ZT=1, SFJS=1 WHERE RKDID=? AND ZT=0 AND SFJS=0")
+                    .arg(table));
+        for (const QString& number : numbers) {
+            settle.bindValue(0, number);
+            store::execPrepared(settle);
+        }
+        documents::settleBalance(db, docs.partner, gysid, total);
+        uow.commit();
+    } catch (const store::DbError& e) {
+        return frame::Result::failed(QStringLiteral("单据结算失败!"), e.driverText());
+    }
+    return frame::Result::done();
+}
+
+} // namespace funds

@@ -1,0 +1,164 @@
+#include "funds/voucherposting.h"
+
+#include "documents/numbering.h"
+#include "frame/core/money.h"
+#include "store/dialect.h"
+#include "store/schema.h"
+#include "store/sql.h"
+
+#include <QSqlQuery>
+
+namespace funds {
+namespace {
+
+// How many times a new voucher's save is tried again after its number was taken.
+constexpr int kNumberAttempts = 5;
+
+// The number a new voucher is saved under: the proposed one while it is free, else the
+// kind's next free one; empty when the counter space is used up. Called inside the save
+// transaction, which holds the write lock, so a number found free stays free.
+QString freeNumber(const QSqlDatabase& db, const documents::KindDescriptor& rows,
+                   const QString& proposed, const QString& userId) {
+    if (!proposed.isEmpty() && !documents::numberTaken(db, rows, proposed))
+        return proposed;
+    for (long long counter = documents::nextCounter(db, rows); counter >= 0; ++counter) {
+        const QString number = documents::formatNumber(rows, counter, userId);
+        if (documents::numberCounter(rows, number) != counter)
+            return {}; // past the last counter
+        if (!documents::numberTaken(db, rows, number))
+            return number;
+    }
+    return {};
+}
+
+void insertLines(const QSqlDatabase& db, const documents::KindDescriptor& rows,
+                 const QString& number, const QVector<VoucherLine>& lines) {
+    QSqlQuery q = store::prepare(db, QStringLiteral("INSERT INTO %1 (FKDID, HID, FKXM, JE) "
+                                                    "VALUES (?, ?, ?, ?)")
+                                         .arg(store::quoteIdent(rows.lineTable)));
+    for (const VoucherLine& line : lines) {
+        q.bindValue(0, number);
+        q.bindValue(1, line.hid);
+        q.bindValue(2, line.fkxm);
+        q.bindValue(3, line.je);
+        store::execPrepared(q);
+    }
+}
+
+void insertHeader(const QSqlDatabase& db, const documents::KindDescriptor& rows,
+                  const VoucherHeader& h) {
+    store::exec(db,
+                QStringLiteral("INSERT INTO %1 (FKDID, GYSID, RQ, SKYID, ZDYID, ZT, sfjs, BZ, "
+                               "MEMO, totalJE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                    .arg(store::quoteIdent(rows.headerTable)),
+                {h.fkdid, h.gysid, h.rq.toString(Qt::ISODate), h.skyid, h.zdyid, h.zt, h.sfjs, h.bz,
+                 h.memo, h.totalJE});
+}
+
+// A modified voucher: its header columns and its lines as edited.
+void rewrite(const QSqlDatabase& db, const documents::KindDescriptor& rows, const VoucherHeader& h,
+             const QVector<VoucherLine>& lines) {
+    store::exec(db,
+                QStringLiteral("UPDATE %1 SET GYSID=?, SKYID=?, ZDYID=?, BZ=?, MEMO=?, totalJE=? "
+                               "WHERE FKDID=?")
+                    .arg(store::quoteIdent(rows.headerTable)),
+                {h.gysid, h.skyid, h.zdyid, h.bz, h.memo, h.totalJE, h.fkdid});
+    store::exec(
+        db, QStringLiteral("DELETE FROM %1 WHERE FKDID=?").arg(store::quoteIdent(rows.lineTable)),
+        {h.fkdid});
+    insertLines(db, rows, h.fkdid, lines);
+}
+
+} // namespace
+
+frame::Prompt zeroTotalPrompt() {
+    return {documents::kBusinessTitle,
+            QStringLiteral("注意：单据合计金额不能为零!"),
+            QStringLiteral("合计金额为零，请检查金额!"),
+            -1,
+            -1,
+            -1,
+            true};
+}
+
+frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
+                                              const VoucherKind& kind, Voucher& voucher,
+                                              const Voucher& base) {
+    const QSqlDatabase db = ctx.db();
+    const documents::KindDescriptor& rows = kind.rows();
+    frame::Valued<documents::SavedAs> result;
+    Voucher work = voucher;
+    work.header.zdyid = ctx.state.userId;
+    work.header.totalJE = 0;
+    for (const VoucherLine& line : work.lines)
+        work.header.totalJE += line.je;
+    if (frame::money::isZero(work.header.totalJE)) {
+        result.result = frame::Result::refused(zeroTotalPrompt());
+        return result;
+    }
+    const QString proposed = work.header.fkdid;
+
+    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
+        try {
+            store::UnitOfWork uow(db);
+            if (work.stored) {
+                // 修改 then 保存: the stored voucher must still be the one 修改 read.
+                const std::optional<Voucher> stored = loadVoucher(db, kind, work.header.fkdid);
+                if (!stored || stored->isVoid() || !sameContent(*stored, base)) {
+                    result.result = frame::Result::failed(kStaleVoucher);
+                    return result;
+                }
+                documents::addPrepaid(db, rows.partner, stored->header.gysid,
+                                      -stored->header.totalJE);
+                rewrite(db, rows, work.header, work.lines);
+            } else {
+                work.header.fkdid =
+                    freeNumber(db, rows, attempt == 0 ? proposed : QString(), ctx.state.userId);
+                if (work.header.fkdid.isEmpty()) {
+                    result.result = frame::Result::failed(documents::kNumbersExhausted);
+                    return result;
+                }
+                insertHeader(db, rows, work.header);
+                insertLines(db, rows, work.header.fkdid, work.lines);
+            }
+            documents::addPrepaid(db, rows.partner, work.header.gysid, work.header.totalJE);
+            uow.commit();
+        } catch (const store::DbError& e) {
+            if (!work.stored && store::Dialect::of(db).isUniqueViolation(e) &&
+                attempt + 1 < kNumberAttempts)
+                continue;
+            result.result = frame::Result::failed(rows.saveError, e.driverText());
+            return result;
+        }
+        result.value.number = work.header.fkdid;
+        result.value.renumbered = !proposed.isEmpty() && proposed != work.header.fkdid;
+        work.stored = true;
+        voucher = work;
+        return result;
+    }
+    result.result = frame::Result::failed(rows.saveError);
+    return result;
+}
+
+frame::Result voidVoucher(const store::LoginContext& ctx, const VoucherKind& kind,
+                          const QString& number) {
+    const QSqlDatabase db = ctx.db();
+    const documents::KindDescriptor& rows = kind.rows();
+    try {
+        store::UnitOfWork uow(db);
+        const std::optional<Voucher> stored = loadVoucher(db, kind, number);
+        if (!stored || stored->isVoid())
+            return frame::Result::failed(kStaleVoucher);
+        store::exec(db,
+                    QStringLiteral("UPDATE %1 SET ZT=4 WHERE FKDID=?")
+                        .arg(store::quoteIdent(rows.headerTable)),
+                    {number});
+        documents::addPrepaid(db, rows.partner, stored->header.gysid, -stored->header.totalJE);
+        uow.commit();
+    } catch (const store::DbError& e) {
+        return frame::Result::failed(rows.voidError, e.driverText());
+    }
+    return frame::Result::done();
+}
+
+} // namespace funds

@@ -1,0 +1,102 @@
+#include "tests/documents/windowdriver.h"
+
+#include "documents/linemodel.h"
+#include "documents/ui/digitgrid.h"
+#include "master/pickers.h"
+#include "store/sql.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace doctest {
+
+testsupport::DialogScript::Handler choose(const QString& code) {
+    return [code](QDialog* dialog) {
+        auto* picker = qobject_cast<master::MasterPicker*>(dialog);
+        if (!picker)
+            return int(QDialog::Rejected);
+        picker->searchEdit->setText(code);
+        picker->chooseCurrent();
+        return dialog->result();
+    };
+}
+
+bool lockBusy(const QSqlDatabase& db, const QString& kind) {
+    return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc=?"), {kind}).toBool();
+}
+
+QString buttonStates(const documents::DocumentWindow& w) {
+    QString s;
+    for (QToolButton* b :
+         {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,
+          w.previewButton, w.newButton, w.modifyButton, w.voidButton, w.refreshButton, w.saveButton,
+          w.cancelButton, w.addLineButton, w.deleteLineButton, w.importOrderButton, w.settleButton,
+          w.locateButton})
+        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+void typeChinese(QWidget* target, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(target, &event);
+}
+
+void snapshot(QWidget* widget, const QString& name) {
+    if (!qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_OUT"))
+        return;
+    widget->grab().save(QDir(qEnvironmentVariable("VELMORA_SCREENSHOT_OUT"))
+                            .filePath(name + QStringLiteral(".png")));
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+bool typeIntoCell(documents::DocumentGrid* grid, const QString& text) {
+    QWidget* editor = grid->openEditor();
+    if (!editor)
+        return false;
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        edit = spin->findChild<QLineEdit*>();
+    if (!edit)
+        return false;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    return true;
+}
+
+QString headerRefusal(documents::DocumentWindow& w, testsupport::DialogScript& script,
+                      const QString& detail, const QString& main, const QString& focus) {
+    for (QToolButton* button : {w.addLineButton, w.saveButton}) {
+        script.clear();
+        button->click();
+        const QString on = button->text() + QStringLiteral(": ");
+        if (script.prompts().size() != 1)
+            return on + QStringLiteral("%1 prompts").arg(script.prompts().size());
+        const testsupport::PromptRecord& p = script.prompts().at(0);
+        const QString shown = p.title + QLatin1Char('/') + p.detail + QLatin1Char('/') + p.main;
+        const QString expected =
+            QStringLiteral("KVZ商务提示！/") + detail + QLatin1Char('/') + main;
+        if (shown != expected)
+            return on + shown + QStringLiteral(" instead of ") + expected;
+        const QString focused = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+        if (focused != focus)
+            return on + QStringLiteral("focus on %1 instead of %2").arg(focused, focus);
+        if (w.session().state() != documents::SessionState::New ||
+            w.session().lines()->rowCount() != 0)
+            return on + QStringLiteral("the document left the new state or got lines");
+    }
+    return {};
+}
+
+} // namespace doctest

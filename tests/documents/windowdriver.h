@@ -1,0 +1,48 @@
+#pragma once
+// Driving the document windows in GUI tests as a user does: pickers answered with a chosen
+// code, cells typed key by key, the toolbar's enabling read as a string, pending events let
+// through. Shared by the document window tests.
+
+#include "documents/ui/documentwindow.h"
+#include "tests/support/dialogs.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace documents {
+class DocumentGrid;
+}
+
+namespace doctest {
+
+// A picker handler that chooses the record whose code is `code`.
+testsupport::DialogScript::Handler choose(const QString& code);
+
+// Whether the module lock of `kind` is taken.
+bool lockBusy(const QSqlDatabase& db, const QString& kind);
+
+// The toolbar's enabling as 0/1, in toolbar order:
+// 首前后末 打预 新修废刷 保取增删 预结定
+QString buttonStates(const documents::DocumentWindow& w);
+
+// Text as an input method delivers it (Chinese is typed that way).
+void typeChinese(QWidget* target, const QString& text);
+
+// VELMORA_SCREENSHOT_OUT=folder keeps pictures of the window to look at.
+void snapshot(QWidget* widget, const QString& name);
+
+// Lets the events queued so far run.
+void settle();
+
+// Types `text` into the open editor of the grid's current cell and presses Enter; false when
+// no editor is open.
+bool typeIntoCell(documents::DocumentGrid* grid, const QString& text);
+
+// Presses 增行 and then 保存 on a new document whose header is incomplete. Each must be refused
+// by exactly one prompt titled "KVZ商务提示！" with `detail` and `main`, the focus moved to the
+// edit whose objectName is `focus`, the document left new and without lines. Returns what
+// differed, empty when both were refused so.
+QString headerRefusal(documents::DocumentWindow& w, testsupport::DialogScript& script,
+                      const QString& detail, const QString& main, const QString& focus);
+
+} // namespace doctest
