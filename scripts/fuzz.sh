@@ -30,8 +30,8 @@ cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMP
     -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF > /dev/null
 cmake --build $build --target "${targets[@]}" mktemplate > $build/build.log || { tail -50 $build/build.log; exit 1; }
 
-# Seeds: the template for the opener, its backup for the decoder, and a few rows for the
-# prefix match.
+# Seeds: the template for the opener, backups of small contents for the decoder, and a few
+# rows for the prefix match.
 seeds=$build/seeds
 rm -rf $seeds
 mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix
@@ -41,7 +41,9 @@ import struct, sys, zlib, os
 seeds = sys.argv[1]
 data = open(os.path.join(seeds, "fuzz_open", "template.Kvz"), "rb").read()
 open(os.path.join(seeds, "fuzz_open", "header.Kvz"), "wb").write(data[:4096])
-for name, content in (("template.dbk", data), ("small.dbk", b"SQLite format 3\0" + b"x" * 84), ("empty.dbk", b"")):
+# The decoder does not look at what the content is, so small contents keep it fast.
+for name, content in (("header.dbk", data[:4096]), ("small.dbk", b"SQLite format 3\0" + b"x" * 84),
+                      ("empty.dbk", b"")):
     open(os.path.join(seeds, "fuzz_backup", name), "wb").write(struct.pack("<i", len(content)) + zlib.compress(content))
 for i, rows in enumerate([["a", "abc", "ab", "b"], ["10%", "10%x", "10x", "%"], ["a_b", "axb", "a_"],
                           ["O'", "O'Brien", "O"], ["商品", "商品一", "品"]]):
@@ -64,7 +66,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$crashes"
     max_len=4096
     [ "$t" = fuzz_open ] && max_len=$(( $(stat -c %s $seeds/fuzz_open/template.Kvz) + 4096 ))
-    [ "$t" = fuzz_backup ] && max_len=$(( $(stat -c %s $seeds/fuzz_backup/template.dbk) + 4096 ))
+    [ "$t" = fuzz_backup ] && max_len=16384
     if [ $long = 1 ]; then
         budget=(-runs="${FUZZ_RUNS:-1000000}")
     else
