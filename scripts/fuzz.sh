@@ -4,6 +4,7 @@
 # fuzzes each target:
 #   bash scripts/fuzz.sh            a short run of each target (FUZZ_SECONDS, default 15 s)
 #   bash scripts/fuzz.sh --long     FUZZ_RUNS executions of each target (default 1,000,000)
+# FUZZ_TARGETS (blank-separated) picks some of the targets.
 # Prints the executions and crashes of each target; a crash (its input is saved as
 # build-fuzz/crashes/<target>/crash-*) fails the script. A crash input, once fixed, is copied
 # into fuzz/regressions/<target>/ so that every later run replays it.
@@ -25,16 +26,16 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 build=build-fuzz
-targets=(fuzz_backup fuzz_open fuzz_prefix)
+targets=(${FUZZ_TARGETS:-fuzz_backup fuzz_open fuzz_prefix fuzz_capitals})
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF > /dev/null
 cmake --build $build --target "${targets[@]}" mktemplate > $build/build.log || { tail -50 $build/build.log; exit 1; }
 
-# Seeds: the template for the opener, backups of small contents for the decoder, and a few
-# rows for the prefix match.
+# Seeds: the template for the opener, backups of small contents for the decoder, a few rows
+# for the prefix match, and amounts for the capitals.
 seeds=$build/seeds
 rm -rf $seeds
-mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix
+mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix $seeds/fuzz_capitals
 ASAN_OPTIONS=detect_leaks=0 $build/bin/mktemplate $seeds/fuzz_open/template.Kvz > /dev/null
 python3 - "$seeds" <<'PY'
 import struct, sys, zlib, os
@@ -48,6 +49,10 @@ for name, content in (("header.dbk", data[:4096]), ("small.dbk", b"SQLite format
 for i, rows in enumerate([["a", "abc", "ab", "b"], ["10%", "10%x", "10x", "%"], ["a_b", "axb", "a_"],
                           ["O'", "O'Brien", "O"], ["商品", "商品一", "品"]]):
     open(os.path.join(seeds, "fuzz_prefix", "rows%d" % i), "wb").write("\x1e".join(rows).encode())
+for i, amount in enumerate([1234.5, 1.005, -0.125, 100010000.0, 9999999999999.98, 0.0]):
+    open(os.path.join(seeds, "fuzz_capitals", "double%d" % i), "wb").write(struct.pack("<d", amount))
+for i, typed in enumerate(["1.005", "-12e3", "0.004", "20.5"]):
+    open(os.path.join(seeds, "fuzz_capitals", "text%d" % i), "wb").write(typed.encode())
 PY
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
