@@ -36,11 +36,22 @@ cmake --build $build --target "${targets[@]}" mktemplate > $build/build.log || {
 seeds=$build/seeds
 rm -rf $seeds
 mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix $seeds/fuzz_capitals
-ASAN_OPTIONS=detect_leaks=0 $build/bin/mktemplate $seeds/fuzz_open/template.Kvz > /dev/null
+ASAN_OPTIONS=detect_leaks=0 $build/bin/mktemplate $seeds/template.Kvz > /dev/null
 python3 - "$seeds" <<'PY'
-import struct, sys, zlib, os
+import shutil, sqlite3, struct, sys, zlib, os
 seeds = sys.argv[1]
-data = open(os.path.join(seeds, "fuzz_open", "template.Kvz"), "rb").read()
+# The opener's seed: the template with 512-byte pages and without the condition rows, a
+# sixth of its size, so that the fuzzer writes and opens it several times faster.
+small = os.path.join(seeds, "fuzz_open", "small.Kvz")
+shutil.copy(os.path.join(seeds, "template.Kvz"), small)
+db = sqlite3.connect(small)
+for table in ("sel_field", "sel_mysql", "sel_OP", "sel_log"):
+    db.execute("DELETE FROM " + table)
+db.commit()
+db.execute("PRAGMA page_size=512")
+db.execute("VACUUM")
+db.close()
+data = open(os.path.join(seeds, "template.Kvz"), "rb").read()
 open(os.path.join(seeds, "fuzz_open", "header.Kvz"), "wb").write(data[:4096])
 # The decoder does not look at what the content is, so small contents keep it fast.
 for name, content in (("header.dbk", data[:4096]), ("small.dbk", b"SQLite format 3\0" + b"x" * 84),
@@ -69,8 +80,10 @@ for t in "${targets[@]}"; do
     corpus=$build/corpus/$t
     crashes=$build/crashes/$t
     mkdir -p "$corpus" "$crashes"
+    started=$build/$t.started
+    touch "$started"
     max_len=4096
-    [ "$t" = fuzz_open ] && max_len=$(( $(stat -c %s $seeds/fuzz_open/template.Kvz) + 4096 ))
+    [ "$t" = fuzz_open ] && max_len=$(( $(stat -c %s $seeds/fuzz_open/small.Kvz) + 4096 ))
     [ "$t" = fuzz_backup ] && max_len=16384
     if [ $long = 1 ]; then
         budget=(-runs="${FUZZ_RUNS:-1000000}")
@@ -83,7 +96,7 @@ for t in "${targets[@]}"; do
     rc=$?
     set -e
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' $build/$t.log | grep -o '[0-9]*$' || echo 0)
-    found=$(find "$crashes" -type f | wc -l)
+    found=$(find "$crashes" -type f -newer "$started" | wc -l)
     echo "$t: ${runs:-0} executions, $found crashes (exit $rc)"
     if [ $rc -ne 0 ] || [ "$found" -gt 0 ]; then
         failed=1

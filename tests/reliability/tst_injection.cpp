@@ -6,6 +6,7 @@
 
 #include "documents/session.h"
 #include "frame/core/sqlfilter.h"
+#include "funds/vouchersession.h"
 #include "master/kinds.h"
 #include "master/records.h"
 #include "shell/loginrules.h"
@@ -98,6 +99,8 @@ private slots:
     void masterRecords();
     void documentMemo_data() { addCorpus(); }
     void documentMemo();
+    void voucherTexts_data() { addCorpus(); }
+    void voucherTexts();
     void locate_data() { addCorpus(); }
     void locate();
     void users_data() { addCorpus(); }
@@ -174,6 +177,48 @@ void TestInjection::documentMemo() {
                                {text})
                      .toInt(),
                  1);
+}
+
+// A payment voucher's summary, note and line item.
+void TestInjection::voucherTexts() {
+    QFETCH(QString, text);
+    DocFixture f;
+    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    funds::VoucherSession s(funds::voucherKind(funds::VoucherKindId::Payment), f.ctx());
+    s.open();
+    QVERIFY(s.newVoucher().ok());
+    QVERIFY(s.setParty(QStringLiteral("S1")));
+    QVERIFY(s.setPerson(QStringLiteral("Y1")));
+    // A summary or note longer than its column is refused whole.
+    const bool memo = s.setMemo(text);
+    QCOMPARE(memo, s.memoWidth() == 0 || text.size() <= s.memoWidth());
+    const bool note = s.setNote(text);
+    QCOMPARE(note, s.noteWidth() == 0 || text.size() <= s.noteWidth());
+    QVERIFY(s.enterLines().ok());
+    int row = -1;
+    QVERIFY(s.addLine(&row).ok());
+    const bool item =
+        s.lines()->setData(s.lines()->index(row, funds::VoucherLineModel::Item), text);
+    QVERIFY(s.lines()->setData(s.lines()->index(row, funds::VoucherLineModel::Amount), 25.5));
+    const Snapshot before = snapshot(f.db());
+    const frame::Result saved = s.save();
+    if (!saved.ok()) {
+        // Refused with a prompt (an item too long for its column), nothing written.
+        QVERIFY2(saved.status == frame::Result::Status::Refused && !saved.prompt.isEmpty(),
+                 qPrintable(saved.error + saved.technical));
+        QVERIFY(differences(before, snapshot(f.db())).isEmpty());
+        return;
+    }
+    QCOMPARE(snapshot(f.db()).schema, before.schema);
+    const std::optional<funds::Voucher> back = funds::loadVoucher(
+        f.db(), funds::voucherKind(funds::VoucherKindId::Payment), s.voucher().header.fkdid);
+    QVERIFY(back);
+    QCOMPARE(back->header.memo, memo ? text : QString());
+    QCOMPARE(back->header.bz, note ? text : QString());
+    QCOMPARE(back->lines.size(), 1);
+    if (item)
+        QCOMPARE(back->lines.at(0).fkxm, text);
+    QCOMPARE(f.prepaid(QStringLiteral("S1")), 25.5);
 }
 
 void TestInjection::locate() {

@@ -3,6 +3,8 @@
 #include "documents/numbering.h"
 #include "documents/posting.h"
 #include "documents/session.h"
+#include "funds/settlement.h"
+#include "funds/voucherposting.h"
 #include "period/rebuild.h"
 #include "shell/loginrules.h"
 #include "store/backup.h"
@@ -60,16 +62,16 @@ const ActionRow kActions[] = {
     {"void", &Workload::voidOne, anyKind, 1},
     {"settle", &Workload::settleOne, settling, 2},
     {"pay", &Workload::pay, settling, 1},
+    {"void a voucher", &Workload::voidVoucher, settling, 1},
+    {"settlement window", &Workload::settleInWindow, settling, 1},
 };
 
 } // namespace
 
 const QVector<KindId>& kindsCovered() {
-    // Transfers join once saving one writes its generated inbound and outbound documents,
-    // which the stock check counts.
-    static const QVector<KindId> kinds{KindId::PurchaseInbound, KindId::SalesOutbound,
-                                       KindId::OtherInbound,    KindId::OtherOutbound,
-                                       KindId::PurchaseOrder,   KindId::SalesOrder};
+    static const QVector<KindId> kinds{
+        KindId::PurchaseInbound, KindId::SalesOutbound, KindId::OtherInbound, KindId::OtherOutbound,
+        KindId::Transfer,        KindId::PurchaseOrder, KindId::SalesOrder};
     return kinds;
 }
 
@@ -292,34 +294,75 @@ QString Workload::settleOne(KindId id) {
     return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(s.settle()));
 }
 
+namespace {
+
+// The voucher kind and the settlement window that go with a settling document kind.
+const funds::VoucherKind& voucherFor(const KindDescriptor& k) {
+    return funds::voucherKind(k.partner == PartnerTable::Supplier ? funds::VoucherKindId::Payment
+                                                                  : funds::VoucherKindId::Receipt);
+}
+const funds::SettlementKind& settlementFor(const KindDescriptor& k) {
+    return funds::settlementKind(k.partner == PartnerTable::Supplier
+                                     ? funds::SettlementKindId::Purchase
+                                     : funds::SettlementKindId::Sales);
+}
+
+} // namespace
+
 QString Workload::pay(KindId id) {
-    // A payment (receipt) voucher with its prepaid update, as the voucher windows write it:
-    // one transaction, the number taken under the write lock.
+    // A payment (receipt) voucher of one or two lines for a random party, saved as the
+    // voucher window saves it.
     const KindDescriptor& k = kind(id);
-    const KindDescriptor& voucher =
-        kind(k.partner == PartnerTable::Supplier ? KindId::PaymentVoucher : KindId::ReceiptVoucher);
-    const QString partner = partnerOf(k);
-    const double amount = double(m_rng.bounded(1000, 500001)) / 100;
+    const funds::VoucherKind& vk = voucherFor(k);
+    funds::Voucher v;
+    v.header.gysid = partnerOf(k);
+    v.header.rq = m_ctx.state.loginDate;
+    v.header.skyid = pick(m_salesmen);
+    const int lines = int(m_rng.bounded(1, 3));
+    for (int i = 0; i < lines; ++i)
+        v.lines.append({i + 1, funds::kDefaultItem, double(m_rng.bounded(1000, 500001)) / 100});
+    const frame::Valued<SavedAs> saved = funds::saveVoucher(m_ctx, vk, v);
+    return QStringLiteral("%1 %2 for %3: %4")
+        .arg(vk.rows().caption, saved.value.number, v.header.gysid, outcome(saved.result));
+}
+
+QString Workload::voidVoucher(KindId id) {
+    const funds::VoucherKind& vk = voucherFor(kind(id));
+    const KindDescriptor& rows = vk.rows();
+    const QString number = pick(column(
+        m_ctx.db(), QStringLiteral("SELECT FKDID FROM %1 WHERE ZT = 0 ORDER BY FKDID DESC LIMIT 20")
+                        .arg(rows.headerTable)));
+    if (number.isEmpty())
+        return QStringLiteral("%1 void: nothing to void").arg(rows.caption);
+    return QStringLiteral("%1 void %2: %3")
+        .arg(rows.caption, number, outcome(funds::voidVoucher(m_ctx, vk, number)));
+}
+
+QString Workload::settleInWindow(KindId id) {
+    // The settlement window: a party with money on both sides, some of its open documents
+    // marked, the question, then 结算.
+    const funds::SettlementKind& sk = settlementFor(kind(id));
     const QSqlDatabase db = m_ctx.db();
-    try {
-        store::UnitOfWork uow(db);
-        const QString number = nextNumber(db, voucher, m_ctx.state.userId);
-        store::exec(db,
-                    QStringLiteral("INSERT INTO %1 (FKDID, GYSID, RQ, ZT, sfjs, totalJE) "
-                                   "VALUES (?, ?, ?, 0, 0, ?)")
-                        .arg(voucher.headerTable),
-                    {number, partner, m_ctx.state.loginDate.toString(Qt::ISODate), amount});
-        store::exec(db,
-                    QStringLiteral("INSERT INTO %1 (FKDID, HID, FKXM, JE) VALUES (?, 1, ?, ?)")
-                        .arg(voucher.lineTable),
-                    {number, QStringLiteral("货款"), amount});
-        addPrepaid(db, k.partner, partner, amount);
-        uow.commit();
-        return QStringLiteral("%1 %2 for %3: done").arg(voucher.caption, number, partner);
-    } catch (const store::DbError& e) {
-        return QStringLiteral("%1 for %2: failed (%3)")
-            .arg(voucher.caption, partner, e.driverText());
-    }
+    QStringList parties;
+    for (const funds::PartyRow& p : funds::loadParties(db, sk))
+        if (p.prepaid > 0 && p.unsettled > 0)
+            parties << p.gysid;
+    const QString party = pick(parties);
+    if (party.isEmpty())
+        return QStringLiteral("%1: no party to settle").arg(sk.caption);
+    QVector<funds::OpenDocument> documents = funds::loadOpenDocuments(db, sk, party);
+    double prepaid = 0, unsettled = 0, total = 0;
+    documents::partnerBalances(db, kind(id).partner, party, &unsettled, &prepaid);
+    for (funds::OpenDocument& d : documents)
+        if (m_rng.bounded(3) == 0 && total + d.totalJE <= prepaid) {
+            d.marked = true;
+            total += d.totalJE;
+        }
+    const frame::Result question = funds::settleQuestion(sk, prepaid, total);
+    if (!question.ok())
+        return QStringLiteral("%1 %2: %3").arg(sk.caption, party, outcome(question));
+    return QStringLiteral("%1 %2: %3")
+        .arg(sk.caption, party, outcome(funds::settleDocuments(m_ctx, sk, party, documents)));
 }
 
 QString Workload::backup() {

@@ -1,7 +1,8 @@
 #pragma once
 // A workstation doing random user actions through the program's core, as the windows do:
 // 新增 then 保存, 修改 then 保存, 修改 then 取消, 作废 and 结算 through documents::DocumentSession,
-// a payment voucher adding prepaid money, and backup and restore through store/backup.h.
+// payment and receipt vouchers saved and voided and the settlement window's 结算 through
+// funds/, and backup and restore through store/backup.h.
 //
 // The actions are a table of rows (action, kinds it applies to, weight) and the kinds a table
 // of their own: a kind that becomes postable is one more entry in kindsCovered(), an action
@@ -50,7 +51,11 @@ public:
     QString modifyAndCancel(documents::KindId kind);
     QString voidOne(documents::KindId kind);
     QString settleOne(documents::KindId kind);
+    // Payment or receipt vouchers and the settlement window, for the party of a settling
+    // kind (purchase inbound: suppliers, sales outbound: customers).
     QString pay(documents::KindId kind);
+    QString voidVoucher(documents::KindId kind);
+    QString settleInWindow(documents::KindId kind);
     QString backup();
     QString backupAndRestore();
 
