@@ -12,6 +12,7 @@
 // message, leave the account set as it was and keep the edited document in the session.
 
 #include "documents/session.h"
+#include "funds/vouchersession.h"
 #include "store/accountset.h"
 #include "store/backup.h"
 #include "store/schema.h"
@@ -72,7 +73,7 @@ bool hasChinese(const QString& text) {
     return false;
 }
 
-enum class Action { SaveNew, ModifyAndSave, Void, Settle };
+enum class Action { SaveNew, ModifyAndSave, Void, Settle, SaveVoucher, VoidVoucher };
 
 // Lines of the documents the actions work on.
 const QVector<doctest::LineInput> kLines{{QStringLiteral("P01"), 5, 12},
@@ -107,7 +108,8 @@ void TestFaults::documentActions_data() {
     QTest::addColumn<bool>("sticky");
     const int write = int(harness::FileOp::Write), sync = int(harness::FileOp::Sync);
     const int save = int(Action::SaveNew), modify = int(Action::ModifyAndSave),
-              voiding = int(Action::Void), settle = int(Action::Settle);
+              voiding = int(Action::Void), settle = int(Action::Settle),
+              voucher = int(Action::SaveVoucher), voidVoucher = int(Action::VoidVoucher);
     QTest::newRow("save new, disk full") << save << write << SQLITE_FULL << true;
     QTest::newRow("save new, one write fails") << save << write << SQLITE_IOERR_WRITE << false;
     QTest::newRow("save new, I/O error on every write")
@@ -120,6 +122,10 @@ void TestFaults::documentActions_data() {
     QTest::newRow("void, sync fails") << voiding << sync << SQLITE_IOERR_FSYNC << false;
     QTest::newRow("settle, disk full") << settle << write << SQLITE_FULL << true;
     QTest::newRow("settle, I/O error") << settle << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("payment voucher, disk full") << voucher << write << SQLITE_FULL << true;
+    QTest::newRow("payment voucher, sync fails") << voucher << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("void a payment voucher, I/O error")
+        << voidVoucher << write << SQLITE_IOERR_WRITE << true;
     // Month-end closing joins this table as one more Action once it exists.
 }
 
@@ -131,6 +137,10 @@ void TestFaults::documentActions() {
     DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
     const KindDescriptor& k = kind(KindId::PurchaseInbound);
+    const funds::VoucherKind& vk = funds::voucherKind(funds::VoucherKindId::Payment);
+    const bool onVoucher =
+        Action(action) == Action::SaveVoucher || Action(action) == Action::VoidVoucher;
+    const QString voucherNumber = QStringLiteral("fkd100000"); // DocFixture::pay's first
     QString number;
     if (Action(action) != Action::SaveNew) {
         DocumentSession first(k, f.ctx());
@@ -147,6 +157,9 @@ void TestFaults::documentActions() {
         const QByteArray before = contentDigest(f.db());
         DocumentSession s(k, f.ctx());
         s.open();
+        funds::VoucherSession v(vk, f.ctx());
+        v.open();
+        int row = -1;
         switch (Action(action)) {
         case Action::SaveNew:
             QVERIFY(
@@ -163,9 +176,27 @@ void TestFaults::documentActions() {
             s.locate(number);
             QCOMPARE(s.document().header.rkdid, number);
             break;
+        case Action::SaveVoucher:
+            QVERIFY(v.newVoucher().ok());
+            QVERIFY(v.setParty(QStringLiteral("S1")));
+            QVERIFY(v.setPerson(QStringLiteral("Y1")));
+            QVERIFY(v.enterLines().ok());
+            QVERIFY(v.addLine(&row).ok());
+            QVERIFY(v.lines()->setData(v.lines()->index(row, funds::VoucherLineModel::Amount),
+                                       100 + after));
+            break;
+        case Action::VoidVoucher:
+            v.locate(voucherNumber);
+            QCOMPARE(v.voucher().header.fkdid, voucherNumber);
+            break;
         }
         const Document edited = s.document();
-        const SessionState editState = s.state();
+        auto editState = [&] { return onVoucher ? int(v.state()) : int(s.state()); };
+        auto editLines = [&] {
+            return onVoucher ? v.voucher().lines.size() : s.document().lines.size();
+        };
+        const int stateBefore = editState();
+        const int linesBefore = editLines();
 
         harness::armVfsFault({harness::FileOp(op), after, code, folder, sticky});
         frame::Result r;
@@ -174,9 +205,24 @@ void TestFaults::documentActions() {
         // (DocumentWindow::guarded) as it does for any DbError.
         QString thrown;
         try {
-            r = Action(action) == Action::Void     ? s.voidDocument()
-                : Action(action) == Action::Settle ? s.settle()
-                                                   : s.save();
+            switch (Action(action)) {
+            case Action::SaveNew:
+            case Action::ModifyAndSave:
+                r = s.save();
+                break;
+            case Action::Void:
+                r = s.voidDocument();
+                break;
+            case Action::Settle:
+                r = s.settle();
+                break;
+            case Action::SaveVoucher:
+                r = v.save();
+                break;
+            case Action::VoidVoucher:
+                r = v.voidVoucher();
+                break;
+            }
         } catch (const store::DbError& e) {
             thrown = e.driverText();
         }
@@ -194,7 +240,10 @@ void TestFaults::documentActions() {
                                           r.prompt.detail + r.error + thrown));
         if (thrown.isEmpty()) {
             QVERIFY2(r.status == frame::Result::Status::Failed, qPrintable(where));
-            QCOMPARE(r.error, Action(action) == Action::Void ? k.voidError : k.saveError);
+            const bool voiding =
+                Action(action) == Action::Void || Action(action) == Action::VoidVoucher;
+            const KindDescriptor& rows = onVoucher ? vk.rows() : k;
+            QCOMPARE(r.error, voiding ? rows.voidError : rows.saveError);
             QVERIFY2(!r.technical.isEmpty(), qPrintable(where));
         }
         // Whatever the failure left behind (a hot journal included) is rolled back before
@@ -204,12 +253,16 @@ void TestFaults::documentActions() {
         QVERIFY2(report.clean(), qPrintable(where + QLatin1Char('\n') + report.openError +
                                             report.violations.join('\n')));
         // The edit is still there, unsaved.
-        QCOMPARE(int(s.state()), int(editState));
-        QCOMPARE(s.document().lines.size(), edited.lines.size());
+        QCOMPARE(editState(), stateBefore);
+        QCOMPARE(editLines(), linesBefore);
         if (Action(action) == Action::SaveNew || Action(action) == Action::ModifyAndSave) {
             for (int i = 0; i < edited.lines.size(); ++i)
                 QCOMPARE(s.document().lines[i].sl, edited.lines[i].sl);
             s.cancel();
+        }
+        if (Action(action) == Action::SaveVoucher) {
+            QCOMPARE(v.voucher().lines.at(row).je, double(100 + after));
+            v.cancel();
         }
     }
     QVERIFY2(done, "the action never got through");
