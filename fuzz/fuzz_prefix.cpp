@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,9 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList parts =
         QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)).split(QChar(0x1e));
     const QString prefix = parts.first();
-    // A prefix holding a NUL is matched only up to the NUL (SQLite's length() stops there), a
-    // known fault that tst_injection keeps in view; skipped so the fuzzer looks for others.
-    if (prefix.contains(QChar(0)))
+    // Known faults that tst_injection keeps in view, skipped so that the fuzzer looks for
+    // others: a prefix holding a NUL is matched only up to the NUL (SQLite's length() stops
+    // there), and SQLite takes a bound text that begins with U+FEFF or U+FFFE for a byte-order
+    // mark (it drops the one and swaps the bytes after the other) - in a row, in the prefix,
+    // or in the upper bound of a one-character prefix U+FEFE or U+FFFD.
+    auto byteOrderMark = [](const QString& t) {
+        return !t.isEmpty() && (t.front() == QChar(0xfeff) || t.front() == QChar(0xfffe));
+    };
+    if (prefix.contains(QChar(0)) || std::any_of(parts.cbegin(), parts.cend(), byteOrderMark) ||
+        prefix == QString(QChar(0xfefe)) || prefix == QString(QChar(0xfffd)))
         return 0;
     QSqlDatabase db = database();
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM t"));

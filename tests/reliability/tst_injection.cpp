@@ -44,6 +44,9 @@ void addCorpus() {
         << QStringLiteral("\u202e\u05d0\u05d1\u202c") + QStringLiteral("商品");
     QTest::newRow("combining") << QStringLiteral("e\u0301\u0301\u0323");
     QTest::newRow("outside the BMP") << QStringLiteral("\U0001F600笔");
+    QTest::newRow("byte-order mark first") << (QChar(0xfeff) + QStringLiteral("笔"));
+    QTest::newRow("reversed byte-order mark first") << (QChar(0xfffe) + QStringLiteral("笔"));
+    QTest::newRow("replacement character") << QString(QChar(0xfffd));
 }
 
 // A digest of the schema and the number of rows of every table.
@@ -85,6 +88,18 @@ QString differences(const Snapshot& a, const Snapshot& b, const QString& grown =
     }
     return {};
 }
+
+// Qt's SQLite driver binds text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE for a
+// byte-order mark: it drops a leading U+FEFF and reads the rest of a text that begins with
+// U+FFFE with its bytes swapped ("\uFFFE笔" is stored as "\u147B"). Such texts are not stored
+// literally; the checks that show it are expected to fail until the store refuses or keeps
+// them.
+#define EXPECT_BYTE_ORDER_MARK_FAULT()                                                             \
+    do {                                                                                           \
+        QEXPECT_FAIL("byte-order mark first", "SQLite drops a leading U+FEFF", Continue);          \
+        QEXPECT_FAIL("reversed byte-order mark first",                                             \
+                     "SQLite swaps the bytes of a text after a leading U+FFFE", Continue);         \
+    } while (false)
 
 bool isRefusal(const frame::Result& r) {
     return r.status == frame::Result::Status::Refused && !r.prompt.main.isEmpty();
@@ -133,8 +148,10 @@ void TestInjection::masterRecords() {
                 bool found = false;
                 const master::Record back = master::readRecord(f.db(), *k, code, &found);
                 QVERIFY2(found, qPrintable(where));
-                QCOMPARE(back.value(k->codeColumn).toString(), code);
-                QCOMPARE(back.value(k->nameColumn).toString(), text);
+                EXPECT_BYTE_ORDER_MARK_FAULT();
+                QVERIFY2(back.value(k->codeColumn).toString() == code &&
+                             back.value(k->nameColumn).toString() == text,
+                         qPrintable(where));
                 QVERIFY(master::deleteRecord(f.db(), *k, code).ok());
             } else {
                 QVERIFY2(isRefusal(r), qPrintable(where + r.error + r.technical));
@@ -170,6 +187,7 @@ void TestInjection::documentMemo() {
     const std::optional<Document> back =
         loadDocument(f.db(), kind(KindId::PurchaseInbound), s.document().header.rkdid);
     QVERIFY(back);
+    EXPECT_BYTE_ORDER_MARK_FAULT();
     QCOMPARE(back->header.memo, taken ? text : QString());
     // Found by its memo, literally, and only itself.
     if (taken)
@@ -213,11 +231,11 @@ void TestInjection::voucherTexts() {
     const std::optional<funds::Voucher> back = funds::loadVoucher(
         f.db(), funds::voucherKind(funds::VoucherKindId::Payment), s.voucher().header.fkdid);
     QVERIFY(back);
-    QCOMPARE(back->header.memo, memo ? text : QString());
-    QCOMPARE(back->header.bz, note ? text : QString());
     QCOMPARE(back->lines.size(), 1);
-    if (item)
-        QCOMPARE(back->lines.at(0).fkxm, text);
+    EXPECT_BYTE_ORDER_MARK_FAULT();
+    QVERIFY(back->header.memo == (memo ? text : QString()) &&
+            back->header.bz == (note ? text : QString()) &&
+            (!item || back->lines.at(0).fkxm == text));
     QCOMPARE(f.prepaid(QStringLiteral("S1")), 25.5);
 }
 
@@ -266,6 +284,7 @@ void TestInjection::users() {
     QVERIFY(differences(before, snapshot(f.db()), QStringLiteral("Useright"), 1).isEmpty());
     users::UserRecord back;
     QVERIFY(users::findUser(f.db(), QStringLiteral("901"), &back));
+    EXPECT_BYTE_ORDER_MARK_FAULT();
     QCOMPARE(back.userName, text);
     QVERIFY(
         store::scalar(f.db(), QStringLiteral("SELECT PASSWORD FROM Useright WHERE USERID = '901'"))
@@ -309,6 +328,10 @@ void TestInjection::prefixMatch() {
     // and a prefix holding a NUL finds nothing.
     QEXPECT_FAIL("NUL inside", "frame::prefixFilter does not match past a NUL in the prefix",
                  Continue);
+    // The upper bound of a lone U+FFFD is U+FFFE, taken for a byte-order mark as above.
+    QEXPECT_FAIL("replacement character", "the upper bound U+FFFE is read as a byte-order mark",
+                 Continue);
+    EXPECT_BYTE_ORDER_MARK_FAULT();
     QCOMPARE(matched, expected);
 }
 
