@@ -45,20 +45,28 @@ for name in $benches; do
     if grep -q -a -- '--csv' "$bin"; then
         "$bin" --large "$large" --empty "$empty" --csv "$raw"
     else
-        # Its own table: "action empty large ratio" rows; "raw" is the raw SQL of "save".
+        # Its own tables: "action empty large ratio" rows, one table per section (a document
+        # kind) under its title; "raw" is the raw SQL of that section's "save".
         "$bin" "$documents" "$lines" | tee $build/$name.txt
         python3 - "$name" $build/$name.txt >> $raw <<'PY'
 import re, sys
 name, path = sys.argv[1], sys.argv[2]
-rows = {}
+sections, section, previous = {}, "", ""
 for line in open(path, encoding="utf-8"):
+    line = line.rstrip("\n")
+    if re.match(r"^action\s+empty\s+large", line):
+        section = previous.strip()
     m = re.match(r"^(\w+)\s+([0-9.]+)\s+([0-9.]+)\s+([0-9.]+)\s*$", line)
     if m:
-        rows[m.group(1)] = (m.group(2), m.group(3))
-raw = rows.pop("raw", None)
-for op, (e, l) in rows.items():
-    for s, v, r in (("empty", e, raw[0] if raw else ""), ("large", l, raw[1] if raw else "")):
-        print("%s,%s,%s,%s,%s" % (name, op, s, v, r if op == "save" else ""))
+        sections.setdefault(section, {})[m.group(1)] = (m.group(2), m.group(3))
+    if line.strip():
+        previous = line
+for section, rows in sections.items():
+    raw = rows.pop("raw", None)
+    for op, (e, l) in rows.items():
+        label = (section + " " + op).strip().replace(",", " ")
+        for s, v, r in (("empty", e, raw[0] if raw else ""), ("large", l, raw[1] if raw else "")):
+            print("%s,%s,%s,%s,%s" % (name, label, s, v, r if op == "save" else ""))
 PY
     fi
 done
