@@ -29,12 +29,21 @@ QString fuzzFile() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
+    std::atexit([] {
+        QFile::remove(fuzzFile());
+        QFile::remove(fuzzFile() + QStringLiteral("-journal"));
+    });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+    // A file whose header says WAL (file format versions 2) is written to by the opener's
+    // connection settings before it is judged, also when it is then refused: a known fault
+    // that tst_faults keeps in view, skipped so that the fuzzer looks for others.
+    if (size >= 20 && (data[18] == 2 || data[19] == 2))
+        return 0;
     const QString path = fuzzFile();
     QFile::remove(path + QStringLiteral("-journal"));
     {

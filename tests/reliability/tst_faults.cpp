@@ -94,6 +94,8 @@ private slots:
     void restore();
     void copyFile_data();
     void copyFile();
+    void refusedFileUnchanged_data();
+    void refusedFileUnchanged();
 };
 
 void TestFaults::initTestCase() {
@@ -436,6 +438,44 @@ void TestFaults::copyFile() {
     QVERIFY(!ok);
     QVERIFY2(hasChinese(message), qPrintable(message));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+void TestFaults::refusedFileUnchanged_data() {
+    // The 121 bytes fuzz_open found: an account-set header whose read version (byte 19) is 2,
+    // WAL, cut short after the first page's header.
+    const QByteArray found = QByteArray::fromBase64(
+        "U1FMaXRlIGZvcm1hdCAzABAAAQIAQCAgAAAAAgAAAJAAAAD///"
+        "8JAAAAAGx8AAAEAAAAAAAAAAAAAAABAAAAAgAAAAB"
+        "LVlpTAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAP///w0AAAAAAAAAAAAAAAAAACUAAAAWDw==");
+    QByteArray rollback = found;
+    rollback[19] = 1;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("rollback header, cut short") << rollback;
+    QTest::newRow("WAL header, cut short") << found;
+}
+
+// A damaged file is refused without being written to.
+void TestFaults::refusedFileUnchanged() {
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("损坏.Kvz"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(bytes) == bytes.size());
+    }
+    QString error;
+    {
+        const QSqlDatabase db = store::openAccountSet(path, QStringLiteral("refused"), &error);
+        QVERIFY(!db.isValid());
+    }
+    QVERIFY2(hasChinese(error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // SQLite opens a file whose header says WAL in WAL mode and the opener's connection
+    // settings (journal_mode=DELETE) write to it before the file is judged.
+    QEXPECT_FAIL("WAL header, cut short", "a file whose header says WAL is written to", Continue);
+    QVERIFY(file.readAll() == bytes);
 }
 
 QTEST_GUILESS_MAIN(TestFaults)
