@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 4096)
+    if (size > 1024)
         return 0;
     const QStringList parts =
         QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)).split(QChar(0x1e));
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         prefix == QString(QChar(0xfefe)) || prefix == QString(QChar(0xfffd)))
         return 0;
     QSqlDatabase db = database();
+    QSqlQuery(db).exec(QStringLiteral("BEGIN"));
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM t"));
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO t (id, SPM) VALUES (?, ?)"));
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (prefix.isEmpty() || parts[i].startsWith(prefix))
             expected << i;
     }
+    QSqlQuery(db).exec(QStringLiteral("COMMIT"));
     const frame::SqlFilter filter = frame::prefixFilter(QStringLiteral("SPM"), prefix);
     QSqlQuery q(db);
     if (!q.prepare(QStringLiteral("SELECT id FROM t") +

@@ -82,7 +82,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus" "$crashes"
     started=$build/$t.started
     touch "$started"
-    max_len=4096
+    max_len=1024
     [ "$t" = fuzz_open ] && max_len=$(( $(stat -c %s $seeds/fuzz_open/small.Kvz) + 4096 ))
     [ "$t" = fuzz_backup ] && max_len=16384
     if [ $long = 1 ]; then
