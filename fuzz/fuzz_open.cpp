@@ -29,6 +29,9 @@ QString fuzzFile() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
+    // The name is made first, so that it is destroyed only after the exit handler removed the
+    // file (exit handlers run in the reverse order of their registration).
+    fuzzFile();
     std::atexit([] {
         QFile::remove(fuzzFile());
         QFile::remove(fuzzFile() + QStringLiteral("-journal"));
