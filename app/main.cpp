@@ -8,7 +8,9 @@
 #include "desktop/tshapef.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/theme.h"
+#include "funds/ui/windows.h"
 #include "master/registration.h"
+#include "reports/ui/windows.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/loginrules.h"
@@ -44,6 +46,8 @@ void registerWindows(TFrmmain& mainWindow) {
     usersui::registerWindows();
     master::registerWindows();
     documents::registerWindows();
+    funds::registerWindows();
+    reports::registerWindows();
 }
 
 void printLine(const QString& text) {

@@ -20,6 +20,7 @@
 // the sales and transfer quantity checks pass.
 // Usage: bench_documents [documents [lines]]
 
+#include "bench/benchsupport.h"
 #include "documents/session.h"
 #include "period/rebuild.h"
 #include "store/dialect.h"
@@ -48,17 +49,7 @@ namespace {
 constexpr int kRounds = 31;
 constexpr int kLines = 50;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double millis(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
+using bench::millis;
 
 void require(const frame::Result& o, const char* what) {
     if (!o.ok())
@@ -289,7 +280,9 @@ public:
             millis([&] { rawSave(m_ctx.db(), id, m_masters, round, m_ctx.state.period); }));
     }
 
-    double median(KindId id, const char* name) const { return ::median(m_samples.at(id).at(name)); }
+    double median(KindId id, const char* name) const {
+        return bench::median(m_samples.at(id).at(name));
+    }
 
 private:
     store::LoginContext m_ctx;
@@ -303,10 +296,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    demogen::Options large;
-    large.date = QDate(2026, 12, 15);
-    large.documents = args.size() > 1 ? args[1].toInt() : 200000;
-    large.lines = args.size() > 2 ? args[2].toLongLong() : qint64(large.documents) * 10;
+    const demogen::Options large = bench::largeSetOptions(args);
     demogen::Options empty = large;
     empty.documents = 1;
     empty.lines = 1;

@@ -19,9 +19,11 @@ function(velmora_test name)
     add_executable(${name} ${T_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE Qt6::Test velmora_testsupport ${T_LIBS})
     add_test(NAME ${name} COMMAND ${name})
-    # A skipped test must not pass silently.
+    # A skipped test must not pass silently. The watchdog of a single test function only
+    # catches a hang: a sanitizer build on a busy two-core machine needs minutes for the
+    # largest tables of cases.
     set_tests_properties(${name} PROPERTIES
         SKIP_REGULAR_EXPRESSION "^SKIP:"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=120000;${VELMORA_TEST_ENV}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=360000;${VELMORA_TEST_ENV}"
         TIMEOUT 900)
 endfunction()

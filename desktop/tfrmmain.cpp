@@ -3,7 +3,7 @@
 #include "desktop/tdesktopf.h"
 #include "desktop/tfmess.h"
 #include "desktop/tfrmauthor.h"
-#include "documents/ui/documentwindow.h"
+#include "documents/ui/documentparts.h"
 #include "frame/core/changes.h"
 #include "frame/ui/modal.h"
 #include "shell/jsf.h"
@@ -444,12 +444,14 @@ bool TFrmmain::closeDocumentWindows() {
         if (!windows.contains(w))
             windows << w;
     for (QWidget* w : windows) {
-        // Every document window - also those of kinds without a module lock, such as the
-        // opening stock - works on this login; so do the windows known by a document name.
-        auto* document = qobject_cast<documents::DocumentWindow*>(w);
-        if (!w->isVisible() || (!document && !shell::isDocumentWindowName(w->objectName())))
+        // Every window of the document family - documents, orders, vouchers, also those of
+        // kinds without a module lock such as the opening stock, and the settlement windows -
+        // works on this login; so do the windows known by a document name. Those holding an
+        // edit ask before they drop it.
+        auto* asking = dynamic_cast<documents::ClosesAsking*>(w);
+        if (!w->isVisible() || (!asking && !shell::isDocumentWindowName(w->objectName())))
             continue;
-        if (!(document ? document->closeAsking() : w->close()))
+        if (!(asking ? asking->closeAsking() : w->close()))
             return false;
     }
     return true;

@@ -10,7 +10,7 @@ namespace documents {
 
 DocumentSession::DocumentSession(const KindDescriptor& kind, const store::LoginContext& ctx,
                                  QObject* parent)
-    : QObject(parent), m_kind(kind), m_ctx(ctx) {
+    : EditSession(parent), m_kind(kind), m_ctx(ctx) {
     m_lines = new LineModel(m_kind, m_ctx, &m_doc, this);
     m_lines->setPeriod(m_ctx.state.period);
     connect(m_lines, &LineModel::totalsChanged, this, &DocumentSession::documentChanged);
@@ -22,6 +22,10 @@ void DocumentSession::open() {
     m_lines->setPeriod(m_ctx.state.period);
     show(lastNumber(m_ctx.db(), m_kind));
     setState(SessionState::Browse);
+}
+
+QAbstractItemModel* DocumentSession::lineModel() {
+    return m_lines;
 }
 
 void DocumentSession::show(const QString& number) {

@@ -30,6 +30,7 @@
 // partner's unsettled amount as if the old document were taken out.
 
 #include "documents/document.h"
+#include "documents/editsession.h"
 #include "documents/kinds.h"
 #include "documents/linemodel.h"
 #include "documents/posting.h"
@@ -41,26 +42,6 @@
 
 namespace documents {
 
-enum class SessionState { Browse, New, Modify, Line };
-
-// Enabling of the toolbar and of the header edits (RefreshButtons and the state table).
-struct ButtonStates {
-    bool first = false, previous = false, next = false, last = false; // 首条 前条 后条 末条
-    bool print = false, preview = false;                              // 打印 预览
-    bool newDocument = false;                                         // 新增
-    bool modify = false;                                              // 修改
-    bool voidDocument = false;                                        // 作废
-    bool refresh = false;                                             // 刷新
-    bool save = false, cancel = false;                                // 保存 取消
-    bool addLine = false, deleteLine = false;                         // 增行 删行
-    bool importOrder = false;                                         // 预定
-    bool settle = false;                                              // 结算
-    bool locate = false;                                              // 定位
-    bool headerWritable = false; // partner, warehouse, salesman, memo, status edits
-    bool gridEditable = false;   // the grid may insert, change, delete, append
-    bool pickersShown = false;   // the small picker buttons show while their edit has focus
-};
-
 // The information strip.
 struct InfoStrip {
     double stock = 0;        // "现存量：" of the current line (its warehouse and product)
@@ -70,7 +51,7 @@ struct InfoStrip {
     double prepaid = 0;      // "预付款：" ZSKJE
 };
 
-class DocumentSession : public QObject {
+class DocumentSession : public EditSession {
     Q_OBJECT
 public:
     // `ctx` must stay open for the session's life; its state gives the user, the period,
@@ -80,7 +61,9 @@ public:
     ~DocumentSession() override;
 
     const KindDescriptor& kind() const { return m_kind; }
-    SessionState state() const { return m_state; }
+    SessionState state() const override { return m_state; }
+    QString number() const override { return m_doc.header.rkdid; }
+    QAbstractItemModel* lineModel() override;
 
     // The document shown: the current one of the header cursor, or the one being edited.
     // Empty (isEmpty()) when the kind has no document.
@@ -90,20 +73,20 @@ public:
 
     // Opens the header cursor at the last document of the kind (what the window does on
     // show). Throws store::DbError.
-    void open();
+    void open() override;
 
     // Header cursor, browse state only (Nothing otherwise). first/last/previous/next move
     // and return Done; at an end they stay.
-    frame::Result first();
-    frame::Result previous();
-    frame::Result next();
-    frame::Result last();
+    frame::Result first() override;
+    frame::Result previous() override;
+    frame::Result next() override;
+    frame::Result last() override;
     // 定位: moves to the kind's document with exactly this number; an empty number, or one
     // that does not exist (or belongs to another kind), leaves the cursor where it is and
     // answers Nothing without a message.
-    frame::Result locate(const QString& number);
+    frame::Result locate(const QString& number) override;
     // 刷新: re-reads the current document (lines and header) from the account set.
-    frame::Result refresh();
+    frame::Result refresh() override;
     bool atBeginning() const;
     bool atEnd() const;
 
@@ -111,6 +94,7 @@ public:
     // SFJS 0, SFJz 0, KJQJ = current period, QTRKcode); state New. Refused while the kind's
     // counter space is used up.
     frame::Result newDocument();
+    frame::Result create() override { return newDocument(); }
 
     // Header edits, New state only (false otherwise). Names are looked up; a changed
     // warehouse is written into the lines (kinds that copy it).
@@ -130,39 +114,40 @@ public:
 
     // Entering the grid: in New or Modify with an accepted header, state Line. Refused with
     // CheckHeader's prompt; Nothing in Browse.
-    frame::Result enterLines();
+    frame::Result enterLines() override;
     // 增行: appends an empty line (after CheckHeader); does not change the state. The new
     // row is in *row.
-    frame::Result addLine(int* row = nullptr);
+    frame::Result addLine(int* row = nullptr) override;
     // 删行: deletes the line at `row` (after CheckHeader).
-    frame::Result deleteLine(int row);
+    frame::Result deleteLine(int row) override;
 
     // 保存: CheckHeader, "缺少商品明细", blank-line purge, the line checks, then the
     // transaction (posting.h). Done: state Browse, the saved document shown. Refused or
     // Failed: the state and the edited document stay.
-    frame::Result save();
+    frame::Result save() override;
     // The number the last successful save used differs from the one proposed at 新增
     // (another workstation took it).
-    bool lastSaveRenumbered() const { return m_renumbered; }
+    bool lastSaveRenumbered() const override { return m_renumbered; }
 
     // 取消: drops the edit; after 修改 the stored document is shown again (nothing to write
     // back). State Browse.
-    frame::Result cancel();
+    frame::Result cancel() override;
 
     // Whether 修改 and 作废 may change the current document: Refused with the prompt
     // "警告！" / "注意：转库生成的单据不能修改!" for a document a transfer wrote (other inbound
     // QTRKcode 12, other outbound 14); Done otherwise. The window asks it before the void
     // confirmation; modify() and voidDocument() check it too.
-    frame::Result checkChangeable() const;
+    frame::Result checkChangeable() const override;
 
     // 修改 (ZT = 0, SFJz = 0, browse): state Modify on the current document, after checking
     // that the stored document is still open. Writes nothing.
-    frame::Result modify();
+    frame::Result modify() override;
 
     // 作废: the confirmation prompt to show first ("警告！" / "注意：作废后该单据再不能修改!"
     // / "真的要作废该单据吗？ 请确认!"); then voidDocument() after OK.
-    frame::Prompt voidQuestion() const;
+    frame::Prompt voidQuestion() const override;
     frame::Result voidDocument();
+    frame::Result voidRecord() override { return voidDocument(); }
 
     // 结算: settleQuestion() answers Refused (short prepaid) or Done with the confirmation
     // prompt to ask; settle() after OK.
@@ -178,7 +163,7 @@ public:
     frame::Result importOrder(const QString& orderNumber);
 
     // RefreshButtons and the state table.
-    ButtonStates buttons() const;
+    ButtonStates buttons() const override;
 
     // The information strip for the line at `row` (-1: no current line), read afresh at each
     // call; the window asks again when a commit wrote stock or partner balances
@@ -188,8 +173,6 @@ public:
 signals:
     // The document shown changed (moved, reloaded, header edited, totals changed).
     void documentChanged();
-    // The state changed; buttons() may differ.
-    void stateChanged();
 
 private:
     void show(const QString& number);

@@ -11,7 +11,7 @@ using documents::SessionState;
 
 VoucherSession::VoucherSession(const VoucherKind& kind, const store::LoginContext& ctx,
                                QObject* parent)
-    : QObject(parent), m_kind(kind), m_ctx(ctx) {
+    : documents::EditSession(parent), m_kind(kind), m_ctx(ctx) {
     m_lines = new VoucherLineModel(m_kind, &m_voucher, this);
     connect(m_lines, &VoucherLineModel::totalChanged, this, &VoucherSession::voucherChanged);
 }
@@ -21,6 +21,10 @@ VoucherSession::~VoucherSession() = default;
 void VoucherSession::open() {
     show(documents::lastNumber(m_ctx.db(), m_kind.rows()));
     setState(SessionState::Browse);
+}
+
+QAbstractItemModel* VoucherSession::lineModel() {
+    return m_lines;
 }
 
 void VoucherSession::show(const QString& number) {

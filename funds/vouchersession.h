@@ -48,7 +48,7 @@ struct PartyBalances {
     double unsettled = 0;  // VJSJE
 };
 
-class VoucherSession : public QObject {
+class VoucherSession : public documents::EditSession {
     Q_OBJECT
 public:
     // `ctx` must stay open for the session's life; its state gives the user, the login date
@@ -58,7 +58,9 @@ public:
     ~VoucherSession() override;
 
     const VoucherKind& kind() const { return m_kind; }
-    documents::SessionState state() const { return m_state; }
+    documents::SessionState state() const override { return m_state; }
+    QString number() const override { return m_voucher.header.fkdid; }
+    QAbstractItemModel* lineModel() override;
 
     // The voucher shown: the current one of the header cursor, or the one being edited.
     // Empty (isEmpty()) when the kind has no voucher.
@@ -66,24 +68,25 @@ public:
     VoucherLineModel* lines() { return m_lines; }
 
     // Opens the header cursor at the last voucher of the kind. Throws store::DbError.
-    void open();
+    void open() override;
 
     // Header cursor, browse state only (Nothing otherwise); at an end they stay.
-    frame::Result first();
-    frame::Result previous();
-    frame::Result next();
-    frame::Result last();
+    frame::Result first() override;
+    frame::Result previous() override;
+    frame::Result next() override;
+    frame::Result last() override;
     // 定位: moves to the voucher of the kind with exactly this number; an empty or unknown
     // number leaves the cursor where it is and answers Nothing without a message.
-    frame::Result locate(const QString& number);
+    frame::Result locate(const QString& number) override;
     // 刷新: re-reads the current voucher (lines and header).
-    frame::Result refresh();
+    frame::Result refresh() override;
     bool atBeginning() const;
     bool atEnd() const;
 
     // 新增 (browse): the next number is proposed and a new header made (date = login date,
     // ZT 0, sfjs 0, maker = the user); state New. Failed when the counter space is used up.
     frame::Result newVoucher();
+    frame::Result create() override { return newVoucher(); }
 
     // 新增 filled from a sales outbound (receipts only, browse): a new receipt for the
     // outbound's customer `gysid` and salesman `ywyid` with one line "商品款" of `amount`
@@ -109,34 +112,35 @@ public:
 
     // Entering the grid: in New or Modify with an accepted header, state Line. Refused with
     // the header check's prompt; Nothing in Browse.
-    frame::Result enterLines();
+    frame::Result enterLines() override;
     // 增行: appends a line "商品款" (after the header check); the new row in *row.
-    frame::Result addLine(int* row = nullptr);
+    frame::Result addLine(int* row = nullptr) override;
     // 删行: deletes the line at `row` (after the header check).
-    frame::Result deleteLine(int row);
+    frame::Result deleteLine(int row) override;
 
     // 保存: the header check, "注意：缺少项目明细!", the blank-line purge, the line checks,
     // then the transaction (voucherposting.h; a zero total is refused there). Done: state
     // Browse, the saved voucher shown. Refused or Failed: the state and the edit stay.
-    frame::Result save();
+    frame::Result save() override;
     // The last successful save used another number than the one proposed at 新增.
-    bool lastSaveRenumbered() const { return m_renumbered; }
+    bool lastSaveRenumbered() const override { return m_renumbered; }
 
     // 取消: drops the edit; after 修改 the stored voucher is shown again. State Browse.
-    frame::Result cancel();
+    frame::Result cancel() override;
 
     // 修改 (browse, voucher not void): state Modify on the voucher as stored now (Failed
     // with kStaleVoucher, showing it again, when it was voided or deleted meanwhile).
     // Writes nothing.
-    frame::Result modify();
+    frame::Result modify() override;
 
     // 作废: the confirmation to ask first ("警告！" / "注意：作废后该单据再不能修改!" /
     // "真的要作废该单据吗？ 请确认!"), then voidVoucher() after OK.
-    frame::Prompt voidQuestion() const;
+    frame::Prompt voidQuestion() const override;
     frame::Result voidVoucher();
+    frame::Result voidRecord() override { return voidVoucher(); }
 
     // RefreshButtons and the state table.
-    documents::ButtonStates buttons() const;
+    documents::ButtonStates buttons() const override;
 
     // The footer under the item column: "合计: " and the total in capitals, with the
     // overflow flag for the window's error box.
@@ -148,8 +152,6 @@ public:
 signals:
     // The voucher shown changed (moved, reloaded, header edited, total changed).
     void voucherChanged();
-    // The state changed; buttons() may differ.
-    void stateChanged();
 
 private:
     void show(const QString& number);

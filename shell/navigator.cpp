@@ -62,14 +62,7 @@ QString captionOfWindow(const QString& windowClass) {
 }
 
 void tellBusy(const Route& route, const LockProbe& probe) {
-    if (!probe.known)
-        tell(route.promptTitle,
-             QStringLiteral("注意：帐套中缺少模块锁定记录“%1”").arg(route.lockKind),
-             QStringLiteral("无法打开当前模块!"));
-    else
-        tell(route.promptTitle,
-             QStringLiteral("注意：") + probe.holder + QStringLiteral(" 正在使用当前模块!"),
-             QStringLiteral("请稍后再尝试使用!"));
+    tellModuleBusy(route.promptTitle, route.lockKind, probe);
 }
 
 QString databaseText(const std::exception& e) {
@@ -129,6 +122,15 @@ bool checkEnabled(const store::LoginContext& ctx, const QString& title) {
     tell(title, QStringLiteral("请单击欢迎使用-账套启用向导来启用帐套!"),
          QStringLiteral("账套还未启用!"));
     return false;
+}
+
+void tellModuleBusy(const QString& title, const QString& kind, const LockProbe& probe) {
+    if (!probe.known)
+        tell(title, QStringLiteral("注意：帐套中缺少模块锁定记录“%1”").arg(kind),
+             QStringLiteral("无法打开当前模块!"));
+    else
+        tell(title, QStringLiteral("注意：") + probe.holder + QStringLiteral(" 正在使用当前模块!"),
+             QStringLiteral("请稍后再尝试使用!"));
 }
 
 // --- Navigator -----------------------------------------------------------------------------

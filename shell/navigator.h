@@ -72,6 +72,9 @@ public:
 // sales outbound window's receipt link). Each shows its prompt and returns false on refusal.
 bool checkRight(const store::LoginContext& ctx, const QString& code);
 bool checkEnabled(const store::LoginContext& ctx, const QString& title = kQuillmarkTitle);
+// The prompt of a module-lock check that refused: the kind is in use (by `probe.holder`), or
+// the account set has no netkey row of `kind`.
+void tellModuleBusy(const QString& title, const QString& kind, const LockProbe& probe);
 
 enum class OpenResult {
     Opened,       // the window was shown (modal ones: shown and closed again) or the action ran

@@ -144,7 +144,12 @@ QWidget* DigitGridDelegate::createEditor(QWidget* parent, const QStyleOptionView
         m_editor = edit;
         return edit;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    // A plain text cell (a voucher's item): tracked like the others, so that 保存 commits it.
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor)
+        editor->setFont(gridFont());
+    m_editor = editor;
+    return editor;
 }
 
 void DigitGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {

@@ -92,6 +92,7 @@ public:
     // Columns that Enter, Tab and Shift+Tab visit while lines may change (in order); the
     // looked-up columns (name, unit, amount) are skipped.
     void setInputColumns(const QVector<int>& columns) { m_inputColumns = columns; }
+    const QVector<int>& inputColumns() const { return m_inputColumns; }
     // Asked when Enter or Down leaves the last line while lines may change; returns the new
     // row, or -1 when no line was added.
     void setAppendLine(std::function<int()> append) { m_append = std::move(append); }

@@ -8,26 +8,25 @@ namespace documents {
 
 namespace {
 
-// Columns of the line table, in millimetres across the 180 mm printable width of A4.
-struct Column {
-    const char* key;
-    const char* heading;
-    double width;
-    Qt::Alignment align;
-};
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
 
-const Column kColumns[] = {
-    {"SPID", "商品编号", 28, kLeft}, {"SPM", "商品名称", 62, kLeft}, {"SL", "数量", 22, kRight},
-    {"jldw", "单位", 14, kCentre},   {"JG", "单价", 24, kRight},     {"JE", "金额", 30, kRight},
+// Columns of the line table, in millimetres across the printable width.
+const QVector<ReportColumn> kColumns = {
+    {QStringLiteral("SPID"), QStringLiteral("商品编号"), 28, kLeft},
+    {QStringLiteral("SPM"), QStringLiteral("商品名称"), 62, kLeft},
+    {QStringLiteral("SL"), QStringLiteral("数量"), 22, kRight},
+    {QStringLiteral("jldw"), QStringLiteral("单位"), 14, kCentre},
+    {QStringLiteral("JG"), QStringLiteral("单价"), 24, kRight},
+    {QStringLiteral("JE"), QStringLiteral("金额"), 30, kRight},
 };
-constexpr double kWidth = 180;
-constexpr double kRowHeight = 7;
-constexpr double kTextSize = 10;
+constexpr double kWidth = kPrintWidth;
+constexpr double kRowHeight = kPrintRowHeight;
+constexpr double kTextSize = kPrintTextSize;
 
-// A line of caption/value pairs spread evenly over the width.
+} // namespace
+
 frame::ReportBand captionLine(const QString& name, double height,
                               const QVector<QPair<QString, QString>>& pairs, const QString& prefix,
                               double trailingWidth) {
@@ -52,8 +51,6 @@ frame::ReportBand captionLine(const QString& name, double height,
     return band;
 }
 
-} // namespace
-
 QString formatFixed2(double value) {
     // Rounded at the fen as amounts are (2.005 gives "2.01"; nothing gives "-0.00"); the
     // quantities and prices shown beside them take the same two decimals.
@@ -70,43 +67,42 @@ QString formatYuanTotal(double value) {
     return QStringLiteral("￥") + digits + QStringLiteral("元");
 }
 
-frame::BandReport documentReport(const PrintedDocument& document) {
-    frame::BandReport report;
-    report.title = document.title + QLatin1Char(' ') + document.number;
-
-    // Page header: title, date, number and company.
+void addPageHeader(frame::BandReport& report, const QString& title, const QDate& date,
+                   const QString& companyCaption, const QString& company, const QString& number) {
     frame::ReportBand header;
     header.name = QStringLiteral("pageHeader");
     header.height = 27;
-    header.items << frame::ReportItem::label(QRectF(0, 0, kWidth, 11), document.title, kCentre, 18,
-                                             true)
+    constexpr double captionWidth = 19; // "单位名称:", "付款单位:", "收款单位:"
+    header.items << frame::ReportItem::label(QRectF(0, 0, kWidth, 11), title, kCentre, 18, true)
                  << frame::ReportItem::line(kWidth / 2 - 28, 11.5, 56)
                  << frame::ReportItem::line(kWidth / 2 - 28, 12.3, 56)
                  << frame::ReportItem::field(QRectF(0, 13, kWidth, 6), QStringLiteral("RQ"),
                                              kCentre, kTextSize)
-                 << frame::ReportItem::label(QRectF(0, 20, 19, 6), QStringLiteral("单位名称:"),
-                                             kLeft, kTextSize)
-                 << frame::ReportItem::field(QRectF(19, 20, 103, 6), QStringLiteral("GSQC"), kLeft,
+                 << frame::ReportItem::label(QRectF(0, 20, captionWidth, 6), companyCaption, kLeft,
                                              kTextSize)
+                 << frame::ReportItem::field(QRectF(captionWidth, 20, 122 - captionWidth, 6),
+                                             QStringLiteral("GSQC"), kLeft, kTextSize)
                  << frame::ReportItem::label(QRectF(124, 20, 12, 6), QStringLiteral("NO:"), kRight,
                                              kTextSize)
                  << frame::ReportItem::field(QRectF(137, 20, 43, 6), QStringLiteral("RKDID"), kLeft,
                                              kTextSize, true);
     report.values.insert(QStringLiteral("RQ"),
-                         document.date.isValid()
-                             ? document.date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'"))
-                             : QString());
-    report.values.insert(QStringLiteral("GSQC"), document.company);
-    report.values.insert(QStringLiteral("RKDID"), document.number);
+                         date.isValid() ? date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'"))
+                                        : QString());
+    report.values.insert(QStringLiteral("GSQC"), company);
+    report.values.insert(QStringLiteral("RKDID"), number);
     report.header << header;
+}
 
-    // Child of the page header: partner, warehouse, memo.
-    report.header << captionLine(QStringLiteral("partyLine"), 8, document.partyLine,
-                                 QStringLiteral("party"), 0);
-    for (int i = 0; i < document.partyLine.size(); ++i)
-        report.values.insert(QStringLiteral("party%1").arg(i), document.partyLine[i].second);
+void addCaptionLine(frame::BandReport& report, const QString& name,
+                    const QVector<QPair<QString, QString>>& pairs, const QString& prefix) {
+    report.header << captionLine(name, 8, pairs, prefix, 0);
+    for (int i = 0; i < pairs.size(); ++i)
+        report.values.insert(prefix + QString::number(i), pairs[i].second);
+}
 
-    // Second child: the column headings, ruled like the rows below them.
+void addTable(frame::BandReport& report, const QVector<ReportColumn>& columns) {
+    // The column headings, ruled like the rows below them, again on every page.
     frame::ReportBand headings;
     headings.name = QStringLiteral("headings");
     headings.height = kRowHeight + 1;
@@ -115,19 +111,50 @@ frame::BandReport documentReport(const PrintedDocument& document) {
     detail.name = QStringLiteral("detail");
     detail.height = kRowHeight;
     double x = 0;
-    for (const Column& column : kColumns) {
-        frame::ReportItem heading =
-            frame::ReportItem::label(QRectF(x, 1, column.width, kRowHeight),
-                                     QString::fromUtf8(column.heading), kCentre, kTextSize, true);
+    for (const ReportColumn& column : columns) {
+        frame::ReportItem heading = frame::ReportItem::label(
+            QRectF(x, 1, column.width, kRowHeight), column.heading, kCentre, kTextSize, true);
         heading.frame = true;
         headings.items << heading;
-        detail.items << frame::ReportItem::cell(QRectF(x, 0, column.width, kRowHeight),
-                                                QString::fromLatin1(column.key), column.align,
-                                                kTextSize);
+        detail.items << frame::ReportItem::cell(QRectF(x, 0, column.width, kRowHeight), column.key,
+                                                column.align, kTextSize);
         x += column.width;
     }
     report.header << headings;
     report.detail = detail;
+}
+
+void addSignature(frame::BandReport& report, const QVector<QPair<QString, QString>>& pairs) {
+    // Who made it, its status, the salesman, and the mark.
+    constexpr double kMarkWidth = 30;
+    frame::ReportBand signature =
+        captionLine(QStringLiteral("signatureLine"), 6, pairs, QStringLiteral("sign"), kMarkWidth);
+    signature.height = 10;
+    for (frame::ReportItem& item : signature.items)
+        item.rect.translate(0, 2);
+    signature.items << frame::ReportItem::label(QRectF(kWidth - kMarkWidth, 2, kMarkWidth, 6),
+                                                QStringLiteral("[Quillmark]"), kRight, 9);
+    for (int i = 0; i < pairs.size(); ++i)
+        report.values.insert(QStringLiteral("sign%1").arg(i), pairs[i].second);
+    report.summary << signature;
+}
+
+void addPageFooter(frame::BandReport& report) {
+    report.pageFooter.name = QStringLiteral("pageFooter");
+    report.pageFooter.height = 6;
+    report.pageFooter.items << frame::ReportItem::label(
+        QRectF(0, 0, kWidth, 6), QStringLiteral("第 {PAGE} 页  共 {PAGES} 页"), kCentre, 8);
+}
+
+frame::BandReport documentReport(const PrintedDocument& document) {
+    frame::BandReport report;
+    report.title = document.title + QLatin1Char(' ') + document.number;
+    addPageHeader(report, document.title, document.date, QStringLiteral("单位名称:"),
+                  document.company, document.number);
+    // Child of the page header: partner, warehouse, memo; then the column headings.
+    addCaptionLine(report, QStringLiteral("partyLine"), document.partyLine,
+                   QStringLiteral("party"));
+    addTable(report, kColumns);
     for (const PrintedLine& line : document.lines) {
         QHash<QString, QString> row;
         row.insert(QStringLiteral("SPID"), line.spid);
@@ -159,26 +186,8 @@ frame::BandReport documentReport(const PrintedDocument& document) {
     report.values.insert(QStringLiteral("totalSL"), formatFixed2(document.totalSL));
     report.values.insert(QStringLiteral("totalJE"), formatYuanTotal(document.totalJE));
     report.summary << summary;
-
-    // Child of the summary: who made it, its status, the salesman, and the mark.
-    constexpr double kMarkWidth = 30;
-    frame::ReportBand signature =
-        captionLine(QStringLiteral("signatureLine"), 6, document.signatureLine,
-                    QStringLiteral("sign"), kMarkWidth);
-    signature.height = 10;
-    for (frame::ReportItem& item : signature.items)
-        item.rect.translate(0, 2);
-    signature.items << frame::ReportItem::label(QRectF(kWidth - kMarkWidth, 2, kMarkWidth, 6),
-                                                QStringLiteral("[Quillmark]"), kRight, 9);
-    for (int i = 0; i < document.signatureLine.size(); ++i)
-        report.values.insert(QStringLiteral("sign%1").arg(i), document.signatureLine[i].second);
-    report.summary << signature;
-
-    // Page footer: page n of m.
-    report.pageFooter.name = QStringLiteral("pageFooter");
-    report.pageFooter.height = 6;
-    report.pageFooter.items << frame::ReportItem::label(
-        QRectF(0, 0, kWidth, 6), QStringLiteral("第 {PAGE} 页  共 {PAGES} 页"), kCentre, 8);
+    addSignature(report, document.signatureLine);
+    addPageFooter(report);
     return report;
 }
 

@@ -17,6 +17,7 @@
 #include <QPair>
 #include <QString>
 #include <QVector>
+#include <Qt>
 
 namespace documents {
 
@@ -48,5 +49,36 @@ QString formatFixed2(double value);
 QString formatYuanTotal(double value);
 
 frame::BandReport documentReport(const PrintedDocument& document);
+
+// The building blocks of documentReport, for the other printed forms of the family (the
+// vouchers): sizes in millimetres on A4 portrait.
+constexpr double kPrintWidth = 180;   // printable width
+constexpr double kPrintRowHeight = 7; // a ruled row
+constexpr double kPrintTextSize = 10; // points
+
+struct ReportColumn {
+    QString key; // the row value printed in the column
+    QString heading;
+    double width;
+    Qt::Alignment align;
+};
+
+// The page header: the title in bold, the date, `companyCaption` with the company's name,
+// "NO:" with the number (values RQ, GSQC, RKDID).
+void addPageHeader(frame::BandReport& report, const QString& title, const QDate& date,
+                   const QString& companyCaption, const QString& company, const QString& number);
+// A child of the page header: caption/value pairs spread over the width (values prefix0…).
+void addCaptionLine(frame::BandReport& report, const QString& name,
+                    const QVector<QPair<QString, QString>>& pairs, const QString& prefix);
+// The column headings (on every page) and the ruled detail row of `columns`.
+void addTable(frame::BandReport& report, const QVector<ReportColumn>& columns);
+// A band of caption/value pairs spread over `width` less `trailingWidth` (values prefix0…).
+frame::ReportBand captionLine(const QString& name, double height,
+                              const QVector<QPair<QString, QString>>& pairs, const QString& prefix,
+                              double trailingWidth);
+// The child of the summary: the signature pairs and the label "[Quillmark]".
+void addSignature(frame::BandReport& report, const QVector<QPair<QString, QString>>& pairs);
+// The page footer: page n of m.
+void addPageFooter(frame::BandReport& report);
 
 } // namespace documents

@@ -26,9 +26,10 @@ void registerWindows() {
         kind(KindId::SalesOutbound).windowClass, [](shell::OpenContext& c) {
             return new Tfxsck(c.ctx, c.dm, c.takeLock(), c.navigator, c.mainWindow);
         });
-    // 其它入库, 其它出库, 调拔单, 期初结存: the descriptor says all that differs.
-    for (KindId id :
-         {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer, KindId::OpeningStock})
+    // 其它入库, 其它出库, 调拔单, 期初结存 and the purchase and sales orders: the descriptor
+    // says all that differs.
+    for (KindId id : {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer,
+                      KindId::OpeningStock, KindId::PurchaseOrder, KindId::SalesOrder})
         registerConfigured(id);
 }
 

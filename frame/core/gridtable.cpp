@@ -1,5 +1,7 @@
 #include "frame/core/gridtable.h"
 
+#include <QSaveFile>
+
 namespace frame {
 
 namespace {
@@ -32,6 +34,21 @@ QString csvText(const GridTable& table) {
     if (table.hasFooter)
         text += csvLine(table.footer);
     return text;
+}
+
+QByteArray csvBytes(const GridTable& table) {
+    return QByteArray("\xEF\xBB\xBF") + csvText(table).toUtf8();
+}
+
+bool writeCsvFile(const GridTable& table, const QString& path, QString* error) {
+    const QByteArray bytes = csvBytes(table);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace frame

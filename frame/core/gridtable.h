@@ -3,6 +3,7 @@
 // display texts and the footer row. The grid printer and the CSV export both read a grid
 // into this form; building the CSV text needs no widgets.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -13,8 +14,7 @@ struct GridTable {
     QString title;
     QStringList titles; // the visible columns, in view order
     QVector<int> widths;
-    QVector<int> alignments; // their Qt::Alignment flags (0: left)       // their widths in pixels,
-                             // in the same order
+    QVector<int> alignments;   // their Qt::Alignment flags (0: left), in the same order
     QVector<QStringList> rows; // one text per visible column
     bool hasFooter = false;    // the grid shows a footer row
     QStringList footer;        // its texts, one per visible column
@@ -25,5 +25,14 @@ struct GridTable {
 // followed by "," and every line ends with CR LF. A text holding a comma, a double quote or a
 // line break is quoted (doubling its quotes) so the columns stay in place.
 QString csvText(const GridTable& table);
+
+// The CSV file's bytes: csvText in UTF-8 after a byte-order mark, so spreadsheet programs
+// read the Chinese texts as such.
+QByteArray csvBytes(const GridTable& table);
+
+// Writes csvBytes(table) to `path`, replacing the file only once it is written whole (a file
+// that cannot be written leaves the old one, or none, and no half file). False with
+// `error` set (the system's message) on failure.
+bool writeCsvFile(const GridTable& table, const QString& path, QString* error = nullptr);
 
 } // namespace frame

@@ -4,7 +4,6 @@
 #include "frame/ui/tfrm_print_temp.h"
 
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QTableView>
 
 namespace frame {
@@ -160,14 +159,7 @@ TFrm_Print_temp* GridPrinter::preview(QWidget* parent) const {
 }
 
 bool exportGridCsv(QTableView* grid, const QString& title, const QString& path, QString* error) {
-    const QByteArray bytes = csvText(readGrid(grid, title)).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeCsvFile(readGrid(grid, title), path, error);
 }
 
 } // namespace frame

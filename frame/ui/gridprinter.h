@@ -47,8 +47,8 @@ private:
     QString m_condition;
 };
 
-// Writes the CSV text of `grid` (see csvText) titled `title` to `path` in one write, as
-// UTF-8. False with `error` set when the file cannot be written.
+// Writes the CSV file of `grid` (see csvBytes and writeCsvFile) titled `title` to `path`. False
+// with `error` set when the file cannot be written.
 bool exportGridCsv(QTableView* grid, const QString& title, const QString& path,
                    QString* error = nullptr);
 

@@ -2,6 +2,7 @@
 #include "frame/ui/placement.h"
 
 #include "frame/ui/modal.h"
+#include "frame/ui/toolbuttons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -268,13 +269,8 @@ TFrm_Print_temp* TFrm_Print_temp::preview(const frame::BandReport& report, QWidg
 }
 
 QToolButton* TFrm_Print_temp::addButton(const QString& name, const QString& caption, int icon) {
-    auto* button = new QToolButton(ToolBar1);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(true);
-    // Every button fits within the window's 697 pixels.
+    QToolButton* button = frame::captionedToolButton(ToolBar1, name, caption, icon);
+    // Equal widths keep the bar even; the window widens at its first show if the theme needs it.
     button->setFixedWidth(name == QLatin1String("TB_100") ? 72 : 60);
     ToolBar1->addWidget(button);
     return button;

@@ -186,6 +186,22 @@ QLabel#hint { color: @hint; }
 #TFrm_Print_temp QToolButton { padding: 2px 6px; }
 #TFrm_Print_temp QStatusBar QLabel { padding: 0 8px; }
 
+/* --- Report windows (the lists and reports) ------------------------------------------------ */
+QWidget[chrome="report"] { background: @window; }
+QWidget[chrome="report"] QFrame#reportBanner { background: qlineargradient(x1:0, y1:0, x2:1,
+    y2:0, stop:0 @sidebarTop, stop:1 @accent); }
+QWidget[chrome="report"] QFrame#reportBanner QLabel { color: white; }
+QWidget[chrome="report"] QLabel#Label2 { color: #c9dcf2; }
+QWidget[chrome="report"] QLabel#Label3 { font-size: 18px; font-weight: bold; }
+QWidget[chrome="report"] QFrame#reportTools { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,
+    stop:0 #ffffff, stop:1 #eef2f7); border-bottom: 1px solid @gridBorder; }
+QWidget[chrome="report"] QFrame#reportTools QToolButton { color: @toolText; padding: 2px 6px;
+    border-radius: 4px; }
+QWidget[chrome="report"] QFrame#reportTools QToolButton:hover { background: @hover; color: #d91f26; }
+QWidget[chrome="report"] QFrame#reportTools QToolButton:disabled { color: #a0aab5; }
+QWidget[chrome="report"] QFrame#queryProgress { background: #fffbe6;
+    border-bottom: 1px solid #e6d9a3; }
+
 /* --- Document windows' frame --------------------------------------------------------------- */
 QWidget[chrome="document"], QWidget[chrome="document"] QWidget#body { background: @documentBack; }
 QWidget[chrome="document"] QFrame#titleBand { background: qlineargradient(x1:0, y1:0, x2:0,

@@ -2,6 +2,7 @@
 
 #include "documents/linemodel.h"
 #include "documents/posting.h"
+#include "period/rebuild.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -196,6 +197,11 @@ frame::Result saveNew(documents::DocumentSession& s, const QString& gysid, const
     if (!entered.ok())
         return entered;
     return s.save();
+}
+
+QStringList inconsistencies(const QSqlDatabase& db) {
+    return period::checkStock(db) + period::checkBalances(db) +
+           period::checkLedger(db, period::currentPeriod(db));
 }
 
 } // namespace doctest

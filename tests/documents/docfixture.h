@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace doctest {
@@ -79,5 +80,9 @@ frame::Result saveNew(documents::DocumentSession& s, const QString& gysid, const
 frame::Result addLines(documents::DocumentSession& s, const QVector<LineInput>& lines);
 // Sets a cell through the model, as typing does; returns setData's answer.
 bool setCell(documents::DocumentSession& s, int row, int column, const QVariant& value);
+
+// Differences between stored stock, balances and the current period's ledger and what the
+// documents imply (empty when they agree).
+QStringList inconsistencies(const QSqlDatabase& db);
 
 } // namespace doctest

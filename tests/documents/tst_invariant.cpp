@@ -1,18 +1,22 @@
-// The invariant of the stock documents: whatever sequence of actions runs on the six stock
-// kinds - opening stock before the account set is enabled, then purchase inbound, sales
-// outbound, other inbound and outbound and transfers: save, modify and save, modify and
-// cancel, a kill between modify and save, void, settle, importing an order, a failing save,
-// payments and receipts added to prepaid amounts - current stock, the current period's
+// The invariant of the stock documents, orders, vouchers and settlement: whatever sequence of
+// actions runs - opening stock before the account set is enabled, then purchase inbound,
+// sales outbound, other inbound and outbound, transfers and the purchase and sales orders:
+// save, modify and save, modify and cancel, a kill between modify and save, void, settle,
+// importing an order, a failing save; payment and receipt vouchers through their session
+// (save, modify and save or cancel or kill, void, a failing save); settlement of marked
+// documents through the settlement window's session - current stock, the current period's
 // ledger and every supplier's and customer's unsettled and prepaid amounts equal what the
-// stored, non-void documents imply. The test computes that itself from the documents, the
-// transfers' own lines standing for the documents they write, and also asks the rebuild
-// formulas of period/rebuild.h, which count the transfers' documents instead: so a
-// transfer counted twice or not at all shows either way. Every transfer must have exactly
-// its two documents, with its lines and header, void exactly when it is. Checked after
-// every action of many random sequences; a failure names the seed and the step.
+// stored, non-void documents and vouchers imply (orders imply nothing). The test computes that
+// itself from the documents, the transfers' own lines standing for the documents they write, and
+// also asks the rebuild formulas of period/rebuild.h, which count the transfers' documents instead:
+// so a transfer counted twice or not at all shows either way. Every transfer must have exactly its
+// two documents, with its lines and header, void exactly when it is. Checked after every action of
+// many random sequences; a failure names the seed and the step.
 
 #include "company/company.h"
 #include "documents/session.h"
+#include "funds/settlementsession.h"
+#include "funds/vouchersession.h"
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
@@ -34,10 +38,15 @@ namespace {
 
 constexpr int kSequences = 40;
 constexpr int kOpeningSteps = 8;
-constexpr int kSteps = 40;
+constexpr int kSteps = 50;
 
-const KindId kBusinessKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound,
-                                 KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer};
+const KindId kBusinessKinds[] = {
+    KindId::PurchaseInbound, KindId::SalesOutbound, KindId::OtherInbound, KindId::OtherOutbound,
+    KindId::Transfer,        KindId::PurchaseOrder, KindId::SalesOrder};
+
+bool isOrder(KindId kind) {
+    return kind == KindId::PurchaseOrder || kind == KindId::SalesOrder;
+}
 
 using Pair = std::pair<QString, QString>; // warehouse, product
 
@@ -190,6 +199,25 @@ QStringList compareBalances(const QSqlDatabase& db) {
     return out;
 }
 
+// Every voucher's total is the sum of its lines.
+QStringList compareVoucherTotals(const QSqlDatabase& db) {
+    QStringList out;
+    for (const char* tables : {"FuKuanDH|FuKuanD", "ShouKuanDh|ShouKuanD"}) {
+        const QStringList t = QString::fromLatin1(tables).split(QLatin1Char('|'));
+        QSqlQuery q = store::exec(
+            db, QStringLiteral("SELECT h.FKDID, h.totalJE, (SELECT SUM(l.JE) FROM %2 l WHERE "
+                               "l.FKDID=h.FKDID) FROM %1 h")
+                    .arg(t[0], t[1]));
+        while (q.next())
+            if (!period::sameAmount(q.value(1).toDouble(), q.value(2).toDouble()))
+                out << QStringLiteral("voucher %1: total %2, lines %3")
+                           .arg(q.value(0).toString())
+                           .arg(q.value(1).toDouble())
+                           .arg(q.value(2).toDouble());
+    }
+    return out;
+}
+
 // Every transfer has exactly one other inbound (code 12) into its destination and one other
 // outbound (code 14) out of its source that name it, with its header and its lines (numbered
 // from 0), void exactly when it is; and no such document names anything else.
@@ -309,18 +337,25 @@ public:
 
 private:
     void restart() {
-        for (const KindId id :
-             {KindId::OpeningStock, KindId::PurchaseInbound, KindId::SalesOutbound,
-              KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer})
+        for (const KindId id : {KindId::OpeningStock, KindId::PurchaseInbound,
+                                KindId::SalesOutbound, KindId::OtherInbound, KindId::OtherOutbound,
+                                KindId::Transfer, KindId::PurchaseOrder, KindId::SalesOrder})
             m_sessions[id] = std::make_unique<DocumentSession>(kind(id), m_f.ctx());
         for (auto& [id, s] : m_sessions)
             s->open();
+        for (const funds::VoucherKindId id :
+             {funds::VoucherKindId::Payment, funds::VoucherKindId::Receipt}) {
+            m_vouchers[id] =
+                std::make_unique<funds::VoucherSession>(funds::voucherKind(id), m_f.ctx());
+            m_vouchers[id]->open();
+        }
     }
     DocumentSession& session() { return *m_sessions[m_kind]; }
     const KindDescriptor& current() const { return kind(m_kind); }
     QString pick(const QStringList& from) { return from.at(int(m_rng.bounded(from.size()))); }
-    QString partner() {
-        switch (current().partner) {
+    QString partner() { return partnerOf(current().partner); }
+    QString partnerOf(PartnerTable table) {
+        switch (table) {
         case PartnerTable::Supplier:
             return pick({QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")});
         case PartnerTable::Customer:
@@ -431,29 +466,40 @@ private:
             }
         }
     }
-    QString newOrder() {
-        const bool purchase = m_kind == KindId::PurchaseInbound;
-        const QString number = QStringLiteral("%1%2")
-                                   .arg(purchase ? QStringLiteral("cgyd") : QStringLiteral("xsyd"))
-                                   .arg(100000 + m_orders++);
-        testsupport::DocumentSpec spec;
-        spec.headerTable = current().orderHeaderTable;
-        spec.lineTable = current().orderLineTable;
-        spec.number = number;
-        spec.ckid = warehouse();
-        spec.gysid = partner();
-        spec.ywyid = QStringLiteral("Y1");
+    // An order for the current stock kind to import: an open one already stored half of the
+    // time, else a new one saved through the order window's session.
+    QString orderToImport() {
+        const KindId orderKind =
+            m_kind == KindId::PurchaseInbound ? KindId::PurchaseOrder : KindId::SalesOrder;
+        const QStringList open =
+            column(m_f.db(), QStringLiteral("SELECT RKDID FROM %1 WHERE ZT=0 ORDER BY RKDID")
+                                 .arg(kind(orderKind).headerTable));
+        if (!open.isEmpty() && m_rng.bounded(2))
+            return pick(open);
+        DocumentSession& s = *m_sessions[orderKind];
+        s.newDocument();
+        s.setPartner(partner());
+        s.setWarehouse(warehouse());
+        s.setSalesman(QStringLiteral("Y1"));
         const int n = int(m_rng.bounded(1, 4));
         for (int i = 0; i < n; ++i)
-            spec.lines.append({product(), double(m_rng.bounded(1, 30)), price()});
-        testsupport::Builder(m_f.db()).document(spec);
-        m_orderStatus[number] = 0;
-        return number;
+            doctest::addLines(s, {{product(), double(m_rng.bounded(1, 30)), price()}});
+        if (!s.save().ok()) {
+            s.cancel();
+            return {};
+        }
+        m_orderStatus[s.document().header.rkdid] = 0;
+        return s.document().header.rkdid;
     }
     void saved(const QStringList& orders) {
         for (const QString& o : orders)
             m_orderStatus[o] = 3;
         const Document& d = session().document();
+        // Orders are followed by their status alone: they imply nothing else.
+        if (isOrder(m_kind)) {
+            m_orderStatus[d.header.rkdid] = 0;
+            return;
+        }
         m_docStatus[{current().headerTable, d.header.rkdid}] = 0;
         m_docTotal[{current().headerTable, d.header.rkdid}] = d.header.totalJE;
     }
@@ -461,12 +507,73 @@ private:
         return current().caption + QLatin1Char(' ') + action;
     }
     // A payment (supplier) or receipt (customer) voucher of `amount`.
-    void pay(const QString& who, double amount) {
-        if (current().partner == PartnerTable::Customer)
-            m_f.receive(who, amount);
-        else
-            m_f.pay(who, amount);
+    void pay(const QString& who, double amount) { payTo(current().partner, who, amount); }
+    // Saved through the voucher window's session, which numbers it among the others.
+    void payTo(PartnerTable table, const QString& who, double amount) {
+        funds::VoucherSession& s =
+            *m_vouchers[table == PartnerTable::Customer ? funds::VoucherKindId::Receipt
+                                                        : funds::VoucherKindId::Payment];
+        s.newVoucher();
+        s.setParty(who);
+        s.setPerson(QStringLiteral("Y1"));
+        s.enterLines();
+        int row = -1;
+        s.addLine(&row);
+        s.lines()->setData(s.lines()->index(row, funds::VoucherLineModel::Amount), amount);
+        if (!s.save().ok()) {
+            s.cancel();
+            m_failedPayments << who;
+        }
     }
+    // Voucher amounts with cents, now and then a refund (a negative line).
+    double amount() {
+        const double a = double(m_rng.bounded(1, 100001)) / 100;
+        return m_rng.bounded(8) == 0 ? -a : a;
+    }
+    // Appends `n` random lines to the voucher being edited.
+    void addVoucherLines(funds::VoucherSession& s, int n) {
+        for (int i = 0; i < n; ++i) {
+            int row = -1;
+            if (!s.addLine(&row).ok())
+                return;
+            s.lines()->setData(s.lines()->index(row, funds::VoucherLineModel::Amount), amount());
+        }
+    }
+    // A random voucher of `s` that is not void, made current; empty when there is none.
+    QString openVoucher(funds::VoucherSession& s) {
+        const documents::KindDescriptor& rows = s.kind().rows();
+        const QStringList open =
+            column(m_f.db(), QStringLiteral("SELECT FKDID FROM %1 WHERE ZT<>4 ORDER BY FKDID")
+                                 .arg(rows.headerTable));
+        if (open.isEmpty())
+            return {};
+        const QString number = pick(open);
+        s.locate(number);
+        return s.voucher().header.fkdid == number ? number : QString();
+    }
+    // Random edits of the lines of the voucher being modified.
+    void editVoucherLines(funds::VoucherSession& s) {
+        s.enterLines();
+        const int rows = s.voucher().lines.size();
+        const int row = rows ? int(m_rng.bounded(rows)) : -1;
+        switch (m_rng.bounded(3)) {
+        case 0:
+            if (row >= 0)
+                s.lines()->setData(s.lines()->index(row, funds::VoucherLineModel::Amount),
+                                   amount());
+            break;
+        case 1:
+            if (rows > 1)
+                s.deleteLine(row);
+            break;
+        default:
+            addVoucherLines(s, 1);
+            break;
+        }
+    }
+    QString businessStep();
+    QString voucherStep();
+    QString settlementStep();
     QString documentAction(quint32 action);
     QString saveNew();
     QString modifyAndSave();
@@ -477,8 +584,9 @@ private:
     DocFixture& m_f;
     QRandomGenerator m_rng;
     std::map<KindId, std::unique_ptr<DocumentSession>> m_sessions;
+    std::map<funds::VoucherKindId, std::unique_ptr<funds::VoucherSession>> m_vouchers;
+    QStringList m_failedPayments; // parties a voucher could not be saved for
     KindId m_kind = KindId::OpeningStock;
-    int m_orders = 0;
     QMap<QString, int> m_orderStatus;
     QMap<std::pair<QString, QString>, int> m_docStatus;   // (header table, number)
     QMap<std::pair<QString, QString>, double> m_docTotal; // (header table, number)
@@ -534,7 +642,10 @@ QString Sequence::voidOne() {
         return what(QStringLiteral("nothing to void"));
     if (!session().voidDocument().ok())
         return QStringLiteral("WRONG ") + what(QStringLiteral("void failed ")) + number;
-    m_docStatus[{current().headerTable, number}] = 4;
+    if (isOrder(m_kind))
+        m_orderStatus[number] = 4;
+    else
+        m_docStatus[{current().headerTable, number}] = 4;
     return what(QStringLiteral("void ")) + number;
 }
 
@@ -560,7 +671,148 @@ QString Sequence::openingStep() {
     return documentAction(m_rng.bounded(6));
 }
 
+// A payment or receipt voucher through the voucher window's session: save a new one, modify
+// and save, modify and cancel, modify and kill, void, or a save that fails half way.
+QString Sequence::voucherStep() {
+    const bool payment = m_rng.bounded(2);
+    funds::VoucherSession& s =
+        *m_vouchers[payment ? funds::VoucherKindId::Payment : funds::VoucherKindId::Receipt];
+    const QString name = s.kind().rows().caption + QLatin1Char(' ');
+    const PartnerTable table = payment ? PartnerTable::Supplier : PartnerTable::Customer;
+    switch (m_rng.bounded(6)) {
+    case 0:
+    case 1: {
+        s.newVoucher();
+        s.setParty(partnerOf(table));
+        s.setPerson(QStringLiteral("Y1"));
+        s.enterLines();
+        addVoucherLines(s, int(m_rng.bounded(1, 4)));
+        const frame::Result o = s.save();
+        if (!o.ok()) {
+            s.cancel();
+            return name + QStringLiteral("save new refused: ") + o.prompt.detail + o.error;
+        }
+        return name + QStringLiteral("save new ") + s.voucher().header.fkdid;
+    }
+    case 2:
+    case 3: { // modify, then save, cancel or kill
+        const QString number = openVoucher(s);
+        if (number.isEmpty() || !s.modify().ok())
+            return name + QStringLiteral("nothing to modify");
+        editVoucherLines(s);
+        switch (m_rng.bounded(3)) {
+        case 0:
+            s.cancel();
+            return name + QStringLiteral("modify and cancel ") + number;
+        case 1:
+            restart();
+            return name + QStringLiteral("modify and kill ") + number;
+        default:
+            break;
+        }
+        if (!s.save().ok()) {
+            s.cancel();
+            return name + QStringLiteral("modify %1 refused, cancelled").arg(number);
+        }
+        return name + QStringLiteral("modify and save ") + number;
+    }
+    case 4: {
+        const QString number = openVoucher(s);
+        if (number.isEmpty())
+            return name + QStringLiteral("nothing to void");
+        if (!s.voidVoucher().ok())
+            return QStringLiteral("WRONG ") + name + QStringLiteral("void failed ") + number;
+        return name + QStringLiteral("void ") + number;
+    }
+    default: { // a save that fails half way changes nothing
+        const bool modifying = m_rng.bounded(2) && !openVoucher(s).isEmpty() && s.modify().ok();
+        const documents::KindDescriptor& rows = s.kind().rows();
+        const QString failing =
+            pick({rows.headerTable, rows.lineTable, partnerTableName(rows.partner)});
+        if (modifying) {
+            editVoucherLines(s);
+        } else {
+            s.newVoucher();
+            s.setParty(partnerOf(table));
+            s.setPerson(QStringLiteral("Y1"));
+            s.enterLines();
+            addVoucherLines(s, int(m_rng.bounded(1, 4)));
+        }
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
+                                                 "SELECT RAISE(ABORT, 'injected'); END")
+                                      .arg(QLatin1String(event), failing));
+        const frame::Result o = s.save();
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+        if (!o.ok())
+            s.cancel();
+        return (o.ok() ? QStringLiteral("WRONG ") : QString()) + name +
+               QStringLiteral("failing save (%1)").arg(failing);
+    }
+    }
+}
+
+// The settlement window's session: a random party, some of its documents marked (all, or a
+// random few), mostly with the missing prepaid money paid first; 结算 must be refused
+// exactly when the prepaid amount falls short or nothing is marked.
+QString Sequence::settlementStep() {
+    const bool purchase = m_rng.bounded(2);
+    const funds::SettlementKind& k = funds::settlementKind(
+        purchase ? funds::SettlementKindId::Purchase : funds::SettlementKindId::Sales);
+    const QString name = k.caption + QLatin1Char(' ');
+    funds::SettlementSession s(k, m_f.ctx());
+    s.open();
+    const int parties = s.parties()->rowCount();
+    if (parties == 0)
+        return name + QStringLiteral("no party");
+    s.setCurrentParty(int(m_rng.bounded(parties)));
+    const int documents = s.documents()->rowCount();
+    if (m_rng.bounded(2) == 0) {
+        s.markAll();
+    } else {
+        for (int row = 0; row < documents; ++row)
+            if (m_rng.bounded(2))
+                s.toggle(row);
+    }
+    const QString who = s.party()->gysid;
+    const double total = s.selectedTotal();
+    double prepaid = s.party()->prepaid;
+    if (m_rng.bounded(4) != 0 && prepaid < total) {
+        payTo(k.documents().partner, who, total - prepaid);
+        prepaid = total;
+    }
+    const bool settles = prepaid + 0.005 >= total && total > 0.005;
+    const frame::Result q = s.settleQuestion();
+    if (q.ok() != settles)
+        return QStringLiteral("WRONG ") + name +
+               QStringLiteral("question for %1 (%2 of %3)").arg(who).arg(total).arg(prepaid);
+    if (!q.ok())
+        return name + QStringLiteral("refused for ") + who;
+    QStringList settled;
+    for (const funds::OpenDocument& d : s.documents()->rows())
+        if (d.marked)
+            settled << d.rkdid;
+    if (!s.settle().ok())
+        return QStringLiteral("WRONG ") + name + QStringLiteral("failed for ") + who;
+    for (const QString& number : settled)
+        m_docStatus[{k.documents().headerTable, number}] = 1;
+    return name + who + QLatin1Char(' ') + settled.join(QLatin1Char(','));
+}
+
 QString Sequence::step() {
+    const QString done = businessStep();
+    if (m_failedPayments.isEmpty())
+        return done;
+    const QString failed = m_failedPayments.join(QLatin1Char(','));
+    m_failedPayments.clear();
+    return QStringLiteral("WRONG payment not saved for %1 in: %2").arg(failed, done);
+}
+
+QString Sequence::businessStep() {
+    const quint32 roll = m_rng.bounded(16);
+    if (roll >= 12)
+        return roll == 15 ? settlementStep() : voucherStep();
     m_kind = kBusinessKinds[m_rng.bounded(int(std::size(kBusinessKinds)))];
     const bool hasPartner = current().partner != PartnerTable::None;
     const quint32 action = m_rng.bounded(10);
@@ -594,7 +846,9 @@ QString Sequence::step() {
     case 7: { // 预定 into a new or a modified document, then save, cancel or kill
         if (!current().importsOrders)
             return what(QStringLiteral("cannot import"));
-        const QString order = newOrder();
+        const QString order = orderToImport();
+        if (order.isEmpty())
+            return QStringLiteral("WRONG ") + what(QStringLiteral("order not saved"));
         const bool modifying =
             m_rng.bounded(3) == 0 && !openDocument().isEmpty() && session().modify().ok();
         if (!modifying)
@@ -631,10 +885,13 @@ QString Sequence::step() {
         const bool modifying =
             m_rng.bounded(2) && !openDocument().isEmpty() && session().modify().ok();
         // Tables every save of the kind writes; the document's own tables, and those of a
-        // transfer's documents, only when it is new.
+        // transfer's documents, only when it is new. An order writes its own tables alone:
+        // its header at every save, its lines when it is new.
         QStringList tables{QStringLiteral("KuCun"), QStringLiteral("jxc")};
         if (hasPartner)
             tables << partnerTableName(current().partner);
+        if (isOrder(m_kind))
+            tables = QStringList{current().headerTable};
         if (!modifying) {
             tables << current().headerTable << current().lineTable;
             if (current().transfer)
@@ -672,7 +929,8 @@ QString Sequence::step() {
 QStringList Sequence::check() const {
     const QSqlDatabase db = m_f.db();
     const Implied now = implied(db);
-    QStringList out = compareStock(db, now) + compareBalances(db) + compareTransferDocuments(db);
+    QStringList out = compareStock(db, now) + compareBalances(db) + compareTransferDocuments(db) +
+                      compareVoucherTotals(db);
     if (m_f.ctx().state.enabled) {
         out << compareLedger(db, now.ledger);
         // The rebuild formulas, which count the transfers' documents, agree as well.
@@ -770,12 +1028,20 @@ QStringList Sequence::checkModel() const {
 class TestInvariant : public QObject {
     Q_OBJECT
 private slots:
+    void randomSequences_data();
     void randomSequences();
 };
 
+// One row per seed: each sequence is a test of its own (and gets its own time limit).
+void TestInvariant::randomSequences_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= kSequences; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
 void TestInvariant::randomSequences() {
-    int actions = 0;
-    for (quint32 seed = 1; seed <= kSequences; ++seed) {
+    QFETCH(quint32, seed);
+    {
         DocFixture f;
         QVERIFY2(f.isValid(), qPrintable(f.errorString()));
         Sequence sequence(f, seed);
@@ -790,7 +1056,6 @@ void TestInvariant::randomSequences() {
             else
                 what = sequence.step();
             done << what;
-            ++actions;
             QVERIFY2(!what.startsWith(QLatin1String("WRONG")),
                      qPrintable(QStringLiteral("seed %1 step %2: %3").arg(seed).arg(i).arg(what)));
             const QStringList differences = sequence.check();
@@ -806,7 +1071,6 @@ void TestInvariant::randomSequences() {
             model.isEmpty(),
             qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(model.join(QLatin1Char('\n')))));
     }
-    qInfo("%d actions in %d sequences", actions, kSequences);
 }
 
 QTEST_GUILESS_MAIN(TestInvariant)

@@ -47,10 +47,7 @@ QString snapshot(const QSqlDatabase& db) {
     return out.join(QLatin1Char('\n'));
 }
 
-QStringList inconsistencies(const QSqlDatabase& db) {
-    return period::checkStock(db) + period::checkBalances(db) +
-           period::checkLedger(db, period::currentPeriod(db));
-}
+using doctest::inconsistencies;
 
 double customerUnsettled(const QSqlDatabase& db, const QString& gysid) {
     return store::scalar(db, QStringLiteral("SELECT VJSJE FROM KeHu WHERE GYSID=?"), {gysid})
@@ -148,18 +145,6 @@ frame::Result enterTransfer(DocumentSession& s, const QString& source, const QSt
     if (!entered.ok())
         return entered;
     return doctest::addLines(s, lines);
-}
-
-void injectFailure(const QSqlDatabase& db, const QString& table) {
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        store::exec(db, QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN SELECT "
-                                       "RAISE(ABORT, 'injected failure'); END")
-                            .arg(QLatin1String(event), table));
-}
-
-void removeFailure(const QSqlDatabase& db) {
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        store::exec(db, QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
 }
 
 } // namespace
@@ -518,9 +503,11 @@ void TestKinds::transferFailureChangesNothing() {
         QVERIFY(doctest::setCell(s, 0, LineModel::Sl, 2));
     }
     const QString before = snapshot(f.db());
-    injectFailure(f.db(), table);
-    const frame::Result o = action == QLatin1String("void") ? s.voidDocument() : s.save();
-    removeFailure(f.db());
+    frame::Result o;
+    {
+        testsupport::FailingTable failing(f.db(), table);
+        o = action == QLatin1String("void") ? s.voidDocument() : s.save();
+    }
     QCOMPARE(o.status, frame::Result::Status::Failed);
     if (action != QLatin1String("void"))
         QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
@@ -729,9 +716,11 @@ void TestKinds::salesErrorShownAsItself() {
     s.open();
     QVERIFY(doctest::enterDocument(s, K1, W1, {{P01, 1}}).ok());
     const QString before = snapshot(f.db());
-    injectFailure(f.db(), QStringLiteral("KeHu"));
-    const frame::Result o = s.save();
-    removeFailure(f.db());
+    frame::Result o;
+    {
+        testsupport::FailingTable failing(f.db(), QStringLiteral("KeHu"));
+        o = s.save();
+    }
     QCOMPARE(o.status, frame::Result::Status::Failed);
     QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
     QVERIFY(o.error != kSaveFailed);
@@ -859,9 +848,11 @@ void TestKinds::otherKindsVoidError() {
     s.open();
     QVERIFY(doctest::saveNew(s, QString(), W1, {{P01, 3, 1}}).ok());
     const QString before = snapshot(f.db());
-    injectFailure(f.db(), QStringLiteral("KuCun"));
-    const frame::Result o = s.voidDocument();
-    removeFailure(f.db());
+    frame::Result o;
+    {
+        testsupport::FailingTable failing(f.db(), QStringLiteral("KuCun"));
+        o = s.voidDocument();
+    }
     QCOMPARE(o.status, frame::Result::Status::Failed);
     QCOMPARE(o.error, QStringLiteral("恢复现存失败，请整理现存量!"));
     QCOMPARE(snapshot(f.db()), before);

@@ -40,8 +40,11 @@
 
 using doctest::buttonStates;
 using doctest::choose;
+using doctest::Desk;
 using doctest::DocFixture;
+using doctest::flushDeletes;
 using doctest::lockBusy;
+using doctest::pdfText;
 using doctest::settle;
 using doctest::typeIntoCell;
 using documents::DocumentWindow;
@@ -58,51 +61,6 @@ const documents::KindDescriptor& kindOfRoute(const QString& routeId) {
         if (k.routeId == routeId)
             return k;
     return documents::kinds().front();
-}
-
-// The main window of a workstation on the fixture's account set, and the dialog script that
-// answers its prompts. Rows a test writes go in before logIn().
-struct Desk {
-    explicit Desk(DocFixture& fixture) : fx(fixture) {}
-
-    bool logIn(const QString& user = QStringLiteral("system"), const QString& password = {}) {
-        if (!fx.isValid())
-            return false;
-        ws = std::make_unique<Workstation>(fx.set().path());
-        return ws->connected && ws->logIn(user, password);
-    }
-
-    // Clicks the route's caption on the desktop and returns the window it opened.
-    DocumentWindow* open(const QString& routeId) {
-        const shell::Route* route = shell::findRoute(routeId);
-        if (!ws || !route || route->captions.isEmpty())
-            return nullptr;
-        shell::NavCaption* caption = ws->window->desktop()->caption(route->captions.first().page,
-                                                                    route->captions.first().text);
-        if (!caption)
-            return nullptr;
-        caption->click();
-        settle();
-        for (QWidget* w : ws->window->navigator()->openWindows())
-            if (w->objectName() == route->windowClass && w->isVisible())
-                return qobject_cast<DocumentWindow*>(w);
-        return nullptr;
-    }
-
-    // Module locks taken.
-    int busyLocks() const {
-        return store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0"))
-            .toInt();
-    }
-
-    DocFixture& fx;
-    std::unique_ptr<Workstation> ws;
-    DialogScript script;
-};
-
-void flushDeletes() {
-    settle();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 int headerStatus(const QSqlDatabase& db, const documents::KindDescriptor& k,
@@ -140,16 +98,6 @@ int redPixels(QWidget* widget) {
                 ++red;
         }
     return red;
-}
-
-QString pdfText(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
-    return text;
 }
 
 // A receipt window of this test: it records the request it was opened with.

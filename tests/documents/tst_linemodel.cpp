@@ -394,7 +394,6 @@ void TestLineModel::newLineDefaults() {
     QCOMPARE(e.session.document().lines.at(c).hid, 2);
 }
 
-
 // The lines look products and stock up through the session's login context: when the
 // context's connection is closed and opened again (a re-login), the next lookup uses the new
 // connection, never the closed one.

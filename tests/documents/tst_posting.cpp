@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <QtTest>
+#include <memory>
 
 using namespace documents;
 using doctest::DocFixture;
@@ -27,34 +28,19 @@ const KindDescriptor& purchase() {
 
 // Everything an action may change, as text, to compare before and after.
 QString snapshot(const QSqlDatabase& db) {
-    QStringList out;
-    const QStringList queries{
-        QStringLiteral("SELECT ckid, spid, kcs FROM KuCun ORDER BY ckid, spid"),
-        QStringLiteral("SELECT kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, qtrksl, "
-                       "qtrkje, qtcksl, qtckje FROM jxc ORDER BY kjqj, ckid, spid"),
-        QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang ORDER BY GYSID"),
-        QStringLiteral("SELECT * FROM rukudH ORDER BY RKDID"),
-        QStringLiteral("SELECT * FROM rukud ORDER BY RKDID, HID"),
-        QStringLiteral("SELECT * FROM CuKudH ORDER BY RKDID"),
-        QStringLiteral("SELECT * FROM CuKuD ORDER BY RKDID, HID"),
-        QStringLiteral("SELECT RKDID, ZT FROM YuRuKuH ORDER BY RKDID")};
-    for (const QString& sql : queries) {
-        QSqlQuery q = store::exec(db, sql);
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i).toString();
-            out << row.join(QLatin1Char('|'));
-        }
-        out << QStringLiteral("--");
-    }
-    return out.join(QLatin1Char('\n'));
+    return testsupport::snapshotOf(
+        db, {QStringLiteral("SELECT ckid, spid, kcs FROM KuCun ORDER BY ckid, spid"),
+             QStringLiteral("SELECT kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, qtrksl, "
+                            "qtrkje, qtcksl, qtckje FROM jxc ORDER BY kjqj, ckid, spid"),
+             QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang ORDER BY GYSID"),
+             QStringLiteral("SELECT * FROM rukudH ORDER BY RKDID"),
+             QStringLiteral("SELECT * FROM rukud ORDER BY RKDID, HID"),
+             QStringLiteral("SELECT * FROM CuKudH ORDER BY RKDID"),
+             QStringLiteral("SELECT * FROM CuKuD ORDER BY RKDID, HID"),
+             QStringLiteral("SELECT RKDID, ZT FROM YuRuKuH ORDER BY RKDID")});
 }
 
-QStringList inconsistencies(const QSqlDatabase& db) {
-    return period::checkStock(db) + period::checkBalances(db) +
-           period::checkLedger(db, period::currentPeriod(db));
-}
+using doctest::inconsistencies;
 
 } // namespace
 
@@ -736,10 +722,7 @@ void TestPosting::failedActionChangesNothing() {
     const QString before = snapshot(f.db());
     const SessionState state = s.state();
     const int lines = s.document().lines.size();
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        store::exec(f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN SELECT "
-                                           "RAISE(ABORT, 'injected failure'); END")
-                                .arg(QLatin1String(event), failingTable));
+    auto failing = std::make_unique<testsupport::FailingTable>(f.db(), failingTable);
     QSignalSpy told(frame::ChangeNotifier::of(f.db()), &frame::ChangeNotifier::changed);
     frame::Result o;
     if (action == QLatin1String("void"))
@@ -755,8 +738,7 @@ void TestPosting::failedActionChangesNothing() {
     QCOMPARE(s.document().lines.size(), lines);
     // The writes before the failure were rolled back: nothing is told.
     QCOMPARE(told.count(), 0);
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        store::exec(f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+    failing.reset();
     QCOMPARE(snapshot(f.db()), before);
     QCOMPARE(inconsistencies(f.db()), QStringList());
 

@@ -1,8 +1,10 @@
 #include "tests/documents/windowdriver.h"
 
+#include "desktop/tdesktopf.h"
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
 #include "master/pickers.h"
+#include "shell/navigator.h"
 #include "store/sql.h"
 
 #include <QAbstractSpinBox>
@@ -10,10 +12,55 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QtTest>
 
 namespace doctest {
+
+bool Desk::logIn(const QString& user, const QString& password) {
+    if (!fx.isValid())
+        return false;
+    ws = std::make_unique<testsupport::Workstation>(fx.set().path());
+    return ws->connected && ws->logIn(user, password);
+}
+
+QWidget* Desk::openWindow(const QString& routeId) {
+    const shell::Route* route = shell::findRoute(routeId);
+    if (!ws || !route || route->captions.isEmpty())
+        return nullptr;
+    shell::NavCaption* caption =
+        ws->window->desktop()->caption(route->captions.first().page, route->captions.first().text);
+    if (!caption)
+        return nullptr;
+    caption->click();
+    settle();
+    for (QWidget* w : ws->window->navigator()->openWindows())
+        if (w->objectName() == route->windowClass && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+int Desk::busyLocks() const {
+    return store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0"))
+        .toInt();
+}
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+void flushDeletes() {
+    settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 testsupport::DialogScript::Handler choose(const QString& code) {
     return [code](QDialog* dialog) {
@@ -30,7 +77,7 @@ bool lockBusy(const QSqlDatabase& db, const QString& kind) {
     return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc=?"), {kind}).toBool();
 }
 
-QString buttonStates(const documents::DocumentWindow& w) {
+QString buttonStates(const documents::ToolbarButtons& w) {
     QString s;
     for (QToolButton* b :
          {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,

@@ -4,16 +4,50 @@
 // through. Shared by the document window tests.
 
 #include "documents/ui/documentwindow.h"
+#include "tests/documents/docfixture.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/workstation.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 namespace documents {
 class DocumentGrid;
 }
 
 namespace doctest {
+
+// The main window of a workstation on the fixture's account set, and the dialog script that
+// answers its prompts. Rows a test writes go in before logIn().
+struct Desk {
+    explicit Desk(DocFixture& fixture) : fx(fixture) {}
+
+    bool logIn(const QString& user = QStringLiteral("system"), const QString& password = {});
+
+    // Clicks the route's caption on the desktop and returns the window it opened (null when
+    // none opened).
+    QWidget* openWindow(const QString& routeId);
+    template <typename W> W* open(const QString& routeId) {
+        return qobject_cast<W*>(openWindow(routeId));
+    }
+    documents::DocumentWindow* open(const QString& routeId) {
+        return open<documents::DocumentWindow>(routeId);
+    }
+
+    // Module locks taken.
+    int busyLocks() const;
+
+    DocFixture& fx;
+    std::unique_ptr<testsupport::Workstation> ws;
+    testsupport::DialogScript script;
+};
+
+// Lets the events queued so far run, and the windows closed meanwhile go.
+void flushDeletes();
+
+// The text of a PDF file as pdftotext reads it, without white space (empty when it fails).
+QString pdfText(const QString& file);
 
 // A picker handler that chooses the record whose code is `code`.
 testsupport::DialogScript::Handler choose(const QString& code);
@@ -23,7 +57,7 @@ bool lockBusy(const QSqlDatabase& db, const QString& kind);
 
 // The toolbar's enabling as 0/1, in toolbar order:
 // 首前后末 打预 新修废刷 保取增删 预结定
-QString buttonStates(const documents::DocumentWindow& w);
+QString buttonStates(const documents::ToolbarButtons& w);
 
 // Text as an input method delivers it (Chinese is typed that way).
 void typeChinese(QWidget* target, const QString& text);

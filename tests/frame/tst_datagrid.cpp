@@ -553,7 +553,10 @@ void DataGridTest::csvFileOfGrid() {
              qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()),
+    // UTF-8 after a byte-order mark, so spreadsheet programs read the Chinese.
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QCOMPARE(QString::fromUtf8(bytes.mid(3)),
              QStringLiteral("商品列表\r\n编号,数量,\r\nSP2,2,\r\nSP1,1,\r\n合计,820,\r\n"));
 
     QVERIFY(!frame::exportGridCsv(w->grid, QStringLiteral("商品列表"),

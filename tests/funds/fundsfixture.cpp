@@ -57,44 +57,19 @@ double unsettledOf(const QSqlDatabase& db, documents::PartnerTable table, const 
 }
 
 QString snapshot(const QSqlDatabase& db) {
-    QStringList out;
-    const QStringList queries{
-        QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang ORDER BY GYSID"),
-        QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM KeHu ORDER BY GYSID"),
-        QStringLiteral("SELECT * FROM FuKuanDH ORDER BY FKDID"),
-        QStringLiteral("SELECT * FROM FuKuanD ORDER BY FKDID, HID"),
-        QStringLiteral("SELECT * FROM ShouKuanDh ORDER BY FKDID"),
-        QStringLiteral("SELECT * FROM ShouKuanD ORDER BY FKDID, HID"),
-        QStringLiteral("SELECT RKDID, LX, ZT, SFJS, totalJE FROM rukudH ORDER BY RKDID"),
-        QStringLiteral("SELECT RKDID, LX, ZT, SFJS, totalJE FROM CuKudH ORDER BY RKDID")};
-    for (const QString& sql : queries) {
-        QSqlQuery q = store::exec(db, sql);
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i).toString();
-            out << row.join(QLatin1Char('|'));
-        }
-        out << QStringLiteral("--");
-    }
-    return out.join(QLatin1Char('\n'));
+    return testsupport::snapshotOf(
+        db, {QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang ORDER BY GYSID"),
+             QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM KeHu ORDER BY GYSID"),
+             QStringLiteral("SELECT * FROM FuKuanDH ORDER BY FKDID"),
+             QStringLiteral("SELECT * FROM FuKuanD ORDER BY FKDID, HID"),
+             QStringLiteral("SELECT * FROM ShouKuanDh ORDER BY FKDID"),
+             QStringLiteral("SELECT * FROM ShouKuanD ORDER BY FKDID, HID"),
+             QStringLiteral("SELECT RKDID, LX, ZT, SFJS, totalJE FROM rukudH ORDER BY RKDID"),
+             QStringLiteral("SELECT RKDID, LX, ZT, SFJS, totalJE FROM CuKudH ORDER BY RKDID")});
 }
 
 QStringList inconsistencies(const QSqlDatabase& db) {
     return period::checkBalances(db);
-}
-
-FailingTable::FailingTable(const QSqlDatabase& db, const QString& table) : m_db(db) {
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        store::exec(m_db, QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN SELECT "
-                                         "RAISE(ABORT, 'injected failure'); END")
-                              .arg(QLatin1String(event), table));
-}
-
-FailingTable::~FailingTable() {
-    // Not store::exec: a destructor must not throw.
-    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-        QSqlQuery(m_db).exec(QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
 }
 
 } // namespace fundstest

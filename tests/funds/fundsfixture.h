@@ -36,15 +36,6 @@ QString snapshot(const QSqlDatabase& db);
 // Differences between the stored party amounts and what the documents and vouchers give.
 QStringList inconsistencies(const QSqlDatabase& db);
 
-// Makes every INSERT, UPDATE and DELETE on `table` fail until the guard is gone: a failure
-// in the middle of an action.
-class FailingTable {
-public:
-    FailingTable(const QSqlDatabase& db, const QString& table);
-    ~FailingTable();
-
-private:
-    QSqlDatabase m_db;
-};
+using testsupport::FailingTable;
 
 } // namespace fundstest

@@ -6,11 +6,17 @@
 #include "store/sql.h"
 
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace testsupport {
 
-QString builtTemplatePath() { return QStringLiteral(VELMORA_TEMPLATE_PATH); }
-QString builtDemoPath() { return QStringLiteral(VELMORA_DEMO_PATH); }
+QString builtTemplatePath() {
+    return QStringLiteral(VELMORA_TEMPLATE_PATH);
+}
+QString builtDemoPath() {
+    return QStringLiteral(VELMORA_DEMO_PATH);
+}
 
 TempAccountSet::TempAccountSet(const QString& source)
     : m_ctx(std::make_unique<store::LoginContext>()) {
@@ -54,7 +60,8 @@ Builder& Builder::product(const QString& code, const QString& name, const QStrin
 }
 
 Builder& Builder::supplier(const QString& code, const QString& name, const QString& type) {
-    store::exec(m_db, QStringLiteral("INSERT INTO GonYinShang (GYSID, GYSM, TYPE) VALUES (?, ?, ?)"),
+    store::exec(m_db,
+                QStringLiteral("INSERT INTO GonYinShang (GYSID, GYSM, TYPE) VALUES (?, ?, ?)"),
                 {code, name, type});
     return *this;
 }
@@ -66,7 +73,8 @@ Builder& Builder::customer(const QString& code, const QString& name, const QStri
 }
 
 Builder& Builder::warehouse(const QString& code, const QString& name) {
-    store::exec(m_db, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES (?, ?)"), {code, name});
+    store::exec(m_db, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES (?, ?)"),
+                {code, name});
     return *this;
 }
 
@@ -105,17 +113,21 @@ Builder& Builder::document(const DocumentSpec& doc) {
         totalSl += line.sl;
         totalJe += line.sl * line.jg;
     }
-    const bool transfer = doc.headerTable.compare(QStringLiteral("ZuanKudH"), Qt::CaseInsensitive) == 0;
+    const bool transfer =
+        doc.headerTable.compare(QStringLiteral("ZuanKudH"), Qt::CaseInsensitive) == 0;
     const store::Table* header = store::schemaTable(doc.headerTable);
     const bool hasCode = header && header->column(QStringLiteral("QTRKcode"));
     const bool hasSfjz = header && header->column(QStringLiteral("SFJz"));
-    QStringList columns{QStringLiteral("RKDID"), QStringLiteral("LX"),    QStringLiteral("RQ"),
-                        QStringLiteral("KJQJ"),  QStringLiteral("CKID"),  QStringLiteral("GYSID"),
-                        QStringLiteral("YWYID"), QStringLiteral("ZDRID"), QStringLiteral("ZT"),
-                        QStringLiteral("SFJS"),  QStringLiteral("MEMO"),  QStringLiteral("totalSL"),
-                        QStringLiteral("totalJE")};
-    QVariantList values{doc.number, doc.lx,   doc.date.toString(Qt::ISODate), doc.period, doc.ckid,
-                        doc.gysid,  doc.ywyid, doc.maker, doc.zt, doc.sfjs, doc.memo, totalSl,
+    QStringList columns{
+        QStringLiteral("RKDID"),  QStringLiteral("LX"),    QStringLiteral("RQ"),
+        QStringLiteral("KJQJ"),   QStringLiteral("CKID"),  QStringLiteral("GYSID"),
+        QStringLiteral("YWYID"),  QStringLiteral("ZDRID"), QStringLiteral("ZT"),
+        QStringLiteral("SFJS"),   QStringLiteral("MEMO"),  QStringLiteral("totalSL"),
+        QStringLiteral("totalJE")};
+    QVariantList values{doc.number, doc.lx,    doc.date.toString(Qt::ISODate),
+                        doc.period, doc.ckid,  doc.gysid,
+                        doc.ywyid,  doc.maker, doc.zt,
+                        doc.sfjs,   doc.memo,  totalSl,
                         totalJe};
     if (transfer) {
         columns << QStringLiteral("CCKID");
@@ -170,6 +182,34 @@ Builder& Builder::periods(int year, int current) {
 Builder& Builder::enabled(bool on) {
     store::exec(m_db, QStringLiteral("UPDATE GSXX SET qy=?"), {on ? 1 : 0});
     return *this;
+}
+
+FailingTable::FailingTable(const QSqlDatabase& db, const QString& table) : m_db(db) {
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        store::exec(m_db, QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN SELECT "
+                                         "RAISE(ABORT, 'injected failure'); END")
+                              .arg(QLatin1String(event), table));
+}
+
+FailingTable::~FailingTable() {
+    // Not store::exec: a destructor must not throw.
+    for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        QSqlQuery(m_db).exec(QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+}
+
+QString snapshotOf(const QSqlDatabase& db, const QStringList& queries) {
+    QStringList out;
+    for (const QString& sql : queries) {
+        QSqlQuery q = store::exec(db, sql);
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i).toString();
+            out << row.join(QLatin1Char('|'));
+        }
+        out << QStringLiteral("--");
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 } // namespace testsupport

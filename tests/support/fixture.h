@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
 #include <memory>
@@ -96,5 +97,22 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// Makes every INSERT, UPDATE and DELETE on `table` fail until the guard is gone: a failure
+// in the middle of an action.
+class FailingTable {
+public:
+    FailingTable(const QSqlDatabase& db, const QString& table);
+    ~FailingTable();
+    FailingTable(const FailingTable&) = delete;
+    FailingTable& operator=(const FailingTable&) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
+// The rows each query returns, as text ("a|b|c" per row, "--" after each query), to compare
+// everything an action may change before and after it.
+QString snapshotOf(const QSqlDatabase& db, const QStringList& queries);
 
 } // namespace testsupport

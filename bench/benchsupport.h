@@ -1,0 +1,119 @@
+#pragma once
+// What the benchmarks share: timing, the options of the large account set they measure, and
+// the command-line convention through which scripts/bench.sh runs every bench binary.
+//
+// Convention (every bench_* program follows it, so that scripts/bench.sh runs it and puts its
+// figures in the one table):
+//   bench_NAME --large FILE --empty FILE --csv FILE
+//     --large FILE  an account set made beforehand (scripts/bench.sh makes it once with
+//                   mkdemo) that is measured instead of one the benchmark generates itself;
+//                   a benchmark that writes works on a copy (bench::workingCopy);
+//     --empty FILE  a nearly empty account set with the same master data, measured the same
+//                   way where the benchmark compares large against empty;
+//     --csv FILE    appends one row per operation and account set (bench::Csv):
+//                     benchmark,operation,set,program_ms,raw_ms
+//                   set is "large" or "empty"; raw_ms is the time of the same work as raw
+//                   SQL, left empty where the operation has none.
+//   Without --large the benchmark generates its own large set from "[documents [lines]]"
+//   (bench::largeSetOptions) and prints its own table, as when run by hand.
+
+#include "tools/demo/demogen.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace bench {
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The time `work` takes, in milliseconds.
+inline double millis(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The large account set of a benchmark's command line "[documents [lines]]": dated
+// 2026-12-15, by default 200,000 documents with ten lines each. Check the result with
+// demogen::checkOptions and for documents > 0.
+inline demogen::Options largeSetOptions(const QStringList& args) {
+    demogen::Options options;
+    options.date = QDate(2026, 12, 15);
+    options.documents = args.size() > 1 ? args[1].toInt() : 200000;
+    options.lines = args.size() > 2 ? args[2].toLongLong() : qint64(options.documents) * 10;
+    return options;
+}
+
+// The options of the convention above, taken out of the command line; `args` keeps the rest
+// (program name first), for largeSetOptions.
+struct Options {
+    QString large, empty, csv;
+    QStringList args;
+};
+
+inline Options options(QStringList args) {
+    Options o;
+    for (const auto& [flag, target] : {std::pair<const char*, QString*>{"--large", &o.large},
+                                       {"--empty", &o.empty},
+                                       {"--csv", &o.csv}}) {
+        const int at = args.indexOf(QLatin1String(flag));
+        if (at > 0 && at + 1 < args.size()) {
+            *target = args.at(at + 1);
+            args.remove(at, 2);
+        }
+    }
+    o.args = args;
+    return o;
+}
+
+// The rows a benchmark appends to the --csv file (nothing when there is none).
+class Csv {
+public:
+    Csv(const QString& benchmark, const QString& path) : m_benchmark(benchmark), m_file(path) {
+        if (!path.isEmpty() && !m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    // rawMs < 0: the operation has no raw SQL counterpart.
+    void row(const QString& operation, const QString& set, double programMs, double rawMs = -1) {
+        if (!m_file.isOpen())
+            return;
+        QString op = operation;
+        op.replace(QLatin1Char(','), QLatin1Char(' '));
+        m_file.write(QStringLiteral("%1,%2,%3,%4,%5\n")
+                         .arg(m_benchmark, op, set)
+                         .arg(programMs, 0, 'f', 3)
+                         .arg(rawMs < 0 ? QString() : QString::number(rawMs, 'f', 3))
+                         .toUtf8());
+        m_file.flush();
+    }
+
+private:
+    QString m_benchmark;
+    QFile m_file;
+};
+
+// A copy of the account set `path` in `folder`, for a benchmark that writes, so that the set
+// scripts/bench.sh made stays as it was for the next benchmark.
+inline QString workingCopy(const QString& path, const QString& folder, const QString& name) {
+    const QString copy = QDir(folder).filePath(name);
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        throw std::runtime_error("cannot copy " + path.toStdString());
+    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
+}
+
+} // namespace bench

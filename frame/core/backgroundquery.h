@@ -1,0 +1,86 @@
+#pragma once
+// Runs a long read away from the window thread, so a window stays responsive while a list or
+// report query runs on a large account set, shows how far it got and can be cancelled.
+//
+//     auto* query = new frame::BackgroundQuery(this);
+//     connect(query, &frame::BackgroundQuery::finished, this, [](const frame::BackgroundResult& r)
+//     {
+//         ...r.rows, r.totals, r.cancelled, r.error...
+//     });
+//     query->start(ctx.db(), {sql, values});
+//
+// The runs of one BackgroundQuery take turns on a thread of its own, with a connection of
+// its own to the database of the given connection: the thread reads every row of the
+// statement and hands the rows back on the caller's thread. The connection only reads (on
+// SQLite it is made query-only) and holds nothing between runs, so the reader never holds
+// the account set while the user looks at the rows; it stays open so its cache serves the
+// next run, and is opened again when it is asked for another database or the account-set
+// file has changed (written, or replaced by a restore).
+//
+// cancel() stops a run at once: on SQLite the engine is interrupted while it works (also
+// while it sorts, before the first row), elsewhere at the next row.
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <memory>
+
+class QThread;
+
+namespace frame {
+
+// One statement with the values bound to its placeholders.
+struct BoundStatement {
+    QString sql;
+    QVariantList values;
+
+    bool isEmpty() const { return sql.isEmpty(); }
+};
+
+struct BackgroundResult {
+    QStringList columns;             // the main statement's column names
+    QVector<QVector<QVariant>> rows; // every row of the main statement
+    QVector<QVariant> totals;        // the first row of the totals statement, if one ran
+    bool cancelled = false;
+    QString error;     // the driver's message when a statement failed (empty: none)
+    QString statement; // the statement that failed
+
+    bool ok() const { return !cancelled && error.isEmpty(); }
+};
+
+class BackgroundQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit BackgroundQuery(QObject* parent = nullptr);
+    // Cancels a running statement, waits for the thread and closes its connection.
+    ~BackgroundQuery() override;
+
+    // Runs `main`, then `totals` when given, on a connection like `like`. A run still going
+    // is cancelled first (its result is never delivered).
+    void start(const QSqlDatabase& like, const BoundStatement& main,
+               const BoundStatement& totals = {});
+    // Stops the running statement; finished() then reports a cancelled run.
+    void cancel();
+    bool isRunning() const { return m_run != nullptr; }
+    // Rows read so far by the running statement.
+    qint64 rowsRead() const;
+
+Q_SIGNALS:
+    void finished(const frame::BackgroundResult& result);
+
+private:
+    struct Run;
+    class Reader;
+    void deliver(const std::shared_ptr<Run>& run);
+
+    QThread* m_thread = nullptr;
+    Reader* m_reader = nullptr; // lives in m_thread
+    std::shared_ptr<Run> m_run; // the run whose result is awaited
+};
+
+} // namespace frame
+
+Q_DECLARE_METATYPE(frame::BackgroundResult)

@@ -1,0 +1,56 @@
+#include "frame/core/reportdescriptor.h"
+
+#include "frame/core/money.h"
+
+#include <QDate>
+
+namespace frame {
+
+int ReportDescriptor::columnOf(const QString& field) const {
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].field.compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QString ReportStatement::text() const {
+    QStringList lines{body};
+    if (!tail.isEmpty())
+        lines << tail;
+    if (!order.isEmpty())
+        lines << QStringLiteral(" order by ") + order;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString cellText(CellKind kind, const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (kind) {
+    case CellKind::Text:
+        return value.toString();
+    case CellKind::Date: {
+        // Dates are stored as ISO text; a date-time shows its day.
+        const QString text = value.toString();
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : text;
+    }
+    case CellKind::Number: {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        return ok ? QString::number(number, 'g', 15) : value.toString();
+    }
+    case CellKind::Fixed2:
+        return QString::number(value.toDouble(), 'f', 2);
+    case CellKind::Fixed4:
+        return QString::number(value.toDouble(), 'f', 4);
+    case CellKind::Money:
+        return money::text(value.toDouble());
+    }
+    return value.toString();
+}
+
+bool alignsRight(CellKind kind) {
+    return kind != CellKind::Text && kind != CellKind::Date;
+}
+
+} // namespace frame

@@ -1,0 +1,117 @@
+#pragma once
+// What one list or report window is: a descriptor read by the one report window
+// (frame/ui/reportwindow.h) and its model (frame/core/reportmodel.h).
+//
+// A report's statement is assembled from its parts by the condition builder:
+//
+//     body   = base query, the condition lines [, second part, the condition lines again]
+//     text   = body, then the tail (GROUP BY / HAVING), then " order by " + order
+//
+// The conditions' values are bound to the placeholders of the body, never written into it.
+// A report with a key (a unique output column, the document number of a list) is read by
+// key: one query collects the keys in order, the grid then fetches the rows of the keys it
+// shows a page at a time. A report without a key holds all its rows (summaries, whose rows
+// are one per product).
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+
+namespace frame {
+
+// How a cell shows its value.
+enum class CellKind {
+    Text,   // as stored
+    Date,   // yyyy-MM-dd
+    Number, // a number as stored, without a fixed number of decimals
+    Fixed2, // "0.00" (quantities)
+    Fixed4, // "0.0000" (prices)
+    Money,  // "0.00", rounded to the fen as amounts are (frame/core/money.h)
+};
+
+// What the footer row shows under a column.
+enum class FooterKind { None, Caption, Sum, Average };
+
+struct ReportColumn {
+    QString field; // output column of the statement
+    QString title;
+    CellKind kind = CellKind::Text;
+    int width = 0; // pixels; 0: fit title and contents
+    FooterKind footer = FooterKind::None;
+    QString footerCaption; // FooterKind::Caption, e.g. "合计:"
+    bool hidden = false;   // hidden until shown with 栏目
+    // A column computed from the other values of its row (empty `field`); only for reports
+    // read whole. Receives the row's values by field name.
+    std::function<QVariant(const QHash<QString, QVariant>& row)> compute;
+};
+
+// What kind of value a condition on a column takes.
+enum class ValueKind { Text, Date, Number };
+
+// A column of the base query that conditions may test.
+struct ConditionColumn {
+    QString name;
+    ValueKind kind = ValueKind::Text;
+};
+
+// Which condition builder " 查询 " opens.
+enum class BuilderKind {
+    None,   // no builder (the report builds its own query)
+    List,   // the lists' builder: " where ", Enter confirms
+    Report, // the reports' builder: "where  "
+};
+
+struct ReportDescriptor {
+    QString windowClass;  // objectName of the window, e.g. "TFrmRP_B"
+    QString title;        // banner title (Label3)
+    QString caption;      // window caption; the title when empty
+    QString printTitle;   // the printed pages' title
+    QString exportTitle;  // first line of the CSV file
+    QString functionCode; // right checked by 联查 (lists)
+    QString moduleName;   // netkey row read by 联查 (lists)
+
+    BuilderKind builder = BuilderKind::None;
+    QString family;     // sel_type of the builder's rows
+    QString baseQuery;  // first part
+    QString secondPart; // UNION half; empty for most
+    QString tail;       // after the conditions: GROUP BY, HAVING
+    QString order;      // output columns the rows are ordered by ("rq"); empty: none
+    QString key;        // unique output column; empty: the rows are held whole
+    QVector<ReportColumn> columns;
+    QVector<ConditionColumn> conditionColumns; // what every part of the base query offers
+
+    QString documentWindowClass; // the window 联查 opens; empty: no 联查
+
+    bool footer = false; // the grid has a footer row
+    bool queryButton = true;
+    bool exportButton = true;
+    // Background of the selected row as 0xRRGGBB (its text is white): black in the lists,
+    // dark green (0, 128, 64) in most reports.
+    quint32 selection = 0x000000;
+
+    QString windowCaption() const { return caption.isEmpty() ? title : caption; }
+    bool opensDocuments() const { return !documentWindowClass.isEmpty(); }
+    int columnOf(const QString& field) const;
+};
+
+// A statement as the builder assembled it.
+struct ReportStatement {
+    QString body;        // base query and condition lines (see above)
+    QVariantList values; // bound to the placeholders of body, in order
+    QString tail;
+    QString order;
+
+    bool isEmpty() const { return body.isEmpty(); }
+    // The whole statement: body, tail and order, each on its own line.
+    QString text() const;
+};
+
+// The text a cell of `kind` shows for `value` (empty for null).
+QString cellText(CellKind kind, const QVariant& value);
+// Whether cells of `kind` align to the right.
+bool alignsRight(CellKind kind);
+
+} // namespace frame

@@ -1,0 +1,499 @@
+#include "frame/core/reportmodel.h"
+
+#include "store/sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <numeric>
+
+namespace frame {
+
+namespace {
+
+// Rows fetched at a time when every row is needed (printing, export).
+constexpr int kBulkRows = 1000;
+
+// Empty values first, then numbers, then texts, as the engine orders them.
+int rankOf(const QVariant& value) {
+    if (value.isNull() || !value.isValid())
+        return 0;
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+int compareValues(const QVariant& a, const QVariant& b) {
+    const int ra = rankOf(a);
+    const int rb = rankOf(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return a.toString().compare(b.toString());
+}
+
+QString placeholders(int count) {
+    QStringList marks;
+    marks.reserve(count);
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
+ReportModel::ReportModel(const ReportDescriptor& descriptor, QObject* parent)
+    : QAbstractTableModel(parent), m_descriptor(descriptor), m_query(new BackgroundQuery(this)) {
+    m_totals.resize(m_descriptor.columns.size());
+    m_computed = std::any_of(m_descriptor.columns.cbegin(), m_descriptor.columns.cend(),
+                             [](const ReportColumn& c) { return bool(c.compute); });
+    connect(m_query, &BackgroundQuery::finished, this, &ReportModel::finished);
+}
+
+QSqlDatabase ReportModel::database() const {
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+// --- Statements ------------------------------------------------------------------------------
+
+QString ReportModel::inner(const ReportStatement& statement) const {
+    return statement.tail.isEmpty() ? statement.body
+                                    : statement.body + QLatin1Char('\n') + statement.tail;
+}
+
+QString ReportModel::orderClause(int column, Qt::SortOrder order) const {
+    const QString& key = m_descriptor.key;
+    const QString direction = order == Qt::AscendingOrder ? QStringLiteral(" ASC NULLS FIRST")
+                                                          : QStringLiteral(" DESC NULLS LAST");
+    return m_descriptor.columns[column].field + direction + QStringLiteral(", ") + key;
+}
+
+BoundStatement ReportModel::keyStatement(const ReportStatement& statement, int column,
+                                         Qt::SortOrder order) const {
+    QString orderBy;
+    if (column < 0)
+        orderBy = statement.order.isEmpty()
+                      ? m_descriptor.key
+                      : statement.order + QStringLiteral(", ") + m_descriptor.key;
+    else
+        orderBy = orderClause(column, order);
+    return {QStringLiteral("SELECT %1 FROM (\n%2\n) q ORDER BY %3")
+                .arg(m_descriptor.key, inner(statement), orderBy),
+            statement.values};
+}
+
+BoundStatement ReportModel::totalsStatement(const ReportStatement& statement) const {
+    QStringList sums;
+    for (const ReportColumn& c : m_descriptor.columns) {
+        if (c.field.isEmpty())
+            continue;
+        if (c.footer == FooterKind::Sum)
+            sums << QStringLiteral("sum(%1)").arg(c.field);
+        else if (c.footer == FooterKind::Average)
+            sums << QStringLiteral("avg(%1)").arg(c.field);
+    }
+    if (sums.isEmpty())
+        return {};
+    return {QStringLiteral("SELECT %1 FROM (\n%2\n) q")
+                .arg(sums.join(QStringLiteral(", ")), inner(statement)),
+            statement.values};
+}
+
+BoundStatement ReportModel::mainStatement(const ReportStatement& statement) const {
+    if (isKeyed())
+        return keyStatement(statement, -1, Qt::AscendingOrder);
+    return {statement.text(), statement.values};
+}
+
+QString ReportModel::rowsStatement() const {
+    QStringList fields{m_descriptor.key};
+    for (const ReportColumn& c : m_descriptor.columns)
+        if (!c.field.isEmpty())
+            fields << c.field;
+    return QStringLiteral("SELECT %1 FROM (\n%2\n) q")
+        .arg(fields.join(QStringLiteral(", ")), inner(m_statement));
+}
+
+BoundStatement ReportModel::pageStatement(const QVariantList& keys) const {
+    QVariantList values = m_statement.values;
+    values << keys;
+    return {rowsStatement() + QStringLiteral(" WHERE %1 IN (%2)")
+                                  .arg(m_descriptor.key, placeholders(int(keys.size()))),
+            values};
+}
+
+QString ReportModel::check(const ReportStatement& statement) const {
+    try {
+        store::prepare(database(), mainStatement(statement).sql);
+        const BoundStatement totals = totalsStatement(statement);
+        if (isKeyed() && !totals.isEmpty())
+            store::prepare(database(), totals.sql);
+    } catch (const store::DbError& e) {
+        return e.driverText();
+    }
+    return QString();
+}
+
+// --- Running -------------------------------------------------------------------------------
+
+void ReportModel::run(const ReportStatement& statement) {
+    beginResetModel();
+    m_statement = statement;
+    m_keys.clear();
+    m_rows.clear();
+    m_totals = QVector<QVariant>(m_descriptor.columns.size());
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_fetchBroken = false;
+    endResetModel();
+    Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
+    Q_EMIT footerChanged();
+    m_pending = Pending::Query;
+    m_query->start(database(), mainStatement(statement),
+                   isKeyed() ? totalsStatement(statement) : BoundStatement());
+    Q_EMIT runStarted();
+}
+
+void ReportModel::rerun() {
+    if (hasStatement())
+        run(m_statement);
+}
+
+void ReportModel::cancel() {
+    m_query->cancel();
+}
+
+void ReportModel::finished(const BackgroundResult& result) {
+    const Pending pending = m_pending;
+    m_pending = Pending::None;
+    if (result.cancelled) {
+        Q_EMIT runCancelled();
+        return;
+    }
+    if (!result.error.isEmpty()) {
+        Q_EMIT runFailed(result.error);
+        return;
+    }
+    if (isKeyed()) {
+        takeKeys(result);
+        if (pending == Pending::Sort)
+            setSortState(m_requestedColumn, m_requestedOrder);
+        else
+            for (int c = 0, t = 0; c < m_descriptor.columns.size(); ++c) {
+                const ReportColumn& column = m_descriptor.columns[c];
+                if (!column.field.isEmpty() &&
+                    (column.footer == FooterKind::Sum || column.footer == FooterKind::Average))
+                    m_totals[c] = result.totals.value(t++);
+            }
+        try {
+            fetchRows(m_pageRows);
+        } catch (const store::DbError& e) {
+            Q_EMIT fetchFailed(e.driverText());
+        }
+    } else {
+        takeRows(result);
+        computeTotals();
+    }
+    Q_EMIT footerChanged();
+    Q_EMIT runFinished();
+}
+
+void ReportModel::takeKeys(const BackgroundResult& result) {
+    beginResetModel();
+    m_keys.clear();
+    m_fetchBroken = false;
+    m_keys.reserve(result.rows.size());
+    for (const QVector<QVariant>& row : result.rows)
+        m_keys << row.value(0);
+    m_rows.clear();
+    endResetModel();
+}
+
+QVector<QVariant> ReportModel::rowFrom(const QHash<QString, QVariant>& values) const {
+    QVector<QVariant> row;
+    row.reserve(m_descriptor.columns.size());
+    for (const ReportColumn& c : m_descriptor.columns)
+        row << (c.compute ? c.compute(values) : values.value(c.field.toLower()));
+    return row;
+}
+
+void ReportModel::takeRows(const BackgroundResult& result) {
+    QVector<int> source;
+    for (const ReportColumn& c : m_descriptor.columns) {
+        int index = -1;
+        for (int i = 0; i < result.columns.size(); ++i)
+            if (!c.field.isEmpty() && result.columns[i].compare(c.field, Qt::CaseInsensitive) == 0)
+                index = i;
+        source << index;
+    }
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(result.rows.size());
+    for (const QVector<QVariant>& values : result.rows) {
+        if (m_computed) {
+            QHash<QString, QVariant> named;
+            for (int i = 0; i < result.columns.size(); ++i)
+                named.insert(result.columns[i].toLower(), values.value(i));
+            m_rows << rowFrom(named);
+            continue;
+        }
+        QVector<QVariant> row;
+        row.reserve(source.size());
+        for (int index : source)
+            row << (index >= 0 ? values.value(index) : QVariant());
+        m_rows << row;
+    }
+    endResetModel();
+}
+
+QVector<QVariant> ReportModel::rowOf(const QSqlQuery& query, const QSqlRecord& record) const {
+    // The statement selects the key, then each column's field in the descriptor's order.
+    QVector<QVariant> row;
+    row.reserve(m_descriptor.columns.size());
+    int field = 1;
+    for (const ReportColumn& c : m_descriptor.columns)
+        row << (c.field.isEmpty() ? QVariant() : query.value(field++));
+    if (m_computed) {
+        QHash<QString, QVariant> named;
+        for (int i = 1; i < record.count(); ++i)
+            named.insert(record.fieldName(i).toLower(), query.value(i));
+        for (int c = 0; c < m_descriptor.columns.size(); ++c)
+            if (m_descriptor.columns[c].compute)
+                row[c] = m_descriptor.columns[c].compute(named);
+    }
+    return row;
+}
+
+void ReportModel::placeRows(const QVariantList& keys, QSqlQuery& query) {
+    const QSqlRecord record = query.record();
+    QHash<QString, QVector<QVariant>> found;
+    found.reserve(keys.size());
+    while (query.next())
+        found.insert(query.value(0).toString(), rowOf(query, record));
+    query.finish();
+    // A document removed since the keys were read keeps an empty row, so the rows stay in
+    // step with the keys.
+    const int first = int(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + int(keys.size()) - 1);
+    for (const QVariant& key : keys)
+        m_rows << found.value(key.toString(), QVector<QVariant>(m_descriptor.columns.size()));
+    endInsertRows();
+}
+
+void ReportModel::fetchRows(int count) {
+    const int first = int(m_rows.size());
+    const int last = std::min(int(m_keys.size()), first + count);
+    if (first >= last)
+        return;
+    const QVariantList keys = m_keys.mid(first, last - first);
+    const BoundStatement page = pageStatement(keys);
+    QSqlQuery query = store::exec(database(), page.sql, page.values);
+    placeRows(keys, query);
+}
+
+void ReportModel::fetchAll() {
+    const int first = int(m_rows.size());
+    if (m_keys.size() - first <= kBulkRows) {
+        fetchRows(kBulkRows);
+        return;
+    }
+    // Many rows to go: one pass over the statement, each row placed by its key, costs what
+    // the statement costs; page by page it would cost a look-up per row.
+    QSqlQuery query = store::prepare(database(), rowsStatement());
+    query.setForwardOnly(true);
+    for (const QVariant& value : m_statement.values)
+        query.addBindValue(value);
+    store::execPrepared(query);
+    placeRows(m_keys.mid(first), query);
+}
+
+// --- Sorting -------------------------------------------------------------------------------
+
+void ReportModel::clickTitle(int column) {
+    if (column < 0 || column >= m_descriptor.columns.size())
+        return;
+    const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    sort(column, order);
+}
+
+void ReportModel::sort(int column, Qt::SortOrder order) {
+    if (isRunning() || column < 0 || column >= m_descriptor.columns.size())
+        return;
+    const bool inMemory = !isKeyed() || m_rows.size() == m_keys.size();
+    if (inMemory) {
+        sortInMemory(column, order);
+        setSortState(column, order);
+        return;
+    }
+    if (m_descriptor.columns[column].field.isEmpty())
+        return; // a computed column is sorted only where its rows are held
+    m_requestedColumn = column;
+    m_requestedOrder = order;
+    m_pending = Pending::Sort;
+    m_query->start(database(), keyStatement(m_statement, column, order));
+    Q_EMIT runStarted();
+}
+
+void ReportModel::sortInMemory(int column, Qt::SortOrder order) {
+    QVector<int> index(m_rows.size());
+    std::iota(index.begin(), index.end(), 0);
+    const bool keyed = isKeyed();
+    std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
+        int c = compareValues(m_rows[a][column], m_rows[b][column]);
+        if (order == Qt::DescendingOrder)
+            c = -c;
+        if (c == 0 && keyed)
+            c = compareValues(m_keys[a], m_keys[b]);
+        return c < 0;
+    });
+    beginResetModel();
+    QVector<QVector<QVariant>> rows;
+    QVariantList keys;
+    rows.reserve(m_rows.size());
+    for (int i : index) {
+        rows << m_rows[i];
+        if (keyed)
+            keys << m_keys[i];
+    }
+    m_rows = rows;
+    if (keyed)
+        m_keys = keys;
+    endResetModel();
+}
+
+void ReportModel::setSortState(int column, Qt::SortOrder order) {
+    m_sortColumn = column;
+    m_sortOrder = order;
+    Q_EMIT sortChanged(column, order);
+}
+
+// --- Footer --------------------------------------------------------------------------------
+
+void ReportModel::computeTotals() {
+    for (int c = 0; c < m_descriptor.columns.size(); ++c) {
+        const FooterKind kind = m_descriptor.columns[c].footer;
+        if (kind != FooterKind::Sum && kind != FooterKind::Average)
+            continue;
+        double sum = 0;
+        int count = 0;
+        for (const QVector<QVariant>& row : qAsConst(m_rows)) {
+            if (row[c].isNull())
+                continue;
+            sum += row[c].toDouble();
+            ++count;
+        }
+        if (kind == FooterKind::Sum)
+            m_totals[c] = sum;
+        else
+            m_totals[c] = count > 0 ? QVariant(sum / count) : QVariant();
+    }
+}
+
+QStringList ReportModel::footerTexts() const {
+    QStringList texts;
+    for (int c = 0; c < m_descriptor.columns.size(); ++c) {
+        const ReportColumn& column = m_descriptor.columns[c];
+        switch (column.footer) {
+        case FooterKind::None:
+            texts << QString();
+            break;
+        case FooterKind::Caption:
+            texts << column.footerCaption;
+            break;
+        case FooterKind::Sum:
+            // A sum over no rows is 0.
+            texts << cellText(column.kind, m_totals[c].isNull() ? QVariant(0.0) : m_totals[c]);
+            break;
+        case FooterKind::Average:
+            texts << cellText(column.kind, m_totals[c]);
+            break;
+        }
+    }
+    return texts;
+}
+
+// --- Model ---------------------------------------------------------------------------------
+
+QString ReportModel::keyAt(int row) const {
+    if (isKeyed())
+        return row >= 0 && row < m_keys.size() ? m_keys[row].toString() : QString();
+    return QString();
+}
+
+QVariant ReportModel::valueAt(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_descriptor.columns.size())
+        return QVariant();
+    return m_rows[row][column];
+}
+
+int ReportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ReportModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_descriptor.columns.size());
+}
+
+QVariant ReportModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() ||
+        index.column() >= m_descriptor.columns.size())
+        return QVariant();
+    const ReportColumn& column = m_descriptor.columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(column.kind, m_rows[index.row()][index.column()]);
+    case Qt::EditRole:
+        return m_rows[index.row()][index.column()];
+    case Qt::TextAlignmentRole:
+        return QVariant((alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_descriptor.columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return m_descriptor.columns[section].title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignCenter);
+    return QVariant();
+}
+
+bool ReportModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && isKeyed() && m_rows.size() < m_keys.size() && !m_fetchBroken;
+}
+
+void ReportModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid())
+        return;
+    try {
+        fetchRows(m_pageRows);
+    } catch (const store::DbError& e) {
+        m_fetchBroken = true;
+        Q_EMIT fetchFailed(e.driverText());
+    }
+}
+
+} // namespace frame

@@ -1,0 +1,146 @@
+#pragma once
+// The rows of a list or report window (frame/core/reportdescriptor.h), read without holding
+// up the window.
+//
+// run() hands the statement to a background query (frame/core/backgroundquery.h) and
+// empties the grid; runFinished() tells when the rows are there, runFailed() and
+// runCancelled() when they are not.
+//
+// - A report with a key (the lists) is read by key: the background query collects the keys
+//   of every row in order ("select key from (statement) q order by ..., key"), and the grid
+//   then fetches the rows of the keys it shows, a page at a time, by key (an indexed look-up
+//   that costs the same on any size of account set). Only the keys are held for every row.
+//   Footer sums and averages come from one aggregate over the statement.
+// - A report without a key is read whole (summaries: a row per product).
+//
+// Sorting by a column title (clickTitle): the first click sorts ascending, each further
+// click on the same title reverses, another title starts ascending again. Rows that are all
+// in memory are sorted there, at once; a keyed result whose rows are not all fetched yet is
+// sorted by the engine in the background (the keys are read again in the new order) and
+// the grid keeps its rows meanwhile. Values compare as the engine compares them: empty
+// first, then numbers by value, then texts; equal values keep the key order.
+
+#include "frame/core/backgroundquery.h"
+#include "frame/core/reportdescriptor.h"
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVector>
+
+namespace frame {
+
+class ReportModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ReportModel(const ReportDescriptor& descriptor, QObject* parent = nullptr);
+
+    const ReportDescriptor& descriptor() const { return m_descriptor; }
+
+    // The connection the statements run against (by name, so a re-login's new connection is
+    // used).
+    void setConnectionName(const QString& name) { m_connectionName = name; }
+    QSqlDatabase database() const;
+
+    // Compiles what run() would run without running it: empty when the engine accepts it,
+    // otherwise the engine's message.
+    QString check(const ReportStatement& statement) const;
+
+    // Rows fetched at a time as the grid scrolls (200).
+    void setPageRows(int rows) { m_pageRows = rows; }
+
+    // Runs `statement` in the background, in its own order. The grid is empty until it ends.
+    void run(const ReportStatement& statement);
+    // Runs the current statement again (刷新); nothing before the first run.
+    void rerun();
+    // Stops a running query or sort.
+    void cancel();
+    bool isRunning() const { return m_pending != Pending::None; }
+    // Rows read so far by the running query.
+    qint64 rowsRead() const { return m_query->rowsRead(); }
+    bool hasStatement() const { return !m_statement.isEmpty(); }
+    const ReportStatement& statement() const { return m_statement; }
+
+    // The statements run() sends, for `statement` in its own order (benchmarks compare them
+    // with the statement itself).
+    BoundStatement mainStatement(const ReportStatement& statement) const;
+    BoundStatement pageStatement(const QVariantList& keys) const;
+
+    // Sorting (see above). Ignored while a query runs.
+    void clickTitle(int column);
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // Rows of the result, fetched or not.
+    int resultRows() const { return isKeyed() ? int(m_keys.size()) : int(m_rows.size()); }
+    // The key of `row` (the document number of a list row); empty when out of range.
+    QString keyAt(int row) const;
+    QVariant valueAt(int row, int column) const;
+    // Fetches every row not fetched yet. Throws store::DbError.
+    void fetchAll();
+
+    // The footer row's texts, by column.
+    QStringList footerTexts() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+Q_SIGNALS:
+    void runStarted();
+    void runFinished();
+    void runFailed(const QString& driverText);
+    void runCancelled();
+    // A page of rows could not be read while the grid asked for it.
+    void fetchFailed(const QString& driverText);
+    void sortChanged(int column, Qt::SortOrder order);
+    void footerChanged();
+
+private:
+    enum class Pending { None, Query, Sort };
+    bool isKeyed() const { return !m_descriptor.key.isEmpty(); }
+    QString inner(const ReportStatement& statement) const;
+    QString orderClause(int column, Qt::SortOrder order) const;
+    // Every row of the statement, its key first, then each column's field.
+    QString rowsStatement() const;
+    BoundStatement keyStatement(const ReportStatement& statement, int column,
+                                Qt::SortOrder order) const;
+    BoundStatement totalsStatement(const ReportStatement& statement) const;
+    void finished(const BackgroundResult& result);
+    void takeRows(const BackgroundResult& result);
+    void takeKeys(const BackgroundResult& result);
+    // Reads the rows of the next `count` keys. Throws store::DbError.
+    void fetchRows(int count);
+    // Appends the rows of `keys`, in their order, from the rows `query` brings (key first).
+    void placeRows(const QVariantList& keys, QSqlQuery& query);
+    QVector<QVariant> rowOf(const QSqlQuery& query, const QSqlRecord& record) const;
+    QVector<QVariant> rowFrom(const QHash<QString, QVariant>& values) const;
+    void sortInMemory(int column, Qt::SortOrder order);
+    void computeTotals();
+    void setSortState(int column, Qt::SortOrder order);
+
+    ReportDescriptor m_descriptor;
+    QString m_connectionName;
+    BackgroundQuery* m_query;
+    Pending m_pending = Pending::None;
+    ReportStatement m_statement;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_requestedColumn = -1; // the sort the background run is for
+    Qt::SortOrder m_requestedOrder = Qt::AscendingOrder;
+    QVariantList m_keys;
+    QVector<QVector<QVariant>> m_rows; // by descriptor column
+    QVector<QVariant> m_totals;        // by descriptor column
+    bool m_fetchBroken = false;        // a page failed: the grid stops asking
+    int m_pageRows = 200;
+    bool m_computed = false; // some column is computed from its row
+};
+
+} // namespace frame

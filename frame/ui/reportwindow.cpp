@@ -1,0 +1,383 @@
+#include "frame/ui/reportwindow.h"
+
+#include "frame/core/gridtable.h"
+#include "frame/ui/datagrid.h"
+#include "frame/ui/gridprinter.h"
+#include "frame/ui/modal.h"
+#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/toolbuttons.h"
+#include "store/logincontext.h"
+#include "store/sql.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace frame {
+
+namespace {
+
+// A query that ends within this time shows no progress.
+constexpr int kProgressDelayMs = 300;
+constexpr int kProgressStepMs = 200;
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+ReportWindow::ReportWindow(const ReportDescriptor& descriptor, store::LoginContext& ctx,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), m_descriptor(descriptor), m_ctx(ctx) {
+    setObjectName(descriptor.windowClass);
+    setProperty("chrome", QStringLiteral("report"));
+    setWindowTitle(descriptor.windowCaption());
+    Qdata = new ReportModel(descriptor, this);
+    Qdata->setObjectName(QStringLiteral("Qdata"));
+    Qdata->setConnectionName(ctx.connectionName());
+    buildUi();
+
+    connect(Qdata, &ReportModel::runStarted, this, &ReportWindow::runStarted);
+    connect(Qdata, &ReportModel::runFinished, this, [this] {
+        runEnded();
+        if (Qdata->rowCount() > 0 && !DBlist->currentIndex().isValid())
+            DBlist->selectRow(0);
+    });
+    connect(Qdata, &ReportModel::runCancelled, this, &ReportWindow::runEnded);
+    connect(Qdata, &ReportModel::runFailed, this, [this](const QString& text) {
+        runEnded();
+        ModalRunner::error(this, QStringLiteral("查询失败：%1").arg(text));
+    });
+    connect(Qdata, &ReportModel::fetchFailed, this, [this](const QString& text) {
+        ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(text));
+    });
+    connect(Qdata, &ReportModel::footerChanged, this, &ReportWindow::refreshFooter);
+    connect(Qdata, &ReportModel::sortChanged, this, &ReportWindow::showSortMarker);
+    connect(Qdata, &QAbstractItemModel::modelReset, this, &ReportWindow::refreshButtons);
+    // A sort keeps the chosen row chosen where it is among the rows shown.
+    connect(Qdata, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_currentKey = Qdata->keyAt(currentRow()); });
+    connect(Qdata, &QAbstractItemModel::modelReset, this, [this] {
+        for (int row = 0; !m_currentKey.isEmpty() && row < Qdata->rowCount(); ++row)
+            if (Qdata->keyAt(row) == m_currentKey)
+                DBlist->selectRow(row);
+        m_currentKey.clear();
+    });
+    connect(Qdata, &QAbstractItemModel::rowsInserted, this, &ReportWindow::refreshButtons);
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(kProgressStepMs);
+    connect(m_progressTimer, &QTimer::timeout, this, &ReportWindow::showProgress);
+
+    // Each window fills the screen: a window manager maximises it, a bare X server at least
+    // gets the size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    setWindowState(Qt::WindowMaximized);
+    refreshButtons();
+}
+
+ReportWindow::~ReportWindow() = default;
+
+QToolButton* ReportWindow::toolButton(const QString& name, const QString& caption, int icon) {
+    QToolButton* button = captionedToolButton(this, name, caption, icon);
+    button->setMinimumWidth(56);
+    return button;
+}
+
+void ReportWindow::buildUi() {
+    auto* banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("reportBanner"));
+    auto* icon = new QLabel(banner);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    productLabel = new QLabel(QStringLiteral("Velmora商务管理软件（报表）"), banner);
+    productLabel->setObjectName(QStringLiteral("Label2"));
+    titleLabel = new QLabel(m_descriptor.title, banner);
+    titleLabel->setObjectName(QStringLiteral("Label3"));
+    conditionLabel = new QLabel(banner);
+    conditionLabel->setObjectName(QStringLiteral("Label1"));
+    conditionLabel->setWordWrap(true);
+    conditionLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titles = new QHBoxLayout;
+    titles->addWidget(productLabel);
+    titles->addSpacing(24);
+    titles->addWidget(titleLabel);
+    titles->addStretch();
+    texts->addLayout(titles);
+    texts->addWidget(conditionLabel);
+    auto* bannerLayout = new QHBoxLayout(banner);
+    bannerLayout->setContentsMargins(10, 6, 10, 6);
+    bannerLayout->addWidget(icon);
+    bannerLayout->addSpacing(6);
+    bannerLayout->addLayout(texts, 1);
+
+    auto* tools = new QFrame(this);
+    tools->setObjectName(QStringLiteral("reportTools"));
+    printButton = toolButton(QStringLiteral("printButton"), QStringLiteral("打印"),
+                             QStyle::SP_DialogSaveButton);
+    previewButton = toolButton(QStringLiteral("previewButton"), QStringLiteral("预览"),
+                               QStyle::SP_FileDialogContentsView);
+    queryButton = toolButton(QStringLiteral("queryButton"), QStringLiteral(" 查询 "),
+                             QStyle::SP_FileDialogListView);
+    openDocumentButton = toolButton(QStringLiteral("openDocumentButton"), QStringLiteral("联查"),
+                                    QStyle::SP_FileLinkIcon);
+    columnsButton = toolButton(QStringLiteral("columnsButton"), QStringLiteral("栏目"),
+                               QStyle::SP_FileDialogDetailedView);
+    refreshButton = toolButton(QStringLiteral("refreshButton"), QStringLiteral("刷新"),
+                               QStyle::SP_BrowserReload);
+    exportButton =
+        toolButton(QStringLiteral("exportButton"), QStringLiteral("导出"), QStyle::SP_DriveFDIcon);
+    closeButton =
+        toolButton(QStringLiteral("closeButton"), QStringLiteral("返回"), QStyle::SP_ArrowBack);
+    queryButton->setVisible(m_descriptor.queryButton);
+    openDocumentButton->setVisible(m_descriptor.opensDocuments());
+    exportButton->setVisible(m_descriptor.exportButton);
+    connect(printButton, &QToolButton::clicked, this, &ReportWindow::printList);
+    connect(previewButton, &QToolButton::clicked, this, &ReportWindow::previewList);
+    connect(queryButton, &QToolButton::clicked, this, &ReportWindow::query);
+    connect(openDocumentButton, &QToolButton::clicked, this, &ReportWindow::openDocument);
+    connect(columnsButton, &QToolButton::clicked, this, &ReportWindow::chooseColumns);
+    connect(refreshButton, &QToolButton::clicked, this, &ReportWindow::refresh);
+    connect(exportButton, &QToolButton::clicked, this, &ReportWindow::exportList);
+    connect(closeButton, &QToolButton::clicked, this, &ReportWindow::closeWindow);
+    auto* toolLayout = new QHBoxLayout(tools);
+    toolLayout->setContentsMargins(4, 2, 4, 2);
+    toolLayout->setSpacing(2);
+    for (QToolButton* b : {printButton, previewButton, queryButton, openDocumentButton,
+                           columnsButton, refreshButton, exportButton, closeButton})
+        toolLayout->addWidget(b);
+    toolLayout->addStretch();
+
+    progressPanel = new QFrame(this);
+    progressPanel->setObjectName(QStringLiteral("queryProgress"));
+    progressBar = new QProgressBar(progressPanel);
+    progressBar->setRange(0, 0);
+    progressBar->setMaximumWidth(240);
+    progressBar->setTextVisible(false);
+    progressLabel = new QLabel(progressPanel);
+    progressLabel->setObjectName(QStringLiteral("progressLabel"));
+    cancelQueryButton = new QPushButton(QStringLiteral("取消"), progressPanel);
+    cancelQueryButton->setObjectName(QStringLiteral("cancelQueryButton"));
+    connect(cancelQueryButton, &QPushButton::clicked, Qdata, &ReportModel::cancel);
+    auto* progressLayout = new QHBoxLayout(progressPanel);
+    progressLayout->setContentsMargins(8, 3, 8, 3);
+    progressLayout->addWidget(progressBar);
+    progressLayout->addWidget(progressLabel);
+    progressLayout->addWidget(cancelQueryButton);
+    progressLayout->addStretch();
+    progressPanel->hide();
+
+    DBlist = new DataGrid(this);
+    DBlist->setObjectName(QStringLiteral("DBlist"));
+    DBlist->setModel(Qdata);
+    DBlist->setUpReadOnly(QColor::fromRgb(m_descriptor.selection), Qt::white);
+    DBlist->setShowGrid(true);
+    QHeaderView* header = DBlist->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, Qdata, &ReportModel::clickTitle);
+    // The marker follows the rows, not the click: a sort that has not ended yet, or that was
+    // cancelled, keeps the marker of the order shown.
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this] { QTimer::singleShot(0, this, &ReportWindow::showSortMarker); });
+    const QColor selection = QColor::fromRgb(m_descriptor.selection);
+    DBlist->setRowColours([selection](const QModelIndex& index, bool selected) {
+        RowColours colours = DataGrid::totalRowsRed(index, selected);
+        if (selected) {
+            colours.background = selection;
+            if (!colours.text.isValid())
+                colours.text = Qt::white;
+        }
+        return colours;
+    });
+    const QFontMetrics metrics(DBlist->font());
+    for (int c = 0; c < m_descriptor.columns.size(); ++c) {
+        const ReportColumn& column = m_descriptor.columns[c];
+        const int fit = std::max(metrics.horizontalAdvance(column.title) + 28, 70);
+        DBlist->setColumnWidth(c, column.width > 0 ? column.width : fit);
+        DBlist->setColumnHidden(c, column.hidden);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(banner);
+    layout->addWidget(tools);
+    layout->addWidget(progressPanel);
+    layout->addWidget(DBlist, 1);
+    if (m_descriptor.footer) {
+        GridStrip* footer = DBlist->footerStrip();
+        footer->setObjectName(QStringLiteral("footer"));
+        QVector<Qt::Alignment> alignments;
+        for (const ReportColumn& column : m_descriptor.columns)
+            alignments << (column.footer == FooterKind::Caption
+                               ? Qt::AlignCenter
+                               : (alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft));
+        footer->setAlignments(alignments);
+        layout->addWidget(footer);
+        refreshFooter();
+    }
+}
+
+void ReportWindow::runStatement(const ReportStatement& statement, const QString& condition) {
+    conditionLabel->setText(condition);
+    Qdata->run(statement);
+}
+
+QString ReportWindow::condition() const {
+    return conditionLabel->text();
+}
+
+int ReportWindow::currentRow() const {
+    const QModelIndex current = DBlist->currentIndex();
+    return current.isValid() ? DBlist->sourceIndex(current).row() : -1;
+}
+
+// --- Running ---------------------------------------------------------------------------------
+
+void ReportWindow::runStarted() {
+    m_startedAt = QDateTime::currentMSecsSinceEpoch();
+    m_progressTimer->start();
+    refreshButtons();
+}
+
+void ReportWindow::showProgress() {
+    if (!Qdata->isRunning())
+        return;
+    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startedAt;
+    if (elapsed < kProgressDelayMs)
+        return;
+    progressLabel->setText(QStringLiteral("正在查询…  已读取 %1 行，用时 %2 秒")
+                               .arg(Qdata->rowsRead())
+                               .arg(elapsed / 1000.0, 0, 'f', 1));
+    progressPanel->show();
+}
+
+void ReportWindow::runEnded() {
+    m_progressTimer->stop();
+    progressPanel->hide();
+    showSortMarker();
+    refreshButtons();
+    Q_EMIT queryEnded();
+}
+
+void ReportWindow::refreshButtons() {
+    const bool running = Qdata->isRunning();
+    const bool rows = Qdata->rowCount() > 0;
+    queryButton->setEnabled(!running);
+    refreshButton->setEnabled(!running && Qdata->hasStatement());
+    printButton->setEnabled(!running);
+    previewButton->setEnabled(!running);
+    exportButton->setEnabled(!running);
+    openDocumentButton->setEnabled(!running && rows);
+}
+
+void ReportWindow::refreshFooter() {
+    if (m_descriptor.footer)
+        DBlist->setFooterTexts(Qdata->footerTexts());
+}
+
+void ReportWindow::showSortMarker() {
+    QHeaderView* header = DBlist->horizontalHeader();
+    const QSignalBlocker block(header);
+    header->setSortIndicator(Qdata->sortColumn(), Qdata->sortOrder());
+}
+
+// --- Tool bar --------------------------------------------------------------------------------
+
+void ReportWindow::query() {}
+
+void ReportWindow::openDocument() {}
+
+bool ReportWindow::fetchAllRows() {
+    try {
+        const WaitCursor wait;
+        Qdata->fetchAll();
+        return true;
+    } catch (const store::DbError& e) {
+        ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(e.driverText()));
+        return false;
+    }
+}
+
+BandReport ReportWindow::printedPages() const {
+    GridPrinter printer(DBlist);
+    printer.setTitle(m_descriptor.printTitle);
+    printer.setCondition(conditionLabel->text());
+    return printer.report();
+}
+
+void ReportWindow::printList() {
+    if (!fetchAllRows())
+        return;
+    bool cancelled = false;
+    if (printNow(printedPages(), this, &cancelled).isEmpty() && !cancelled)
+        ModalRunner::error(this, QStringLiteral("打印失败：无法打开打印机。"));
+}
+
+void ReportWindow::previewList() {
+    if (fetchAllRows())
+        m_preview = TFrm_Print_temp::preview(printedPages(), this);
+}
+
+void ReportWindow::chooseColumns() {
+    DBlist->chooseColumns();
+}
+
+void ReportWindow::refresh() {
+    Qdata->rerun();
+}
+
+void ReportWindow::exportList() {
+    QFileDialog sd(this, QStringLiteral("导出"), QString(), QStringLiteral("逗号分隔文件(*.CSV)"));
+    sd.setObjectName(QStringLiteral("sd"));
+    sd.setOption(QFileDialog::DontUseNativeDialog);
+    // The file chosen is replaced, as the save dialog's caller asked for it by name.
+    sd.setOption(QFileDialog::DontConfirmOverwrite);
+    sd.setAcceptMode(QFileDialog::AcceptSave);
+    sd.setFileMode(QFileDialog::AnyFile);
+    sd.setDefaultSuffix(QStringLiteral("csv"));
+    sd.selectFile(m_descriptor.exportTitle + QStringLiteral(".csv"));
+    if (ModalRunner::exec(&sd) != QDialog::Accepted || sd.selectedFiles().isEmpty())
+        return;
+    const QString path = sd.selectedFiles().constFirst();
+    if (!fetchAllRows())
+        return;
+    QString error;
+    if (!writeCsvFile(readGrid(DBlist, m_descriptor.exportTitle), path, &error))
+        ModalRunner::error(this, QStringLiteral("导出失败：无法写入文件“%1”。%2").arg(path, error));
+}
+
+void ReportWindow::closeWindow() {
+    close();
+}
+
+void ReportWindow::closeEvent(QCloseEvent* event) {
+    Qdata->cancel();
+    QWidget::closeEvent(event);
+}
+
+} // namespace frame

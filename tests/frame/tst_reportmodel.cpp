@@ -1,0 +1,256 @@
+// The report model: rows read in the background by key or whole, the footer's sums and
+// averages, the engine's order of values when sorting (empty first), computed columns, a
+// failing statement, and a long statement cancelled while the engine still sorts.
+
+#include "frame/core/reportmodel.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using frame::CellKind;
+using frame::FooterKind;
+using frame::ReportColumn;
+using frame::ReportDescriptor;
+using frame::ReportModel;
+using frame::ReportStatement;
+
+namespace {
+
+ReportColumn column(const char* field, CellKind kind, FooterKind footer = FooterKind::None) {
+    ReportColumn c;
+    c.field = QString::fromLatin1(field);
+    c.title = c.field;
+    c.kind = kind;
+    c.footer = footer;
+    return c;
+}
+
+// Items k1..k5 with a name (one empty) and a quantity (one empty).
+ReportDescriptor items(const QString& key) {
+    ReportDescriptor d;
+    d.key = key;
+    d.footer = true;
+    ReportColumn caption = column("k", CellKind::Text, FooterKind::Caption);
+    caption.footerCaption = QStringLiteral("合计:");
+    d.columns = {caption, column("name", CellKind::Text),
+                 column("qty", CellKind::Fixed2, FooterKind::Sum),
+                 column("price", CellKind::Fixed4, FooterKind::Average)};
+    return d;
+}
+
+ReportStatement itemsStatement() {
+    ReportStatement s;
+    s.body = QStringLiteral("select k, name, qty, price from (select * from items) myview");
+    s.order = QStringLiteral("k");
+    return s;
+}
+
+bool wait(ReportModel& model) {
+    QSignalSpy finished(&model, &ReportModel::runFinished);
+    return model.isRunning() ? finished.wait(10000) : true;
+}
+
+bool runFresh(ReportModel& model) {
+    model.run(itemsStatement());
+    return wait(model);
+}
+
+QStringList column(const ReportModel& model, int c) {
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts << model.index(row, c).data().toString();
+    return texts;
+}
+
+} // namespace
+
+class ReportModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void footers_data();
+    void footers();
+    void emptyValuesSortFirst_data();
+    void emptyValuesSortFirst();
+    void computedColumn();
+    void failingStatement();
+    void cancelledWhileTheEngineSorts();
+    void cellTexts_data();
+    void cellTexts();
+
+private:
+    std::unique_ptr<testsupport::TempAccountSet> m_set;
+};
+
+void ReportModelTest::init() {
+    m_set = std::make_unique<testsupport::TempAccountSet>();
+    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    const QSqlDatabase db = m_set->db();
+    store::exec(db, QStringLiteral("CREATE TABLE items (k TEXT PRIMARY KEY, name TEXT, qty REAL, "
+                                   "price REAL)"));
+    const struct {
+        const char* k;
+        const char* name;
+        QVariant qty;
+        double price;
+    } rows[] = {{"k1", "b", 2.5, 1.0},
+                {"k2", "", 4.0, 2.0},
+                {"k3", "a", QVariant(), 3.0},
+                {"k4", "c", 10.0, 4.0},
+                {"k5", "a", 1.25, 5.5}};
+    for (const auto& r : rows)
+        store::exec(db, QStringLiteral("INSERT INTO items VALUES (?, ?, ?, ?)"),
+                    {QString::fromLatin1(r.k),
+                     *r.name ? QVariant(QString::fromLatin1(r.name))
+                             : QVariant(QMetaType::fromType<QString>()),
+                     r.qty, r.price});
+}
+
+void ReportModelTest::footers_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("read by key: totals by the engine") << QStringLiteral("k");
+    QTest::newRow("read whole: totals over the rows") << QString();
+}
+
+void ReportModelTest::footers() {
+    QFETCH(QString, key);
+    ReportModel model(items(key));
+    model.setConnectionName(m_set->ctx().connectionName());
+    QCOMPARE(model.footerTexts(), (QStringList{"合计:", "", "0.00", ""}));
+    model.run(itemsStatement());
+    QVERIFY(wait(model));
+    QCOMPARE(model.resultRows(), 5);
+    // The empty quantity counts for nothing; the average is over the five prices.
+    QCOMPARE(model.footerTexts(), (QStringList{"合计:", "", "17.75", "3.1000"}));
+}
+
+void ReportModelTest::emptyValuesSortFirst_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("byEngine");
+    QTest::newRow("in memory") << QString() << false;
+    QTest::newRow("by the engine") << QStringLiteral("k") << true;
+}
+
+void ReportModelTest::emptyValuesSortFirst() {
+    QFETCH(QString, key);
+    QFETCH(bool, byEngine);
+    ReportModel model(items(key));
+    model.setConnectionName(m_set->ctx().connectionName());
+    // Pages of two rows: the keyed model has rows left to fetch and sorts through the engine.
+    model.setPageRows(2);
+    model.run(itemsStatement());
+    QVERIFY(wait(model));
+    auto sortBy = [&](int c, Qt::SortOrder order) {
+        if (byEngine) {
+            // Freshly run, two of five rows are fetched: the engine sorts.
+            QVERIFY(runFresh(model));
+            QCOMPARE(model.rowCount(), 2);
+        }
+        model.sort(c, order);
+        QVERIFY(wait(model));
+        model.fetchAll();
+        QCOMPARE(model.sortColumn(), c);
+    };
+    // Empty names first, then by text; equal names keep the key order.
+    sortBy(1, Qt::AscendingOrder);
+    QCOMPARE(column(model, 0), (QStringList{"k2", "k3", "k5", "k1", "k4"}));
+    sortBy(2, Qt::AscendingOrder);
+    QCOMPARE(column(model, 0), (QStringList{"k3", "k5", "k1", "k2", "k4"}));
+    sortBy(2, Qt::DescendingOrder);
+    QCOMPARE(column(model, 0), (QStringList{"k4", "k2", "k1", "k5", "k3"}));
+}
+
+void ReportModelTest::computedColumn() {
+    ReportDescriptor d = items(QString());
+    ReportColumn value;
+    value.title = QStringLiteral("value");
+    value.kind = CellKind::Fixed2;
+    value.footer = FooterKind::Sum;
+    value.compute = [](const QHash<QString, QVariant>& row) {
+        return QVariant(row.value(QStringLiteral("qty")).toDouble() *
+                        row.value(QStringLiteral("price")).toDouble());
+    };
+    d.columns << value;
+    ReportModel model(d);
+    model.setConnectionName(m_set->ctx().connectionName());
+    model.run(itemsStatement());
+    QVERIFY(wait(model));
+    QCOMPARE(column(model, 4), (QStringList{"2.50", "8.00", "0.00", "40.00", "6.88"}));
+    QCOMPARE(model.footerTexts().at(4), QStringLiteral("57.38"));
+    model.clickTitle(4);
+    QCOMPARE(column(model, 0), (QStringList{"k3", "k1", "k5", "k2", "k4"}));
+}
+
+void ReportModelTest::failingStatement() {
+    ReportModel model(items(QStringLiteral("k")));
+    model.setConnectionName(m_set->ctx().connectionName());
+    ReportStatement bad = itemsStatement();
+    bad.body += QStringLiteral(" where (nosuchcolumn = ?)");
+    bad.values = {1};
+    QVERIFY(model.check(bad).contains(QStringLiteral("nosuchcolumn")));
+    QVERIFY(model.check(itemsStatement()).isEmpty());
+    QSignalSpy failed(&model, &ReportModel::runFailed);
+    model.run(bad);
+    QVERIFY(failed.wait(10000));
+    QVERIFY2(failed.first().first().toString().contains(QStringLiteral("nosuchcolumn")),
+             qPrintable(failed.first().first().toString()));
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.isRunning());
+}
+
+void ReportModelTest::cancelledWhileTheEngineSorts() {
+    ReportDescriptor d;
+    d.columns = {column("x", CellKind::Number)};
+    ReportModel model(d);
+    model.setConnectionName(m_set->ctx().connectionName());
+    // Sorting fifty million numbers takes the engine far longer than the test waits: only an
+    // interrupt ends it in time.
+    ReportStatement endless;
+    endless.body = QStringLiteral("with recursive c(x) as (select 1 union all select x+1 from c "
+                                  "where x < 50000000) select x from c");
+    endless.order = QStringLiteral("x desc");
+    QSignalSpy cancelled(&model, &ReportModel::runCancelled);
+    QSignalSpy finished(&model, &ReportModel::runFinished);
+    model.run(endless);
+    QVERIFY(model.isRunning());
+    QTest::qWait(100);
+    model.cancel();
+    QVERIFY(cancelled.wait(5000));
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.isRunning());
+    // The model runs again afterwards.
+    ReportStatement small;
+    small.body = QStringLiteral("select 7 as x");
+    model.run(small);
+    QVERIFY(wait(model));
+    QCOMPARE(model.rowCount(), 1);
+}
+
+void ReportModelTest::cellTexts_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("number as stored") << int(CellKind::Number) << QVariant(1234.5) << "1234.5";
+    QTest::newRow("number without noise") << int(CellKind::Number) << QVariant(0.1 + 0.2) << "0.3";
+    QTest::newRow("fixed 2") << int(CellKind::Fixed2) << QVariant(2.0) << "2.00";
+    QTest::newRow("fixed 4") << int(CellKind::Fixed4) << QVariant(1.0 / 3) << "0.3333";
+    QTest::newRow("money half up") << int(CellKind::Money) << QVariant(1.005) << "1.01";
+    QTest::newRow("date") << int(CellKind::Date) << QVariant("2026-01-05") << "2026-01-05";
+    QTest::newRow("date and time")
+        << int(CellKind::Date) << QVariant("2026-01-05 10:00:00") << "2026-01-05";
+    QTest::newRow("empty") << int(CellKind::Fixed2) << QVariant() << "";
+}
+
+void ReportModelTest::cellTexts() {
+    QFETCH(int, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(frame::cellText(CellKind(kind), value), text);
+}
+
+QTEST_GUILESS_MAIN(ReportModelTest)
+#include "tst_reportmodel.moc"
