@@ -18,13 +18,7 @@ using namespace documents;
 namespace harness {
 namespace {
 
-QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QStringList out;
-    QSqlQuery q = store::exec(db, sql, values);
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
+using store::column;
 
 QString outcome(const frame::Result& r) {
     switch (r.status) {
