@@ -2,15 +2,16 @@
 // lists build from typed text, run against rows built from the input. The input is split at
 // 0x1e: the first part is the typed prefix, the others are the rows of the column. The rows
 // the condition selects must be exactly those that begin with the prefix, whatever quotes,
-// wildcards or other characters either holds.
+// wildcards or other characters either holds, and every row reads back as it was written
+// (U+FFFE and U+FFFF as U+FFFD, as the store keeps them).
 
 #include "frame/core/sqlfilter.h"
+#include "store/sql.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -31,6 +32,14 @@ QSqlDatabase database() {
     return QSqlDatabase::database(QStringLiteral("fuzz"));
 }
 
+// The text as the store keeps it: U+FFFE and U+FFFF as U+FFFD, which is what SQLite reads them
+// as (store/sql.cpp).
+QString stored(QString text) {
+    text.replace(QChar(0xfffe), QChar(0xfffd));
+    text.replace(QChar(0xffff), QChar(0xfffd));
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -44,46 +53,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QStringList parts =
         QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)).split(QChar(0x1e));
     const QString prefix = parts.first();
-    // Known faults that tst_injection keeps in view, skipped so that the fuzzer looks for
-    // others: a prefix holding a NUL is matched only up to the NUL (SQLite's length() stops
-    // there), and SQLite takes a bound text that begins with U+FEFF or U+FFFE for a byte-order
-    // mark (it drops the one and swaps the bytes after the other) - in a row, in the prefix,
-    // or in the upper bound of a one-character prefix U+FEFE or U+FFFD.
-    auto byteOrderMark = [](const QString& t) {
-        return !t.isEmpty() && (t.front() == QChar(0xfeff) || t.front() == QChar(0xfffe));
-    };
-    if (prefix.contains(QChar(0)) || std::any_of(parts.cbegin(), parts.cend(), byteOrderMark) ||
-        prefix == QString(QChar(0xfefe)) || prefix == QString(QChar(0xfffd)))
-        return 0;
+    // Every statement goes through the store's helpers, which bind the values as the program
+    // does (a text that begins like a byte-order mark included).
     QSqlDatabase db = database();
-    QSqlQuery(db).exec(QStringLiteral("BEGIN"));
-    QSqlQuery(db).exec(QStringLiteral("DELETE FROM t"));
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO t (id, SPM) VALUES (?, ?)"));
-    QVector<int> expected;
-    for (int i = 1; i < parts.size(); ++i) {
-        insert.addBindValue(i);
-        insert.addBindValue(parts[i]);
-        if (!insert.exec())
+    try {
+        store::exec(db, QStringLiteral("BEGIN"));
+        store::exec(db, QStringLiteral("DELETE FROM t"));
+        QSqlQuery insert =
+            store::prepare(db, QStringLiteral("INSERT INTO t (id, SPM) VALUES (?, ?)"));
+        QVector<int> expected;
+        for (int i = 1; i < parts.size(); ++i) {
+            insert.addBindValue(i);
+            insert.addBindValue(parts[i]);
+            store::execPrepared(insert);
+            if (prefix.isEmpty() || stored(parts[i]).startsWith(stored(prefix)))
+                expected << i;
+        }
+        store::exec(db, QStringLiteral("COMMIT"));
+        // Each row reads back as it was written.
+        QSqlQuery back = store::exec(db, QStringLiteral("SELECT id, SPM FROM t"));
+        while (back.next())
+            if (back.value(1).toString() != stored(parts.at(back.value(0).toInt())))
+                std::abort();
+        const frame::SqlFilter filter = frame::prefixFilter(QStringLiteral("SPM"), prefix);
+        QSqlQuery q = store::exec(
+            db,
+            QStringLiteral("SELECT id FROM t") +
+                (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where) +
+                QStringLiteral(" ORDER BY id"),
+            filter.values);
+        QVector<int> selected;
+        while (q.next())
+            selected << q.value(0).toInt();
+        if (selected != expected)
             std::abort();
-        if (prefix.isEmpty() || parts[i].startsWith(prefix))
-            expected << i;
+    } catch (const store::DbError&) {
+        std::abort();
     }
-    QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-    const frame::SqlFilter filter = frame::prefixFilter(QStringLiteral("SPM"), prefix);
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("SELECT id FROM t") +
-                   (filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where) +
-                   QStringLiteral(" ORDER BY id")))
-        std::abort();
-    for (const QVariant& v : filter.values)
-        q.addBindValue(v);
-    if (!q.exec())
-        std::abort();
-    QVector<int> selected;
-    while (q.next())
-        selected << q.value(0).toInt();
-    if (selected != expected)
-        std::abort();
     return 0;
 }
