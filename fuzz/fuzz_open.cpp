@@ -3,10 +3,10 @@
 // crash, a refusal must carry a message, and a refused file must be left byte for byte as it
 // was (the opener writes nothing to a file it does not accept).
 
+#include "fuzz/fuzzfile.h"
 #include "store/accountset.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,38 +15,19 @@
 
 namespace {
 
-QString fuzzFile() {
-    static const QString path = [] {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                       : QDir::tempPath();
-        return QDir(base).filePath(
-            QStringLiteral("velmora-fuzz-%1.Kvz").arg(QCoreApplication::applicationPid()));
-    }();
-    return path;
-}
+using fuzzing::fuzzFile;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    // The name is made first, so that it is destroyed only after the exit handler removed the
-    // file (exit handlers run in the reverse order of their registration).
-    fuzzFile();
-    std::atexit([] {
-        QFile::remove(fuzzFile());
-        QFile::remove(fuzzFile() + QStringLiteral("-journal"));
-    });
+    fuzzing::removeFuzzFileAtExit();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
-    // A file whose header says WAL (file format versions 2) is written to by the opener's
-    // connection settings before it is judged, also when it is then refused: a known fault
-    // that tst_faults keeps in view, skipped so that the fuzzer looks for others.
-    if (size >= 20 && (data[18] == 2 || data[19] == 2))
-        return 0;
     const QString path = fuzzFile();
     QFile::remove(path + QStringLiteral("-journal"));
     {

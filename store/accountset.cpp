@@ -56,6 +56,12 @@ QString checkStableHeader(const QString& path, QByteArray* headerOut) {
             .arg(info.fileName());
     if (version < 1)
         return damaged(path);
+    // Account sets keep their journal beside the file (journal_mode=DELETE): bytes 18 and 19
+    // (the write and read versions) are 1. A header saying WAL (2) is damage, refused before
+    // SQLite opens the file, since SQLite would open it in WAL mode and the connection
+    // settings would write to it to leave that mode.
+    if (h[18] == 2 || h[19] == 2)
+        return damaged(path);
     if (headerOut)
         *headerOut = header;
     return {};

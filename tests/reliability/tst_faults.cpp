@@ -449,9 +449,12 @@ void TestFaults::refusedFileUnchanged_data() {
         "LVlpTAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAP///w0AAAAAAAAAAAAAAAAAACUAAAAWDw==");
     QByteArray rollback = found;
     rollback[19] = 1;
+    QByteArray walWrites = rollback;
+    walWrites[18] = 2;
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("rollback header, cut short") << rollback;
     QTest::newRow("WAL header, cut short") << found;
+    QTest::newRow("WAL write version, cut short") << walWrites;
 }
 
 // A damaged file is refused without being written to.
@@ -472,9 +475,6 @@ void TestFaults::refusedFileUnchanged() {
     QVERIFY2(hasChinese(error), qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    // SQLite opens a file whose header says WAL in WAL mode and the opener's connection
-    // settings (journal_mode=DELETE) write to it before the file is judged.
-    QEXPECT_FAIL("WAL header, cut short", "a file whose header says WAL is written to", Continue);
     QVERIFY(file.readAll() == bytes);
 }
 
