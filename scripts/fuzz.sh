@@ -26,16 +26,17 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 build=build-fuzz
-targets=(${FUZZ_TARGETS:-fuzz_backup fuzz_open fuzz_prefix fuzz_capitals})
+targets=(${FUZZ_TARGETS:-fuzz_backup fuzz_open fuzz_prefix fuzz_capitals fuzz_conditions})
 cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF > /dev/null
 cmake --build $build --target "${targets[@]}" mktemplate > $build/build.log || { tail -50 $build/build.log; exit 1; }
 
 # Seeds: the template for the opener, backups of small contents for the decoder, a few rows
-# for the prefix match, and amounts for the capitals.
+# for the prefix match, amounts for the capitals, and filled condition rows.
 seeds=$build/seeds
 rm -rf $seeds
-mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix $seeds/fuzz_capitals
+mkdir -p $seeds/fuzz_open $seeds/fuzz_backup $seeds/fuzz_prefix $seeds/fuzz_capitals \
+    $seeds/fuzz_conditions
 ASAN_OPTIONS=detect_leaks=0 $build/bin/mktemplate $seeds/template.Kvz > /dev/null
 python3 - "$seeds" <<'PY'
 import shutil, sqlite3, struct, sys, zlib, os
@@ -64,6 +65,12 @@ for i, amount in enumerate([1234.5, 1.005, -0.125, 100010000.0, 9999999999999.98
     open(os.path.join(seeds, "fuzz_capitals", "double%d" % i), "wb").write(struct.pack("<d", amount))
 for i, typed in enumerate(["1.005", "-12e3", "0.004", "20.5"]):
     open(os.path.join(seeds, "fuzz_capitals", "text%d" % i), "wb").write(typed.encode())
+# Condition rows: a list byte, then per row the column, comparison and logic picks and the
+# value (the lists offer 单据号, 日期, 状态, 业务员, 制单人, 金额; 等于 .. 包含; 并且, 或者).
+for i, rows in enumerate([[b"\x01\x00\x00" + "2026-01-01".encode()],
+                          [b"\x00\x04\x01" + "O'Brien%_".encode(), b"\x05\x02\x00" + b"12.5"],
+                          [b"\x03\x04\x00" + "业务".encode(), b"\x02\x00\x01" + "正常".encode()]]):
+    open(os.path.join(seeds, "fuzz_conditions", "rows%d" % i), "wb").write(bytes([i]) + b"\x1e".join(rows))
 PY
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1

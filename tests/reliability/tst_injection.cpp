@@ -1,5 +1,6 @@
 // Hostile text in every field that reaches SQL: master codes and names, the document memo,
-// 定位, user names and passwords, and the literal prefix match of the pickers. Each text of the
+// 定位, user names and passwords, the literal prefix match of the pickers, and the values of
+// the lists' conditions. Each text of the
 // corpus is either stored and matched literally or refused with a message, and never changes
 // a statement: the schema and every other table stay as they were, and a text that looks like
 // SQL finds nothing but itself.
@@ -9,6 +10,8 @@
 #include "funds/vouchersession.h"
 #include "master/kinds.h"
 #include "master/records.h"
+#include "reports/conditionbuilder.h"
+#include "reports/lists.h"
 #include "shell/loginrules.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -17,6 +20,7 @@
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 
 using namespace documents;
@@ -25,7 +29,9 @@ using doctest::DocFixture;
 namespace {
 
 // The corpus: quotes, comments, statement ends, LIKE wildcards, a NUL, very long text,
-// right-to-left and combining characters.
+// right-to-left and combining characters, and texts that begin with what SQLite would take
+// for a byte-order mark of bound UTF-16 text (U+FEFF, U+FFFE), and a noncharacter that
+// SQLite reads back as U+FFFD.
 void addCorpus() {
     QTest::addColumn<QString>("text");
     QTest::newRow("single quote") << QStringLiteral("O'Brien");
@@ -46,7 +52,10 @@ void addCorpus() {
     QTest::newRow("outside the BMP") << QStringLiteral("\U0001F600笔");
     QTest::newRow("byte-order mark first") << (QChar(0xfeff) + QStringLiteral("笔"));
     QTest::newRow("reversed byte-order mark first") << (QChar(0xfffe) + QStringLiteral("笔"));
+    QTest::newRow("noncharacter last") << (QStringLiteral("笔") + QChar(0xfffe));
+    // The last two: a prefix whose upper bound (the character after it) is U+FFFE or U+FEFF.
     QTest::newRow("replacement character") << QString(QChar(0xfffd));
+    QTest::newRow("before the byte-order mark") << QString(QChar(0xfefe));
 }
 
 // A digest of the schema and the number of rows of every table.
@@ -89,17 +98,13 @@ QString differences(const Snapshot& a, const Snapshot& b, const QString& grown =
     return {};
 }
 
-// Qt's SQLite driver binds text as UTF-16, and SQLite takes a leading U+FEFF or U+FFFE for a
-// byte-order mark: it drops a leading U+FEFF and reads the rest of a text that begins with
-// U+FFFE with its bytes swapped ("\uFFFE笔" is stored as "\u147B"). Such texts are not stored
-// literally; the checks that show it are expected to fail until the store refuses or keeps
-// them.
-#define EXPECT_BYTE_ORDER_MARK_FAULT()                                                             \
-    do {                                                                                           \
-        QEXPECT_FAIL("byte-order mark first", "SQLite drops a leading U+FEFF", Continue);          \
-        QEXPECT_FAIL("reversed byte-order mark first",                                             \
-                     "SQLite swaps the bytes of a text after a leading U+FFFE", Continue);         \
-    } while (false)
+// The text as the account set gives it back: SQLite reads the noncharacters U+FFFE and U+FFFF
+// as U+FFFD, so the store keeps them as that (every other text literally).
+QString stored(QString text) {
+    text.replace(QChar(0xfffe), QChar(0xfffd));
+    text.replace(QChar(0xffff), QChar(0xfffd));
+    return text;
+}
 
 bool isRefusal(const frame::Result& r) {
     return r.status == frame::Result::Status::Refused && !r.prompt.main.isEmpty();
@@ -122,6 +127,8 @@ private slots:
     void users();
     void prefixMatch_data() { addCorpus(); }
     void prefixMatch();
+    void conditionValues_data() { addCorpus(); }
+    void conditionValues();
 };
 
 void TestInjection::masterRecords() {
@@ -148,9 +155,8 @@ void TestInjection::masterRecords() {
                 bool found = false;
                 const master::Record back = master::readRecord(f.db(), *k, code, &found);
                 QVERIFY2(found, qPrintable(where));
-                EXPECT_BYTE_ORDER_MARK_FAULT();
-                QVERIFY2(back.value(k->codeColumn).toString() == code &&
-                             back.value(k->nameColumn).toString() == text,
+                QVERIFY2(back.value(k->codeColumn).toString() == stored(code) &&
+                             back.value(k->nameColumn).toString() == stored(text),
                          qPrintable(where));
                 QVERIFY(master::deleteRecord(f.db(), *k, code).ok());
             } else {
@@ -187,8 +193,7 @@ void TestInjection::documentMemo() {
     const std::optional<Document> back =
         loadDocument(f.db(), kind(KindId::PurchaseInbound), s.document().header.rkdid);
     QVERIFY(back);
-    EXPECT_BYTE_ORDER_MARK_FAULT();
-    QCOMPARE(back->header.memo, taken ? text : QString());
+    QCOMPARE(back->header.memo, taken ? stored(text) : QString());
     // Found by its memo, literally, and only itself.
     if (taken)
         QCOMPARE(store::scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH WHERE MEMO = ?"),
@@ -232,10 +237,9 @@ void TestInjection::voucherTexts() {
         f.db(), funds::voucherKind(funds::VoucherKindId::Payment), s.voucher().header.fkdid);
     QVERIFY(back);
     QCOMPARE(back->lines.size(), 1);
-    EXPECT_BYTE_ORDER_MARK_FAULT();
-    QVERIFY(back->header.memo == (memo ? text : QString()) &&
-            back->header.bz == (note ? text : QString()) &&
-            (!item || back->lines.at(0).fkxm == text));
+    QVERIFY(back->header.memo == (memo ? stored(text) : QString()) &&
+            back->header.bz == (note ? stored(text) : QString()) &&
+            (!item || back->lines.at(0).fkxm == stored(text)));
     QCOMPARE(f.prepaid(QStringLiteral("S1")), 25.5);
 }
 
@@ -284,8 +288,7 @@ void TestInjection::users() {
     QVERIFY(differences(before, snapshot(f.db()), QStringLiteral("Useright"), 1).isEmpty());
     users::UserRecord back;
     QVERIFY(users::findUser(f.db(), QStringLiteral("901"), &back));
-    EXPECT_BYTE_ORDER_MARK_FAULT();
-    QCOMPARE(back.userName, text);
+    QCOMPARE(back.userName, stored(text));
     QVERIFY(
         store::scalar(f.db(), QStringLiteral("SELECT PASSWORD FROM Useright WHERE USERID = '901'"))
             .toString() != text);
@@ -320,19 +323,92 @@ void TestInjection::prefixMatch() {
     for (const QString& n :
          names + QStringList{QStringLiteral("钢笔"), QStringLiteral("墨水"), QStringLiteral("铅笔"),
                              QStringLiteral("计算器"), QStringLiteral("回形针")})
-        if (n.startsWith(text))
-            expected << n;
+        if (stored(n).startsWith(stored(text)))
+            expected << stored(n);
     matched.sort();
     expected.sort();
-    // SQLite's length() stops at a NUL, so the condition compares only the text before it
-    // and a prefix holding a NUL finds nothing.
-    QEXPECT_FAIL("NUL inside", "frame::prefixFilter does not match past a NUL in the prefix",
-                 Continue);
-    // The upper bound of a lone U+FFFD is U+FFFE, taken for a byte-order mark as above.
-    QEXPECT_FAIL("replacement character", "the upper bound U+FFFE is read as a byte-order mark",
-                 Continue);
-    EXPECT_BYTE_ORDER_MARK_FAULT();
     QCOMPARE(matched, expected);
+}
+
+// The value of a list's condition row, on the purchase inbound list of a small account set:
+// compared with 等于, 不等于 and 包含 on 业务员 it selects exactly the documents whose
+// salesman's name is, is not, or holds the text; as a date or an amount it is refused with a
+// prompt. Nothing is written.
+void TestInjection::conditionValues() {
+    QFETCH(QString, text);
+    DocFixture f;
+    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    const QStringList names{text, text + QStringLiteral("尾"), QStringLiteral("前") + text};
+    testsupport::Builder b(f.db());
+    for (int i = 0; i < names.size(); ++i) {
+        b.salesman(QStringLiteral("YI%1").arg(i), names[i]);
+        testsupport::DocumentSpec doc;
+        doc.number = QStringLiteral("INJ%1").arg(i);
+        doc.ckid = QStringLiteral("W1");
+        doc.gysid = QStringLiteral("S1");
+        doc.ywyid = QStringLiteral("YI%1").arg(i);
+        doc.lines = {{QStringLiteral("P01"), 1, 10}};
+        b.document(doc);
+    }
+    const frame::ReportDescriptor* list = reports::findList(reports::kPurchaseInboundList);
+    QVERIFY(list);
+    const reports::BuilderParts parts = reports::BuilderParts::of(*list);
+    // number -> salesman's name (null: none), by the list without conditions.
+    auto run = [&](const frame::ReportStatement& statement) {
+        QMap<QString, QVariant> rows;
+        QSqlQuery q = store::exec(f.db(), statement.text(), statement.values);
+        const int number = q.record().indexOf(QStringLiteral("rkdid"));
+        const int salesman = q.record().indexOf(QStringLiteral("ywym"));
+        while (q.next())
+            rows.insert(q.value(number).toString(), q.value(salesman));
+        return rows;
+    };
+    reports::ConditionModel model;
+    model.load(f.db(), list->family);
+    const auto plain = model.build(reports::BuilderStyle::List, parts);
+    QVERIFY(plain.ok());
+    const QMap<QString, QVariant> all = run(plain.value.statement);
+    QCOMPARE(all.size(), 3);
+    const Snapshot before = snapshot(f.db());
+
+    const auto set = [&](const QString& field, const QString& comparison) {
+        model.load(f.db(), list->family);
+        return model.setData(model.index(0, reports::ConditionModel::Field), field) &&
+               model.setData(model.index(0, reports::ConditionModel::Comparison), comparison) &&
+               model.setData(model.index(0, reports::ConditionModel::Value), text);
+    };
+    const QString comparisons[] = {QStringLiteral("等于"), QStringLiteral("不等于"),
+                                   QStringLiteral("包含")};
+    for (const QString& comparison : comparisons) {
+        QVERIFY(set(QStringLiteral("业务员"), comparison));
+        const auto built = model.build(reports::BuilderStyle::List, parts);
+        if (text.trimmed().isEmpty()) {
+            QVERIFY(built.ok()); // an empty value leaves the row out
+            continue;
+        }
+        QVERIFY2(built.ok(), qPrintable(built.result.prompt.detail));
+        QCOMPARE(built.value.statement.values, QVariantList{text}); // bound, as typed
+        QStringList expected;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const QString name = it.value().toString();
+            if (!it.value().isNull() &&
+                (comparison == comparisons[0]   ? name == stored(text)
+                 : comparison == comparisons[1] ? name != stored(text)
+                                                : name.contains(stored(text))))
+                expected << it.key();
+        }
+        QCOMPARE(run(built.value.statement).keys(), expected);
+    }
+    // Neither a date nor an amount.
+    for (const QString& field : {QStringLiteral("日期"), QStringLiteral("金额")}) {
+        QVERIFY(set(field, comparisons[0]));
+        const auto built = model.build(reports::BuilderStyle::List, parts);
+        if (text.trimmed().isEmpty())
+            continue;
+        QVERIFY2(!built.ok() && isRefusal(built.result), qPrintable(field));
+        QCOMPARE(built.result.prompt.row, 0);
+    }
+    QVERIFY(differences(before, snapshot(f.db())).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInjection)
