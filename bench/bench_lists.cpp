@@ -14,7 +14,9 @@
 //               order (in the background) and the first page.
 // It prints each time and the ratios shown / raw all and all / raw all (the goal is at most
 // 1.3 for shown: the list is usable after the same work the raw statement does).
-// Usage: bench_lists [documents [lines]] | bench_lists --account-set PATH
+// Usage: bench_lists [documents [lines]] | bench_lists --account-set PATH |
+//        bench_lists --large FILE [--empty FILE] [--csv FILE] (the convention in
+//        benchsupport.h)
 
 #include "bench/benchsupport.h"
 #include "frame/core/reportmodel.h"
@@ -107,7 +109,7 @@ void printPlan(const QSqlDatabase& db, const QString& what, const frame::BoundSt
         std::printf("    %s\n", qPrintable(plan.value(3).toString()));
 }
 
-int benchmark(const QString& path) {
+int benchmark(const QString& path, const QString& set, bench::Csv& csv) {
     store::LoginContext ctx;
     QString error;
     if (!ctx.open(path, &error)) {
@@ -155,6 +157,13 @@ int benchmark(const QString& path) {
             std::printf("%-12s %-9s %7d %9.1f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f\n",
                         qPrintable(list.windowClass), condition.isEmpty() ? "none" : "date", rows,
                         rawFirst, rawAll, shown, all, sort, shown / rawAll, all / rawAll);
+            // The table's rows: what the list does beside the raw statement reading every row.
+            const QString operation =
+                list.windowClass + QLatin1Char(' ') +
+                (condition.isEmpty() ? QStringLiteral("none") : QStringLiteral("date"));
+            csv.row(operation + QStringLiteral(" shown"), set, shown, rawAll);
+            csv.row(operation + QStringLiteral(" all"), set, all, rawAll);
+            csv.row(operation + QStringLiteral(" sort"), set, sort);
             if (!planShown) {
                 planShown = true;
                 model.run(statement);
@@ -173,10 +182,19 @@ int benchmark(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const bench::Options given = bench::options(app.arguments());
+    const QStringList& args = given.args;
     try {
+        bench::Csv csv(QStringLiteral("bench_lists"), given.csv);
+        if (!given.large.isEmpty()) {
+            // The lists only read: the sets are measured as they are.
+            int failed = benchmark(given.large, QStringLiteral("large"), csv);
+            if (!given.empty.isEmpty())
+                failed += benchmark(given.empty, QStringLiteral("empty"), csv);
+            return failed ? 1 : 0;
+        }
         if (args.size() > 2 && args[1] == QLatin1String("--account-set"))
-            return benchmark(args[2]);
+            return benchmark(args[2], QStringLiteral("large"), csv);
         const demogen::Options options = bench::largeSetOptions(args);
         const QString problem = demogen::checkOptions(options);
         if (options.documents <= 0 || !problem.isEmpty()) {
@@ -188,7 +206,7 @@ int main(int argc, char** argv) {
         const demogen::Summary summary = demogen::generate(store::templatePath(), path, options);
         std::printf("generated %d documents with %lld lines in %.1f s\n", summary.documents,
                     static_cast<long long>(summary.lines), summary.milliseconds / 1000.0);
-        return benchmark(path);
+        return benchmark(path, QStringLiteral("large"), csv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_lists: %s\n", e.what());
         return 1;

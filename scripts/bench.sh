@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the program for speed, makes the large and the empty account set once, runs every
-# benchmark in bench/ on them and prints one table: operation, program time, raw SQL time,
+# benchmark on them and prints one table: operation, program time, raw SQL time,
 # program/raw, large/empty (times in ms, on the large account set). The table is also written
 # as CSV to build-bench/bench.csv.
 #   BENCH_DOCUMENTS (default 200000) and BENCH_LINES (default 10 per document) size the large
 #   account set.
-# Convention of the bench binaries: `--large FILE --empty FILE` measure those account sets
-# instead of generating their own, and `--csv FILE` appends rows
-#   benchmark,operation,set,program_ms,raw_ms
-# (set: large or empty; raw_ms empty where the operation has no raw SQL counterpart). A bench
-# binary without --csv is run with the sizes as arguments and its printed table is read.
+# Every bench_* target of the build is a benchmark and is run as
+#   bench_NAME --large FILE --empty FILE --csv FILE
+# (the convention at the top of bench/benchsupport.h): it measures those account sets and
+# appends rows benchmark,operation,set,program_ms,raw_ms (set: large or empty; raw_ms empty
+# where the operation has no raw SQL counterpart). A benchmark that does not follow the
+# convention yet is run with the sizes as arguments; its output is shown, not tabled.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 #   BENCH_BUILD names an existing build folder to use instead of build-bench (as it is
@@ -18,9 +19,9 @@ bash scripts/deps.sh
 build=${BENCH_BUILD:-build-bench}
 documents=${BENCH_DOCUMENTS:-200000}
 lines=${BENCH_LINES:-$((documents * 10))}
-benches=$(for f in bench/bench_*.cpp; do basename "$f" .cpp; done)
 [ -n "${BENCH_BUILD:-}" ] ||
     cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF > /dev/null
+benches=$(cmake --build $build --target help | grep -o '^bench_[A-Za-z0-9_]*' | sort -u)
 cmake --build $build --target mkdemo $benches > $build/bench-build.log ||
     { tail -50 $build/bench-build.log; exit 1; }
 
@@ -38,36 +39,17 @@ fi
 
 raw=$build/raw.csv
 : > $raw
+failed=0
 [ -f $sets/generate-$documents-$lines.csv ] && cat $sets/generate-$documents-$lines.csv >> $raw
 for name in $benches; do
     bin=$build/bin/$name
     echo "running $name"
     if grep -q -a -- '--csv' "$bin"; then
-        "$bin" --large "$large" --empty "$empty" --csv "$raw"
+        "$bin" --large "$large" --empty "$empty" --csv "$raw" | tee $build/$name.txt ||
+            { echo "$name failed"; failed=1; }
     else
-        # Its own tables: "action empty large ratio" rows, one table per section (a document
-        # kind) under its title; "raw" is the raw SQL of that section's "save".
-        "$bin" "$documents" "$lines" | tee $build/$name.txt
-        python3 - "$name" $build/$name.txt >> $raw <<'PY'
-import re, sys
-name, path = sys.argv[1], sys.argv[2]
-sections, section, previous = {}, "", ""
-for line in open(path, encoding="utf-8"):
-    line = line.rstrip("\n")
-    if re.match(r"^action\s+empty\s+large", line):
-        section = previous.strip()
-    m = re.match(r"^(\w+)\s+([0-9.]+)\s+([0-9.]+)\s+([0-9.]+)\s*$", line)
-    if m:
-        sections.setdefault(section, {})[m.group(1)] = (m.group(2), m.group(3))
-    if line.strip():
-        previous = line
-for section, rows in sections.items():
-    raw = rows.pop("raw", None)
-    for op, (e, l) in rows.items():
-        label = (section + " " + op).strip().replace(",", " ")
-        for s, v, r in (("empty", e, raw[0] if raw else ""), ("large", l, raw[1] if raw else "")):
-            print("%s,%s,%s,%s,%s" % (name, label, s, v, r if op == "save" else ""))
-PY
+        echo "$name does not take --large/--empty/--csv (bench/benchsupport.h): run on its own, not tabled"
+        "$bin" "$documents" "$lines" | tee $build/$name.txt || { echo "$name failed"; failed=1; }
     fi
 done
 
@@ -93,3 +75,4 @@ for r in out:
     print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(r, widths))))
 print("written to", sys.argv[2])
 PY
+exit $failed
