@@ -21,7 +21,8 @@ documents=${BENCH_DOCUMENTS:-200000}
 lines=${BENCH_LINES:-$((documents * 10))}
 [ -n "${BENCH_BUILD:-}" ] ||
     cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF > /dev/null
-benches=$(cmake --build $build --target help | grep -o '^bench_[A-Za-z0-9_]*' | sort -u)
+benches=$(cmake --build $build --target help | grep -o '^bench_[A-Za-z0-9_]*' | grep -v '_autogen' |
+    sort -u)
 cmake --build $build --target mkdemo $benches > $build/bench-build.log ||
     { tail -50 $build/bench-build.log; exit 1; }
 
@@ -43,6 +44,7 @@ failed=0
 [ -f $sets/generate-$documents-$lines.csv ] && cat $sets/generate-$documents-$lines.csv >> $raw
 for name in $benches; do
     bin=$build/bin/$name
+    [ -x "$bin" ] || continue
     echo "running $name"
     if grep -q -a -- '--csv' "$bin"; then
         "$bin" --large "$large" --empty "$empty" --csv "$raw" | tee $build/$name.txt ||
