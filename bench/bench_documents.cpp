@@ -18,7 +18,8 @@
 // It prints each time and the ratio large / empty (the goal is at most 1.3), and save / raw.
 // The products of the documents get ample stock in the two warehouses used first, so that
 // the sales and transfer quantity checks pass.
-// Usage: bench_documents [documents [lines]]
+// Usage: bench_documents [documents [lines]] | bench_documents --large FILE --empty FILE
+//        [--csv FILE] (the convention in benchsupport.h; the benchmark works on copies)
 
 #include "bench/benchsupport.h"
 #include "documents/session.h"
@@ -40,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace documents;
@@ -295,28 +297,41 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const demogen::Options large = bench::largeSetOptions(args);
-    demogen::Options empty = large;
-    empty.documents = 1;
-    empty.lines = 1;
-    const QString problem = demogen::checkOptions(large);
-    if (large.documents <= 0 || !problem.isEmpty()) {
-        std::fprintf(stderr, "bench_documents: %s\n", qPrintable(problem));
-        return 2;
-    }
+    const bench::Options given = bench::options(app.arguments());
     QTemporaryDir dir;
     try {
+        bench::Csv csv(QStringLiteral("bench_documents"), given.csv);
         const QString emptyPath = dir.filePath(QStringLiteral("empty.Kvz"));
         const QString largePath = dir.filePath(QStringLiteral("large.Kvz"));
-        demogen::generate(store::templatePath(), emptyPath, empty);
-        QElapsedTimer timer;
-        timer.start();
-        const demogen::Summary summary = demogen::generate(store::templatePath(), largePath, large);
-        std::printf("large account set: %d documents, %lld lines (%.1f s, %.0f MB); empty: 1 "
-                    "document; %d rounds, medians in ms\n",
-                    summary.documents, static_cast<long long>(summary.lines),
-                    timer.elapsed() / 1000.0, QFileInfo(largePath).size() / 1048576.0, kRounds);
+        if (!given.large.isEmpty()) {
+            // The benchmark writes: it works on copies of the sets it was given.
+            if (given.empty.isEmpty())
+                throw std::runtime_error("--large needs --empty");
+            bench::workingCopy(given.large, dir.path(), QStringLiteral("large.Kvz"));
+            bench::workingCopy(given.empty, dir.path(), QStringLiteral("empty.Kvz"));
+            std::printf("large account set %s (%.0f MB), empty %s; %d rounds, medians in ms\n",
+                        qPrintable(given.large), QFileInfo(largePath).size() / 1048576.0,
+                        qPrintable(given.empty), kRounds);
+        } else {
+            const demogen::Options large = bench::largeSetOptions(given.args);
+            demogen::Options empty = large;
+            empty.documents = 1;
+            empty.lines = 1;
+            const QString problem = demogen::checkOptions(large);
+            if (large.documents <= 0 || !problem.isEmpty()) {
+                std::fprintf(stderr, "bench_documents: %s\n", qPrintable(problem));
+                return 2;
+            }
+            demogen::generate(store::templatePath(), emptyPath, empty);
+            QElapsedTimer timer;
+            timer.start();
+            const demogen::Summary summary =
+                demogen::generate(store::templatePath(), largePath, large);
+            std::printf("large account set: %d documents, %lld lines (%.1f s, %.0f MB); empty: 1 "
+                        "document; %d rounds, medians in ms\n",
+                        summary.documents, static_cast<long long>(summary.lines),
+                        timer.elapsed() / 1000.0, QFileInfo(largePath).size() / 1048576.0, kRounds);
+        }
         // The rounds alternate between the two account sets, so that a busy moment of the
         // machine hits both alike.
         Bench e(emptyPath);
@@ -327,8 +342,9 @@ int main(int argc, char** argv) {
                 l.round(id, round);
             }
         for (const KindId id : kKinds) {
-            std::printf("\n%s\n%-8s %10s %10s %8s\n", qPrintable(kind(id).caption), "action",
-                        "empty", "large", "ratio");
+            const QString caption = kind(id).caption;
+            std::printf("\n%s\n%-8s %10s %10s %8s\n", qPrintable(caption), "action", "empty",
+                        "large", "ratio");
             for (const char* name : {"open", "entry", "save", "modify", "void", "raw"}) {
                 const double a = e.median(id, name), b = l.median(id, name);
                 std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
@@ -336,6 +352,15 @@ int main(int argc, char** argv) {
             std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
                         e.median(id, "save") / e.median(id, "raw"),
                         l.median(id, "save") / l.median(id, "raw"));
+            // The table's rows: the raw SQL beside the save it does the writes of.
+            for (const char* name : {"open", "entry", "save", "modify", "void"}) {
+                const bool save = std::string(name) == "save";
+                const QString operation = caption + QLatin1Char(' ') + QLatin1String(name);
+                csv.row(operation, QStringLiteral("large"), l.median(id, name),
+                        save ? l.median(id, "raw") : -1);
+                csv.row(operation, QStringLiteral("empty"), e.median(id, name),
+                        save ? e.median(id, "raw") : -1);
+            }
         }
         return 0;
     } catch (const std::exception& ex) {

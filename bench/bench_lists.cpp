@@ -16,7 +16,9 @@
 //               order (in the background) and the first page.
 // It prints each time and the ratios shown / raw all and all / raw all (the goal is at most
 // 1.3 for shown: the list is usable after the same work the raw statement does).
-// Usage: bench_lists [documents [lines]] | bench_lists --account-set PATH
+// Usage: bench_lists [documents [lines]] | bench_lists --account-set PATH |
+//        bench_lists --large FILE [--empty FILE] [--csv FILE] (the convention in
+//        benchsupport.h)
 
 #include "bench/benchsupport.h"
 #include "frame/core/reportmodel.h"
@@ -92,7 +94,7 @@ void printPlan(const QSqlDatabase& db, const QString& what, const frame::BoundSt
         std::printf("    %s\n", qPrintable(plan.value(3).toString()));
 }
 
-int benchmark(const QString& path) {
+int benchmark(const QString& path, const QString& set, bench::Csv& csv) {
     store::LoginContext ctx;
     QString error;
     if (!ctx.open(path, &error)) {
@@ -140,6 +142,13 @@ int benchmark(const QString& path) {
             std::printf("%-12s %-9s %7d %9.1f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f\n",
                         qPrintable(list.windowClass), condition.isEmpty() ? "none" : "date", rows,
                         rawFirst, rawAll, shown, all, sort, shown / rawAll, all / rawAll);
+            // The table's rows: what the list does beside the raw statement reading every row.
+            const QString operation =
+                list.windowClass + QLatin1Char(' ') +
+                (condition.isEmpty() ? QStringLiteral("none") : QStringLiteral("date"));
+            csv.row(operation + QStringLiteral(" shown"), set, shown, rawAll);
+            csv.row(operation + QStringLiteral(" all"), set, all, rawAll);
+            csv.row(operation + QStringLiteral(" sort"), set, sort);
             if (!planShown) {
                 planShown = true;
                 model.run(statement);
@@ -158,7 +167,7 @@ int benchmark(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return bench::largeSetMain(
-        "bench_lists", app.arguments(),
-        [](const QString& path, const QStringList&) { return benchmark(path); });
+    return bench::largeSetMain("bench_lists", app.arguments(),
+                               [](const QString& path, const QString& set, bench::Csv& csv,
+                                  const QStringList&) { return benchmark(path, set, csv); });
 }

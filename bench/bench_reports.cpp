@@ -105,7 +105,7 @@ frame::ReportStatement statementFor(const QSqlDatabase& db, const Measured& m,
 }
 
 // Measures the reports named in `only` (window classes), every report when empty.
-int benchmark(const QString& path, const QStringList& only) {
+int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QStringList& only) {
     store::LoginContext ctx;
     QString error;
     if (!ctx.open(path, &error)) {
@@ -155,6 +155,12 @@ int benchmark(const QString& path, const QStringList& only) {
                             [&] { query.run(db, statement); });
                 });
             }
+            const QString operation =
+                d.windowClass +
+                (condition.isEmpty() ? QStringLiteral(" none") : QStringLiteral(" one row"));
+            csv.row(operation, set, shown, rawTime);
+            if (chartRaw > 0)
+                csv.row(operation + QStringLiteral(" chart"), set, chart, chartRaw);
             std::printf("%-16s %-9s %8d %9.1f %9.1f %8.2f", qPrintable(d.windowClass),
                         condition.isEmpty() ? "none" : "one row", rows, rawTime, shown,
                         shown / rawTime);

@@ -72,7 +72,7 @@ void printPlan(const QSqlDatabase& db, const QString& what, const frame::ReportS
         std::printf("    %s\n", qPrintable(plan.value(3).toString()));
 }
 
-int benchmark(const QString& path, const QStringList&) {
+int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QStringList&) {
     store::LoginContext ctx;
     QString error;
     if (!ctx.open(path, &error)) {
@@ -133,6 +133,8 @@ int benchmark(const QString& path, const QStringList&) {
             throw std::runtime_error(failure.toStdString());
         if (model.resultRows() != rows)
             throw std::runtime_error("the report and the raw statement disagree on the rows");
+        const QString operation = c.report->windowClass + QLatin1Char(' ') + c.condition;
+        csv.row(operation, set, shown, raw);
         std::printf("%-10s %-14s %6d %9.2f %9.2f %8.2f", qPrintable(c.report->windowClass),
                     qPrintable(c.condition), rows, raw, shown, shown / raw);
         if (!c.report->chart.isEmpty()) {
@@ -148,6 +150,7 @@ int benchmark(const QString& path, const QStringList&) {
             });
             if (!failure.isEmpty())
                 throw std::runtime_error(failure.toStdString());
+            csv.row(operation + QStringLiteral(" chart"), set, chartShown, chartRaw);
             std::printf(" %9.2f %9.2f %8.2f", chartRaw, chartShown, chartShown / chartRaw);
         }
         std::printf("\n");

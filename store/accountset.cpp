@@ -56,6 +56,12 @@ QString checkStableHeader(const QString& path, QByteArray* headerOut) {
             .arg(info.fileName());
     if (version < 1)
         return damaged(path);
+    // Account sets keep their journal beside the file (journal_mode=DELETE): bytes 18 and 19
+    // (the write and read versions) are 1. A header saying WAL (2) is damage, refused before
+    // SQLite opens the file, since SQLite would open it in WAL mode and the connection
+    // settings would write to it to leave that mode.
+    if (h[18] == 2 || h[19] == 2)
+        return damaged(path);
     if (headerOut)
         *headerOut = header;
     return {};
@@ -283,7 +289,10 @@ bool copyFileAtomically(const QString& from, const QString& to, QString* error) 
         if (n == 0)
             break;
     }
-    if (!target.commit()) {
+    // commit() renames even when writing out the last buffered bytes fails (Qt 6.4), so
+    // they are written and checked first.
+    if (!target.flush() || !target.commit()) {
+        target.cancelWriting();
         if (error)
             *error = QStringLiteral("写入文件“%1”失败：%2").arg(to, target.errorString());
         return false;

@@ -344,6 +344,12 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
         out.cancelWriting();
         return false;
     }
+    // commit() renames the file into place even when writing out the last buffered bytes
+    // fails (Qt 6.4 checks only the writes it saw fail), so they are written and checked here.
+    if (!out.flush()) {
+        out.cancelWriting();
+        return fail(QStringLiteral("写入备份文件“%1”失败：%2").arg(backupPath, out.errorString()));
+    }
     if (!out.commit())
         return fail(QStringLiteral("写入备份文件“%1”失败：%2").arg(backupPath, out.errorString()));
     return true;
@@ -373,6 +379,12 @@ bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath,
     if (!decodeFrom(&in, &out, &head, backupPath, progress, error)) {
         out.cancelWriting();
         return false;
+    }
+    // As for the backup: the last buffered bytes must be written before commit() renames.
+    if (!out.flush()) {
+        out.cancelWriting();
+        return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2")
+                        .arg(accountSetPath, out.errorString()));
     }
     if (!looksLikeAccountSet(head)) {
         out.cancelWriting();

@@ -3,8 +3,10 @@
 #include "store/changes.h"
 #include "store/dialect.h"
 
+#include <QPair>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QVector>
 
 namespace store {
 namespace {
@@ -19,6 +21,62 @@ DbError failure(const QSqlDriver* driver, const QString& statement, const QSqlEr
             .isBusy(error.nativeErrorCode()))
         text = QStringLiteral("帐套正被其他工作站占用，请稍后再试。（%1）").arg(text);
     return DbError(statement, text, error.nativeErrorCode());
+}
+
+// The text as SQLite can keep it. SQLite reads the noncharacters U+FFFE and U+FFFF and an
+// unpaired surrogate back as U+FFFD, so such a text would come back other than it went in and
+// a key read back would no longer find its row; they are bound as U+FFFD, which is what is
+// read back and what finds the row again. Null when the text needs no change.
+QString keepable(const QString& text) {
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        bool bad = c == 0xfffe || c == 0xffff;
+        if (QChar::isHighSurrogate(c))
+            bad = i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+        else if (QChar::isLowSurrogate(c))
+            bad = i == 0 || !text.at(i - 1).isHighSurrogate();
+        if (bad && out.isNull())
+            out = text;
+        if (bad)
+            out[i] = QChar(0xfffd);
+    }
+    return out;
+}
+
+// Qt's SQLite driver binds text as UTF-16, and SQLite takes a bound UTF-16 text that begins
+// with U+FEFF or U+FFFE for one with a byte-order mark: it drops a leading U+FEFF and reads the
+// rest of a text after a leading U+FFFE with its bytes swapped. A text that begins with U+FEFF
+// is bound with a byte-order mark of the machine's own order in front, which SQLite takes
+// away, so that the text itself is stored and compared literally (a leading U+FFFE is U+FFFD
+// by then, see keepable). Returns the positions changed, with their values as given, for
+// restoreTexts.
+QVector<QPair<int, QVariant>> guardTexts(QSqlQuery& query) {
+    QVector<QPair<int, QVariant>> changed;
+    if (!query.driver() || query.driver()->dbmsType() != QSqlDriver::SQLite)
+        return changed;
+    const QVariantList values = query.boundValues();
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        if (v.typeId() != QMetaType::QString)
+            continue;
+        const QString given = v.toString();
+        QString text = keepable(given);
+        const bool kept = text.isNull();
+        if (kept)
+            text = given;
+        const bool mark = !text.isEmpty() && text.front() == QChar(0xfeff);
+        if (kept && !mark)
+            continue;
+        changed.append({i, v});
+        query.bindValue(i, mark ? QString(QChar(0xfeff)) + text : text);
+    }
+    return changed;
+}
+
+void restoreTexts(QSqlQuery& query, const QVector<QPair<int, QVariant>>& changed) {
+    for (const auto& [position, value] : changed)
+        query.bindValue(position, value);
 }
 
 } // namespace
@@ -37,7 +95,11 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
 }
 
 void execPrepared(QSqlQuery& query) {
-    if (!query.exec())
+    const QVector<QPair<int, QVariant>> guarded = guardTexts(query);
+    const bool done = query.exec();
+    // The values as the caller bound them again, for a repeated run and for what reads them.
+    restoreTexts(query, guarded);
+    if (!done)
         throw failure(query.driver(), query.lastQuery(), query.lastError());
     recordWrite(query);
 }
@@ -53,6 +115,14 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
     QSqlQuery query = exec(db, sql, values);
     return query.next() ? query.value(0) : QVariant();
+}
+
+QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery query = exec(db, sql, values);
+    QStringList out;
+    while (query.next())
+        out << query.value(0).toString();
+    return out;
 }
 
 UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <stdexcept>
 
@@ -40,6 +41,9 @@ QSqlQuery prepare(const QSqlDatabase& db, const QString& sql);
 
 // The first column of the first row, or an invalid QVariant when there is no row.
 QVariant scalar(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+// The first column of every row, as text.
+QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 // One database transaction for one user action. The constructor begins it with the
 // dialect's write begin (SQLite: BEGIN IMMEDIATE, so that the write lock is taken at once

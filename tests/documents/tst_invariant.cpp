@@ -36,6 +36,8 @@ using doctest::LineInput;
 
 namespace {
 
+using store::column;
+
 constexpr int kSequences = 40;
 constexpr int kOpeningSteps = 8;
 constexpr int kSteps = 50;
@@ -49,14 +51,6 @@ bool isOrder(KindId kind) {
 }
 
 using Pair = std::pair<QString, QString>; // warehouse, product
-
-QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
-    QStringList out;
-    QSqlQuery q = store::exec(db, sql, values);
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
-}
 
 // What the non-void documents imply, computed here from their lines: per (warehouse,
 // product) the stock, and the ten ledger numbers of the current period (every document of

@@ -1,0 +1,389 @@
+#include "tools/harness/workload.h"
+
+#include "documents/numbering.h"
+#include "documents/posting.h"
+#include "documents/session.h"
+#include "funds/settlement.h"
+#include "funds/voucherposting.h"
+#include "period/rebuild.h"
+#include "shell/loginrules.h"
+#include "store/backup.h"
+#include "store/sql.h"
+
+#include <QDir>
+#include <QSqlQuery>
+
+using namespace documents;
+
+namespace harness {
+namespace {
+
+using store::column;
+
+QString outcome(const frame::Result& r) {
+    switch (r.status) {
+    case frame::Result::Status::Done:
+        return QStringLiteral("done");
+    case frame::Result::Status::Refused:
+        return QStringLiteral("refused (%1)").arg(r.prompt.detail);
+    case frame::Result::Status::Failed:
+        return QStringLiteral("failed (%1 %2)").arg(r.error, r.technical);
+    case frame::Result::Status::Nothing:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+// The action table: what a step may do, to which kinds, how often.
+struct ActionRow {
+    const char* name;
+    QString (Workload::*run)(KindId);
+    bool (*appliesTo)(const KindDescriptor&);
+    int weight;
+};
+
+bool anyKind(const KindDescriptor&) {
+    return true;
+}
+bool settling(const KindDescriptor& k) {
+    return k.settles;
+}
+
+const ActionRow kActions[] = {
+    {"save new", &Workload::saveNew, anyKind, 4},
+    {"modify and save", &Workload::modifyAndSave, anyKind, 3},
+    {"modify and cancel", &Workload::modifyAndCancel, anyKind, 1},
+    {"void", &Workload::voidOne, anyKind, 1},
+    {"settle", &Workload::settleOne, settling, 2},
+    {"pay", &Workload::pay, settling, 1},
+    {"void a voucher", &Workload::voidVoucher, settling, 1},
+    {"settlement window", &Workload::settleInWindow, settling, 1},
+};
+
+} // namespace
+
+const QVector<KindId>& kindsCovered() {
+    static const QVector<KindId> kinds{
+        KindId::PurchaseInbound, KindId::SalesOutbound, KindId::OtherInbound, KindId::OtherOutbound,
+        KindId::Transfer,        KindId::PurchaseOrder, KindId::SalesOrder};
+    return kinds;
+}
+
+void fillLoginState(store::LoginContext& ctx, const QString& userId) {
+    const QSqlDatabase db = ctx.db();
+    ctx.state.userId = userId;
+    ctx.state.userName =
+        store::scalar(db, QStringLiteral("SELECT USERM FROM Useright WHERE USERID = ?"), {userId})
+            .toString();
+    const shell::CurrentPeriod current = shell::currentPeriod(db);
+    ctx.state.period = current.period;
+    ctx.state.periodStart = current.start;
+    ctx.state.periodEnd = current.end;
+    const QDate today = QDate::currentDate();
+    ctx.state.loginDate = today >= current.start && today <= current.end ? today : current.start;
+    ctx.state.enabled = store::scalar(db, QStringLiteral("SELECT qy FROM GSXX")).toInt() != 0;
+    ctx.state.loggedIn = true;
+}
+
+Workload::Workload(store::LoginContext& ctx, quint32 seed, const QString& backupFolder)
+    : m_ctx(ctx), m_rng(seed), m_backupFolder(backupFolder) {
+    const QSqlDatabase db = ctx.db();
+    m_suppliers = column(db, QStringLiteral("SELECT GYSID FROM GonYinShang ORDER BY GYSID"));
+    m_customers = column(db, QStringLiteral("SELECT GYSID FROM KeHu ORDER BY GYSID"));
+    m_warehouses = column(db, QStringLiteral("SELECT CKID FROM CHANGKU ORDER BY CKID"));
+    m_salesmen = column(db, QStringLiteral("SELECT ywyiD FROM YEWUYUAN ORDER BY ywyiD"));
+    m_products = column(db, QStringLiteral("SELECT SpID FROM ShangPin ORDER BY SpID LIMIT 60"));
+}
+
+QString Workload::pick(const QStringList& from) {
+    return from.isEmpty() ? QString() : from.at(int(m_rng.bounded(from.size())));
+}
+
+QString Workload::partnerOf(const KindDescriptor& kind) {
+    if (!m_partner.isEmpty() && kind.partner != PartnerTable::None)
+        return m_partner;
+    switch (kind.partner) {
+    case PartnerTable::Supplier:
+        return pick(m_suppliers);
+    case PartnerTable::Customer:
+        return pick(m_customers);
+    case PartnerTable::None:
+        break;
+    }
+    return {};
+}
+
+QString Workload::step() {
+    int total = 0;
+    struct Choice {
+        const ActionRow* row;
+        KindId kind;
+    };
+    QVector<Choice> choices;
+    for (const ActionRow& row : kActions)
+        for (KindId id : kindsCovered())
+            if (row.appliesTo(kind(id))) {
+                choices.append({&row, id});
+                total += row.weight;
+            }
+    int backupWeight = m_backupFolder.isEmpty() ? 0 : 1;
+    int r = int(m_rng.bounded(total + 2 * backupWeight));
+    if (r >= total)
+        return r == total ? backup() : backupAndRestore();
+    for (const Choice& c : choices) {
+        r -= c.row->weight;
+        if (r < 0)
+            return (this->*(c.row->run))(c.kind);
+    }
+    return {};
+}
+
+bool Workload::fillLines(DocumentSession& s, const KindDescriptor& k) {
+    const QSqlDatabase db = m_ctx.db();
+    // Kinds that take stock out pick products the warehouse they take from holds.
+    const QuantityCheck check = stockRule(k.id).check;
+    const bool outbound = check == QuantityCheck::Outbound || check == QuantityCheck::Transfer;
+    QStringList products = m_products;
+    if (outbound)
+        products = column(db,
+                          QStringLiteral("SELECT SPID FROM KuCun WHERE CKID = ? AND KCS >= 1 "
+                                         "ORDER BY SPID LIMIT 40"),
+                          {k.transfer ? s.document().header.cckid : s.document().header.ckid});
+    if (products.isEmpty())
+        return false;
+    if (!s.enterLines().ok())
+        return false;
+    LineModel* model = s.lines();
+    const int n = int(m_rng.bounded(1, 5));
+    for (int i = 0; i < n; ++i) {
+        int row = -1;
+        if (!s.addLine(&row).ok())
+            return false;
+        model->setData(model->index(row, LineModel::Spid), pick(products));
+        const double quantity = outbound ? 1 : double(m_rng.bounded(1, 41)) / 2;
+        if (!model->setData(model->index(row, LineModel::Sl), quantity))
+            model->setData(model->index(row, LineModel::Sl), 1);
+        if (m_rng.bounded(3) == 0)
+            model->setData(model->index(row, LineModel::Jg), double(m_rng.bounded(1, 20001)) / 100);
+    }
+    return true;
+}
+
+QString Workload::saveNew(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const frame::Result created = s.newDocument();
+    if (!created.ok())
+        return QStringLiteral("%1 new: %2").arg(k.caption, outcome(created));
+    s.setPartner(partnerOf(k));
+    const QString warehouse = pick(m_warehouses);
+    s.setWarehouse(warehouse);
+    if (k.transfer) {
+        QStringList others = m_warehouses;
+        others.removeAll(warehouse);
+        s.setSourceWarehouse(pick(others));
+    }
+    s.setSalesman(pick(m_salesmen));
+    if (m_rng.bounded(4) == 0)
+        s.setMemo(QStringLiteral("工作站%1").arg(m_rng.bounded(100)));
+    if (!fillLines(s, k)) {
+        s.cancel();
+        return QStringLiteral("%1 new: no lines").arg(k.caption);
+    }
+    const frame::Result saved = s.save();
+    if (!saved.ok())
+        s.cancel();
+    return QStringLiteral("%1 save new %2: %3")
+        .arg(k.caption, s.document().header.rkdid, outcome(saved));
+}
+
+QString Workload::randomOpenDocument(const KindDescriptor& k) {
+    // The newest open documents of the current period; those a transfer wrote are changed
+    // only through it. Documents of earlier periods are left alone: modifying or voiding one
+    // posts its reversal to the current period's ledger while the ledger rebuild takes it
+    // from the month of its date (period/rebuild.h), so the ledger check would not apply.
+    QString sql = QStringLiteral("SELECT RKDID FROM %1 WHERE LX = ? AND ZT = 0 AND SFJS = 0 "
+                                 "AND KJQJ = %2")
+                      .arg(k.headerTable)
+                      .arg(m_ctx.state.period);
+    if (k.hasSfjz)
+        sql += QStringLiteral(" AND SFJz = 0");
+    if (k.generatedQtrkCode != 0)
+        sql += QStringLiteral(" AND COALESCE(QTRKcode, 0) <> %1").arg(k.generatedQtrkCode);
+    const QStringList open =
+        column(m_ctx.db(), sql + QStringLiteral(" ORDER BY RKDID DESC LIMIT 30"), {k.lx});
+    return pick(open);
+}
+
+QString Workload::showRandomOpen(DocumentSession& s, bool modify) {
+    s.open();
+    const QString number = randomOpenDocument(s.kind());
+    if (number.isEmpty() || !s.locate(number).ok() || (modify && !s.modify().ok()))
+        return {};
+    return number;
+}
+
+QString Workload::modifyAndSave(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    const QString number = showRandomOpen(s, true);
+    if (number.isEmpty())
+        return QStringLiteral("%1 modify: nothing to modify").arg(k.caption);
+    if (!s.enterLines().ok()) {
+        s.cancel();
+        return QStringLiteral("%1 modify %2: header refused").arg(k.caption, number);
+    }
+    LineModel* model = s.lines();
+    const int rows = s.document().lines.size();
+    const int row = rows ? int(m_rng.bounded(rows)) : 0;
+    switch (m_rng.bounded(3)) {
+    case 0:
+        model->setData(model->index(row, LineModel::Sl), double(m_rng.bounded(1, 11)));
+        break;
+    case 1:
+        model->setData(model->index(row, LineModel::Jg), double(m_rng.bounded(1, 20001)) / 100);
+        break;
+    default:
+        if (rows > 1)
+            s.deleteLine(row);
+        break;
+    }
+    const frame::Result saved = s.save();
+    if (!saved.ok())
+        s.cancel();
+    return QStringLiteral("%1 modify and save %2: %3").arg(k.caption, number, outcome(saved));
+}
+
+QString Workload::modifyAndCancel(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    const QString number = showRandomOpen(s, true);
+    if (number.isEmpty())
+        return QStringLiteral("%1 modify: nothing to modify").arg(k.caption);
+    if (s.enterLines().ok())
+        s.lines()->setData(s.lines()->index(0, LineModel::Sl), 1);
+    s.cancel();
+    return QStringLiteral("%1 modify and cancel %2").arg(k.caption, number);
+}
+
+QString Workload::voidOne(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    const QString number = showRandomOpen(s, false);
+    if (number.isEmpty())
+        return QStringLiteral("%1 void: nothing to void").arg(k.caption);
+    return QStringLiteral("%1 void %2: %3").arg(k.caption, number, outcome(s.voidDocument()));
+}
+
+QString Workload::settleOne(KindId id) {
+    const KindDescriptor& k = kind(id);
+    DocumentSession s(k, m_ctx);
+    const QString number = showRandomOpen(s, false);
+    if (number.isEmpty())
+        return QStringLiteral("%1 settle: nothing to settle").arg(k.caption);
+    const frame::Result question = s.settleQuestion();
+    if (!question.ok())
+        return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(question));
+    return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(s.settle()));
+}
+
+namespace {
+
+// The voucher kind and the settlement window that go with a settling document kind.
+const funds::VoucherKind& voucherFor(const KindDescriptor& k) {
+    return funds::voucherKind(k.partner == PartnerTable::Supplier ? funds::VoucherKindId::Payment
+                                                                  : funds::VoucherKindId::Receipt);
+}
+const funds::SettlementKind& settlementFor(const KindDescriptor& k) {
+    return funds::settlementKind(k.partner == PartnerTable::Supplier
+                                     ? funds::SettlementKindId::Purchase
+                                     : funds::SettlementKindId::Sales);
+}
+
+} // namespace
+
+QString Workload::pay(KindId id) {
+    // A payment (receipt) voucher of one or two lines for a random party, saved as the
+    // voucher window saves it.
+    const KindDescriptor& k = kind(id);
+    const funds::VoucherKind& vk = voucherFor(k);
+    funds::Voucher v;
+    v.header.gysid = partnerOf(k);
+    v.header.rq = m_ctx.state.loginDate;
+    v.header.skyid = pick(m_salesmen);
+    const int lines = int(m_rng.bounded(1, 3));
+    for (int i = 0; i < lines; ++i)
+        v.lines.append({i + 1, funds::kDefaultItem, double(m_rng.bounded(1000, 500001)) / 100});
+    const frame::Valued<SavedAs> saved = funds::saveVoucher(m_ctx, vk, v);
+    return QStringLiteral("%1 %2 for %3: %4")
+        .arg(vk.rows().caption, saved.value.number, v.header.gysid, outcome(saved.result));
+}
+
+QString Workload::voidVoucher(KindId id) {
+    const funds::VoucherKind& vk = voucherFor(kind(id));
+    const KindDescriptor& rows = vk.rows();
+    const QString number = pick(column(
+        m_ctx.db(), QStringLiteral("SELECT FKDID FROM %1 WHERE ZT = 0 ORDER BY FKDID DESC LIMIT 20")
+                        .arg(rows.headerTable)));
+    if (number.isEmpty())
+        return QStringLiteral("%1 void: nothing to void").arg(rows.caption);
+    return QStringLiteral("%1 void %2: %3")
+        .arg(rows.caption, number, outcome(funds::voidVoucher(m_ctx, vk, number)));
+}
+
+QString Workload::settleInWindow(KindId id) {
+    // The settlement window: a party with money on both sides, some of its open documents
+    // marked, the question, then 结算.
+    const funds::SettlementKind& sk = settlementFor(kind(id));
+    const QSqlDatabase db = m_ctx.db();
+    QStringList parties;
+    for (const funds::PartyRow& p : funds::loadParties(db, sk))
+        if (p.prepaid > 0 && p.unsettled > 0)
+            parties << p.gysid;
+    const QString party = pick(parties);
+    if (party.isEmpty())
+        return QStringLiteral("%1: no party to settle").arg(sk.caption);
+    QVector<funds::OpenDocument> documents = funds::loadOpenDocuments(db, sk, party);
+    double prepaid = 0, unsettled = 0, total = 0;
+    documents::partnerBalances(db, kind(id).partner, party, &unsettled, &prepaid);
+    for (funds::OpenDocument& d : documents)
+        if (m_rng.bounded(3) == 0 && total + d.totalJE <= prepaid) {
+            d.marked = true;
+            total += d.totalJE;
+        }
+    const frame::Result question = funds::settleQuestion(sk, prepaid, total);
+    if (!question.ok())
+        return QStringLiteral("%1 %2: %3").arg(sk.caption, party, outcome(question));
+    return QStringLiteral("%1 %2: %3")
+        .arg(sk.caption, party, outcome(funds::settleDocuments(m_ctx, sk, party, documents)));
+}
+
+QString Workload::backup() {
+    const QString target = QDir(m_backupFolder).filePath(QStringLiteral("harness.dbk"));
+    QString error;
+    return store::backupAccountSet(m_ctx.path(), target, &error)
+               ? QStringLiteral("backup: done")
+               : QStringLiteral("backup: failed (%1)").arg(error);
+}
+
+QString Workload::backupAndRestore() {
+    const QString target = QDir(m_backupFolder).filePath(QStringLiteral("restore.dbk"));
+    QString error;
+    if (!store::backupAccountSet(m_ctx.path(), target, &error))
+        return QStringLiteral("backup for restore: failed (%1)").arg(error);
+    const QString path = m_ctx.path();
+    const store::LoginState state = m_ctx.state;
+    m_ctx.close();
+    const bool restored = store::restoreAccountSet(target, path, &error);
+    QString reopenError;
+    if (!m_ctx.open(path, &reopenError))
+        return QStringLiteral("restore: cannot open again (%1)").arg(reopenError);
+    m_ctx.state = state;
+    if (m_reopened)
+        m_reopened();
+    return restored ? QStringLiteral("backup and restore: done")
+                    : QStringLiteral("restore: failed (%1)").arg(error);
+}
+
+} // namespace harness
