@@ -67,7 +67,8 @@ struct Route {
     QString function; // what the function is, in a few words
     QVector<DesktopCaption> captions;
     bool enabledCheck = false; // E: refused while the account set is not enabled
-    QString rightCode;         // R: function right checked; empty for none
+    QString rightCode;         // R: function right checked; empty for none; "308,309,310":
+                               // any one of them
     QString lockKind;          // L: netkey kind taken while the window is open; empty for none
     RouteAction action = RouteAction::Window;
     QString windowClass; // for RouteAction::Window (and the wizard)

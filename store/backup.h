@@ -48,6 +48,17 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
 bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,
                        const BackupProgress& progress = {});
 
+// Copies one committed state of the account set `accountSetPath`, byte for byte, into the
+// existing file `copyPath` (emptied first), reading as the backup does: the account set is
+// only read, and other workstations keep writing once the copy is done. Returns false with a
+// Chinese message in *error.
+bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QString* error);
+
+// Reads the backup `backupPath` through to its end and checks it as a restore would (stream,
+// checksum, length, and that the content is an account set of this program), writing
+// nothing. Returns false with a Chinese message in *error.
+bool verifyBackup(const QString& backupPath, QString* error);
+
 // The same format in memory. encodeBackup refuses content over kMaxBackupSourceBytes;
 // decodeBackup checks the stream and the length but not what the content is.
 bool encodeBackup(const QByteArray& content, QByteArray* backup, QString* error);

@@ -8,31 +8,9 @@
 #include "shell/navigator.h"
 #include "shell/routes.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <memory>
 
 namespace companyui {
-namespace {
-
-// Once `window` is gone (the navigator deletes a modal window after it closed), runs `then`
-// with the navigator that opened it, if `*needed` was set meanwhile. Running after the
-// window's own event loop has ended keeps the login dialog from opening inside it.
-void afterClose(QWidget* window, shell::Navigator* opener, std::shared_ptr<bool> needed,
-                std::function<void(shell::Navigator*)> then) {
-    QPointer<shell::Navigator> navigator = opener;
-    QObject::connect(window, &QObject::destroyed, [navigator, needed, then] {
-        if (!*needed || !navigator)
-            return;
-        QTimer::singleShot(0, navigator.data(), [navigator, then] {
-            if (navigator)
-                then(navigator.data());
-        });
-    });
-}
-
-} // namespace
-
 void registerWindows() {
     shell::Routes::registerWindow(QStringLiteral("TFgsxxed"),
                                   [](shell::OpenContext& c) -> QWidget* {
@@ -57,7 +35,7 @@ void registerWindows() {
             }
             auto enabled = std::make_shared<bool>(false);
             QObject::connect(window, &TFztqyxd::accountSetEnabled, [enabled] { *enabled = true; });
-            afterClose(window, c.navigator, enabled, [](shell::Navigator* navigator) {
+            shell::afterClose(window, c.navigator, enabled, [](shell::Navigator* navigator) {
                 shell::tell(shell::kNoticeTitle, QStringLiteral("已经成功启用帐套!"),
                             QStringLiteral("请重新登录帐套!"));
                 navigator->requestRelogin();
@@ -69,8 +47,8 @@ void registerWindows() {
         auto* window = new TbakF(c.ctx, c.dm, c.mainWindow);
         auto ended = std::make_shared<bool>(false);
         QObject::connect(window, &TbakF::reloginNeeded, [ended] { *ended = true; });
-        afterClose(window, c.navigator, ended,
-                   [](shell::Navigator* navigator) { navigator->requestRelogin(); });
+        shell::afterClose(window, c.navigator, ended,
+                          [](shell::Navigator* navigator) { navigator->requestRelogin(); });
         return window;
     });
 }
