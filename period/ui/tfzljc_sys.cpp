@@ -1,5 +1,6 @@
 #include "period/ui/tfzljc_sys.h"
 
+#include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/waitcursor.h"
 #include "shell/navigator.h"
