@@ -297,29 +297,5 @@ int benchmark(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    try {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("bench.Kvz"));
-        if (args.size() > 2 && args[1] == QLatin1String("--account-set")) {
-            if (!QFile::copy(args[2], path)) {
-                std::fprintf(stderr, "bench_period: cannot copy %s\n", qPrintable(args[2]));
-                return 1;
-            }
-            return benchmark(path);
-        }
-        const demogen::Options options = bench::largeSetOptions(args);
-        const QString problem = demogen::checkOptions(options);
-        if (options.documents <= 0 || !problem.isEmpty()) {
-            std::fprintf(stderr, "bench_period: %s\n", qPrintable(problem));
-            return 2;
-        }
-        const demogen::Summary summary = demogen::generate(store::templatePath(), path, options);
-        std::printf("generated %d documents with %lld lines in %.1f s\n", summary.documents,
-                    static_cast<long long>(summary.lines), summary.milliseconds / 1000.0);
-        return benchmark(path);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_period: %s\n", e.what());
-        return 1;
-    }
+    return bench::runOnLargeSet("bench_period", app.arguments(), true, benchmark);
 }

@@ -23,6 +23,7 @@
 // type is agreed between the two windows (the opener documents it beside its own code); the
 // factory reads it with std::any_cast and opens as usual when there is none.
 
+#include "frame/ui/modal.h"
 #include "shell/locks.h"
 #include "shell/routes.h"
 
@@ -144,6 +145,17 @@ private:
 // windows that end in a re-login (enabling, restore, month-end closing) use it.
 void afterClose(QWidget* window, Navigator* opener, std::shared_ptr<bool> needed,
                 std::function<void(Navigator*)> then);
+
+// A factory's window that reads what it shows in load(QString* error): the window once it has
+// loaded, or null after deleting it and showing the error (nothing opens then).
+template <class Window> Window* loadedWindow(Window* window, QWidget* errorParent) {
+    QString error;
+    if (window->load(&error))
+        return window;
+    delete window;
+    frame::ModalRunner::error(errorParent, error);
+    return nullptr;
+}
 
 // The caption a route shows first (menus and prompts use it).
 QString routeCaption(const Route& route);

@@ -12,27 +12,17 @@
 
 namespace companyui {
 void registerWindows() {
-    shell::Routes::registerWindow(QStringLiteral("TFgsxxed"),
-                                  [](shell::OpenContext& c) -> QWidget* {
-                                      auto* window = new TFgsxxed(c.ctx, c.dm, c.mainWindow);
-                                      QString error;
-                                      if (!window->load(&error)) {
-                                          delete window;
-                                          frame::ModalRunner::error(c.mainWindow, error);
-                                          return nullptr;
-                                      }
-                                      return window;
-                                  });
+    shell::Routes::registerWindow(
+        QStringLiteral("TFgsxxed"), [](shell::OpenContext& c) -> QWidget* {
+            return shell::loadedWindow(new TFgsxxed(c.ctx, c.dm, c.mainWindow), c.mainWindow);
+        });
 
     shell::Routes::registerWindow(
         QStringLiteral("TFztqyxd"), [](shell::OpenContext& c) -> QWidget* {
-            auto* window = new TFztqyxd(c.ctx, c.dm, c.navigator, c.mainWindow, c.mainWindow);
-            QString error;
-            if (!window->load(&error)) {
-                delete window;
-                frame::ModalRunner::error(c.mainWindow, error);
+            auto* window = shell::loadedWindow(
+                new TFztqyxd(c.ctx, c.dm, c.navigator, c.mainWindow, c.mainWindow), c.mainWindow);
+            if (!window)
                 return nullptr;
-            }
             auto enabled = std::make_shared<bool>(false);
             QObject::connect(window, &TFztqyxd::accountSetEnabled, [enabled] { *enabled = true; });
             shell::afterClose(window, c.navigator, enabled, [](shell::Navigator* navigator) {

@@ -1,6 +1,5 @@
 #include "period/ui/periodwindows.h"
 
-#include "frame/ui/modal.h"
 #include "period/closing.h"
 #include "period/ui/rebuildwindow.h"
 #include "period/ui/tfnzjz_sys.h"
@@ -15,13 +14,9 @@ namespace periodui {
 
 void registerWindows() {
     shell::Routes::registerWindow(QStringLiteral("TFymjz"), [](shell::OpenContext& c) -> QWidget* {
-        auto* window = new TFymjz(c.ctx, c.mainWindow);
-        QString error;
-        if (!window->load(&error)) {
-            delete window;
-            frame::ModalRunner::error(c.mainWindow, error);
+        auto* window = shell::loadedWindow(new TFymjz(c.ctx, c.mainWindow), c.mainWindow);
+        if (!window)
             return nullptr;
-        }
         auto closed = std::make_shared<bool>(false);
         QObject::connect(window, &TFymjz::periodClosed, [closed] { *closed = true; });
         shell::afterClose(window, c.navigator, closed, [](shell::Navigator* navigator) {
@@ -43,17 +38,10 @@ void registerWindows() {
         return new TFzljc_sys(c.ctx, c.navigator, c.mainWindow);
     });
 
-    shell::Routes::registerWindow(QStringLiteral("TFnzjz_sys"),
-                                  [](shell::OpenContext& c) -> QWidget* {
-                                      auto* window = new TFnzjz_sys(c.ctx, c.mainWindow);
-                                      QString error;
-                                      if (!window->load(&error)) {
-                                          delete window;
-                                          frame::ModalRunner::error(c.mainWindow, error);
-                                          return nullptr;
-                                      }
-                                      return window;
-                                  });
+    shell::Routes::registerWindow(
+        QStringLiteral("TFnzjz_sys"), [](shell::OpenContext& c) -> QWidget* {
+            return shell::loadedWindow(new TFnzjz_sys(c.ctx, c.mainWindow), c.mainWindow);
+        });
 }
 
 } // namespace periodui

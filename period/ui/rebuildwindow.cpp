@@ -1,6 +1,7 @@
 #include "period/ui/rebuildwindow.h"
 
 #include "frame/ui/waitcursor.h"
+#include "period/ui/footbuttons.h"
 #include "shell/jsf.h"
 
 #include <QComboBox>
@@ -70,15 +71,7 @@ RebuildWindow::RebuildWindow(RebuildKind kind, store::LoginContext& ctx, int mon
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     layout->addWidget(ProgressBar1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("整理"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("退出"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    layout->addLayout(periodui::footButtons(this, QStringLiteral("整理"), &Button1, &Button2));
     connect(Button1, &QPushButton::clicked, this, &RebuildWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &RebuildWindow::Button2Click);
     resize(kind == RebuildKind::Ledger ? 420 : 320, 0);

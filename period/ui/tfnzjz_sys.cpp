@@ -3,6 +3,7 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/waitcursor.h"
 #include "period/rollover.h"
+#include "period/ui/footbuttons.h"
 #include "shell/jsf.h"
 #include "store/sql.h"
 
@@ -32,15 +33,7 @@ TFnzjz_sys::TFnzjz_sys(store::LoginContext& ctx, QWidget* parent) : QDialog(pare
     Button3->setObjectName(QStringLiteral("Button3"));
     fileRow->addWidget(Button3);
     layout->addLayout(fileRow);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("结转"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("退出"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
     connect(Button1, &QPushButton::clicked, this, &TFnzjz_sys::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFnzjz_sys::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TFnzjz_sys::Button3Click);

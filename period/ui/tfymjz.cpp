@@ -3,6 +3,7 @@
 #include "frame/core/rowsmodel.h"
 #include "frame/ui/waitcursor.h"
 #include "period/closing.h"
+#include "period/ui/footbuttons.h"
 #include "shell/jsf.h"
 #include "store/sql.h"
 
@@ -32,15 +33,7 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
     DBGrid1->setModel(m_periods);
     layout->addWidget(DBGrid1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    Button1 = new QPushButton(QStringLiteral("结转"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("退出"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    layout->addLayout(buttons);
+    layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
     connect(Button1, &QPushButton::clicked, this, &TFymjz::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFymjz::Button2Click);
     resize(460, 400);

@@ -20,35 +20,6 @@ using testsupport::snapshotOf;
 
 namespace {
 
-void ledgerRow(const QSqlDatabase& db, int period, const QString& ckid, const QString& spid,
-               const QVector<double>& v) {
-    QVariantList values{period, ckid, spid};
-    for (double x : v)
-        values << x;
-    exec(db,
-         QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
-                        "qtrksl, qtrkje, qtcksl, qtckje) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         values);
-}
-
-// The ledger rows of `period` as "ckid/spid=qcsl,qcje,rksl,...".
-QString ledgerOf(const QSqlDatabase& db, int period) {
-    QStringList rows;
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
-                                      "qtrksl, qtrkje, qtcksl, qtckje FROM jxc WHERE kjqj=? "
-                                      "ORDER BY ckid, spid"),
-                       {period});
-    while (q.next()) {
-        QStringList v;
-        for (int i = 2; i < 12; ++i)
-            v << QString::number(q.value(i).toDouble(), 'g', 12);
-        rows << QStringLiteral("%1/%2=%3")
-                    .arg(q.value(0).toString(), q.value(1).toString(), v.join(QLatin1Char(',')));
-    }
-    return rows.join(QStringLiteral("; "));
-}
-
 const QStringList kClosingTables{QStringLiteral("SELECT * FROM jxc ORDER BY kjqj, ckid, spid"),
                                  QStringLiteral("SELECT * FROM KJQJ ORDER BY QJ"),
                                  QStringLiteral("SELECT * FROM KuCun ORDER BY ckid, spid"),
@@ -69,6 +40,23 @@ void relogin(doctest::DocFixture& f, store::LoginContext& ctx, const QDate& date
     ctx.state.period = period::currentPeriod(f.db());
     ctx.state.periodStart = QDate(2026, ctx.state.period, 1);
     ctx.state.periodEnd = ctx.state.periodStart.addMonths(1).addDays(-1);
+}
+
+// A new purchase inbound of 2 P01 at 10 from S1 into W1, as the window hands it to the save.
+documents::Document purchaseOf(const QDate& date) {
+    documents::Document doc;
+    doc.header.lx = 1;
+    doc.header.gysid = QStringLiteral("S1");
+    doc.header.ckid = QStringLiteral("W1");
+    doc.header.ywyid = QStringLiteral("Y1");
+    doc.header.rq = date;
+    documents::DocumentLine line;
+    line.spid = QStringLiteral("P01");
+    line.sl = 2;
+    line.jg = 10;
+    line.je = 20;
+    doc.lines << line;
+    return doc;
 }
 
 // One ledger row of period 1.
@@ -124,17 +112,17 @@ void ClosingTest::carriedOpening() {
     doctest::DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
     for (const Pair& p : period1)
-        ledgerRow(f.db(), 1, p.ckid, p.spid, p.values);
+        testsupport::Builder(f.db()).ledger(1, p.ckid, p.spid, p.values);
     // Rows a partial run might have left in period 2 are replaced.
-    ledgerRow(f.db(), 2, "W3", "P05", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(2, "W3", "P05", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
     const QString stock = snapshotOf(f.db(), {QStringLiteral("SELECT * FROM KuCun")});
-    const QString period1Before = ledgerOf(f.db(), 1);
+    const QString period1Before = testsupport::ledgerText(f.db(), 1);
 
     const frame::Valued<period::ClosingDone> done = period::closePeriod(f.ctx(), QString());
     QVERIFY2(done.ok(), qPrintable(done.result.error + done.result.technical));
     QCOMPARE(done.value.period, 1);
-    QCOMPARE(ledgerOf(f.db(), 2), expected);
-    QCOMPARE(ledgerOf(f.db(), 1), period1Before);
+    QCOMPARE(testsupport::ledgerText(f.db(), 2), expected);
+    QCOMPARE(testsupport::ledgerText(f.db(), 1), period1Before);
     QCOMPARE(period::currentPeriod(f.db()), 2);
     QCOMPARE(store::scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM KJQJ WHERE JZ=1")).toInt(),
              1);
@@ -144,8 +132,8 @@ void ClosingTest::carriedOpening() {
 void ClosingTest::closingAgainBeforeReloginGivesTheSameResult() {
     doctest::DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
-    ledgerRow(f.db(), 1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
-    ledgerRow(f.db(), 1, "W2", "P02", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(1, "W2", "P02", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});
     QVERIFY(period::closePeriod(f.ctx(), QString()).ok());
     const QString once = snapshotOf(f.db(), kClosingTables);
     // The same login closes again: the same result.
@@ -157,32 +145,21 @@ void ClosingTest::closingAgainBeforeReloginGivesTheSameResult() {
     auto other = f.workstation();
     relogin(f, *other, QDate(2026, 2, 10));
     QCOMPARE(other->state.period, 2);
-    documents::Document doc;
-    doc.header.lx = 1;
-    doc.header.gysid = QStringLiteral("S1");
-    doc.header.ckid = QStringLiteral("W1");
-    doc.header.ywyid = QStringLiteral("Y1");
-    doc.header.rq = QDate(2026, 2, 10);
-    documents::DocumentLine line;
-    line.spid = QStringLiteral("P01");
-    line.sl = 2;
-    line.jg = 10;
-    line.je = 20;
-    doc.lines << line;
+    documents::Document doc = purchaseOf(QDate(2026, 2, 10));
     QVERIFY(
         documents::saveDocument(*other, documents::kind(documents::KindId::PurchaseInbound), doc)
             .ok());
-    const QString withPurchase = ledgerOf(f.db(), 2);
+    const QString withPurchase = testsupport::ledgerText(f.db(), 2);
     QCOMPARE(withPurchase, QStringLiteral("W1/P01=5,15,2,20,0,0,0,0,0,0; "
                                           "W2/P02=3,9,0,0,0,0,0,0,0,0"));
     QVERIFY(period::closePeriod(f.ctx(), QString()).ok());
-    QCOMPARE(ledgerOf(f.db(), 2), withPurchase);
+    QCOMPARE(testsupport::ledgerText(f.db(), 2), withPurchase);
 
     // After the re-login the next closing closes period 2.
     relogin(f, f.ctx(), QDate(2026, 2, 15));
     QCOMPARE(f.ctx().state.period, 2);
     QCOMPARE(period::closePeriod(f.ctx(), QString()).value.period, 2);
-    QCOMPARE(ledgerOf(f.db(), 3),
+    QCOMPARE(testsupport::ledgerText(f.db(), 3),
              QStringLiteral("W1/P01=7,35,0,0,0,0,0,0,0,0; W2/P02=3,9,0,0,0,0,0,0,0,0"));
 }
 
@@ -202,7 +179,7 @@ void ClosingTest::refusals() {
     doctest::DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
     testsupport::Builder(f.db()).periods(2026, current);
-    ledgerRow(f.db(), 1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
     f.ctx().state.period = login;
     const QString before = snapshotOf(f.db(), kClosingTables);
     const frame::Valued<period::ClosingDone> done = period::closePeriod(f.ctx(), QString());
@@ -221,8 +198,8 @@ void ClosingTest::failureLeavesEverything() {
     QFETCH(QString, failing);
     doctest::DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
-    ledgerRow(f.db(), 1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
-    ledgerRow(f.db(), 2, "W3", "P05", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(2, "W3", "P05", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
     const QString before = snapshotOf(f.db(), kClosingTables);
     frame::Valued<period::ClosingDone> done;
     {
@@ -235,7 +212,7 @@ void ClosingTest::failureLeavesEverything() {
     QCOMPARE(period::currentPeriod(f.db()), 1);
     // Run again without the fault, it closes as a single run would.
     QVERIFY(period::closePeriod(f.ctx(), QString()).ok());
-    QCOMPARE(ledgerOf(f.db(), 2), QStringLiteral("W1/P01=5,15,0,0,0,0,0,0,0,0"));
+    QCOMPARE(testsupport::ledgerText(f.db(), 2), QStringLiteral("W1/P01=5,15,0,0,0,0,0,0,0,0"));
 }
 
 void ClosingTest::closingHoldsTheWriteLock() {
@@ -243,7 +220,7 @@ void ClosingTest::closingHoldsTheWriteLock() {
     // it gives up after a short busy timeout and changes nothing.
     doctest::DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
-    ledgerRow(f.db(), 1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
     auto other = f.workstation();
     const QString before = snapshotOf(f.db(), kClosingTables);
     exec(f.db(), QStringLiteral("PRAGMA busy_timeout=50"));
@@ -259,7 +236,7 @@ void ClosingTest::closingHoldsTheWriteLock() {
 void ClosingTest::backupWrittenFirst() {
     doctest::DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
-    ledgerRow(f.db(), 1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
     const QString before = snapshotOf(f.db(), kClosingTables);
     const QString path = period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1);
     QCOMPARE(QFileInfo(path).dir().absolutePath(), QFileInfo(f.set().path()).dir().absolutePath());
@@ -315,18 +292,7 @@ void ClosingTest::writerInClosedPeriodRefused() {
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
     const documents::KindDescriptor& purchase = documents::kind(documents::KindId::PurchaseInbound);
     // A stored open purchase, prepaid money and a payment voucher, all in period 1.
-    documents::Document doc;
-    doc.header.lx = 1;
-    doc.header.gysid = QStringLiteral("S1");
-    doc.header.ckid = QStringLiteral("W1");
-    doc.header.ywyid = QStringLiteral("Y1");
-    doc.header.rq = QDate(2026, 1, 15);
-    documents::DocumentLine line;
-    line.spid = QStringLiteral("P01");
-    line.sl = 2;
-    line.jg = 10;
-    line.je = 20;
-    doc.lines << line;
+    documents::Document doc = purchaseOf(QDate(2026, 1, 15));
     documents::Document stored = doc;
     QVERIFY(documents::saveDocument(f.ctx(), purchase, stored).ok());
     f.pay(QStringLiteral("S1"), 100);

@@ -104,17 +104,6 @@ void voucher(const QSqlDatabase& db, bool payment, const QString& number, const 
          {number, party, QStringLiteral("2026-01-20"), zt, total});
 }
 
-void ledgerRow(const QSqlDatabase& db, int period, const QString& ckid, const QString& spid,
-               const QVector<double>& v) {
-    QVariantList values{period, ckid, spid};
-    for (double x : v)
-        values << x;
-    exec(db,
-         QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
-                        "qtrksl, qtrkje, qtcksl, qtckje) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         values);
-}
-
 QString text(double v) {
     return QString::number(v, 'g', 12);
 }
@@ -162,24 +151,6 @@ QString storedBalances(const QSqlDatabase& db) {
     return parts.join(QLatin1Char(' '));
 }
 
-QString storedLedger(const QSqlDatabase& db, int period) {
-    QVector<period::LedgerRow> rows;
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
-                                      "qtrksl, qtrkje, qtcksl, qtckje FROM jxc WHERE kjqj=? "
-                                      "ORDER BY ckid, spid"),
-                       {period});
-    while (q.next()) {
-        period::LedgerRow row{q.value(0).toString(), q.value(1).toString(), {}};
-        double* v[10] = {&row.v.qcsl, &row.v.qcje,   &row.v.rksl,   &row.v.rkje,   &row.v.xssl,
-                         &row.v.xsje, &row.v.qtrksl, &row.v.qtrkje, &row.v.qtcksl, &row.v.qtckje};
-        for (int i = 0; i < 10; ++i)
-            *v[i] = q.value(2 + i).toDouble();
-        rows << row;
-    }
-    return ledgerText(rows);
-}
-
 // The account set of checksReportDrift: period 1 closed, period 2 current, stored totals
 // that agree with the documents.
 void consistentSet(const QSqlDatabase& db) {
@@ -192,9 +163,9 @@ void consistentSet(const QSqlDatabase& db) {
           2);
     voucher(db, false, QStringLiteral("skd1000000"), QStringLiteral("K1"), 100);
     Builder(db).stock("01", A, 5).stock("01", B, 3);
-    ledgerRow(db, 1, "01", A, {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
-    ledgerRow(db, 2, "01", A, {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
-    ledgerRow(db, 2, "01", B, {0, 0, 3, 3 * 1.1, 0, 0, 0, 0, 0, 0});
+    Builder(db).ledger(1, "01", A, {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    Builder(db).ledger(2, "01", A, {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
+    Builder(db).ledger(2, "01", B, {0, 0, 3, 3 * 1.1, 0, 0, 0, 0, 0, 0});
     exec(db, QStringLiteral("UPDATE GonYinShang SET VJSJE=? WHERE GYSID='S1'"), {40.0 + 3 * 1.1});
     exec(db, QStringLiteral("UPDATE KeHu SET VJSJE=75, ZSKJE=100 WHERE GYSID='K1'"));
 }
@@ -413,17 +384,17 @@ void RebuildTest::ledger() {
         QVector<double> values;
         for (const QString& v : f[3].split(QLatin1Char(',')))
             values << v.toDouble();
-        ledgerRow(set.db(), f[0].toInt(), f[1], f[2], values);
+        Builder(set.db()).ledger(f[0].toInt(), f[1], f[2], values);
     }
     QCOMPARE(ledgerText(period::expectedLedger(set.db(), period)), expected);
     // The rebuild replaces the month's rows and leaves the other months alone.
-    ledgerRow(set.db(), period, "02", "A", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    ledgerRow(set.db(), 3, "02", "A", {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
+    Builder(set.db()).ledger(period, "02", "A", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    Builder(set.db()).ledger(3, "02", "A", {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
     const QString otherMonths = testsupport::snapshotOf(
         set.db(),
         {QStringLiteral("SELECT * FROM jxc WHERE kjqj<>%1 ORDER BY kjqj, ckid, spid").arg(period)});
     QVERIFY(period::rebuildLedger(set.db(), period).ok());
-    QCOMPARE(storedLedger(set.db(), period), expected);
+    QCOMPARE(testsupport::ledgerText(set.db(), period), expected);
     QCOMPARE(testsupport::snapshotOf(
                  set.db(), {QStringLiteral("SELECT * FROM jxc WHERE kjqj<>%1 ORDER BY kjqj, ckid, "
                                            "spid")
@@ -538,10 +509,10 @@ void RebuildTest::rebuildOfMonthNotBegunLeavesItEmpty() {
     testsupport::TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     consistentSet(set.db()); // period 2 current
-    ledgerRow(set.db(), 3, "01", "A", {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
+    Builder(set.db()).ledger(3, "01", "A", {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
     QCOMPARE(period::ledgerDifferences(set.db(), 3).size(), 2);
     QVERIFY(period::rebuildLedger(set.db(), 3).ok());
-    QCOMPARE(storedLedger(set.db(), 3), QString());
+    QCOMPARE(testsupport::ledgerText(set.db(), 3), QString());
     QVERIFY(allDifferences(set.db()).isEmpty());
 }
 

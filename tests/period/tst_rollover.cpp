@@ -25,6 +25,12 @@ QByteArray hashOf(const QString& path) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
+// A file that is not an account set, to be kept or replaced.
+bool writeKeepMe(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("keep me") == 7;
+}
+
 DocumentSpec document(const QString& header, const QString& lines, const QString& number, int lx,
                       const QString& gysid, double sl, double jg, int zt = 0, int sfjs = 0) {
     DocumentSpec d;
@@ -41,17 +47,6 @@ DocumentSpec document(const QString& header, const QString& lines, const QString
     d.sfjs = sfjs;
     d.lines = {{QStringLiteral("A"), sl, jg}};
     return d;
-}
-
-void ledgerRow(const QSqlDatabase& db, const QString& ckid, const QString& spid,
-               const QVector<double>& v) {
-    QVariantList values{12, ckid, spid};
-    for (double x : v)
-        values << x;
-    exec(db,
-         QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
-                        "qtrksl, qtrkje, qtcksl, qtckje) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         values);
 }
 
 // December 2026 current: a closing to carry, partners with open amounts, orders.
@@ -82,10 +77,10 @@ void setUp(store::LoginContext& ctx) {
     exec(db, QStringLiteral("INSERT INTO FuKuanD (FKDID, HID, FKXM, JE) "
                             "VALUES ('fkd100000', 0, '商品款', 1000)"));
     QVERIFY(period::rebuildBalances(db).ok());
-    ledgerRow(db, "01", "A", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0}); // 5 at cost 3
-    ledgerRow(db, "02", "B", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});       // 3 at 3
-    ledgerRow(db, "02", "A", {0, 0, 0, 0, 5, 25, 0, 0, 0, 0});      // -5: not carried
-    ledgerRow(db, "01", "B", {4, 8, 0, 0, 4, 12, 0, 0, 0, 0});      // 0: not carried
+    Builder(db).ledger(12, "01", "A", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0}); // 5 at cost 3
+    Builder(db).ledger(12, "02", "B", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});       // 3 at 3
+    Builder(db).ledger(12, "02", "A", {0, 0, 0, 0, 5, 25, 0, 0, 0, 0});      // -5: not carried
+    Builder(db).ledger(12, "01", "B", {4, 8, 0, 0, 4, 12, 0, 0, 0, 0});      // 0: not carried
     exec(db, QStringLiteral("UPDATE Useright SET dl=1 WHERE USERID='001'"));
     ctx.state.userId = QStringLiteral("001");
     ctx.state.period = 12;
@@ -201,11 +196,7 @@ void RolloverTest::existingFileReplacedOnlyWhenAsked() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     setUp(set.ctx());
     const QString target = set.folder() + QStringLiteral("/2027.Kvz");
-    {
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-    }
+    QVERIFY(writeKeepMe(target));
     frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, false);
     QCOMPARE(done.result.status, frame::Result::Status::Refused);
     QCOMPARE(done.result.prompt.detail, QStringLiteral("注意：文件“2027.Kvz”已经存在!"));
@@ -224,11 +215,7 @@ void RolloverTest::failureLeavesNoFile() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     setUp(set.ctx());
     const QString target = set.folder() + QStringLiteral("/2027.Kvz");
-    {
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-    }
+    QVERIFY(writeKeepMe(target));
     // A fault stored in the account set itself strikes the copy while the new year is written.
     testsupport::FailingTable guard(set.db(), QStringLiteral("KuCun"));
     const QByteArray oldHash = hashOf(set.path());
