@@ -207,6 +207,9 @@ frame::Valued<RolloverDone> rollOverYear(const store::LoginContext& ctx, const Q
     QSqlDatabase::removeDatabase(connection);
     if (!out.result.ok())
         return out;
+    // Other workstations open the new file as they open the old one (the temporary copy was
+    // made private to this user).
+    QFile::setPermissions(copy.fileName(), QFileInfo(ctx.path()).permissions());
     if (!renameOver(copy.fileName(), target.absoluteFilePath())) {
         out.result = frame::Result::failed(
             QStringLiteral("年终结转失败：无法写入文件“%1”。").arg(target.absoluteFilePath()));

@@ -1,7 +1,7 @@
 #include "period/ui/rebuildwindow.h"
 
 #include "frame/ui/waitcursor.h"
-#include "period/ui/footbuttons.h"
+#include "period/ui/dialogparts.h"
 #include "shell/jsf.h"
 
 #include <QComboBox>
@@ -13,6 +13,11 @@
 #include <QVBoxLayout>
 
 namespace periodui {
+namespace {
+
+constexpr int kWidth = 420;
+
+} // namespace
 
 QString RebuildWindow::windowClass(RebuildKind kind) {
     switch (kind) {
@@ -55,15 +60,22 @@ RebuildWindow::RebuildWindow(RebuildKind kind, store::LoginContext& ctx, int mon
                              QStringLiteral("十二月")});
         const int start = month > 0 ? month : ctx.state.period;
         ComboBox1->setCurrentIndex(qBound(0, start - 1, 11));
-        Label2 = new QLabel(
+        Label2 = noteLabel(
             QStringLiteral("注意:您必须丛需要整理的月份开始,一直到当前营业期为止按顺序整理 "
                            "比如欲整理2月,而当前为5月,就要把2,3,4,5按次序全部整理一次"),
-            this);
-        Label2->setObjectName(QStringLiteral("Label2"));
-        Label2->setWordWrap(true);
+            QStringLiteral("Label2"), kWidth - 24, this);
         layout->addWidget(Label1);
         layout->addWidget(ComboBox1);
         layout->addWidget(Label2);
+    } else {
+        // What the run recomputes, since the caption alone may not show (no window frame).
+        Label1 =
+            noteLabel(kind == RebuildKind::Stock
+                          ? QStringLiteral("按全部入库和出库单据重新计算各仓库各商品的现存量。")
+                          : QStringLiteral("按采购入库、销售出库单据和付款、收款单重新计算各"
+                                           "供应商、客户的未结金额和预收预付款。"),
+                      QStringLiteral("Label1"), kWidth - 24, this);
+        layout->addWidget(Label1);
     }
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -74,7 +86,7 @@ RebuildWindow::RebuildWindow(RebuildKind kind, store::LoginContext& ctx, int mon
     layout->addLayout(periodui::footButtons(this, QStringLiteral("整理"), &Button1, &Button2));
     connect(Button1, &QPushButton::clicked, this, &RebuildWindow::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &RebuildWindow::Button2Click);
-    resize(kind == RebuildKind::Ledger ? 420 : 320, 0);
+    setMinimumWidth(kWidth);
 }
 
 void RebuildWindow::Button1Click() {

@@ -32,9 +32,9 @@ public:
     static QString caption(RebuildKind kind);
     RebuildKind kind() const { return m_kind; }
 
-    QLabel* Label1 = nullptr;             // ledger: "选择要整的月份"
-    QComboBox* ComboBox1 = nullptr;       // ledger: 一月 .. 十二月
-    QLabel* Label2 = nullptr;             // ledger: the note on the order of the months
+    QLabel* Label1 = nullptr;       // ledger: "选择要整的月份"; the others: what it does
+    QComboBox* ComboBox1 = nullptr; // ledger: 一月 .. 十二月
+    QLabel* Label2 = nullptr;       // ledger: the note on the order of the months
     QProgressBar* ProgressBar1 = nullptr; // the steps of a run
     QPushButton* Button1 = nullptr;       // 整理
     QPushButton* Button2 = nullptr;       // 退出

@@ -3,7 +3,7 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/waitcursor.h"
 #include "period/rollover.h"
-#include "period/ui/footbuttons.h"
+#include "period/ui/dialogparts.h"
 #include "shell/jsf.h"
 #include "store/sql.h"
 
@@ -16,6 +16,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kWidth = 560;
+
+} // namespace
+
 TFnzjz_sys::TFnzjz_sys(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("TFnzjz_sys"));
     setWindowTitle(QStringLiteral("年终结转"));
@@ -24,6 +30,7 @@ TFnzjz_sys::TFnzjz_sys(store::LoginContext& ctx, QWidget* parent) : QDialog(pare
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
+    setMinimumWidth(kWidth);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("新帐套:"), this));
     Edit1 = new QLineEdit(this);
@@ -37,7 +44,6 @@ TFnzjz_sys::TFnzjz_sys(store::LoginContext& ctx, QWidget* parent) : QDialog(pare
     connect(Button1, &QPushButton::clicked, this, &TFnzjz_sys::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFnzjz_sys::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TFnzjz_sys::Button3Click);
-    resize(560, 0);
 }
 
 bool TFnzjz_sys::load(QString* error) {
@@ -53,6 +59,7 @@ bool TFnzjz_sys::load(QString* error) {
         QStringLiteral("以第 12 期的期末结存为期初库存，连同公司信息、基础档案、用户权限和"
                        "往来单位的未结预收预付款，为 %1 年建立新帐套。当前帐套不作任何改动。")
             .arg(year));
+    Label1->setMinimumHeight(Label1->heightForWidth(kWidth - 24));
     Edit1->setText(QDir::toNativeSeparators(period::proposedRolloverPath(m_ctx.path(), year)));
     const bool open = m_ctx.state.period == 12;
     Button1->setEnabled(open);

@@ -3,7 +3,7 @@
 #include "frame/core/rowsmodel.h"
 #include "frame/ui/waitcursor.h"
 #include "period/closing.h"
-#include "period/ui/footbuttons.h"
+#include "period/ui/dialogparts.h"
 #include "shell/jsf.h"
 #include "store/sql.h"
 
@@ -25,6 +25,7 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
     m_periods = new frame::RowsModel(this);
     m_periods->setCaptions({{QStringLiteral("qj"), QStringLiteral("营业期")},
                             {QStringLiteral("qsrq"), QStringLiteral("起始日期")},
@@ -36,7 +37,7 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
     layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
     connect(Button1, &QPushButton::clicked, this, &TFymjz::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TFymjz::Button2Click);
-    resize(460, 400);
+    resize(460, 0);
 }
 
 bool TFymjz::load(QString* error) {
@@ -52,6 +53,12 @@ bool TFymjz::load(QString* error) {
         return false;
     }
     DBGrid1->resizeColumnsToContents();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Every period in view, the current one chosen.
+    DBGrid1->setMinimumHeight(DBGrid1->horizontalHeader()->sizeHint().height() +
+                              13 * DBGrid1->verticalHeader()->defaultSectionSize());
+    if (m_ctx.state.period >= 1)
+        DBGrid1->selectRow(m_ctx.state.period - 1);
     // The current period of this login; period 12 stays open.
     Button1->setEnabled(m_ctx.state.period >= 1 && m_ctx.state.period < 12);
     return true;

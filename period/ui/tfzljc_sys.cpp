@@ -57,22 +57,25 @@ frame::ReportDescriptor makeDescriptor() {
     d.queryButton = true;
     d.selection = 0x008040;
     using frame::CellKind;
-    auto column = [](const char* field, const char* title, CellKind kind = CellKind::Text) {
+    auto column = [](const char* field, const char* title, CellKind kind = CellKind::Text,
+                     int width = 0) {
         frame::ReportColumn c;
         c.field = QString::fromLatin1(field);
         c.title = QString::fromUtf8(title);
         c.kind = kind;
+        c.width = width;
         return c;
     };
-    d.columns = {column("xm", "项目"),
+    // Quantities and amounts share the number columns: four decimals show both.
+    d.columns = {column("xm", "项目", CellKind::Text, 90),
                  column("qj", "营业期", CellKind::Number),
                  column("ckid", "仓库"),
-                 column("spid", "商品"),
-                 column("gysid", "往来单位"),
-                 column("lm", "栏目"),
-                 column("zcs", "帐存数", CellKind::Number),
-                 column("yys", "应有数", CellKind::Number),
-                 column("ce", "差额", CellKind::Number)};
+                 column("spid", "商品", CellKind::Text, 90),
+                 column("gysid", "往来单位", CellKind::Text, 80),
+                 column("lm", "栏目", CellKind::Text, 110),
+                 column("zcs", "帐存数", CellKind::Fixed4, 120),
+                 column("yys", "应有数", CellKind::Fixed4, 120),
+                 column("ce", "差额", CellKind::Fixed4, 120)};
     return d;
 }
 
@@ -142,15 +145,18 @@ void TFzljc_sys::query() {
                                   d.computed - d.stored};
     }
     Qdata->showRows(kFields, rows);
+    QStringList parts;
+    for (const auto& [count, what] : {std::pair{stock, QStringLiteral("现存量")},
+                                      std::pair{balances, QStringLiteral("未结预收预付款")},
+                                      std::pair{ledger, QStringLiteral("购销调存表")}})
+        if (count > 0)
+            parts << QStringLiteral("%1 %2 处").arg(what).arg(count);
     conditionLabel->setText(
         m_differences.isEmpty()
             ? QStringLiteral("帐套数据一致：现存量、未结预收预付款和购销调存表都与单据相符。")
-            : QStringLiteral("发现 %1 处不一致：现存量 %2 处，未结预收预付款 %3 处，购销调存表 "
-                             "%4 处。")
+            : QStringLiteral("发现 %1 处不一致：%2。")
                   .arg(m_differences.size())
-                  .arg(stock)
-                  .arg(balances)
-                  .arg(ledger));
+                  .arg(parts.join(QStringLiteral("，"))));
     rebuildStockButton->setEnabled(stock > 0);
     rebuildBalancesButton->setEnabled(balances > 0);
     rebuildLedgerButton->setEnabled(ledger > 0);

@@ -124,6 +124,7 @@ void RolloverTest::newYearOpensWithTheOldClosing() {
     QCOMPARE(done.value.year, 2027);
     QCOMPARE(done.value.openingRows, 2);
     QCOMPARE(hashOf(set.path()), oldHash);
+    QCOMPARE(QFileInfo(target).permissions(), QFileInfo(set.path()).permissions());
     // No temporary file is left beside it.
     QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
