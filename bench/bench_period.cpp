@@ -2,9 +2,10 @@
 //
 // A large account set is generated (by default 200,000 documents with 2,000,000 lines), or a
 // copy of an existing one is used (--account-set PATH; the benchmark writes, so never the
-// file itself). Period 11 is made the current period so that it can be closed. Each function
-// is timed (median of several rounds) as the program runs it and as its SQL statements run
-// raw in the same transaction, written out here:
+// file itself). The check runs on the set as generated (consistent, period 12 current);
+// then period 11 is made the current period so that it can be closed. Each function is timed
+// (median of several rounds) as the program runs it and as its SQL statements run raw in the
+// same transaction, written out here:
 //   rebuild stock    - KuCun from every inbound and outbound line;
 //   rebuild balances - VJSJE and ZSKJE of every supplier and customer;
 //   rebuild ledger   - the rows of period 11 from period 10 and the month's documents;
@@ -151,6 +152,53 @@ int benchmark(const QString& path) {
         return 1;
     }
     const QSqlDatabase db = ctx.db();
+    // The check first, on the account set as it was generated: consistent, the last
+    // period current.
+    int found = 0;
+    const double checkProgram = medianOf([&] {
+        found = int(period::stockDifferences(db).size() + period::balanceDifferences(db).size() +
+                    period::allLedgerDifferences(db).size());
+    });
+    const double checkRaw = medianOf([&] {
+        QVector<QPair<QString, QVariantList>> statements{
+            {QLatin1String(kStock), {}},
+            {QStringLiteral("SELECT ckid, spid, kcs FROM KuCun"), {}},
+            {balanceSelect("GonYinShang", "rukudH", "FuKuanDH"), {}},
+            {QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang"), {}},
+            {balanceSelect("KeHu", "CuKudH", "ShouKuanDh"), {}},
+            {QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM KeHu"), {}}};
+        for (int k = 1; k <= 12; ++k) {
+            QSqlQuery p =
+                store::exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=?"), {k});
+            p.next();
+            const QString b = p.value(0).toString().left(10);
+            const QString e = QDate::fromString(p.value(1).toString().left(10), Qt::ISODate)
+                                  .addDays(1)
+                                  .toString(Qt::ISODate);
+            if (k == 1) {
+                QVariantList values;
+                for (int i = 0; i < 4; ++i)
+                    values << b << e;
+                statements.append(
+                    {QStringLiteral("SELECT CKID, SPID, SUM(SL), SUM(JE) FROM rukud WHERE LX=3 "
+                                    "AND ZT<>4 GROUP BY CKID, SPID"),
+                     {}});
+                QStringList m{movement("rukudH", "rukud", 1, 0), movement("CuKudH", "CuKuD", 1, 1),
+                              movement("rukudH", "rukud", 2, 2), movement("CuKudH", "CuKuD", 2, 3)};
+                statements.append({m.join(QStringLiteral(" UNION ALL ")), values});
+            } else if (k <= 12) {
+                statements.append(ledgerSelect(k, b, e));
+            }
+            statements.append(
+                {QStringLiteral("SELECT ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, qtrksl, "
+                                "qtrkje, qtcksl, qtckje FROM jxc WHERE kjqj=?"),
+                 {k}});
+        }
+        runRaw(db, statements, false);
+    });
+    report("check", checkProgram, checkRaw);
+    std::printf("  (%d differences found)\n", found);
+
     // Period 11 current, so that it can be closed.
     store::exec(db, QStringLiteral("UPDATE KJQJ SET JZ=CASE WHEN QJ<? THEN 1 ELSE 0 END"),
                 {kPeriod});
@@ -214,51 +262,6 @@ int benchmark(const QString& path) {
                true);
     });
     report("rebuild ledger", ledgerProgram, ledgerRaw);
-
-    int found = 0;
-    const double checkProgram = medianOf([&] {
-        found = int(period::stockDifferences(db).size() + period::balanceDifferences(db).size() +
-                    period::allLedgerDifferences(db).size());
-    });
-    const double checkRaw = medianOf([&] {
-        QVector<QPair<QString, QVariantList>> statements{
-            {QLatin1String(kStock), {}},
-            {QStringLiteral("SELECT ckid, spid, kcs FROM KuCun"), {}},
-            {balanceSelect("GonYinShang", "rukudH", "FuKuanDH"), {}},
-            {QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang"), {}},
-            {balanceSelect("KeHu", "CuKudH", "ShouKuanDh"), {}},
-            {QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM KeHu"), {}}};
-        for (int k = 1; k <= 12; ++k) {
-            QSqlQuery p =
-                store::exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=?"), {k});
-            p.next();
-            const QString b = p.value(0).toString().left(10);
-            const QString e = QDate::fromString(p.value(1).toString().left(10), Qt::ISODate)
-                                  .addDays(1)
-                                  .toString(Qt::ISODate);
-            if (k == 1) {
-                QVariantList values;
-                for (int i = 0; i < 4; ++i)
-                    values << b << e;
-                statements.append(
-                    {QStringLiteral("SELECT CKID, SPID, SUM(SL), SUM(JE) FROM rukud WHERE LX=3 "
-                                    "AND ZT<>4 GROUP BY CKID, SPID"),
-                     {}});
-                QStringList m{movement("rukudH", "rukud", 1, 0), movement("CuKudH", "CuKuD", 1, 1),
-                              movement("rukudH", "rukud", 2, 2), movement("CuKudH", "CuKuD", 2, 3)};
-                statements.append({m.join(QStringLiteral(" UNION ALL ")), values});
-            } else if (k <= kPeriod) {
-                statements.append(ledgerSelect(k, b, e));
-            }
-            statements.append(
-                {QStringLiteral("SELECT ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, qtrksl, "
-                                "qtrkje, qtcksl, qtckje FROM jxc WHERE kjqj=?"),
-                 {k}});
-        }
-        runRaw(db, statements, false);
-    });
-    report("check", checkProgram, checkRaw);
-    std::printf("  (%d differences found)\n", found);
 
     const auto reopen = [&] {
         store::exec(db, QStringLiteral("UPDATE KJQJ SET JZ=0 WHERE QJ=?"), {kPeriod});

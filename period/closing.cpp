@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace period {
 
@@ -59,25 +60,55 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
         out.result = frame::Result::refused(p);
         return out;
     }
+    // The backup, verified; on failure out.result says why and no file is left.
+    const auto writeBackup = [&]() {
+        QString error;
+        if (store::backupAccountSet(ctx.path(), backupPath, &error) &&
+            store::verifyBackup(backupPath, &error))
+            return true;
+        QFile::remove(backupPath);
+        out.result = frame::Result::failed(QStringLiteral("结转前的备份失败，本期未结转。"), error);
+        return false;
+    };
+    bool backupWritten = false;
     try {
-        store::UnitOfWork uow(db);
+        // Refused before a backup is written for nothing; asked again under the lock.
+        const int before = currentPeriod(db);
+        if (before != n && before != n + 1) {
+            out.result = frame::Result::refused(periodClosedPrompt(n));
+            return out;
+        }
+        // The backup is written while the other workstations go on working; the closing
+        // then takes the write lock and goes ahead only when nobody has committed since the
+        // backup's snapshot, so that the backup is the account set right before the closing.
+        // After two tries in vain the backup is written under the lock.
+        std::optional<store::UnitOfWork> uow;
+        for (int attempt = 0; !uow; ++attempt) {
+            const bool underLock = attempt == 2;
+            if (underLock)
+                uow.emplace(db);
+            const qint64 seen = store::commitsSeen(db);
+            if (!backupPath.isEmpty()) {
+                if (!writeBackup())
+                    return out;
+                backupWritten = true;
+            }
+            if (!underLock) {
+                uow.emplace(db);
+                if (store::commitsSeen(db) != seen)
+                    uow.reset(); // rolled back: someone wrote meanwhile
+            }
+        }
         const int current = currentPeriod(db);
         if (current != n && current != n + 1) {
+            if (backupWritten)
+                QFile::remove(backupPath);
             out.result = frame::Result::refused(periodClosedPrompt(n));
             return out;
         }
         const bool again = current == n + 1;
-        if (!backupPath.isEmpty()) {
-            QString error;
-            if (!store::backupAccountSet(ctx.path(), backupPath, &error) ||
-                !store::verifyBackup(backupPath, &error)) {
-                QFile::remove(backupPath);
-                out.result =
-                    frame::Result::failed(QStringLiteral("结转前的备份失败，本期未结转。"), error);
-                return out;
-            }
+        if (backupWritten)
             out.value.backupPath = backupPath;
-        }
         if (again) {
             // Closed already by this login: the opening of N+1 is written anew, its
             // movements stay.
@@ -118,8 +149,11 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
             out.value.carried = written.numRowsAffected();
         }
         store::exec(db, QStringLiteral("UPDATE KJQJ SET JZ=1 WHERE QJ=?"), {n});
-        uow.commit();
+        uow->commit();
     } catch (const store::DbError& e) {
+        // The account set is as it was: a backup of it is no closing's.
+        if (backupWritten)
+            QFile::remove(backupPath);
         out.result =
             frame::Result::failed(QStringLiteral("结转失败，本期未结转。"), e.driverText());
         return out;

@@ -4,10 +4,12 @@
 // closePeriod() closes the login's current period N (1 to 11) in ONE write transaction that
 // holds the write lock from its first statement to its commit, so no document is booked into
 // period N while it runs, and a failure leaves period N open and period N+1 as it was:
-//  1. the current period is read again inside the transaction;
-//  2. a backup of the account set (store/backup.h's format) is written next to the account
-//     set and read back to verify it, while the lock keeps the file as it is right before the
-//     closing (the backup reads through its own connection, which the lock lets read);
+//  1. a backup of the account set (store/backup.h's format) is written next to the account
+//     set and read back to verify it while the other workstations go on working; the
+//     transaction then begins and goes ahead only if nobody has committed since the backup's
+//     snapshot, so the backup is the account set right before the closing (after two tries
+//     in vain the backup is written under the write lock, which lets its reader read);
+//  2. the current period is read again inside the transaction;
 //  3. the ledger rows of N+1 are deleted and the closing of N (closingSelect(): the closing
 //     quantity valued at the weighted average cost of everything that came in; rows with
 //     nothing coming in skipped) is written as the opening of N+1 for every row whose closing
@@ -56,7 +58,7 @@ struct ClosingDone {
 // Closes ctx.state.period as described above. `backupPath` empty: no backup (tests).
 // Refused (nothing written) for period 12, for a login period already left behind, and
 // Failed (nothing written) for a backup that could not be written or verified and for a
-// database error.
+// database error; a backup is left only beside a closing that happened.
 frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QString& backupPath);
 
 } // namespace period

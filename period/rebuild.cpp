@@ -25,9 +25,10 @@ QString number(double v) {
     return QString::number(v, 'g', 15);
 }
 
-// The first day of `period` and the day after its last day, as ISO dates; both empty when
-// the period does not exist or its dates are not dates. Comparing with the day after the
-// last day keeps the last day in even when a date carries a time.
+// The first day of `period` and the day after its last day, as ISO dates; false when the
+// period has no row or its first or last day is not a date (the month cannot be selected).
+// Comparing with the day after the last day keeps the last day in even when a date carries
+// a time.
 bool periodBounds(const QSqlDatabase& db, int period, QString* begin, QString* endExclusive) {
     QSqlQuery q =
         store::exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=?"), {period});
@@ -35,10 +36,10 @@ bool periodBounds(const QSqlDatabase& db, int period, QString* begin, QString* e
         return false;
     const QDate first = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
     const QDate last = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
-    if (first.isValid() && last.isValid()) {
-        *begin = first.toString(Qt::ISODate);
-        *endExclusive = last.addDays(1).toString(Qt::ISODate);
-    }
+    if (!first.isValid() || !last.isValid())
+        return false;
+    *begin = first.toString(Qt::ISODate);
+    *endExclusive = last.addDays(1).toString(Qt::ISODate);
     return true;
 }
 
@@ -110,7 +111,7 @@ const char* const kClosingSelect =
     "FROM jxc WHERE (qcsl+rksl+qtrksl)<>0 AND kjqj=?";
 
 // The ledger rows of `period` as the ledger rebuild writes them (columns ckid, spid and the
-// ten numbers under their names), with its values; empty when the period does not exist.
+// ten numbers under their names), with its values; empty when the period has no dates.
 frame::BoundStatement ledgerSelect(const QSqlDatabase& db, int period) {
     QString begin, endExclusive;
     if (!periodBounds(db, period, &begin, &endExclusive))
@@ -406,7 +407,7 @@ frame::Prompt rebuildDonePrompt() {
 frame::Prompt noPeriodPrompt(int period) {
     frame::Prompt p;
     p.title = QStringLiteral("Quillmark提示！");
-    p.detail = QStringLiteral("注意：营业期表中没有第 %1 期!").arg(period);
+    p.detail = QStringLiteral("注意：营业期表中没有第 %1 期的起止日期!").arg(period);
     p.main = QStringLiteral("没有找到要整理的营业期，购销调存表未被改动!");
     return p;
 }

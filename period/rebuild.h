@@ -100,7 +100,8 @@ QVector<StockRow> expectedStock(const QSqlDatabase& db);
 QVector<BalanceRow> expectedBalances(const QSqlDatabase& db, PartnerKind kind);
 
 // The ledger rows of `period` as the ledger rebuild writes them, ordered by warehouse and
-// product. Empty when the period has no row in KJQJ, and for a period after the current one:
+// product. Empty when the period has no row in KJQJ or its first or last day is not a date,
+// and for a period after the current one:
 // it has not begun, and month-end closing writes its opening when it closes the one before.
 QVector<LedgerRow> expectedLedger(const QSqlDatabase& db, int period);
 // False for a period after the current one (every period has begun once all are closed).
@@ -149,7 +150,8 @@ using RebuildProgress = std::function<void(int step, int steps)>;
 
 // The prompt every successful rebuild ends with: "Quillmark提示！" / "注意：整理成功完成!".
 frame::Prompt rebuildDonePrompt();
-// The refusal of a ledger rebuild of a month that has no period row in KJQJ.
+// The refusal of a ledger rebuild of a month without a period row in KJQJ, or whose row has
+// no first or last day: the month's documents cannot be selected.
 frame::Prompt noPeriodPrompt(int period);
 
 // 整理现存量: KuCun becomes expectedStock.
@@ -157,7 +159,7 @@ frame::Result rebuildStock(const QSqlDatabase& db, const RebuildProgress& progre
 // 整理未结预收预付款: every supplier's and customer's VJSJE and ZSKJE become expectedBalances.
 frame::Result rebuildBalances(const QSqlDatabase& db, const RebuildProgress& progress = {});
 // 整理商品购销调存表: the ledger rows of `period` become expectedLedger. Refused with
-// noPeriodPrompt (nothing written) when KJQJ has no row `period`.
+// noPeriodPrompt (nothing written) when KJQJ has no row `period` or it has no dates.
 frame::Result rebuildLedger(const QSqlDatabase& db, int period,
                             const RebuildProgress& progress = {});
 

@@ -2,6 +2,7 @@
 
 #include "store/dialect.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
@@ -447,6 +448,10 @@ bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QStr
     if (size > kMaxBackupSourceBytes)
         return fail(tooLarge(accountSetPath, size));
     return true;
+}
+
+qint64 commitsSeen(const QSqlDatabase& db) {
+    return scalar(db, QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 bool verifyBackup(const QString& backupPath, QString* error) {

@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
@@ -53,6 +54,11 @@ bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath,
 // only read, and other workstations keep writing once the copy is done. Returns false with a
 // Chinese message in *error.
 bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QString* error);
+
+// A number that changes whenever another connection commits to the database of `db`
+// (SQLite's data_version): equal readings before a backup's snapshot and inside a later
+// write transaction mean the backup holds what that transaction starts from. Throws DbError.
+qint64 commitsSeen(const QSqlDatabase& db);
 
 // Reads the backup `backupPath` through to its end and checks it as a restore would (stream,
 // checksum, length, and that the content is an account set of this program), writing

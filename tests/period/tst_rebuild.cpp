@@ -194,6 +194,7 @@ private Q_SLOTS:
     void ledgerOfMissingPeriodIsEmpty();
     void checksReportDrift_data();
     void checksReportDrift();
+    void rebuildOfMissingMonthRefused_data();
     void rebuildOfMissingMonthRefused();
     void rebuildOfMonthNotBegunLeavesItEmpty();
     void failedRebuildChangesNothing_data();
@@ -492,11 +493,19 @@ void RebuildTest::checksReportDrift() {
     QVERIFY(allDifferences(db).isEmpty());
 }
 
+void RebuildTest::rebuildOfMissingMonthRefused_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("no period row") << "DELETE FROM KJQJ WHERE QJ=2";
+    QTest::newRow("no first day") << "UPDATE KJQJ SET QSRQ=NULL WHERE QJ=2";
+    QTest::newRow("a last day that is no date") << "UPDATE KJQJ SET JSRQ='2026-02-30' WHERE QJ=2";
+}
+
 void RebuildTest::rebuildOfMissingMonthRefused() {
+    QFETCH(QString, statement);
     testsupport::TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     consistentSet(set.db());
-    exec(set.db(), QStringLiteral("DELETE FROM KJQJ WHERE QJ=2"));
+    exec(set.db(), statement);
     exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=rksl+1 WHERE kjqj=2"));
     const QString before = testsupport::snapshotOf(set.db(), kStoredTables);
     const frame::Result r = period::rebuildLedger(set.db(), 2);
