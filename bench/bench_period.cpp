@@ -139,6 +139,16 @@ QPair<QString, QVariantList> ledgerSelect(int period, const QString& begin, cons
     return {sql, values};
 }
 
+// The first day of period `k` and the day after its last, as the ledger selects by them.
+QPair<QString, QString> periodDates(const QSqlDatabase& db, int k) {
+    QSqlQuery p = store::exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=?"), {k});
+    p.next();
+    return {p.value(0).toString().left(10),
+            QDate::fromString(p.value(1).toString().left(10), Qt::ISODate)
+                .addDays(1)
+                .toString(Qt::ISODate)};
+}
+
 void report(const char* what, double program, double raw) {
     std::printf("%-18s program %9.1f ms   raw %9.1f ms   ratio %.2f\n", what, program, raw,
                 raw > 0 ? program / raw : 0.0);
@@ -168,13 +178,7 @@ int benchmark(const QString& path) {
             {balanceSelect("KeHu", "CuKudH", "ShouKuanDh"), {}},
             {QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM KeHu"), {}}};
         for (int k = 1; k <= 12; ++k) {
-            QSqlQuery p =
-                store::exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=?"), {k});
-            p.next();
-            const QString b = p.value(0).toString().left(10);
-            const QString e = QDate::fromString(p.value(1).toString().left(10), Qt::ISODate)
-                                  .addDays(1)
-                                  .toString(Qt::ISODate);
+            const auto [b, e] = periodDates(db, k);
             if (k == 1) {
                 QVariantList values;
                 for (int i = 0; i < 4; ++i)
@@ -204,13 +208,7 @@ int benchmark(const QString& path) {
                 {kPeriod});
     ctx.state.period = kPeriod;
     ctx.state.userId = QStringLiteral("001");
-    QSqlQuery bounds =
-        store::exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=?"), {kPeriod});
-    bounds.next();
-    const QString begin = bounds.value(0).toString().left(10);
-    const QString end = QDate::fromString(bounds.value(1).toString().left(10), Qt::ISODate)
-                            .addDays(1)
-                            .toString(Qt::ISODate);
+    const auto [begin, end] = periodDates(db, kPeriod);
     std::printf("%lld stock lines, %lld ledger rows, period %d from %s\n",
                 static_cast<long long>(
                     store::scalar(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM rukud) + "

@@ -94,6 +94,8 @@ Picture pictureOf(const QString& id) {
         {QStringLiteral("rebuildStock"), {Glyph::Rebuild, kSystemColour}},
         {QStringLiteral("rebuildBalances"), {Glyph::Rebuild, kSystemColour}},
         {QStringLiteral("rebuildLedger"), {Glyph::Rebuild, kSystemColour}},
+        {QStringLiteral("consistencyCheck"), {Glyph::Table, kSystemColour}},
+        {QStringLiteral("yearEndRollover"), {Glyph::Calendar, kSystemColour}},
         {QStringLiteral("products"), {Glyph::Tag, kMasterColour}},
         {QStringLiteral("customers"), {Glyph::Person, kMasterColour}},
         {QStringLiteral("suppliers"), {Glyph::Truck, kMasterColour}},
@@ -870,8 +872,8 @@ QWidget* TdesktopF::buildSystemPage() {
     note2->setWordWrap(true);
     note2->setFixedWidth(2 * 104 + 11);
     rebuildRow->addWidget(note2);
-    for (QWidget* tile :
-         tilesOf({QStringLiteral("308"), QStringLiteral("309"), QStringLiteral("310")}))
+    for (QWidget* tile : tilesOf({QStringLiteral("308"), QStringLiteral("309"),
+                                  QStringLiteral("310"), QStringLiteral("308,309,310")}))
         rebuildRow->addWidget(tile);
     rebuildRow->addStretch();
     layout->addLayout(rebuildRow);

@@ -183,10 +183,16 @@ void compare(const std::map<Key, std::pair<QVector<double>, QVector<double>>>& p
 // The stored ledger rows of `period` compared with expectedLedger.
 QVector<Difference> compareLedger(const QSqlDatabase& db, int period) {
     std::map<Key, std::pair<QVector<double>, QVector<double>>> pairs; // expected, stored
-    for (const LedgerRow& row : expectedLedger(db, period)) {
-        QVector<double>& v = pairs[{row.ckid, row.spid}].first;
-        for (int i = 0; i < 10; ++i)
-            v << row.v.*kFields[i];
+    // The rows of expectedLedger, read unordered: the map orders them.
+    const frame::BoundStatement select = ledgerSelect(db, period);
+    if (!select.sql.isEmpty() && periodBegun(db, period)) {
+        QSqlQuery expected = store::exec(db, select.sql, select.values);
+        while (expected.next()) {
+            QVector<double>& v =
+                pairs[{expected.value(0).toString(), expected.value(1).toString()}].first;
+            for (int i = 0; i < 10; ++i)
+                v << expected.value(2 + i).toDouble();
+        }
     }
     QStringList columns;
     for (const char* c : kLedgerColumns)
@@ -289,8 +295,11 @@ int currentPeriod(const QSqlDatabase& db) {
 
 QVector<Difference> stockDifferences(const QSqlDatabase& db) {
     std::map<Key, std::pair<QVector<double>, QVector<double>>> pairs; // expected, stored
-    for (const StockRow& row : expectedStock(db))
-        pairs[{row.ckid, row.spid}].first = {row.kcs};
+    // The rows of expectedStock, read unordered: the map orders them.
+    QSqlQuery expected = store::exec(db, stockSelect());
+    while (expected.next())
+        pairs[{expected.value(0).toString(), expected.value(1).toString()}].first = {
+            expected.value(2).toDouble()};
     QSqlQuery q = store::exec(db, QStringLiteral("SELECT ckid, spid, kcs FROM KuCun"));
     while (q.next()) {
         QVector<double>& stored = pairs[{q.value(0).toString(), q.value(1).toString()}].second;

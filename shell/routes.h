@@ -75,6 +75,9 @@ struct Route {
     bool modal = false;
     QString promptTitle = kQuillmarkTitle; // title of the enabled and module-lock prompts
     QVector<PopupItem> popup;              // for RouteAction::Popup
+
+    // The codes of rightCode, one each (any one of them grants).
+    QStringList rightCodes() const { return rightCode.split(QLatin1Char(','), Qt::SkipEmptyParts); }
 };
 
 // The navigation table, one row per function.

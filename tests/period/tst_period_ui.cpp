@@ -211,20 +211,17 @@ void PeriodUiTest::consistencyCheckFindsAndClears() {
     QVERIFY(w->rebuildStockButton->isEnabled());
     QVERIFY(!w->rebuildLedgerButton->isEnabled());
 
-    script.handle(QStringLiteral("TFzlxc_sys"), [&](QDialog* d) {
+    // Each rebuild window runs (整理) and is left (退出).
+    const auto runAndLeave = [](QDialog* d) {
         auto* r = qobject_cast<periodui::RebuildWindow*>(d);
         r->Button1->click();
         r->Button2->click();
         return r->result();
-    });
+    };
+    script.handle(QStringLiteral("TFzlxc_sys"), runAndLeave);
+    script.handle(QStringLiteral("Tfzlwjysyf_sys"), runAndLeave);
     w->rebuildStockButton->click();
     QCOMPARE(w->Qdata->rowCount(), 1);
-    script.handle(QStringLiteral("Tfzlwjysyf_sys"), [&](QDialog* d) {
-        auto* r = qobject_cast<periodui::RebuildWindow*>(d);
-        r->Button1->click();
-        r->Button2->click();
-        return r->result();
-    });
     w->rebuildBalancesButton->click();
     QCOMPARE(w->Qdata->rowCount(), 0);
     QVERIFY(w->conditionLabel->text().startsWith(QStringLiteral("帐套数据一致")));

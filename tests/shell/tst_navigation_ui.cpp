@@ -145,7 +145,7 @@ void NavigatorTest::rightsCheckOnEveryRow() {
     QVERIFY(set.isValid());
     // A route open to any of several rights is refused only without every one of them.
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1"), true,
-                           route->rightCode.split(QLatin1Char(',')));
+                           route->rightCodes());
     logIn(set.ctx(), QStringLiteral("003"), QStringLiteral("lisi"), true);
     FakeWindow window(route->windowClass.isEmpty() ? QStringLiteral("none") : route->windowClass);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
