@@ -862,7 +862,9 @@ QWidget* TdesktopF::buildSystemPage() {
     note1Layout->addWidget(note1Text);
     layout->addWidget(note1);
 
-    layout->addLayout(tileGrid(tilesOf({QStringLiteral("306"), QStringLiteral("307")})));
+    // The consistency check reads what the three rebuilds below would write.
+    layout->addLayout(tileGrid(
+        tilesOf({QStringLiteral("306"), QStringLiteral("307"), QStringLiteral("308,309,310")})));
 
     auto* rebuildRow = new QHBoxLayout;
     rebuildRow->setSpacing(11);
@@ -872,8 +874,8 @@ QWidget* TdesktopF::buildSystemPage() {
     note2->setWordWrap(true);
     note2->setFixedWidth(2 * 104 + 11);
     rebuildRow->addWidget(note2);
-    for (QWidget* tile : tilesOf({QStringLiteral("308"), QStringLiteral("309"),
-                                  QStringLiteral("310"), QStringLiteral("308,309,310")}))
+    for (QWidget* tile :
+         tilesOf({QStringLiteral("308"), QStringLiteral("309"), QStringLiteral("310")}))
         rebuildRow->addWidget(tile);
     rebuildRow->addStretch();
     layout->addLayout(rebuildRow);
