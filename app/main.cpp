@@ -10,6 +10,7 @@
 #include "frame/ui/theme.h"
 #include "funds/ui/windows.h"
 #include "master/registration.h"
+#include "period/ui/periodwindows.h"
 #include "reports/ui/windows.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
@@ -48,6 +49,7 @@ void registerWindows(TFrmmain& mainWindow) {
     documents::registerWindows();
     funds::registerWindows();
     reports::registerWindows();
+    periodui::registerWindows();
 }
 
 void printLine(const QString& text) {

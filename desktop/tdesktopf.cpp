@@ -94,6 +94,8 @@ Picture pictureOf(const QString& id) {
         {QStringLiteral("rebuildStock"), {Glyph::Rebuild, kSystemColour}},
         {QStringLiteral("rebuildBalances"), {Glyph::Rebuild, kSystemColour}},
         {QStringLiteral("rebuildLedger"), {Glyph::Rebuild, kSystemColour}},
+        {QStringLiteral("consistencyCheck"), {Glyph::Table, kSystemColour}},
+        {QStringLiteral("yearEndRollover"), {Glyph::Calendar, kSystemColour}},
         {QStringLiteral("products"), {Glyph::Tag, kMasterColour}},
         {QStringLiteral("customers"), {Glyph::Person, kMasterColour}},
         {QStringLiteral("suppliers"), {Glyph::Truck, kMasterColour}},
@@ -860,7 +862,9 @@ QWidget* TdesktopF::buildSystemPage() {
     note1Layout->addWidget(note1Text);
     layout->addWidget(note1);
 
-    layout->addLayout(tileGrid(tilesOf({QStringLiteral("306"), QStringLiteral("307")})));
+    // The consistency check reads what the three rebuilds below would write.
+    layout->addLayout(tileGrid(
+        tilesOf({QStringLiteral("306"), QStringLiteral("307"), QStringLiteral("308,309,310")})));
 
     auto* rebuildRow = new QHBoxLayout;
     rebuildRow->setSpacing(11);

@@ -15,6 +15,7 @@
 #include "store/paths.h"
 #include "store/sql.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -252,6 +253,8 @@ void TFrmmain::buildMenus() {
           {{QStringLiteral("商品现存量"), QStringLiteral("rebuildStock")},
            {QStringLiteral("未结与预收预付款"), QStringLiteral("rebuildBalances")},
            {QStringLiteral("购销调存表"), QStringLiteral("rebuildLedger")}});
+    items(system, {{QStringLiteral("数据一致性检查"), QStringLiteral("consistencyCheck")},
+                   {QStringLiteral("年终结转"), QStringLiteral("yearEndRollover")}});
 
     QMenu* help = addMenu(QStringLiteral("帮助(&H)"));
     QAction* contents = help->addAction(QStringLiteral("帮助目录"));
@@ -372,6 +375,9 @@ void TFrmmain::afterLogin() {
                      QStringLiteral("]"));
     ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() + QStringLiteral("]"));
     m_desktop->setLoginInfo(state.userName, m_dm->companyName());
+    // The year-end rollover is offered once the year's last period is the current one.
+    if (auto* rollover = findChild<QAction*>(QStringLiteral("N_yearEndRollover")))
+        rollover->setEnabled(state.period == 12);
     m_clockPhase = 1;
     refreshMessage();
     Timer1->start();

@@ -4,6 +4,7 @@
 #include "documents/stockledger.h"
 
 #include "frame/core/money.h"
+#include "period/closing.h"
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -418,6 +419,10 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         try {
             store::UnitOfWork uow(db);
+            if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok()) {
+                result.result = open;
+                return result;
+            }
             if (kind.openingStock && accountSetEnabled(db)) {
                 result.result = frame::Result::failed(kAccountSetEnabled);
                 return result;
@@ -484,6 +489,8 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
     const QSqlDatabase db = ctx.db();
     try {
         store::UnitOfWork uow(db);
+        if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())
+            return open;
         if (kind.openingStock && accountSetEnabled(db))
             return frame::Result::failed(kAccountSetEnabled);
         const std::optional<Document> stored = loadDocument(db, kind, number);
@@ -532,6 +539,8 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
     const QSqlDatabase db = ctx.db();
     try {
         store::UnitOfWork uow(db);
+        if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())
+            return open;
         const std::optional<Document> stored = loadDocument(db, kind, number);
         if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0)
             return frame::Result::failed(kStaleDocument);

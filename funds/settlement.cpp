@@ -3,6 +3,7 @@
 #include "documents/document.h"
 #include "documents/posting.h"
 #include "frame/core/money.h"
+#include "period/closing.h"
 #include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -140,6 +141,8 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
     const QString table = store::quoteIdent(docs.headerTable);
     try {
         store::UnitOfWork uow(db);
+        if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())
+            return open;
         QSqlQuery read = store::prepare(
             db,
             QStringLiteral("SELECT LX, ZT, SFJS, GYSID, totalJE FROM %1 WHERE RKDID=?").arg(table));

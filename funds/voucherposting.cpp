@@ -2,6 +2,7 @@
 
 #include "documents/numbering.h"
 #include "frame/core/money.h"
+#include "period/closing.h"
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -101,6 +102,10 @@ frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         try {
             store::UnitOfWork uow(db);
+            if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok()) {
+                result.result = open;
+                return result;
+            }
             if (work.stored) {
                 // 修改 then 保存: the stored voucher must still be the one 修改 read.
                 const std::optional<Voucher> stored = loadVoucher(db, kind, work.header.fkdid);
@@ -146,6 +151,8 @@ frame::Result voidVoucher(const store::LoginContext& ctx, const VoucherKind& kin
     const documents::KindDescriptor& rows = kind.rows();
     try {
         store::UnitOfWork uow(db);
+        if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())
+            return open;
         const std::optional<Voucher> stored = loadVoucher(db, kind, number);
         if (!stored || stored->isVoid())
             return frame::Result::failed(kStaleVoucher);

@@ -37,19 +37,27 @@
 // modified after month-end closing: the stored ledger then carries the reversal in the
 // current period, while the rebuild drops the document from its own month.
 //
-// The check functions compare the stored stores with the expected values and return one
-// readable line per difference (an empty list means consistent). A missing row counts as
-// all zeros. The running totals add doubles in another order than the SQL sums, so two
-// amounts are equal at the fen (frame/core/money.h: they differ by less than half a fen),
-// and two quantities when they differ by at most 1e-6 of the larger of 1 and their
-// magnitudes.
+// The rebuilds write what the expected* functions compute, with the same statements (an
+// INSERT or UPDATE over the computing SELECT), each as ONE write transaction that holds the
+// write lock from its first statement to its commit: documents saved meanwhile on another
+// workstation wait for it, and a failure leaves every row as it was.
 //
-// Every function reads only, binds every value and throws store::DbError on a database error.
+// The differences* functions compare the stored stores with the expected values, one
+// Difference per number that differs; the check* functions put them into readable lines (an
+// empty list means consistent). A missing row counts as all zeros. The running totals add
+// doubles in another order than the SQL sums, so two amounts are equal at the fen
+// (frame/core/money.h: they differ by less than half a fen), and two quantities when they
+// differ by at most 1e-6 of the larger of 1 and their magnitudes.
+//
+// The reading functions bind every value and throw store::DbError on a database error.
+
+#include "frame/core/result.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace period {
 
@@ -92,8 +100,12 @@ QVector<StockRow> expectedStock(const QSqlDatabase& db);
 QVector<BalanceRow> expectedBalances(const QSqlDatabase& db, PartnerKind kind);
 
 // The ledger rows of `period` as the ledger rebuild writes them, ordered by warehouse and
-// product. Empty when the period has no row in KJQJ.
+// product. Empty when the period has no row in KJQJ or its first or last day is not a date,
+// and for a period after the current one:
+// it has not begun, and month-end closing writes its opening when it closes the one before.
 QVector<LedgerRow> expectedLedger(const QSqlDatabase& db, int period);
+// False for a period after the current one (every period has begun once all are closed).
+bool periodBegun(const QSqlDatabase& db, int period);
 
 // The current period: the lowest period not closed (0 when every period is closed).
 int currentPeriod(const QSqlDatabase& db);
@@ -108,6 +120,53 @@ QStringList checkLedger(const QSqlDatabase& db, int period);
 // period (only month-end closing writes the next period, and only when it closes the
 // current one).
 QStringList checkLedgers(const QSqlDatabase& db);
+
+// One number where the stored store differs from what the rebuild would write.
+enum class Store { Stock, Balance, Ledger };
+struct Difference {
+    Store store = Store::Stock;
+    int period = 0;                                  // ledger: the period
+    QString ckid, spid;                              // stock and ledger
+    PartnerKind partnerKind = PartnerKind::Supplier; // balances
+    QString gysid;                                   // balances: the supplier's or customer's code
+    QString column;                                  // kcs; vjsje, zskje; qcsl ... qtckje
+    double stored = 0;
+    double computed = 0;
+};
+
+// Differences between KuCun and expectedStock, by warehouse and product.
+QVector<Difference> stockDifferences(const QSqlDatabase& db);
+// Differences between the stored amounts and expectedBalances: suppliers, then customers.
+QVector<Difference> balanceDifferences(const QSqlDatabase& db);
+// Differences between the stored ledger rows of `period` and expectedLedger.
+QVector<Difference> ledgerDifferences(const QSqlDatabase& db, int period);
+// ledgerDifferences of every period from 1 to 12.
+QVector<Difference> allLedgerDifferences(const QSqlDatabase& db);
+
+// --- Rebuilds ------------------------------------------------------------------------------
+
+// Called before each step of a rebuild (1 .. steps), so a window can show how far it got.
+using RebuildProgress = std::function<void(int step, int steps)>;
+
+// The prompt every successful rebuild ends with: "Quillmark提示！" / "注意：整理成功完成!".
+frame::Prompt rebuildDonePrompt();
+// The refusal of a ledger rebuild of a month without a period row in KJQJ, or whose row has
+// no first or last day: the month's documents cannot be selected.
+frame::Prompt noPeriodPrompt(int period);
+
+// 整理现存量: KuCun becomes expectedStock.
+frame::Result rebuildStock(const QSqlDatabase& db, const RebuildProgress& progress = {});
+// 整理未结预收预付款: every supplier's and customer's VJSJE and ZSKJE become expectedBalances.
+frame::Result rebuildBalances(const QSqlDatabase& db, const RebuildProgress& progress = {});
+// 整理商品购销调存表: the ledger rows of `period` become expectedLedger. Refused with
+// noPeriodPrompt (nothing written) when KJQJ has no row `period` or it has no dates.
+frame::Result rebuildLedger(const QSqlDatabase& db, int period,
+                            const RebuildProgress& progress = {});
+
+// The closing of `period` as month-end closing computes it from the stored ledger, one row
+// per warehouse and product whose opening and received quantities do not add up to 0: the
+// SELECT of ckid, spid, qmsl, qmje with one placeholder, the period.
+QString closingSelect();
 
 // True when the amounts a and b are equal at the fen (frame::money::equal).
 bool sameAmount(double a, double b);

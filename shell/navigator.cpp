@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace shell {
@@ -104,7 +105,8 @@ QString routeCaption(const Route& route) {
 bool checkRight(const store::LoginContext& ctx, const QString& code) {
     bool granted = false;
     try {
-        granted = hasRight(ctx.db(), ctx.state.userId, code);
+        for (const QString& one : code.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            granted = granted || hasRight(ctx.db(), ctx.state.userId, one);
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(nullptr,
                                   QStringLiteral("无法读取操作权限：%1").arg(e.driverText()));
@@ -327,6 +329,19 @@ OpenResult Navigator::enablingWizardAction(const Route& route) {
 void Navigator::databaseError(const QString& what, const std::exception& e) {
     frame::ModalRunner::error(m_mainWindow.data(),
                               QStringLiteral("无法打开“%1”：%2").arg(what, databaseText(e)));
+}
+
+void afterClose(QWidget* window, Navigator* opener, std::shared_ptr<bool> needed,
+                std::function<void(Navigator*)> then) {
+    QPointer<Navigator> navigator = opener;
+    QObject::connect(window, &QObject::destroyed, [navigator, needed, then] {
+        if (!*needed || !navigator)
+            return;
+        QTimer::singleShot(0, navigator.data(), [navigator, then] {
+            if (navigator)
+                then(navigator.data());
+        });
+    });
 }
 
 } // namespace shell

@@ -23,6 +23,7 @@
 // type is agreed between the two windows (the opener documents it beside its own code); the
 // factory reads it with std::any_cast and opens as usual when there is none.
 
+#include "frame/ui/modal.h"
 #include "shell/locks.h"
 #include "shell/routes.h"
 
@@ -70,6 +71,7 @@ public:
 
 // The checks other windows call before they open a window of their own (the lists, the
 // sales outbound window's receipt link). Each shows its prompt and returns false on refusal.
+// `code` may list several codes separated by commas: any one of them grants.
 bool checkRight(const store::LoginContext& ctx, const QString& code);
 bool checkEnabled(const store::LoginContext& ctx, const QString& title = kQuillmarkTitle);
 // The prompt of a module-lock check that refused: the kind is in use (by `probe.holder`), or
@@ -136,6 +138,24 @@ private:
     std::function<void()> m_relogin;
     QList<QPointer<QWidget>> m_open;
 };
+
+// Once `window` is gone (the navigator deletes a modal window after it closed), runs `then`
+// with the navigator that opened it, if `*needed` was set meanwhile. Running after the
+// window's own event loop has ended keeps the login dialog from opening inside it: the
+// windows that end in a re-login (enabling, restore, month-end closing) use it.
+void afterClose(QWidget* window, Navigator* opener, std::shared_ptr<bool> needed,
+                std::function<void(Navigator*)> then);
+
+// A factory's window that reads what it shows in load(QString* error): the window once it has
+// loaded, or null after deleting it and showing the error (nothing opens then).
+template <class Window> Window* loadedWindow(Window* window, QWidget* errorParent) {
+    QString error;
+    if (window->load(&error))
+        return window;
+    delete window;
+    frame::ModalRunner::error(errorParent, error);
+    return nullptr;
+}
 
 // The caption a route shows first (menus and prompts use it).
 QString routeCaption(const Route& route);

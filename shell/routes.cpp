@@ -97,6 +97,12 @@ QVector<Route> makeRoutes() {
         false, "309", "", "Tfzlwjysyf_sys", true);
     add("rebuildLedger", "rebuild the period ledger", {cap("整理购销调存表", 4)}, false, "310", "",
         "TFzlspgxdc_sys", true);
+    // Reads what the three rebuilds would write: open to whoever may run one of them.
+    add("consistencyCheck", "consistency check of stock, balances and ledger",
+        {cap("数据一致性检查", 4)}, false, "308,309,310", "", "TFzljc_sys");
+    // A new account set for the next year; the window itself refuses before period 12.
+    add("yearEndRollover", "year-end rollover into a new account set", {cap("年终结转", 4)}, true,
+        "301", "", "TFnzjz_sys", true);
 
     // Master records.
     add("products", "products", {cap("商品档案", 3)}, false, "401", "", "TFrmspdaB", true);

@@ -67,13 +67,17 @@ struct Route {
     QString function; // what the function is, in a few words
     QVector<DesktopCaption> captions;
     bool enabledCheck = false; // E: refused while the account set is not enabled
-    QString rightCode;         // R: function right checked; empty for none
+    QString rightCode;         // R: function right checked; empty for none; "308,309,310":
+                               // any one of them
     QString lockKind;          // L: netkey kind taken while the window is open; empty for none
     RouteAction action = RouteAction::Window;
     QString windowClass; // for RouteAction::Window (and the wizard)
     bool modal = false;
     QString promptTitle = kQuillmarkTitle; // title of the enabled and module-lock prompts
     QVector<PopupItem> popup;              // for RouteAction::Popup
+
+    // The codes of rightCode, one each (any one of them grants).
+    QStringList rightCodes() const { return rightCode.split(QLatin1Char(','), Qt::SkipEmptyParts); }
 };
 
 // The navigation table, one row per function.

@@ -2,6 +2,7 @@
 
 #include "store/dialect.h"
 #include "store/schema.h"
+#include "store/sql.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
@@ -432,6 +433,62 @@ bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath,
     }
     if (journalMoved)
         QFile::remove(movedJournal);
+    return true;
+}
+
+bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QString* error) {
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (sameFile(accountSetPath, copyPath))
+        return fail(QStringLiteral("新文件不能是帐套文件本身，请另选文件名。"));
+    OwnConnection connection(accountSetPath);
+    if (!connection.isOpen())
+        return fail(QStringLiteral("无法打开帐套文件“%1”：%2")
+                        .arg(fileName(accountSetPath), connection.error()));
+    QFile out(copyPath);
+    QString driverText;
+    qint64 size = 0;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !connection.snapshotTo(&out, &size, &driverText))
+        return fail(QStringLiteral("无法复制帐套文件“%1”：%2")
+                        .arg(fileName(accountSetPath),
+                             driverText.isEmpty() ? out.errorString() : driverText));
+    // The snapshot reads no further than the largest file the backup format holds.
+    if (size > kMaxBackupSourceBytes)
+        return fail(tooLarge(accountSetPath, size));
+    return true;
+}
+
+qint64 commitsSeen(const QSqlDatabase& db) {
+    return scalar(db, QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
+bool verifyBackup(const QString& backupPath, QString* error) {
+    QFile in(backupPath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取备份文件“%1”：%2").arg(backupPath, in.errorString());
+        return false;
+    }
+    // The content is decompressed into a sink that keeps nothing but its first bytes.
+    class Sink : public QIODevice {
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char*, qint64 length) override { return length; }
+    } sink;
+    sink.open(QIODevice::WriteOnly);
+    QByteArray head;
+    if (!decodeFrom(&in, &sink, &head, backupPath, {}, error))
+        return false;
+    if (!looksLikeAccountSet(head)) {
+        if (error)
+            *error = QStringLiteral("备份文件“%1”中的内容不是本程序的帐套文件。")
+                         .arg(fileName(backupPath));
+        return false;
+    }
     return true;
 }
 

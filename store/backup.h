@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
@@ -47,6 +48,22 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
 // untouched.
 bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,
                        const BackupProgress& progress = {});
+
+// Copies one committed state of the account set `accountSetPath`, byte for byte, into the
+// existing file `copyPath` (emptied first), reading as the backup does: the account set is
+// only read, and other workstations keep writing once the copy is done. Returns false with a
+// Chinese message in *error.
+bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QString* error);
+
+// A number that changes whenever another connection commits to the database of `db`
+// (SQLite's data_version): equal readings before a backup's snapshot and inside a later
+// write transaction mean the backup holds what that transaction starts from. Throws DbError.
+qint64 commitsSeen(const QSqlDatabase& db);
+
+// Reads the backup `backupPath` through to its end and checks it as a restore would (stream,
+// checksum, length, and that the content is an account set of this program), writing
+// nothing. Returns false with a Chinese message in *error.
+bool verifyBackup(const QString& backupPath, QString* error);
 
 // The same format in memory. encodeBackup refuses content over kMaxBackupSourceBytes;
 // decodeBackup checks the stream and the length but not what the content is.

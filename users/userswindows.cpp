@@ -9,18 +9,14 @@
 namespace usersui {
 
 void registerWindows() {
-    shell::Routes::registerWindow(QStringLiteral("TFuseright"),
-                                  [](shell::OpenContext& c) -> QWidget* {
-                                      auto* window = new TFuseright(c.ctx, c.mainWindow);
-                                      QString error;
-                                      if (!window->load(&error)) {
-                                          delete window;
-                                          frame::ModalRunner::error(c.mainWindow, error);
-                                          return nullptr;
-                                      }
-                                      frame::centreOn(window, c.mainWindow);
-                                      return window;
-                                  });
+    shell::Routes::registerWindow(
+        QStringLiteral("TFuseright"), [](shell::OpenContext& c) -> QWidget* {
+            auto* window = shell::loadedWindow(new TFuseright(c.ctx, c.mainWindow), c.mainWindow);
+            if (!window)
+                return nullptr;
+            frame::centreOn(window, c.mainWindow);
+            return window;
+        });
     shell::Routes::registerWindow(
         QStringLiteral("TFchangpassword"),
         [](shell::OpenContext& c) -> QWidget* { return new TFchangpassword(c.ctx, c.mainWindow); });

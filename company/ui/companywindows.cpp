@@ -8,56 +8,24 @@
 #include "shell/navigator.h"
 #include "shell/routes.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <memory>
 
 namespace companyui {
-namespace {
-
-// Once `window` is gone (the navigator deletes a modal window after it closed), runs `then`
-// with the navigator that opened it, if `*needed` was set meanwhile. Running after the
-// window's own event loop has ended keeps the login dialog from opening inside it.
-void afterClose(QWidget* window, shell::Navigator* opener, std::shared_ptr<bool> needed,
-                std::function<void(shell::Navigator*)> then) {
-    QPointer<shell::Navigator> navigator = opener;
-    QObject::connect(window, &QObject::destroyed, [navigator, needed, then] {
-        if (!*needed || !navigator)
-            return;
-        QTimer::singleShot(0, navigator.data(), [navigator, then] {
-            if (navigator)
-                then(navigator.data());
-        });
-    });
-}
-
-} // namespace
-
 void registerWindows() {
-    shell::Routes::registerWindow(QStringLiteral("TFgsxxed"),
-                                  [](shell::OpenContext& c) -> QWidget* {
-                                      auto* window = new TFgsxxed(c.ctx, c.dm, c.mainWindow);
-                                      QString error;
-                                      if (!window->load(&error)) {
-                                          delete window;
-                                          frame::ModalRunner::error(c.mainWindow, error);
-                                          return nullptr;
-                                      }
-                                      return window;
-                                  });
+    shell::Routes::registerWindow(
+        QStringLiteral("TFgsxxed"), [](shell::OpenContext& c) -> QWidget* {
+            return shell::loadedWindow(new TFgsxxed(c.ctx, c.dm, c.mainWindow), c.mainWindow);
+        });
 
     shell::Routes::registerWindow(
         QStringLiteral("TFztqyxd"), [](shell::OpenContext& c) -> QWidget* {
-            auto* window = new TFztqyxd(c.ctx, c.dm, c.navigator, c.mainWindow, c.mainWindow);
-            QString error;
-            if (!window->load(&error)) {
-                delete window;
-                frame::ModalRunner::error(c.mainWindow, error);
+            auto* window = shell::loadedWindow(
+                new TFztqyxd(c.ctx, c.dm, c.navigator, c.mainWindow, c.mainWindow), c.mainWindow);
+            if (!window)
                 return nullptr;
-            }
             auto enabled = std::make_shared<bool>(false);
             QObject::connect(window, &TFztqyxd::accountSetEnabled, [enabled] { *enabled = true; });
-            afterClose(window, c.navigator, enabled, [](shell::Navigator* navigator) {
+            shell::afterClose(window, c.navigator, enabled, [](shell::Navigator* navigator) {
                 shell::tell(shell::kNoticeTitle, QStringLiteral("已经成功启用帐套!"),
                             QStringLiteral("请重新登录帐套!"));
                 navigator->requestRelogin();
@@ -69,8 +37,8 @@ void registerWindows() {
         auto* window = new TbakF(c.ctx, c.dm, c.mainWindow);
         auto ended = std::make_shared<bool>(false);
         QObject::connect(window, &TbakF::reloginNeeded, [ended] { *ended = true; });
-        afterClose(window, c.navigator, ended,
-                   [](shell::Navigator* navigator) { navigator->requestRelogin(); });
+        shell::afterClose(window, c.navigator, ended,
+                          [](shell::Navigator* navigator) { navigator->requestRelogin(); });
         return window;
     });
 }

@@ -3,6 +3,7 @@
 #include "company/company.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
+#include "frame/ui/waitcursor.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "shell/routes.h"
@@ -33,15 +34,6 @@ const char* const kHeadings[TFztqyxd::kPageCount] = {
 
 const char* const kStepNames[TFztqyxd::kPageCount] = {
     "单位信息", "启用年度", "营业期", "基础档案", "期初库存", "启用账套",
-};
-
-// The hourglass while a long step runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 QLabel* heading(const QString& text, QWidget* parent) {
@@ -494,7 +486,7 @@ void TFztqyxd::copyMasterDataClick() {
         return;
     frame::Valued<int> copied;
     {
-        WaitCursor wait;
+        frame::WaitCursor wait;
         copied = company::copyMasterData(m_ctx.db(), source, m_ctx.state.userName);
     }
     if (!shell::show(this, copied.result))
@@ -504,7 +496,7 @@ void TFztqyxd::copyMasterDataClick() {
 void TFztqyxd::enableClick() {
     frame::Valued<int> enabled;
     try {
-        WaitCursor wait;
+        frame::WaitCursor wait;
         enabled = company::enableAccountSet(m_ctx.db());
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(

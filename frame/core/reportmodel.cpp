@@ -239,6 +239,26 @@ bool ReportModel::runQuickly() {
     return true;
 }
 
+void ReportModel::showRows(const QStringList& columns, const QVector<QVector<QVariant>>& rows) {
+    if (m_pending != Pending::None)
+        m_query->cancel();
+    m_pending = Pending::None;
+    m_statement = ReportStatement();
+    m_keys.clear();
+    m_totals = QVector<QVariant>(m_descriptor.columns.size());
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    m_fetchBroken = false;
+    BackgroundResult result;
+    result.columns = columns;
+    result.rows = rows;
+    takeRows(result);
+    computeTotals();
+    Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
+    Q_EMIT footerChanged();
+    Q_EMIT runFinished();
+}
+
 void ReportModel::rerun() {
     if (hasStatement())
         run(m_statement);

@@ -61,6 +61,10 @@ public:
 
     // Runs `statement` in the background, in its own order. The grid is empty until it ends.
     void run(const ReportStatement& statement);
+    // Shows rows computed elsewhere, as a run of a report without a key ends: for a report
+    // whose rows come from no single statement (the consistency check). `columns` name the
+    // values of each row, matched with the descriptor's fields. 刷新 has nothing to run again.
+    void showRows(const QStringList& columns, const QVector<QVector<QVariant>>& rows);
     // Runs the current statement again (刷新); nothing before the first run.
     void rerun();
     // Stops a running query or sort.

@@ -8,6 +8,7 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/tfrm_print_temp.h"
 #include "frame/ui/toolbuttons.h"
+#include "frame/ui/waitcursor.h"
 #include "store/logincontext.h"
 #include "store/sql.h"
 
@@ -37,14 +38,6 @@ namespace {
 // A query that ends within this time shows no progress.
 constexpr int kProgressDelayMs = 300;
 constexpr int kProgressStepMs = 200;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

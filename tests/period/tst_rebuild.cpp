@@ -5,7 +5,9 @@
 #include "store/sql.h"
 #include "tests/support/fixture.h"
 
+#include <QSet>
 #include <QtTest>
+#include <algorithm>
 
 using store::exec;
 using testsupport::Builder;
@@ -102,17 +104,6 @@ void voucher(const QSqlDatabase& db, bool payment, const QString& number, const 
          {number, party, QStringLiteral("2026-01-20"), zt, total});
 }
 
-void ledgerRow(const QSqlDatabase& db, int period, const QString& ckid, const QString& spid,
-               const QVector<double>& v) {
-    QVariantList values{period, ckid, spid};
-    for (double x : v)
-        values << x;
-    exec(db,
-         QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, xsje, "
-                        "qtrksl, qtrkje, qtcksl, qtckje) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-         values);
-}
-
 QString text(double v) {
     return QString::number(v, 'g', 12);
 }
@@ -138,6 +129,57 @@ QString ledgerText(const QVector<period::LedgerRow>& rows) {
     return parts.join(QStringLiteral("; "));
 }
 
+// What is stored now, in the form of the expected* texts above.
+QString storedStock(const QSqlDatabase& db) {
+    QVector<period::StockRow> rows;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT ckid, spid, kcs FROM KuCun ORDER BY ckid, spid"));
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()});
+    return stockText(rows);
+}
+
+QString storedBalances(const QSqlDatabase& db) {
+    QStringList parts;
+    for (const QString& table : {QStringLiteral("GonYinShang"), QStringLiteral("KeHu")}) {
+        QSqlQuery q = exec(
+            db, QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM %1 ORDER BY GYSID").arg(table));
+        while (q.next())
+            parts << QStringLiteral("%1=%2/%3")
+                         .arg(q.value(0).toString(), text(q.value(1).toDouble()),
+                              text(q.value(2).toDouble()));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// The account set of checksReportDrift: period 1 closed, period 2 current, stored totals
+// that agree with the documents.
+void consistentSet(const QSqlDatabase& db) {
+    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
+    setUp(db,
+          {opening("qcjc100000", "01", {{A, 10, 2}}),
+           purchase("cgrk100000", "01", {{A, 10, 4}}, {2026, 1, 10}),
+           sale("xsck100000001", "01", {{A, 15, 5}}, {2026, 1, 20}),
+           purchase("cgrk100001", "01", {{B, 3, 1.1}}, {2026, 2, 3})},
+          2);
+    voucher(db, false, QStringLiteral("skd1000000"), QStringLiteral("K1"), 100);
+    Builder(db).stock("01", A, 5).stock("01", B, 3);
+    Builder(db).ledger(1, "01", A, {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    Builder(db).ledger(2, "01", A, {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
+    Builder(db).ledger(2, "01", B, {0, 0, 3, 3 * 1.1, 0, 0, 0, 0, 0, 0});
+    exec(db, QStringLiteral("UPDATE GonYinShang SET VJSJE=? WHERE GYSID='S1'"), {40.0 + 3 * 1.1});
+    exec(db, QStringLiteral("UPDATE KeHu SET VJSJE=75, ZSKJE=100 WHERE GYSID='K1'"));
+}
+
+QVector<period::Difference> allDifferences(const QSqlDatabase& db) {
+    return period::stockDifferences(db) + period::balanceDifferences(db) +
+           period::allLedgerDifferences(db);
+}
+
+const QStringList kStoredTables{QStringLiteral("SELECT * FROM KuCun ORDER BY ckid, spid"),
+                                QStringLiteral("SELECT * FROM GonYinShang ORDER BY GYSID"),
+                                QStringLiteral("SELECT * FROM KeHu ORDER BY GYSID"),
+                                QStringLiteral("SELECT * FROM jxc ORDER BY kjqj, ckid, spid")};
+
 } // namespace
 
 class RebuildTest : public QObject {
@@ -152,6 +194,12 @@ private Q_SLOTS:
     void ledgerOfMissingPeriodIsEmpty();
     void checksReportDrift_data();
     void checksReportDrift();
+    void rebuildOfMissingMonthRefused_data();
+    void rebuildOfMissingMonthRefused();
+    void rebuildOfMonthNotBegunLeavesItEmpty();
+    void failedRebuildChangesNothing_data();
+    void failedRebuildChangesNothing();
+    void rebuildWaitsForTheWriteLock();
 };
 
 void RebuildTest::stock_data() {
@@ -205,6 +253,11 @@ void RebuildTest::stock() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     setUp(set.db(), docs);
     QCOMPARE(stockText(period::expectedStock(set.db())), expected);
+    // The rebuild writes what was computed, over whatever was stored.
+    Builder(set.db()).stock("01", "A", 99).stock("02", "B", 1);
+    QVERIFY(period::rebuildStock(set.db()).ok());
+    QCOMPARE(storedStock(set.db()), expected);
+    QVERIFY(period::stockDifferences(set.db()).isEmpty());
 }
 
 void RebuildTest::balances_data() {
@@ -268,6 +321,11 @@ void RebuildTest::balances() {
         for (const auto& row : period::expectedBalances(set.db(), kind))
             actual << QStringLiteral("%1=%2/%3").arg(row.gysid, text(row.vjsje), text(row.zskje));
     QCOMPARE(actual.join(QLatin1Char(' ')), expected);
+    exec(set.db(), QStringLiteral("UPDATE GonYinShang SET VJSJE=7, ZSKJE=-3"));
+    exec(set.db(), QStringLiteral("UPDATE KeHu SET VJSJE=1, ZSKJE=2"));
+    QVERIFY(period::rebuildBalances(set.db()).ok());
+    QCOMPARE(storedBalances(set.db()), expected);
+    QVERIFY(period::balanceDifferences(set.db()).isEmpty());
 }
 
 void RebuildTest::ledger_data() {
@@ -327,9 +385,22 @@ void RebuildTest::ledger() {
         QVector<double> values;
         for (const QString& v : f[3].split(QLatin1Char(',')))
             values << v.toDouble();
-        ledgerRow(set.db(), f[0].toInt(), f[1], f[2], values);
+        Builder(set.db()).ledger(f[0].toInt(), f[1], f[2], values);
     }
     QCOMPARE(ledgerText(period::expectedLedger(set.db(), period)), expected);
+    // The rebuild replaces the month's rows and leaves the other months alone.
+    Builder(set.db()).ledger(period, "02", "A", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    Builder(set.db()).ledger(3, "02", "A", {7, 7, 0, 0, 0, 0, 0, 0, 0, 0});
+    const QString otherMonths = testsupport::snapshotOf(
+        set.db(),
+        {QStringLiteral("SELECT * FROM jxc WHERE kjqj<>%1 ORDER BY kjqj, ckid, spid").arg(period)});
+    QVERIFY(period::rebuildLedger(set.db(), period).ok());
+    QCOMPARE(testsupport::ledgerText(set.db(), period), expected);
+    QCOMPARE(testsupport::snapshotOf(
+                 set.db(), {QStringLiteral("SELECT * FROM jxc WHERE kjqj<>%1 ORDER BY kjqj, ckid, "
+                                           "spid")
+                                .arg(period)}),
+             otherMonths);
 }
 
 void RebuildTest::ledgerOfMissingPeriodIsEmpty() {
@@ -373,8 +444,7 @@ void RebuildTest::checksReportDrift_data() {
         << "UPDATE KeHu SET ZSKJE=ZSKJE+1e9; UPDATE ShouKuanDh SET totalJE=totalJE+1e9+0.01"
         << QStringList{"客户 K1 的预收款不符：应为 1000000100.01，实为 1000000100"};
     QTest::newRow("less than half a fen is no drift")
-        << "UPDATE KeHu SET ZSKJE=ZSKJE+0.004; UPDATE jxc SET rkje=rkje-0.004"
-        << QStringList{};
+        << "UPDATE KeHu SET ZSKJE=ZSKJE+0.004; UPDATE jxc SET rkje=rkje-0.004" << QStringList{};
     QTest::newRow("ledger movement")
         << "UPDATE jxc SET xssl=xssl-1 WHERE kjqj=1 AND spid='A'"
         << QStringList{"第 1 期购销调存表不符：仓库 01，商品 A，xssl 应为 15，实为 14",
@@ -396,26 +466,117 @@ void RebuildTest::checksReportDrift() {
     testsupport::TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QSqlDatabase db = set.db();
-    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
-    setUp(db,
-          {opening("qcjc100000", "01", {{A, 10, 2}}),
-           purchase("cgrk100000", "01", {{A, 10, 4}}, {2026, 1, 10}),
-           sale("xsck100000001", "01", {{A, 15, 5}}, {2026, 1, 20}),
-           purchase("cgrk100001", "01", {{B, 3, 1.1}}, {2026, 2, 3})},
-          2);
-    voucher(db, false, QStringLiteral("skd1000000"), QStringLiteral("K1"), 100);
-    Builder(db).stock("01", A, 5).stock("01", B, 3);
-    ledgerRow(db, 1, "01", A, {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
-    ledgerRow(db, 2, "01", A, {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
-    ledgerRow(db, 2, "01", B, {0, 0, 3, 3 * 1.1, 0, 0, 0, 0, 0, 0});
-    exec(db, QStringLiteral("UPDATE GonYinShang SET VJSJE=? WHERE GYSID='S1'"), {40.0 + 3 * 1.1});
-    exec(db, QStringLiteral("UPDATE KeHu SET VJSJE=75, ZSKJE=100 WHERE GYSID='K1'"));
+    consistentSet(db);
 
     for (const QString& statement : drift.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         exec(db, statement.trimmed());
     const QStringList reported =
         period::checkStock(db) + period::checkBalances(db) + period::checkLedgers(db);
     QCOMPARE(reported, expected);
+    // The consistency check finds the same numbers, and the rebuilds of what it found clear
+    // them.
+    const QVector<period::Difference> found = allDifferences(db);
+    QCOMPARE(found.size(), expected.size());
+    QSet<int> months;
+    for (const period::Difference& d : found) {
+        QVERIFY(!period::sameAmount(d.stored, d.computed) ||
+                !period::sameQuantity(d.stored, d.computed));
+        if (d.store == period::Store::Ledger)
+            months << d.period;
+    }
+    QVERIFY(period::rebuildStock(db).ok());
+    QVERIFY(period::rebuildBalances(db).ok());
+    // From the first month that differs on, in order.
+    if (!months.isEmpty())
+        for (int k = *std::min_element(months.begin(), months.end()); k <= 12; ++k)
+            QVERIFY(period::rebuildLedger(db, k).ok());
+    QVERIFY(allDifferences(db).isEmpty());
+}
+
+void RebuildTest::rebuildOfMissingMonthRefused_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("no period row") << "DELETE FROM KJQJ WHERE QJ=2";
+    QTest::newRow("no first day") << "UPDATE KJQJ SET QSRQ=NULL WHERE QJ=2";
+    QTest::newRow("a last day that is no date") << "UPDATE KJQJ SET JSRQ='2026-02-30' WHERE QJ=2";
+}
+
+void RebuildTest::rebuildOfMissingMonthRefused() {
+    QFETCH(QString, statement);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    consistentSet(set.db());
+    exec(set.db(), statement);
+    exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=rksl+1 WHERE kjqj=2"));
+    const QString before = testsupport::snapshotOf(set.db(), kStoredTables);
+    const frame::Result r = period::rebuildLedger(set.db(), 2);
+    QCOMPARE(r.status, frame::Result::Status::Refused);
+    QCOMPARE(r.prompt.main, QStringLiteral("没有找到要整理的营业期，购销调存表未被改动!"));
+    QCOMPARE(testsupport::snapshotOf(set.db(), kStoredTables), before);
+}
+
+void RebuildTest::rebuildOfMonthNotBegunLeavesItEmpty() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    consistentSet(set.db()); // period 2 current
+    Builder(set.db()).ledger(3, "01", "A", {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
+    QCOMPARE(period::ledgerDifferences(set.db(), 3).size(), 2);
+    QVERIFY(period::rebuildLedger(set.db(), 3).ok());
+    QCOMPARE(testsupport::ledgerText(set.db(), 3), QString());
+    QVERIFY(allDifferences(set.db()).isEmpty());
+}
+
+void RebuildTest::failedRebuildChangesNothing_data() {
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("stock") << "stock"
+                           << "KuCun";
+    QTest::newRow("balances: customers after suppliers") << "balances"
+                                                         << "KeHu";
+    QTest::newRow("ledger") << "ledger"
+                            << "jxc";
+}
+
+void RebuildTest::failedRebuildChangesNothing() {
+    QFETCH(QString, which);
+    QFETCH(QString, failing);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    consistentSet(set.db());
+    // Drift everywhere, so that every rebuild would change something.
+    exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
+    exec(set.db(), QStringLiteral("UPDATE GonYinShang SET VJSJE=VJSJE+1"));
+    exec(set.db(), QStringLiteral("UPDATE KeHu SET VJSJE=VJSJE+1"));
+    exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=rksl+1"));
+    const QString before = testsupport::snapshotOf(set.db(), kStoredTables);
+    frame::Result r;
+    {
+        testsupport::FailingTable guard(set.db(), failing);
+        r = which == QLatin1String("stock")      ? period::rebuildStock(set.db())
+            : which == QLatin1String("balances") ? period::rebuildBalances(set.db())
+                                                 : period::rebuildLedger(set.db(), 1);
+    }
+    QCOMPARE(r.status, frame::Result::Status::Failed);
+    QCOMPARE(r.error, QStringLiteral("整理失败，帐套未被改动。"));
+    QCOMPARE(testsupport::snapshotOf(set.db(), kStoredTables), before);
+}
+
+void RebuildTest::rebuildWaitsForTheWriteLock() {
+    // A document save on another workstation holds the write lock: the rebuild does not
+    // start writing beside it, it waits (and here gives up after the busy timeout) and
+    // leaves everything as it was.
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    consistentSet(set.db());
+    exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
+    auto other = set.connect();
+    const QString before = testsupport::snapshotOf(set.db(), kStoredTables);
+    exec(other->db(), QStringLiteral("PRAGMA busy_timeout=0"));
+    exec(set.db(), QStringLiteral("PRAGMA busy_timeout=50"));
+    exec(other->db(), QStringLiteral("BEGIN IMMEDIATE"));
+    const frame::Result r = period::rebuildStock(set.db());
+    exec(other->db(), QStringLiteral("ROLLBACK"));
+    QCOMPARE(r.status, frame::Result::Status::Failed);
+    QCOMPARE(testsupport::snapshotOf(set.db(), kStoredTables), before);
 }
 
 QTEST_GUILESS_MAIN(RebuildTest)

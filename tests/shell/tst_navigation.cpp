@@ -105,8 +105,8 @@ void NavigationTest::routeTableIsConsistent() {
         QVERIFY2(!route.captions.isEmpty(), qPrintable(route.id));
         for (const shell::DesktopCaption& caption : route.captions)
             QVERIFY(caption.page >= 0 && caption.page < shell::kDesktopPageCount);
-        if (!route.rightCode.isEmpty())
-            QVERIFY2(store::rightCodes().contains(route.rightCode), qPrintable(route.id));
+        for (const QString& code : route.rightCodes())
+            QVERIFY2(store::rightCodes().contains(code), qPrintable(route.id));
         if (!route.lockKind.isEmpty()) {
             QVERIFY2(route.enabledCheck && !route.rightCode.isEmpty(), qPrintable(route.id));
             QVERIFY(!route.windowClass.isEmpty());
@@ -155,8 +155,8 @@ void NavigationTest::rightsTreeAgreesWithTheGuards() {
         }
     // Every code a route checks has a leaf, so every guarded function can be granted.
     for (const shell::Route& route : shell::routes())
-        if (!route.rightCode.isEmpty())
-            QVERIFY2(captionOfCode.contains(route.rightCode), qPrintable(route.id));
+        for (const QString& code : route.rightCodes())
+            QVERIFY2(captionOfCode.contains(code), qPrintable(route.id));
     // The leaves name what their codes guard.
     QCOMPARE(captionOfCode.value(QStringLiteral("108")), QStringLiteral("付款单"));
     QCOMPARE(captionOfCode.value(QStringLiteral("109")), QStringLiteral("收款单"));

@@ -143,8 +143,9 @@ void NavigatorTest::rightsCheckOnEveryRow() {
     const shell::Route* route = shell::findRoute(id);
     TempAccountSet set;
     QVERIFY(set.isValid());
+    // A route open to any of several rights is refused only without every one of them.
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1"), true,
-                           {route->rightCode});
+                           route->rightCodes());
     logIn(set.ctx(), QStringLiteral("003"), QStringLiteral("lisi"), true);
     FakeWindow window(route->windowClass.isEmpty() ? QStringLiteral("none") : route->windowClass);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);

@@ -348,6 +348,10 @@ void BackupTest::badBackupRefused() {
     else
         QVERIFY(writeAll(file, bytes));
 
+    // The check of the backup written before a closing refuses it as the restore does.
+    QVERIFY(!store::verifyBackup(file, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    error.clear();
     set.ctx().close();
     QVERIFY(!store::restoreAccountSet(file, set.path(), &error));
     QVERIFY2(error.contains(message), qPrintable(error));

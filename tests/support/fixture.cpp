@@ -107,6 +107,36 @@ Builder& Builder::stock(const QString& ckid, const QString& spid, double kcs) {
     return *this;
 }
 
+Builder& Builder::ledger(int period, const QString& ckid, const QString& spid,
+                         const QVector<double>& values) {
+    QVariantList bound{period, ckid, spid};
+    for (double v : values)
+        bound << v;
+    store::exec(m_db,
+                QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, qcje, rksl, rkje, xssl, "
+                               "xsje, qtrksl, qtrkje, qtcksl, qtckje) "
+                               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                bound);
+    return *this;
+}
+
+QString ledgerText(const QSqlDatabase& db, int period) {
+    QStringList rows;
+    QSqlQuery q = store::exec(db,
+                              QStringLiteral("SELECT ckid, spid, qcsl, qcje, rksl, rkje, xssl, "
+                                             "xsje, qtrksl, qtrkje, qtcksl, qtckje FROM jxc "
+                                             "WHERE kjqj=? ORDER BY ckid, spid"),
+                              {period});
+    while (q.next()) {
+        QStringList v;
+        for (int i = 2; i < 12; ++i)
+            v << QString::number(q.value(i).toDouble(), 'g', 12);
+        rows << QStringLiteral("%1/%2=%3")
+                    .arg(q.value(0).toString(), q.value(1).toString(), v.join(QLatin1Char(',')));
+    }
+    return rows.join(QStringLiteral("; "));
+}
+
 Builder& Builder::document(const DocumentSpec& doc) {
     double totalSl = 0, totalJe = 0;
     for (const LineSpec& line : doc.lines) {

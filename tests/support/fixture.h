@@ -89,6 +89,9 @@ public:
     Builder& user(const QString& id, const QString& name, const QString& password,
                   bool allRights = true, const QStringList& withdrawn = {});
     Builder& stock(const QString& ckid, const QString& spid, double kcs);
+    // A ledger row: qcsl, qcje, rksl, rkje, xssl, xsje, qtrksl, qtrkje, qtcksl, qtckje.
+    Builder& ledger(int period, const QString& ckid, const QString& spid,
+                    const QVector<double>& values);
     Builder& document(const DocumentSpec& doc);
     // Rewrites the twelve periods to the months of `year`, closing those before `current`.
     Builder& periods(int year, int current = 1);
@@ -110,6 +113,10 @@ public:
 private:
     QSqlDatabase m_db;
 };
+
+// The ledger rows of `period` as "ckid/spid=qcsl,qcje,rksl,...,qtckje" joined by "; ", in
+// warehouse and product order (numbers with up to 12 significant digits).
+QString ledgerText(const QSqlDatabase& db, int period);
 
 // The rows each query returns, as text ("a|b|c" per row, "--" after each query), to compare
 // everything an action may change before and after it.

@@ -93,8 +93,8 @@ void UsersTest::treeCoversTheGuardedCodes() {
         QVERIFY2(store::rightCodes().contains(code), qPrintable(code));
     // Every right a route checks can be granted in the tree.
     for (const shell::Route& route : shell::routes())
-        if (!route.rightCode.isEmpty())
-            QVERIFY2(codes.contains(route.rightCode), qPrintable(route.id));
+        for (const QString& code : route.rightCodes())
+            QVERIFY2(codes.contains(code), qPrintable(route.id));
 }
 
 void UsersTest::savingUnchangedRightsWritesExplicitValues() {

@@ -1,0 +1,165 @@
+#include "period/closing.h"
+
+#include "period/rebuild.h"
+#include "store/backup.h"
+#include "store/dialect.h"
+#include "store/sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+
+namespace period {
+
+frame::Prompt periodClosedPrompt(int period) {
+    frame::Prompt p;
+    p.title = QStringLiteral("提示！");
+    p.detail = QStringLiteral("注意：第 %1 期已经结转，不能再记入该期!").arg(period);
+    p.main = QStringLiteral("请重新登录帐套!");
+    return p;
+}
+
+frame::Result checkLoginPeriod(const store::LoginContext& ctx) {
+    const int current = currentPeriod(ctx.db());
+    if (current == ctx.state.period && current > 0)
+        return frame::Result::done();
+    return frame::Result::refused(periodClosedPrompt(ctx.state.period));
+}
+
+frame::Prompt closedPrompt() {
+    frame::Prompt p;
+    p.title = QStringLiteral("提示！");
+    p.detail = QStringLiteral("已经成功结转!");
+    p.main = QStringLiteral("请重新登录帐套!");
+    p.beep = false;
+    return p;
+}
+
+QString closingBackupPath(const QString& accountSetPath, const QDate& date, int period) {
+    const QFileInfo info(accountSetPath);
+    const QString stem =
+        QStringLiteral("%1_%2_第%3期结转前")
+            .arg(info.completeBaseName(), date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")),
+                 QString::number(period));
+    QString path = info.dir().filePath(stem + QStringLiteral(".dbk"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = info.dir().filePath(QStringLiteral("%1(%2).dbk").arg(stem).arg(n));
+    return path;
+}
+
+frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QString& backupPath) {
+    const QSqlDatabase db = ctx.db();
+    const int n = ctx.state.period;
+    frame::Valued<ClosingDone> out;
+    if (n < 1 || n >= 12) {
+        frame::Prompt p;
+        p.title = QStringLiteral("提示！");
+        p.detail = QStringLiteral("注意：第 12 期是本年度的最后一期!");
+        p.main = QStringLiteral("本期不能结转!");
+        out.result = frame::Result::refused(p);
+        return out;
+    }
+    // The backup, verified; on failure out.result says why and no file is left.
+    const auto writeBackup = [&]() {
+        QString error;
+        if (store::backupAccountSet(ctx.path(), backupPath, &error) &&
+            store::verifyBackup(backupPath, &error))
+            return true;
+        QFile::remove(backupPath);
+        out.result = frame::Result::failed(QStringLiteral("结转前的备份失败，本期未结转。"), error);
+        return false;
+    };
+    bool backupWritten = false;
+    try {
+        // Refused before a backup is written for nothing; asked again under the lock.
+        const int before = currentPeriod(db);
+        if (before != n && before != n + 1) {
+            out.result = frame::Result::refused(periodClosedPrompt(n));
+            return out;
+        }
+        // The backup is written while the other workstations go on working; the closing
+        // then takes the write lock and goes ahead only when nobody has committed since the
+        // backup's snapshot, so that the backup is the account set right before the closing.
+        // After two tries in vain the backup is written under the lock.
+        std::optional<store::UnitOfWork> uow;
+        for (int attempt = 0; !uow; ++attempt) {
+            const bool underLock = attempt == 2;
+            if (underLock)
+                uow.emplace(db);
+            const qint64 seen = store::commitsSeen(db);
+            if (!backupPath.isEmpty()) {
+                if (!writeBackup())
+                    return out;
+                backupWritten = true;
+            }
+            if (!underLock) {
+                uow.emplace(db);
+                if (store::commitsSeen(db) != seen)
+                    uow.reset(); // rolled back: someone wrote meanwhile
+            }
+        }
+        const int current = currentPeriod(db);
+        if (current != n && current != n + 1) {
+            if (backupWritten)
+                QFile::remove(backupPath);
+            out.result = frame::Result::refused(periodClosedPrompt(n));
+            return out;
+        }
+        const bool again = current == n + 1;
+        if (backupWritten)
+            out.value.backupPath = backupPath;
+        if (again) {
+            // Closed already by this login: the opening of N+1 is written anew, its
+            // movements stay.
+            store::exec(db, QStringLiteral("UPDATE jxc SET qcsl=0, qcje=0 WHERE kjqj=?"), {n + 1});
+            QSqlQuery rows = store::exec(db, closingSelect(), {n});
+            QSqlQuery write = store::prepare(
+                db, store::Dialect::of(db).upsert(
+                        QStringLiteral("jxc"),
+                        {QStringLiteral("spid"), QStringLiteral("ckid"), QStringLiteral("kjqj"),
+                         QStringLiteral("qcsl"), QStringLiteral("qcje")},
+                        {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")},
+                        {}, {QStringLiteral("qcsl"), QStringLiteral("qcje")}));
+            while (rows.next()) {
+                if (rows.value(2).toDouble() == 0)
+                    continue;
+                write.addBindValue(rows.value(1));
+                write.addBindValue(rows.value(0));
+                write.addBindValue(n + 1);
+                write.addBindValue(rows.value(2));
+                write.addBindValue(rows.value(3));
+                store::execPrepared(write);
+                ++out.value.carried;
+            }
+            store::exec(db,
+                        QStringLiteral("DELETE FROM jxc WHERE kjqj=? AND qcsl=0 AND qcje=0 "
+                                       "AND rksl=0 AND rkje=0 AND xssl=0 AND xsje=0 AND "
+                                       "qtrksl=0 AND qtrkje=0 AND qtcksl=0 AND qtckje=0"),
+                        {n + 1});
+        } else {
+            store::exec(db, QStringLiteral("DELETE FROM jxc WHERE kjqj=?"), {n + 1});
+            QSqlQuery written =
+                store::exec(db,
+                            QStringLiteral("INSERT INTO jxc (spid, ckid, kjqj, qcsl, qcje) "
+                                           "SELECT c.spid, c.ckid, ?, c.qmsl, c.qmje FROM (%1) c "
+                                           "WHERE c.qmsl<>0")
+                                .arg(closingSelect()),
+                            {n + 1, n});
+            out.value.carried = written.numRowsAffected();
+        }
+        store::exec(db, QStringLiteral("UPDATE KJQJ SET JZ=1 WHERE QJ=?"), {n});
+        uow->commit();
+    } catch (const store::DbError& e) {
+        // The account set is as it was: a backup of it is no closing's.
+        if (backupWritten)
+            QFile::remove(backupPath);
+        out.result =
+            frame::Result::failed(QStringLiteral("结转失败，本期未结转。"), e.driverText());
+        return out;
+    }
+    out.value.period = n;
+    return out;
+}
+
+} // namespace period

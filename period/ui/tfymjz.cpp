@@ -1,0 +1,90 @@
+#include "period/ui/tfymjz.h"
+
+#include "frame/core/rowsmodel.h"
+#include "frame/ui/waitcursor.h"
+#include "period/closing.h"
+#include "period/ui/dialogparts.h"
+#include "shell/jsf.h"
+#include "store/sql.h"
+
+#include <QDate>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("TFymjz"));
+    setWindowTitle(QStringLiteral("月末结转"));
+    auto* layout = new QVBoxLayout(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    m_periods = new frame::RowsModel(this);
+    m_periods->setCaptions({{QStringLiteral("qj"), QStringLiteral("营业期")},
+                            {QStringLiteral("qsrq"), QStringLiteral("起始日期")},
+                            {QStringLiteral("jsrq"), QStringLiteral("结束日期")},
+                            {QStringLiteral("jz"), QStringLiteral("是否结转")}});
+    DBGrid1->setModel(m_periods);
+    layout->addWidget(DBGrid1);
+
+    layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
+    connect(Button1, &QPushButton::clicked, this, &TFymjz::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TFymjz::Button2Click);
+    resize(460, 0);
+}
+
+bool TFymjz::load(QString* error) {
+    try {
+        m_periods->load(m_ctx.db(),
+                        QStringLiteral("SELECT QJ AS qj, substr(QSRQ, 1, 10) AS qsrq, "
+                                       "substr(JSRQ, 1, 10) AS jsrq, CASE WHEN JZ=1 THEN ? "
+                                       "ELSE ? END AS jz FROM KJQJ ORDER BY QJ"),
+                        {QStringLiteral("已结转"), QStringLiteral("末结转")});
+    } catch (const store::DbError& e) {
+        if (error)
+            *error = QStringLiteral("无法读取营业期：%1").arg(e.driverText());
+        return false;
+    }
+    DBGrid1->resizeColumnsToContents();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Every period in view, the current one chosen.
+    DBGrid1->setMinimumHeight(DBGrid1->horizontalHeader()->sizeHint().height() +
+                              13 * DBGrid1->verticalHeader()->defaultSectionSize());
+    if (m_ctx.state.period >= 1)
+        DBGrid1->selectRow(m_ctx.state.period - 1);
+    // The current period of this login; period 12 stays open.
+    Button1->setEnabled(m_ctx.state.period >= 1 && m_ctx.state.period < 12);
+    return true;
+}
+
+void TFymjz::Button1Click() {
+    const int period = m_ctx.state.period;
+    const QString backup = period::closingBackupPath(m_ctx.path(), QDate::currentDate(), period);
+    if (!shell::ask(
+            QStringLiteral("提示！"),
+            QStringLiteral("结转前将自动备份帐套到：%1").arg(QDir::toNativeSeparators(backup)),
+            QStringLiteral("确定要结转第 %1 期吗？").arg(period)))
+        return;
+    frame::Valued<period::ClosingDone> done;
+    {
+        const frame::WaitCursor wait;
+        done = period::closePeriod(m_ctx, backup);
+    }
+    if (!shell::show(this, done.result))
+        return;
+    m_closed = true;
+    m_backupPath = done.value.backupPath;
+    Q_EMIT periodClosed();
+    accept();
+}
+
+void TFymjz::Button2Click() {
+    reject();
+}

@@ -1,0 +1,233 @@
+// Year-end rollover: the new year opens with the old closing as its opening, the partners'
+// amounts and the masters carried and a consistent account set; the old file is left byte
+// for byte as it was; an existing file is replaced only when asked; a failure leaves no file.
+
+#include "period/rebuild.h"
+#include "period/rollover.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QtTest>
+
+using store::exec;
+using testsupport::Builder;
+using testsupport::DocumentSpec;
+using testsupport::snapshotOf;
+
+namespace {
+
+QByteArray hashOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A file that is not an account set, to be kept or replaced.
+bool writeKeepMe(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write("keep me") == 7;
+}
+
+DocumentSpec document(const QString& header, const QString& lines, const QString& number, int lx,
+                      const QString& gysid, double sl, double jg, int zt = 0, int sfjs = 0) {
+    DocumentSpec d;
+    d.headerTable = header;
+    d.lineTable = lines;
+    d.number = number;
+    d.lx = lx;
+    d.ckid = QStringLiteral("01");
+    d.gysid = gysid;
+    d.ywyid = QStringLiteral("Y1");
+    d.date = QDate(2026, 12, 10);
+    d.period = 12;
+    d.zt = zt;
+    d.sfjs = sfjs;
+    d.lines = {{QStringLiteral("A"), sl, jg}};
+    return d;
+}
+
+// December 2026 current: a closing to carry, partners with open amounts, orders.
+void setUp(store::LoginContext& ctx) {
+    const QSqlDatabase db = ctx.db();
+    Builder(db)
+        .warehouse(QStringLiteral("01"), QStringLiteral("总仓"))
+        .warehouse(QStringLiteral("02"), QStringLiteral("门市"))
+        .product(QStringLiteral("A"), QStringLiteral("甲"))
+        .product(QStringLiteral("B"), QStringLiteral("乙"))
+        .supplier(QStringLiteral("S1"), QStringLiteral("供一"))
+        .customer(QStringLiteral("K1"), QStringLiteral("客一"))
+        .salesman(QStringLiteral("Y1"), QStringLiteral("张三"))
+        .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"), true,
+              {QStringLiteral("301")})
+        .periods(2026, 12)
+        .enabled()
+        // Unsettled 500, settled 300, paid 1000; a customer's unsettled sale.
+        .document(document("rukudH", "rukud", "cgrk100000", 1, "S1", 100, 5))
+        .document(document("rukudH", "rukud", "cgrk100001", 1, "S1", 100, 3, 1, 1))
+        .document(document("rukudH", "rukud", "cgrk100002", 1, "S1", 9, 9, 4))
+        .document(document("CuKudH", "CuKuD", "xsck100000001", 1, "K1", 2, 40))
+        .document(document("rukudH", "rukud", "qtrk100000", 2, "", 1, 1))
+        .document(document("YuRuKuH", "YuRuKud", "cgyd100000", 1, "S1", 5, 1))
+        .document(document("YuRuKuH", "YuRuKud", "cgyd100001", 1, "S1", 6, 1, 3));
+    exec(db, QStringLiteral("INSERT INTO FuKuanDH (FKDID, GYSID, RQ, ZT, sfjs, totalJE) "
+                            "VALUES ('fkd100000', 'S1', '2026-12-11', 0, 0, 1000)"));
+    exec(db, QStringLiteral("INSERT INTO FuKuanD (FKDID, HID, FKXM, JE) "
+                            "VALUES ('fkd100000', 0, '商品款', 1000)"));
+    QVERIFY(period::rebuildBalances(db).ok());
+    Builder(db).ledger(12, "01", "A", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0}); // 5 at cost 3
+    Builder(db).ledger(12, "02", "B", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});       // 3 at 3
+    Builder(db).ledger(12, "02", "A", {0, 0, 0, 0, 5, 25, 0, 0, 0, 0});      // -5: not carried
+    Builder(db).ledger(12, "01", "B", {4, 8, 0, 0, 4, 12, 0, 0, 0, 0});      // 0: not carried
+    exec(db, QStringLiteral("UPDATE Useright SET dl=1 WHERE USERID='001'"));
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.period = 12;
+}
+
+const QStringList kCarried{
+    QStringLiteral("SELECT * FROM ShangPin ORDER BY SpID"),
+    QStringLiteral("SELECT * FROM CHANGKU ORDER BY CKID"),
+    QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM GonYinShang ORDER BY GYSID"),
+    QStringLiteral("SELECT GYSID, VJSJE, ZSKJE FROM KeHu ORDER BY GYSID"),
+    QStringLiteral("SELECT * FROM FuKuanDH ORDER BY FKDID"),
+    QStringLiteral(
+        "SELECT USERID, USERM, PASSWORD, \"301\", \"102\" FROM Useright ORDER BY USERID")};
+
+} // namespace
+
+class RolloverTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newYearOpensWithTheOldClosing();
+    void refusals_data();
+    void refusals();
+    void existingFileReplacedOnlyWhenAsked();
+    void failureLeavesNoFile();
+};
+
+void RolloverTest::newYearOpensWithTheOldClosing() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.ctx());
+    exec(set.db(), QStringLiteral("UPDATE GSXX SET GSJC='华润', year='2026'"));
+    const QString carried = snapshotOf(set.db(), kCarried);
+    const QByteArray oldHash = hashOf(set.path());
+    QCOMPARE(period::rolloverYear(set.db()), 2027);
+    const QString target = period::proposedRolloverPath(set.path(), 2027);
+    QCOMPARE(QFileInfo(target).dir(), QFileInfo(set.path()).dir());
+
+    const frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, false);
+    QVERIFY2(done.ok(),
+             qPrintable(done.result.error + done.result.technical + done.result.prompt.main));
+    QCOMPARE(done.value.year, 2027);
+    QCOMPARE(done.value.openingRows, 2);
+    QCOMPARE(hashOf(set.path()), oldHash);
+    QCOMPARE(QFileInfo(target).permissions(), QFileInfo(set.path()).permissions());
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    testsupport::TempAccountSet next(target);
+    QVERIFY2(next.isValid(), qPrintable(next.errorString()));
+    const QSqlDatabase db = next.db();
+    QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT QJ, QSRQ, JSRQ, JZ FROM KJQJ WHERE QJ IN (1, "
+                                            "2, 12) ORDER BY QJ")}),
+             QStringLiteral("1|2027-01-01|2027-01-31|0\n2|2027-02-01|2027-02-28|0\n"
+                            "12|2027-12-01|2027-12-31|0\n--"));
+    QCOMPARE(period::currentPeriod(db), 1);
+    QCOMPARE(
+        snapshotOf(db, {QStringLiteral("SELECT kjqj, ckid, spid, qcsl, qcje, rksl, xssl FROM "
+                                       "jxc ORDER BY ckid, spid"),
+                        QStringLiteral("SELECT ckid, spid, kcs FROM KuCun ORDER BY ckid, spid"),
+                        QStringLiteral("SELECT RKDID, LX, RQ, CKID, totalSL, totalJE FROM "
+                                       "rukudH WHERE LX=3 ORDER BY RKDID")}),
+        QStringLiteral("1|01|A|5|15|0|0\n1|02|B|3|9|0|0\n--\n"
+                       "01|A|5\n02|B|3\n--\n"
+                       "qcjc100000|3|2027-01-01|01|5|15\nqcjc100001|3|2027-01-01|02|3|9\n--"));
+    // Company (its year), masters, users, rights, passwords and the partners' amounts.
+    QCOMPARE(snapshotOf(db, kCarried), carried);
+    QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT GSJC, year, qy FROM GSXX")}),
+             QStringLiteral("华润|2027|1\n--"));
+    QCOMPARE(store::scalar(db, QStringLiteral("SELECT SUM(dl) FROM Useright")).toInt(), 0);
+    // The open order stays, the taken-over one and the goods documents of 2026 go.
+    QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT RKDID FROM YuRuKuH"),
+                             QStringLiteral("SELECT RKDID, SFJS FROM rukudH WHERE LX<>3 ORDER BY "
+                                            "RKDID"),
+                             QStringLiteral("SELECT COUNT(*) FROM rukud WHERE LX<>3")}),
+             QStringLiteral("cgyd100000\n--\ncgrk100000|0\ncgrk100001|1\n--\n0\n--"));
+    // The new year agrees with its own rebuilds.
+    QCOMPARE(period::checkStock(db) + period::checkBalances(db) + period::checkLedgers(db),
+             QStringList());
+}
+
+void RolloverTest::refusals_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("target"); // "@" for the account set itself
+    QTest::addColumn<QString>("main");
+    QTest::newRow("before period 12") << 11 << "new.Kvz"
+                                      << "当前营业期不是第 12 期!";
+    QTest::newRow("the account set itself") << 12 << "@"
+                                            << "请另选文件名!";
+    QTest::newRow("no file name") << 12 << ""
+                                  << "请另选文件名!";
+}
+
+void RolloverTest::refusals() {
+    QFETCH(int, current);
+    QFETCH(QString, target);
+    QFETCH(QString, main);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.ctx());
+    Builder(set.db()).periods(2026, current);
+    const QByteArray oldHash = hashOf(set.path());
+    const QString path = target == QLatin1String("@") ? set.path()
+                         : target.isEmpty()           ? QString()
+                                                      : set.folder() + QLatin1Char('/') + target;
+    const frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), path, true);
+    QCOMPARE(done.result.status, frame::Result::Status::Refused);
+    QCOMPARE(done.result.prompt.main, main);
+    QCOMPARE(hashOf(set.path()), oldHash);
+    QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void RolloverTest::existingFileReplacedOnlyWhenAsked() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.ctx());
+    const QString target = set.folder() + QStringLiteral("/2027.Kvz");
+    QVERIFY(writeKeepMe(target));
+    frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, false);
+    QCOMPARE(done.result.status, frame::Result::Status::Refused);
+    QCOMPARE(done.result.prompt.detail, QStringLiteral("注意：文件“2027.Kvz”已经存在!"));
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    kept.close();
+    done = period::rollOverYear(set.ctx(), target, true);
+    QVERIFY2(done.ok(), qPrintable(done.result.prompt.main + done.result.error));
+    testsupport::TempAccountSet next(target);
+    QVERIFY2(next.isValid(), qPrintable(next.errorString()));
+}
+
+void RolloverTest::failureLeavesNoFile() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    setUp(set.ctx());
+    const QString target = set.folder() + QStringLiteral("/2027.Kvz");
+    QVERIFY(writeKeepMe(target));
+    // A fault stored in the account set itself strikes the copy while the new year is written.
+    testsupport::FailingTable guard(set.db(), QStringLiteral("KuCun"));
+    const QByteArray oldHash = hashOf(set.path());
+    const frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, true);
+    QCOMPARE(done.result.status, frame::Result::Status::Failed);
+    QCOMPARE(hashOf(set.path()), oldHash);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+QTEST_GUILESS_MAIN(RolloverTest)
+#include "tst_rollover.moc"
