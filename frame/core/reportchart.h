@@ -1,8 +1,9 @@
 #pragma once
-// The figures of a report window's chart (the spec in frame/core/reportdescriptor.h, the pane
-// in frame/ui/chartpane.h): the chart's values totalled per category over the rows that the
-// report's current statement selects, read in the background whenever the report runs a
-// statement (查询, 刷新), so the chart always shows the query the grid shows.
+// The figures of a report window's chart (configured by the descriptor's ChartSpec in
+// frame/core/reportdescriptor.h; the pane in frame/ui/chartpane.h): the chart's values totalled per
+// category over the rows that the report's current statement selects, read in the background
+// whenever the report runs a statement (查询, 刷新), so the chart always shows the query the grid
+// shows.
 //
 // The statement wraps the report's own:
 //
