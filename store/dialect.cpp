@@ -142,10 +142,12 @@ int interruptWhenCancelled(void* flag) {
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
-// The same for a budget of steps: counts down, and interrupts when it is spent.
-int interruptWhenSpent(void* left) {
-    int& steps = *static_cast<int*>(left);
-    return --steps < 0 ? 1 : 0;
+// The same for a budget of time: interrupts once the deadline has passed.
+int interruptWhenSpent(void* deadline) {
+    return std::chrono::steady_clock::now() >=
+                   *static_cast<const std::chrono::steady_clock::time_point*>(deadline)
+               ? 1
+               : 0;
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
@@ -159,15 +161,16 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 
 } // namespace
 
-CancelWatch Dialect::watchWith(const QSqlDatabase& db, int (*handler)(void*), void* argument,
-                               std::unique_ptr<int> steps) const {
+CancelWatch
+Dialect::watchWith(const QSqlDatabase& db, int (*handler)(void*), void* argument,
+                   std::unique_ptr<std::chrono::steady_clock::time_point> deadline) const {
     CancelWatch watch;
     sqlite3* handle = m_engine == Engine::SQLite ? sqliteHandle(db) : nullptr;
     if (!handle)
         return watch;
-    sqlite3_progress_handler(handle, 1000, handler, steps ? steps.get() : argument);
+    sqlite3_progress_handler(handle, 1000, handler, deadline ? deadline.get() : argument);
     watch.m_handle = handle;
-    watch.m_steps = steps.release();
+    watch.m_deadline = deadline.release();
     return watch;
 }
 
@@ -175,25 +178,27 @@ CancelWatch Dialect::watchCancel(const QSqlDatabase& db, const std::atomic<bool>
     return watchWith(db, interruptWhenCancelled, const_cast<std::atomic<bool>*>(&cancel), {});
 }
 
-CancelWatch Dialect::watchSteps(const QSqlDatabase& db, int thousands) const {
-    return watchWith(db, interruptWhenSpent, nullptr, std::make_unique<int>(thousands));
+CancelWatch Dialect::watchTime(const QSqlDatabase& db, std::chrono::microseconds budget) const {
+    return watchWith(db, interruptWhenSpent, nullptr,
+                     std::make_unique<std::chrono::steady_clock::time_point>(
+                         std::chrono::steady_clock::now() + budget));
 }
 
 void CancelWatch::release() {
     if (m_handle)
         sqlite3_progress_handler(static_cast<sqlite3*>(m_handle), 0, nullptr, nullptr);
     m_handle = nullptr;
-    delete m_steps;
-    m_steps = nullptr;
+    delete m_deadline;
+    m_deadline = nullptr;
 }
 
 CancelWatch& CancelWatch::operator=(CancelWatch&& other) noexcept {
     if (this != &other) {
         release();
         m_handle = other.m_handle;
-        m_steps = other.m_steps;
+        m_deadline = other.m_deadline;
         other.m_handle = nullptr;
-        other.m_steps = nullptr;
+        other.m_deadline = nullptr;
     }
     return *this;
 }

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace store {
@@ -38,9 +39,10 @@ class DbError;
 class CancelWatch {
 public:
     CancelWatch() = default;
-    CancelWatch(CancelWatch&& other) noexcept : m_handle(other.m_handle), m_steps(other.m_steps) {
+    CancelWatch(CancelWatch&& other) noexcept
+        : m_handle(other.m_handle), m_deadline(other.m_deadline) {
         other.m_handle = nullptr;
-        other.m_steps = nullptr;
+        other.m_deadline = nullptr;
     }
     CancelWatch& operator=(CancelWatch&& other) noexcept;
     CancelWatch(const CancelWatch&) = delete;
@@ -54,7 +56,8 @@ private:
     friend class Dialect;
     void release();
     void* m_handle = nullptr; // the engine's connection handle while watched
-    int* m_steps = nullptr;   // watchSteps: what is left of the budget, owned
+    // watchTime: when the budget runs out, owned
+    std::chrono::steady_clock::time_point* m_deadline = nullptr;
 };
 
 class Dialect {
@@ -147,16 +150,17 @@ public:
     // while it sorts, before the first row) and fails the statement as interrupted.
     // PostgreSQL: no watch; the caller stops at the next row it reads.
     CancelWatch watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const;
-    // While the returned watch lives, a statement of `db` fails as interrupted once the
-    // engine has worked `thousands` thousand steps on the connection's statements (SQLite,
-    // where that is a few milliseconds per hundred). PostgreSQL: no watch (inactive).
-    CancelWatch watchSteps(const QSqlDatabase& db, int thousands) const;
+    // While the returned watch lives, a statement of `db` fails as interrupted once `budget`
+    // has passed since the watch began (SQLite: looked at every thousand steps of the
+    // engine's work, so a single long step, such as sorting, may overrun it). PostgreSQL: no
+    // watch (inactive).
+    CancelWatch watchTime(const QSqlDatabase& db, std::chrono::microseconds budget) const;
 
 private:
     // Installs `handler` (called every thousand engine steps, with `argument`, or with the
-    // budget `steps` when given, which the watch then owns) for the life of the watch.
+    // `deadline` when given, which the watch then owns) for the life of the watch.
     CancelWatch watchWith(const QSqlDatabase& db, int (*handler)(void*), void* argument,
-                          std::unique_ptr<int> steps) const;
+                          std::unique_ptr<std::chrono::steady_clock::time_point> deadline) const;
     explicit Dialect(Engine engine) : m_engine(engine) {}
     Engine m_engine;
 };

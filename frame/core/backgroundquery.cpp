@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 
 namespace frame {
@@ -69,6 +70,7 @@ struct BackgroundQuery::Run {
     ConnectionSpec spec;
     BoundStatement main;
     BoundStatement totals;
+    QStringList summed;
     std::atomic<bool> cancel{false};
     std::atomic<qint64> rows{0};
     BackgroundResult result;
@@ -153,10 +155,41 @@ void BackgroundQuery::Reader::read(Run& run, const QSqlDatabase& db) {
         const int columns = record.count();
         for (int c = 0; c < columns; ++c)
             result.columns << record.fieldName(c);
+        // The summed columns, by their place in the row (-1: not in the statement; of two
+        // columns of one name, the last, as the report model takes them).
+        QVector<int> summed;
+        for (const QString& name : run.summed) {
+            int place = -1;
+            for (int c = 0; c < columns; ++c)
+                if (result.columns[c].compare(name, Qt::CaseInsensitive) == 0)
+                    place = c;
+            summed << place;
+        }
+        result.sums.fill(0, summed.size());
+        result.counts.fill(0, summed.size());
         while (!run.cancel.load() && query.next()) {
             QVector<QVariant> row(columns);
             for (int c = 0; c < columns; ++c)
                 row[c] = query.value(c);
+            // A text equal to the one above it shares that one's data: a report repeats
+            // most of its dates, types and names, which are so held once.
+            if (!result.rows.isEmpty()) {
+                const QVector<QVariant>& above = result.rows.constLast();
+                for (int c = 0; c < columns; ++c)
+                    if (row.at(c).userType() == QMetaType::QString &&
+                        above.at(c).userType() == QMetaType::QString &&
+                        *static_cast<const QString*>(row.at(c).constData()) ==
+                            *static_cast<const QString*>(above.at(c).constData()))
+                        row[c] = above.at(c);
+            }
+            // Added while the values are at hand: summing afterwards walks every row again.
+            for (int i = 0; i < summed.size(); ++i) {
+                const QVariant& value = row.at(qMax(summed[i], 0));
+                if (summed[i] >= 0 && !value.isNull()) {
+                    result.sums[i] += value.toDouble();
+                    ++result.counts[i];
+                }
+            }
             result.rows << row;
             run.rows.fetch_add(1);
         }
@@ -188,8 +221,20 @@ void BackgroundQuery::Reader::execute(Run& run) {
             read(run, db);
         }
     }
-    if (run.cancel.load())
-        run.result = BackgroundResult{{}, {}, {}, true, {}, {}};
+    if (run.cancel.load()) {
+        run.result = BackgroundResult();
+        run.result.cancelled = true;
+    }
+}
+
+void releaseElsewhere(QVector<QVector<QVariant>>&& rows) {
+    // Small results cost less to free than to hand over.
+    if (rows.size() < 1000) {
+        rows = {};
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [held = std::move(rows)]() mutable { held = QVector<QVector<QVariant>>(); });
 }
 
 BackgroundQuery::BackgroundQuery(QObject* parent) : QObject(parent) {
@@ -207,7 +252,7 @@ BackgroundQuery::~BackgroundQuery() {
 }
 
 void BackgroundQuery::start(const QSqlDatabase& like, const BoundStatement& main,
-                            const BoundStatement& totals) {
+                            const BoundStatement& totals, const QStringList& summed) {
     if (!m_thread) {
         m_thread = new QThread;
         m_reader = new Reader;
@@ -225,6 +270,7 @@ void BackgroundQuery::start(const QSqlDatabase& like, const BoundStatement& main
     run->spec = ConnectionSpec::of(like);
     run->main = main;
     run->totals = totals;
+    run->summed = summed;
     m_run = run;
     Reader* reader = m_reader;
     QMetaObject::invokeMethod(

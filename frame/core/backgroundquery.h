@@ -45,12 +45,21 @@ struct BackgroundResult {
     QStringList columns;             // the main statement's column names
     QVector<QVector<QVariant>> rows; // every row of the main statement
     QVector<QVariant> totals;        // the first row of the totals statement, if one ran
+    // For each column named in start()'s `summed`, in that order, the sum and the number of
+    // its non-empty values (both 0 for a name the statement lacks), added up as the rows
+    // were read.
+    QVector<double> sums;
+    QVector<qint64> counts;
     bool cancelled = false;
     QString error;     // the driver's message when a statement failed (empty: none)
     QString statement; // the statement that failed
 
     bool ok() const { return !cancelled && error.isEmpty(); }
 };
+
+// Lets go of `rows` on a thread of the global pool: a large result is freed there instead
+// of holding up the caller (a window about to read the next one).
+void releaseElsewhere(QVector<QVector<QVariant>>&& rows);
 
 class BackgroundQuery : public QObject {
     Q_OBJECT
@@ -59,10 +68,11 @@ public:
     // Cancels a running statement, waits for the thread and closes its connection.
     ~BackgroundQuery() override;
 
-    // Runs `main`, then `totals` when given, on a connection like `like`. A run still going
-    // is cancelled first (its result is never delivered).
+    // Runs `main`, then `totals` when given, on a connection like `like`, summing the
+    // columns of `main` named in `summed` (any case) as it reads. A run still going is
+    // cancelled first (its result is never delivered).
     void start(const QSqlDatabase& like, const BoundStatement& main,
-               const BoundStatement& totals = {});
+               const BoundStatement& totals = {}, const QStringList& summed = {});
     // Stops the running statement; finished() then reports a cancelled run.
     void cancel();
     bool isRunning() const { return m_run != nullptr; }

@@ -159,7 +159,11 @@ void ReportModel::run(const ReportStatement& statement) {
     beginResetModel();
     m_statement = statement;
     m_keys.clear();
-    m_rows.clear();
+    // The rows of the last run are let go of on another thread: freeing a large result
+    // would hold up the new one.
+    QVector<QVector<QVariant>> previous;
+    previous.swap(m_rows);
+    releaseElsewhere(std::move(previous));
     m_totals = QVector<QVariant>(m_descriptor.columns.size());
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
@@ -177,20 +181,51 @@ void ReportModel::run(const ReportStatement& statement) {
     }
     m_pending = Pending::Query;
     m_query->start(database(), mainStatement(statement),
-                   isKeyed() ? totalsStatement(statement) : BoundStatement());
+                   isKeyed() ? totalsStatement(statement) : BoundStatement(),
+                   isKeyed() ? QStringList() : summedFields());
     Q_EMIT statementRun();
     Q_EMIT runStarted();
 }
 
+QStringList ReportModel::summedFields() const {
+    QStringList fields;
+    for (const ReportColumn& c : m_descriptor.columns) {
+        if (c.footer != FooterKind::Sum && c.footer != FooterKind::Average)
+            continue;
+        if (c.compute || c.field.isEmpty())
+            return {}; // summed over the computed values, after the rows are taken
+        fields << c.field;
+    }
+    return fields;
+}
+
+bool ReportModel::takeTotals(const BackgroundResult& result) {
+    const QStringList fields = summedFields();
+    if (fields.isEmpty() || result.sums.size() != fields.size())
+        return false;
+    for (int c = 0, i = 0; c < m_descriptor.columns.size(); ++c) {
+        const FooterKind kind = m_descriptor.columns[c].footer;
+        if (kind == FooterKind::Sum)
+            m_totals[c] = result.sums[i];
+        else if (kind == FooterKind::Average)
+            m_totals[c] =
+                result.counts[i] > 0 ? QVariant(result.sums[i] / result.counts[i]) : QVariant();
+        else
+            continue;
+        ++i;
+    }
+    return true;
+}
+
 bool ReportModel::runQuickly() {
-    if (m_quickSteps <= 0)
+    if (m_quickBudget.count() <= 0)
         return false;
     BackgroundResult result;
     QVariantList keys;
     QVector<QVector<QVariant>> rows;
     try {
         const QSqlDatabase db = database();
-        const store::CancelWatch watch = store::Dialect::of(db).watchSteps(db, m_quickSteps);
+        const store::CancelWatch watch = store::Dialect::of(db).watchTime(db, m_quickBudget);
         if (!watch.active())
             return false;
         QString sql = m_statement.text();
@@ -297,7 +332,8 @@ void ReportModel::finished(const BackgroundResult& result) {
         }
     } else {
         takeRows(result);
-        computeTotals();
+        if (!takeTotals(result))
+            computeTotals();
     }
     Q_EMIT footerChanged();
     Q_EMIT runFinished();

@@ -5,8 +5,8 @@
 // run() hands the statement to a background query (frame/core/backgroundquery.h) and
 // empties the grid; runFinished() tells when the rows are there, runFailed() and
 // runCancelled() when they are not. A small result is read at once instead: run() first
-// reads every row on the window's own connection under a small budget of engine steps
-// (a few milliseconds), and only a statement that outruns it goes to the background, where
+// reads every row on the window's own connection within a small budget of time (two
+// milliseconds), and only a statement that outruns it goes to the background, where
 // reading it costs what the background costs anyway; a small result so skips the hand-off
 // to the background thread and back, which would cost more than the read itself. Such a run
 // has ended (runStarted() and runFinished() both sent) when run() returns.
@@ -34,6 +34,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVector>
+#include <chrono>
 
 namespace frame {
 
@@ -55,9 +56,8 @@ public:
 
     // Rows fetched at a time as the grid scrolls (200).
     void setPageRows(int rows) { m_pageRows = rows; }
-    // The budget of a run's first, immediate read, in thousands of engine steps; 0 sends
-    // every run to the background.
-    void setQuickSteps(int thousands) { m_quickSteps = thousands; }
+    // The budget of a run's first, immediate read; 0 sends every run to the background.
+    void setQuickBudget(std::chrono::microseconds budget) { m_quickBudget = budget; }
 
     // Runs `statement` in the background, in its own order. The grid is empty until it ends.
     void run(const ReportStatement& statement);
@@ -132,6 +132,11 @@ private:
     // tells the failure).
     bool runQuickly();
     void finished(const BackgroundResult& result);
+    // The fields of the footer's sums and averages, for the background read to add up; empty
+    // when one of them is computed (computeTotals() then adds up the rows taken).
+    QStringList summedFields() const;
+    // Takes the footer from the sums the background read added up; false when it has none.
+    bool takeTotals(const BackgroundResult& result);
     void takeRows(const BackgroundResult& result);
     void takeKeys(const BackgroundResult& result);
     // Reads the rows of the next `count` keys. Throws store::DbError.
@@ -158,7 +163,9 @@ private:
     QVector<QVariant> m_totals;        // by descriptor column
     bool m_fetchBroken = false;        // a page failed: the grid stops asking
     int m_pageRows = 200;
-    int m_quickSteps = 500;
+    // A statement that outruns this wastes what it spent before going to the background,
+    // so the budget is kept small against the statements worth a background read.
+    std::chrono::microseconds m_quickBudget{2000};
     bool m_computed = false; // some column is computed from its row
 };
 

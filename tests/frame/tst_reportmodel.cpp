@@ -144,7 +144,7 @@ void ReportModelTest::emptyValuesSortFirst() {
     // Pages of two rows, every run in the background: the keyed model has rows left to fetch
     // and sorts through the engine.
     model.setPageRows(2);
-    model.setQuickSteps(0);
+    model.setQuickBudget({});
     model.run(itemsStatement());
     QVERIFY(wait(model));
     auto sortBy = [&](int c, Qt::SortOrder order) {
@@ -193,29 +193,29 @@ void ReportModelTest::computedColumn() {
 // page at a time. Both give the same rows, order and footer.
 void ReportModelTest::quickOrBackground_data() {
     QTest::addColumn<QString>("key");
-    QTest::addColumn<int>("steps");
+    QTest::addColumn<int>("budget"); // microseconds
     QTest::addColumn<bool>("atOnce");
     QTest::addColumn<int>("shown"); // rows held after the run, pages of two
-    QTest::newRow("keyed, at once") << QStringLiteral("k") << 500 << true << 5;
+    QTest::newRow("keyed, at once") << QStringLiteral("k") << 10000000 << true << 5;
     QTest::newRow("keyed, background") << QStringLiteral("k") << 0 << false << 2;
     QTest::newRow("keyed, budget outrun") << QStringLiteral("k") << 1 << false << 2;
-    QTest::newRow("whole, at once") << QString() << 500 << true << 5;
+    QTest::newRow("whole, at once") << QString() << 10000000 << true << 5;
     QTest::newRow("whole, background") << QString() << 0 << false << 5;
 }
 
 void ReportModelTest::quickOrBackground() {
     QFETCH(QString, key);
-    QFETCH(int, steps);
+    QFETCH(int, budget);
     QFETCH(bool, atOnce);
     QFETCH(int, shown);
-    // Enough rows that one thousand engine steps cannot read them all.
+    // Enough rows that the engine looks at the budget while it reads them.
     store::exec(m_set->db(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i "
                                             "+ 1 FROM n WHERE i < 3000) INSERT INTO items "
                                             "SELECT 'z' || i, 'n', 1, 1 FROM n"));
     ReportModel model(items(key));
     model.setConnectionName(m_set->ctx().connectionName());
     model.setPageRows(2);
-    model.setQuickSteps(steps);
+    model.setQuickBudget(std::chrono::microseconds(budget));
     QSignalSpy started(&model, &ReportModel::runStarted);
     QSignalSpy finished(&model, &ReportModel::runFinished);
     ReportStatement statement = itemsStatement();
@@ -224,7 +224,7 @@ void ReportModelTest::quickOrBackground() {
     QCOMPARE(started.count(), 1);
     QCOMPARE(!model.isRunning(), atOnce);
     QCOMPARE(finished.count(), atOnce ? 1 : 0);
-    if (steps == 1) {
+    if (budget == 1) {
         // The budget is outrun only by a statement that reads many rows.
         model.run(itemsStatement());
         QVERIFY(model.isRunning());

@@ -296,7 +296,7 @@ void ListsTest::partlyFetchedListSortedByTheEngine() {
     model.setConnectionName(m_fixture->ctx().connectionName());
     // Every run in the background (a small list is otherwise read whole at once), so the
     // rows come a page at a time.
-    model.setQuickSteps(0);
+    model.setQuickBudget({});
     QVERIFY(liststest::runAndWait(model, liststest::statementOf(d, nullptr, m_fixture->db())));
     QCOMPARE(model.resultRows(), 453);
     QVERIFY(model.rowCount() < model.resultRows());
@@ -339,7 +339,7 @@ void ListsTest::rowsFetchedByPage() {
     model.setConnectionName(m_fixture->ctx().connectionName());
     // Every run in the background (a small list is otherwise read whole at once), so the
     // rows come a page at a time.
-    model.setQuickSteps(0);
+    model.setQuickBudget({});
     QVERIFY(liststest::runAndWait(model, liststest::statementOf(d, nullptr, m_fixture->db())));
     const int first = model.rowCount();
     QCOMPARE(model.resultRows(), 1603);
