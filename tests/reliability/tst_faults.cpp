@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace documents;
@@ -80,7 +81,9 @@ bool hasChinese(const QString& text) {
 
 enum class Action { SaveNew, ModifyAndSave, Void, Settle, SaveVoucher, VoidVoucher };
 
-enum class PeriodAction { Close, RebuildStock, RebuildBalances, RebuildLedger };
+// CloseAgain: period 1 is closed already and the login, not renewed since, closes it again
+// while another workstation has booked into period 2: the opening of period 2 is rewritten.
+enum class PeriodAction { Close, CloseAgain, RebuildStock, RebuildBalances, RebuildLedger };
 
 // The backups of a folder.
 QStringList backupsIn(const QString& folder) {
@@ -294,7 +297,8 @@ void TestFaults::periodActions_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("sticky");
     const int write = int(harness::FileOp::Write), sync = int(harness::FileOp::Sync);
-    const int close = int(PeriodAction::Close), stock = int(PeriodAction::RebuildStock),
+    const int close = int(PeriodAction::Close), again = int(PeriodAction::CloseAgain),
+              stock = int(PeriodAction::RebuildStock),
               balances = int(PeriodAction::RebuildBalances),
               ledger = int(PeriodAction::RebuildLedger);
     QTest::newRow("month-end closing, disk full") << close << write << SQLITE_FULL << true;
@@ -303,6 +307,10 @@ void TestFaults::periodActions_data() {
     QTest::newRow("month-end closing, I/O error on every write")
         << close << write << SQLITE_IOERR_WRITE << true;
     QTest::newRow("month-end closing, sync fails") << close << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("closing again before the re-login, disk full")
+        << again << write << SQLITE_FULL << true;
+    QTest::newRow("closing again before the re-login, one write fails")
+        << again << write << SQLITE_IOERR_WRITE << false;
     QTest::newRow("stock rebuild, disk full") << stock << write << SQLITE_FULL << true;
     QTest::newRow("stock rebuild, sync fails") << stock << sync << SQLITE_IOERR_FSYNC << false;
     QTest::newRow("balance rebuild, I/O error") << balances << write << SQLITE_IOERR_WRITE << false;
@@ -334,9 +342,25 @@ void TestFaults::periodActions() {
         f.pay(QStringLiteral("S1"), 500);
     }
     QVERIFY(harness::checkConnection(f.db()).isEmpty());
+    const bool closing = PeriodAction(action) == PeriodAction::Close ||
+                         PeriodAction(action) == PeriodAction::CloseAgain;
+    std::unique_ptr<store::LoginContext> other;
     switch (PeriodAction(action)) {
     case PeriodAction::Close:
         break;
+    case PeriodAction::CloseAgain: {
+        QVERIFY(period::closePeriod(f.ctx(), QString()).ok());
+        other = f.workstation();
+        f.login(*other, QDate(2026, 2, 10));
+        other->state.period = 2;
+        other->state.periodStart = QDate(2026, 2, 1);
+        other->state.periodEnd = QDate(2026, 2, 28);
+        DocumentSession purchase(kind(KindId::PurchaseInbound), *other);
+        purchase.open();
+        QVERIFY(
+            doctest::saveNew(purchase, QStringLiteral("S2"), QStringLiteral("W2"), kLines).ok());
+        break;
+    }
     case PeriodAction::RebuildStock:
         store::exec(f.db(), QStringLiteral("UPDATE KuCun SET kcs = kcs + 1 WHERE spid = 'P01'"));
         break;
@@ -349,12 +373,13 @@ void TestFaults::periodActions() {
         break;
     }
     const QStringList differences = harness::checkConnection(f.db());
-    QCOMPARE(differences.isEmpty(), PeriodAction(action) == PeriodAction::Close);
+    QCOMPARE(differences.isEmpty(), closing);
+    // The current period a failed run leaves.
+    const int periodBefore = period::currentPeriod(f.db());
     const QString folder = f.set().folder();
     const QString backupPath = period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1);
-    const QString message = PeriodAction(action) == PeriodAction::Close
-                                ? QStringLiteral("结转失败，本期未结转。")
-                                : QStringLiteral("整理失败，帐套未被改动。");
+    const QString message = closing ? QStringLiteral("结转失败，本期未结转。")
+                                    : QStringLiteral("整理失败，帐套未被改动。");
 
     int failedRuns = 0;
     bool done = false;
@@ -364,6 +389,7 @@ void TestFaults::periodActions() {
         frame::Result r;
         switch (PeriodAction(action)) {
         case PeriodAction::Close:
+        case PeriodAction::CloseAgain:
             r = period::closePeriod(f.ctx(), backupPath).result;
             break;
         case PeriodAction::RebuildStock:
@@ -392,7 +418,7 @@ void TestFaults::periodActions() {
         QCOMPARE(r.error, message);
         QVERIFY2(!r.technical.isEmpty(), qPrintable(where));
         QCOMPARE(contentDigest(f.db()), before);
-        QCOMPARE(period::currentPeriod(f.db()), 1);
+        QCOMPARE(period::currentPeriod(f.db()), periodBefore);
         QCOMPARE(backupsIn(folder), QStringList());
         const harness::AccountSetReport report = harness::checkAccountSet(f.set().path());
         QVERIFY2(report.openError.isEmpty(),
@@ -403,7 +429,7 @@ void TestFaults::periodActions() {
     QVERIFY2(failedRuns > 0, "no fault was ever injected");
     const QStringList violations = harness::checkConnection(f.db());
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join('\n')));
-    if (PeriodAction(action) == PeriodAction::Close) {
+    if (closing) {
         QCOMPARE(period::currentPeriod(f.db()), 2);
         QCOMPARE(backupsIn(folder), QStringList{QFileInfo(backupPath).fileName()});
         QString error;
