@@ -1,5 +1,6 @@
 // A full disk and I/O errors in the middle of the actions that write: saving, modifying,
-// voiding and settling a document, backing up and restoring the account set.
+// voiding and settling a document, backing up and restoring the account set, month-end
+// closing and the three rebuilds.
 //
 // SQLite's writes are failed through the fault VFS (tools/harness/faultvfs.h), which this
 // process installs as SQLite's default before it opens anything: Qt's QSQLITE plugin links
@@ -9,10 +10,14 @@
 //
 // Each document action is run again and again with the fault moved one call further each
 // time, until the action gets through: every run that failed must answer the kind's
-// message, leave the account set as it was and keep the edited document in the session.
+// message, leave the account set as it was and keep the edited document in the session. The
+// closing and the rebuilds are moved through the same way: every failed run answers their
+// message and leaves the account set as it was (the closing also leaves no backup behind).
 
 #include "documents/session.h"
 #include "funds/vouchersession.h"
+#include "period/closing.h"
+#include "period/rebuild.h"
 #include "store/accountset.h"
 #include "store/backup.h"
 #include "store/schema.h"
@@ -30,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <memory>
 #include <sqlite3.h>
 
 using namespace documents;
@@ -75,6 +81,15 @@ bool hasChinese(const QString& text) {
 
 enum class Action { SaveNew, ModifyAndSave, Void, Settle, SaveVoucher, VoidVoucher };
 
+// CloseAgain: period 1 is closed already and the login, not renewed since, closes it again
+// while another workstation has booked into period 2: the opening of period 2 is rewritten.
+enum class PeriodAction { Close, CloseAgain, RebuildStock, RebuildBalances, RebuildLedger };
+
+// The backups of a folder.
+QStringList backupsIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.dbk")}, QDir::Files);
+}
+
 // Lines of the documents the actions work on.
 const QVector<doctest::LineInput> kLines{{QStringLiteral("P01"), 5, 12},
                                          {QStringLiteral("P02"), 2, -1},
@@ -88,6 +103,10 @@ private slots:
     void initTestCase();
     void documentActions_data();
     void documentActions();
+    void periodActions_data();
+    void periodActions();
+    void closingBackupFails_data();
+    void closingBackupFails();
     void backup_data();
     void backup();
     void restore_data();
@@ -128,7 +147,6 @@ void TestFaults::documentActions_data() {
     QTest::newRow("payment voucher, sync fails") << voucher << sync << SQLITE_IOERR_FSYNC << false;
     QTest::newRow("void a payment voucher, I/O error")
         << voidVoucher << write << SQLITE_IOERR_WRITE << true;
-    // Month-end closing joins this table as one more Action once it exists.
 }
 
 void TestFaults::documentActions() {
@@ -271,6 +289,191 @@ void TestFaults::documentActions() {
     QVERIFY2(failedRuns > 0, "no fault was ever injected");
     const QStringList violations = harness::checkConnection(f.db());
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join('\n')));
+}
+
+void TestFaults::periodActions_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("sticky");
+    const int write = int(harness::FileOp::Write), sync = int(harness::FileOp::Sync);
+    const int close = int(PeriodAction::Close), again = int(PeriodAction::CloseAgain),
+              stock = int(PeriodAction::RebuildStock),
+              balances = int(PeriodAction::RebuildBalances),
+              ledger = int(PeriodAction::RebuildLedger);
+    QTest::newRow("month-end closing, disk full") << close << write << SQLITE_FULL << true;
+    QTest::newRow("month-end closing, one write fails")
+        << close << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("month-end closing, I/O error on every write")
+        << close << write << SQLITE_IOERR_WRITE << true;
+    QTest::newRow("month-end closing, sync fails") << close << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("closing again before the re-login, disk full")
+        << again << write << SQLITE_FULL << true;
+    QTest::newRow("closing again before the re-login, one write fails")
+        << again << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("stock rebuild, disk full") << stock << write << SQLITE_FULL << true;
+    QTest::newRow("stock rebuild, sync fails") << stock << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("balance rebuild, I/O error") << balances << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("ledger rebuild, disk full") << ledger << write << SQLITE_FULL << true;
+    QTest::newRow("ledger rebuild, I/O error on every write")
+        << ledger << write << SQLITE_IOERR_WRITE << true;
+}
+
+// Month-end closing of period 1 and the rebuilds, with the fault moved one call further each
+// run. Before a rebuild the store it rewrites is put out of line with the documents, so a
+// failed run must leave that very difference and the successful one must remove it.
+void TestFaults::periodActions() {
+    QFETCH(int, action);
+    QFETCH(int, op);
+    QFETCH(int, code);
+    QFETCH(bool, sticky);
+    DocFixture f;
+    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    {
+        DocumentSession purchase(kind(KindId::PurchaseInbound), f.ctx());
+        purchase.open();
+        QVERIFY(
+            doctest::saveNew(purchase, QStringLiteral("S1"), QStringLiteral("W1"), kLines).ok());
+        DocumentSession sale(kind(KindId::SalesOutbound), f.ctx());
+        sale.open();
+        QVERIFY(doctest::saveNew(sale, QStringLiteral("K1"), QStringLiteral("W1"),
+                                 {{QStringLiteral("P01"), 2, 30}})
+                    .ok());
+        f.pay(QStringLiteral("S1"), 500);
+    }
+    QVERIFY(harness::checkConnection(f.db()).isEmpty());
+    const bool closing = PeriodAction(action) == PeriodAction::Close ||
+                         PeriodAction(action) == PeriodAction::CloseAgain;
+    std::unique_ptr<store::LoginContext> other;
+    switch (PeriodAction(action)) {
+    case PeriodAction::Close:
+        break;
+    case PeriodAction::CloseAgain: {
+        QVERIFY(period::closePeriod(f.ctx(), QString()).ok());
+        other = f.workstation();
+        f.login(*other, QDate(2026, 2, 10));
+        other->state.period = 2;
+        other->state.periodStart = QDate(2026, 2, 1);
+        other->state.periodEnd = QDate(2026, 2, 28);
+        DocumentSession purchase(kind(KindId::PurchaseInbound), *other);
+        purchase.open();
+        QVERIFY(
+            doctest::saveNew(purchase, QStringLiteral("S2"), QStringLiteral("W2"), kLines).ok());
+        break;
+    }
+    case PeriodAction::RebuildStock:
+        store::exec(f.db(), QStringLiteral("UPDATE KuCun SET kcs = kcs + 1 WHERE spid = 'P01'"));
+        break;
+    case PeriodAction::RebuildBalances:
+        store::exec(f.db(), QStringLiteral("UPDATE GonYinShang SET VJSJE = VJSJE + 5, "
+                                           "ZSKJE = ZSKJE - 5 WHERE GYSID = 'S1'"));
+        break;
+    case PeriodAction::RebuildLedger:
+        store::exec(f.db(), QStringLiteral("UPDATE jxc SET rksl = rksl + 1 WHERE kjqj = 1"));
+        break;
+    }
+    const QStringList differences = harness::checkConnection(f.db());
+    QCOMPARE(differences.isEmpty(), closing);
+    // The current period a failed run leaves.
+    const int periodBefore = period::currentPeriod(f.db());
+    const QString folder = f.set().folder();
+    const QString backupPath = period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1);
+    const QString message = closing ? QStringLiteral("结转失败，本期未结转。")
+                                    : QStringLiteral("整理失败，帐套未被改动。");
+
+    int failedRuns = 0;
+    bool done = false;
+    for (int after = 0; after < 400 && !done; ++after) {
+        const QByteArray before = contentDigest(f.db());
+        harness::armVfsFault({harness::FileOp(op), after, code, QFile::encodeName(folder), sticky});
+        frame::Result r;
+        switch (PeriodAction(action)) {
+        case PeriodAction::Close:
+        case PeriodAction::CloseAgain:
+            r = period::closePeriod(f.ctx(), backupPath).result;
+            break;
+        case PeriodAction::RebuildStock:
+            r = period::rebuildStock(f.db());
+            break;
+        case PeriodAction::RebuildBalances:
+            r = period::rebuildBalances(f.db());
+            break;
+        case PeriodAction::RebuildLedger:
+            r = period::rebuildLedger(f.db(), 1);
+            break;
+        }
+        const int injected = harness::vfsFaultsInjected();
+        harness::disarmVfsFault();
+
+        if (r.ok()) {
+            done = true;
+            QCOMPARE(injected, 0);
+            break;
+        }
+        ++failedRuns;
+        const QString where = QStringLiteral("fault after %1 calls").arg(after);
+        QVERIFY2(injected > 0, qPrintable(where + QStringLiteral(": refused without a fault: ") +
+                                          r.prompt.detail + r.error));
+        QVERIFY2(r.status == frame::Result::Status::Failed, qPrintable(where));
+        QCOMPARE(r.error, message);
+        QVERIFY2(!r.technical.isEmpty(), qPrintable(where));
+        QCOMPARE(contentDigest(f.db()), before);
+        QCOMPARE(period::currentPeriod(f.db()), periodBefore);
+        QCOMPARE(backupsIn(folder), QStringList());
+        const harness::AccountSetReport report = harness::checkAccountSet(f.set().path());
+        QVERIFY2(report.openError.isEmpty(),
+                 qPrintable(where + QLatin1Char('\n') + report.openError));
+        QCOMPARE(report.violations, differences);
+    }
+    QVERIFY2(done, "the action never got through");
+    QVERIFY2(failedRuns > 0, "no fault was ever injected");
+    const QStringList violations = harness::checkConnection(f.db());
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join('\n')));
+    if (closing) {
+        QCOMPARE(period::currentPeriod(f.db()), 2);
+        QCOMPARE(backupsIn(folder), QStringList{QFileInfo(backupPath).fileName()});
+        QString error;
+        QVERIFY2(store::verifyBackup(backupPath, &error), qPrintable(error));
+    }
+}
+
+void TestFaults::closingBackupFails_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<qint64>("budget"); // bytes of the backup that are still written
+    QTest::newRow("disk full at once") << ENOSPC << qint64(0);
+    QTest::newRow("disk full half way") << ENOSPC << qint64(3000);
+    QTest::newRow("I/O error half way") << EIO << qint64(9000);
+}
+
+// The backup the closing writes first fails: nothing is closed and no backup is left.
+void TestFaults::closingBackupFails() {
+    QFETCH(int, error);
+    QFETCH(qint64, budget);
+    DocFixture f;
+    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    DocumentSession s(kind(KindId::PurchaseInbound), f.ctx());
+    s.open();
+    QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"), kLines).ok());
+    const QString folder = f.set().folder();
+    const QByteArray before = contentDigest(f.db());
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    harness::armWriteFault({QFile::encodeName(folder), budget, error});
+    const frame::Valued<period::ClosingDone> done = period::closePeriod(
+        f.ctx(), period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1));
+    const int injected = harness::writeFaultsInjected();
+    harness::disarmWriteFault();
+    QVERIFY(injected > 0);
+    QCOMPARE(done.result.status, frame::Result::Status::Failed);
+    QCOMPARE(done.result.error, QStringLiteral("结转前的备份失败，本期未结转。"));
+    QVERIFY(hasChinese(done.result.technical));
+    QCOMPARE(contentDigest(f.db()), before);
+    QCOMPARE(period::currentPeriod(f.db()), 1);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+    // With the disk back the closing goes through.
+    QVERIFY(period::closePeriod(f.ctx(),
+                                period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1))
+                .ok());
+    QCOMPARE(period::currentPeriod(f.db()), 2);
 }
 
 void TestFaults::backup_data() {

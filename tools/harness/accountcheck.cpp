@@ -105,9 +105,7 @@ QStringList checkConnection(const QSqlDatabase& db) {
     found << checkDocumentsWhole(db);
     found << period::checkStock(db);
     found << period::checkBalances(db);
-    const int current = period::currentPeriod(db);
-    if (current > 0)
-        found << period::checkLedger(db, current);
+    found << period::checkLedgers(db);
     return found;
 }
 
@@ -122,6 +120,7 @@ AccountSetReport checkAccountSet(const QString& path) {
         } else {
             try {
                 report.violations = checkConnection(db);
+                report.currentPeriod = period::currentPeriod(db);
             } catch (const store::DbError& e) {
                 report.violations << QStringLiteral("database error: ") +
                                          QString::fromUtf8(e.what());

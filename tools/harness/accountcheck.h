@@ -7,8 +7,13 @@
 //  - every document is whole: each header of every kind has its lines and each line its
 //    header, the header's totals equal the sums of its lines, and a void header has void
 //    lines only (and the other way round);
-//  - current stock, the partners' unsettled and prepaid amounts and the current period's
-//    ledger equal what the documents imply (period/rebuild.h).
+//  - current stock and the partners' unsettled and prepaid amounts equal what the documents
+//    imply (period/rebuild.h);
+//  - the ledger of every period from the first to the current one equals what the documents
+//    imply, and no later period has ledger rows (period::checkLedgers). A closed period's
+//    rows stay what its documents imply, and the current period's opening is checked
+//    against the closing of the stored rows of the one before - what month-end closing
+//    writes - so a closing that was cut off half way, or wrote other figures, shows here.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,6 +24,7 @@ namespace harness {
 struct AccountSetReport {
     QString openError;      // the opener's message; not empty: the file was called damaged
     QStringList violations; // one readable line per broken rule
+    int currentPeriod = 0;  // the lowest period not closed (0: all closed or unreadable)
 
     bool damaged() const { return !openError.isEmpty(); }
     bool clean() const { return openError.isEmpty() && violations.isEmpty(); }

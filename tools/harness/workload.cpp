@@ -5,6 +5,7 @@
 #include "documents/session.h"
 #include "funds/settlement.h"
 #include "funds/voucherposting.h"
+#include "period/closing.h"
 #include "period/rebuild.h"
 #include "shell/loginrules.h"
 #include "store/backup.h"
@@ -58,6 +59,24 @@ const ActionRow kActions[] = {
     {"pay", &Workload::pay, settling, 1},
     {"void a voucher", &Workload::voidVoucher, settling, 1},
     {"settlement window", &Workload::settleInWindow, settling, 1},
+};
+
+// The actions on the whole account set. Together they weigh 6 against about 70 of the
+// document actions, so documents still make up most of the work.
+struct SetActionRow {
+    const char* name;
+    QString (Workload::*run)();
+    bool needsBackupFolder;
+    int weight;
+};
+
+const SetActionRow kSetActions[] = {
+    {"backup", &Workload::backup, true, 1},
+    {"backup and restore", &Workload::backupAndRestore, true, 1},
+    {"month-end closing", &Workload::closeMonth, false, 1},
+    {"rebuild stock", &Workload::rebuildStock, false, 1},
+    {"rebuild balances", &Workload::rebuildBalances, false, 1},
+    {"rebuild ledger", &Workload::rebuildLedger, false, 1},
 };
 
 } // namespace
@@ -126,14 +145,29 @@ QString Workload::step() {
                 choices.append({&row, id});
                 total += row.weight;
             }
-    int backupWeight = m_backupFolder.isEmpty() ? 0 : 1;
-    int r = int(m_rng.bounded(total + 2 * backupWeight));
-    if (r >= total)
-        return r == total ? backup() : backupAndRestore();
+    QVector<const SetActionRow*> setChoices;
+    for (const SetActionRow& row : kSetActions)
+        if (!row.needsBackupFolder || !m_backupFolder.isEmpty()) {
+            setChoices.append(&row);
+            total += row.weight;
+        }
+    int r = int(m_rng.bounded(total));
     for (const Choice& c : choices) {
         r -= c.row->weight;
-        if (r < 0)
+        if (r < 0) {
+            if (m_beginning)
+                m_beginning(
+                    QStringLiteral("%1 %2").arg(QLatin1String(c.row->name), kind(c.kind).caption));
             return (this->*(c.row->run))(c.kind);
+        }
+    }
+    for (const SetActionRow* row : setChoices) {
+        r -= row->weight;
+        if (r < 0) {
+            if (m_beginning)
+                m_beginning(QLatin1String(row->name));
+            return (this->*(row->run))();
+        }
     }
     return {};
 }
@@ -384,6 +418,34 @@ QString Workload::backupAndRestore() {
         m_reopened();
     return restored ? QStringLiteral("backup and restore: done")
                     : QStringLiteral("restore: failed (%1)").arg(error);
+}
+
+QString Workload::closeMonth() {
+    // As the closing window: the backup beside the account set, named after the day and the
+    // period, then the closing. Period 12 is refused by the program, nothing written.
+    const int n = m_ctx.state.period;
+    const QString backupPath = period::closingBackupPath(m_ctx.path(), QDate::currentDate(), n);
+    const frame::Valued<period::ClosingDone> done = period::closePeriod(m_ctx, backupPath);
+    if (done.result.ok())
+        fillLoginState(m_ctx, m_ctx.state.userId);
+    return QStringLiteral("month-end closing of period %1: %2")
+        .arg(QString::number(n), outcome(done.result));
+}
+
+QString Workload::rebuildStock() {
+    return QStringLiteral("rebuild stock: ") + outcome(period::rebuildStock(m_ctx.db()));
+}
+
+QString Workload::rebuildBalances() {
+    return QStringLiteral("rebuild balances: ") + outcome(period::rebuildBalances(m_ctx.db()));
+}
+
+QString Workload::rebuildLedger() {
+    // The rebuild window offers every month of the year; a month after the current one has
+    // no rows and gets none.
+    const int month = m_rng.bounded(2) == 0 ? m_ctx.state.period : int(m_rng.bounded(1, 13));
+    return QStringLiteral("rebuild ledger of period %1: %2")
+        .arg(QString::number(month), outcome(period::rebuildLedger(m_ctx.db(), month)));
 }
 
 } // namespace harness

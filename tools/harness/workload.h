@@ -1,12 +1,24 @@
 #pragma once
 // A workstation doing random user actions through the program's core, as the windows do:
-// 新增 then 保存, 修改 then 保存, 修改 then 取消, 作废 and 结算 through documents::DocumentSession,
-// payment and receipt vouchers saved and voided and the settlement window's 结算 through
-// funds/, and backup and restore through store/backup.h.
+//  - documents of every kind in kindsCovered() (purchase inbound, sales outbound, other
+//    inbound and outbound, transfers, purchase and sales orders): 新增 then 保存, 修改 then
+//    保存, 修改 then 取消, 作废, and 结算 of the settling kinds, through
+//    documents::DocumentSession;
+//  - payment and receipt vouchers saved and voided, and the settlement window's 结算, through
+//    funds/;
+//  - backup, and backup followed by restore, through store/backup.h;
+//  - month-end closing of the current period as the closing window does it (its backup
+//    beside the account set, then period::closePeriod), after which the workstation logs in
+//    again to the new current period;
+//  - the three rebuilds of period/rebuild.h: current stock, the partners' balances and the
+//    ledger of a month (the current one half of the time, else any month of the year).
+// Documents dominate: the account-set actions (backup, restore, closing, rebuilds) together
+// take about one step in thirteen.
 //
-// The actions are a table of rows (action, kinds it applies to, weight) and the kinds a table
-// of their own: a kind that becomes postable is one more entry in kindsCovered(), an action
-// one more row in the action table of workload.cpp.
+// The actions are two tables of rows: actions on a document kind (action, kinds it applies
+// to, weight), with the kinds a table of their own, and actions on the whole account set
+// (action, weight). A kind that becomes postable is one more entry in kindsCovered(), an
+// action one more row in a table of workload.cpp.
 //
 // Every action leaves the account set consistent when it returns, whether it succeeded,
 // was refused by a check or failed on a database error; a process killed in the middle of
@@ -58,6 +70,18 @@ public:
     QString settleInWindow(documents::KindId kind);
     QString backup();
     QString backupAndRestore();
+    // 月末结转 of the login's current period; when it is done, the login follows the new
+    // current period (fillLoginState), as the window's 请重新登录帐套 asks. Refused by the
+    // program in the last period of the year.
+    QString closeMonth();
+    QString rebuildStock();
+    QString rebuildBalances();
+    QString rebuildLedger();
+
+    // Called with the name of the action a step is about to run, before it writes anything.
+    void setBeginning(std::function<void(const QString&)> beginning) {
+        m_beginning = std::move(beginning);
+    }
 
     // Documents of kinds with a partner name `partner` from now on; empty: a random one.
     void setPartner(const QString& partner) { m_partner = partner; }
@@ -81,6 +105,7 @@ private:
     QRandomGenerator m_rng;
     QString m_backupFolder;
     std::function<void()> m_reopened;
+    std::function<void(const QString&)> m_beginning;
     QStringList m_suppliers, m_customers, m_warehouses, m_salesmen, m_products;
     QString m_partner;
 };
