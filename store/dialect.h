@@ -16,13 +16,14 @@
 //    sqlite_master;
 //  - store/backup.cpp: SQLite's online backup and reads of the file's pages;
 //  - store/templatedata.cpp: builds the template file (a new SQLite file, then VACUUM);
-//  - store/schema.cpp: the CREATE statements of that file (SQLite column types);
 //  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
 //    master data.
 // Reading connections (readerOptions, makeReadOnly, watchCancel) are chosen here too, for the
 // background reads of lists and reports.
 // A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a
 // database) rather than translating them.
+
+#include "store/schema.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -115,6 +116,24 @@ public:
     // that orders as the months do. SQLite: substr(x, 1, 7). PostgreSQL:
     // to_char((x)::date, 'YYYY-MM').
     QString monthOf(const QString& dateExpr) const;
+
+    // --- Schema ------------------------------------------------------------------------------
+
+    // A table, column or index name as the CREATE statements write it. SQLite: quoted as
+    // written (SQLite matches names without regard to case, quoted or not). PostgreSQL:
+    // quoted in lower case, which is the name an unquoted mention folds to, so the program's
+    // unquoted SQL finds it; quoting keeps the names PostgreSQL reserves ("right", "END")
+    // and the numbered right columns ("101") usable as names.
+    QString schemaName(const QString& name) const;
+    // The column type of a column of the schema. SQLite: its storage classes (INTEGER,
+    // REAL, TEXT). PostgreSQL: VARCHAR(width) for text of a declared width (longer text is
+    // refused), TEXT for memos, SMALLINT for bytes, small numbers and flags (0/1, compared
+    // as numbers by the program), INTEGER, DOUBLE PRECISION for quantities and amounts (as
+    // SQLite's REAL), DATE for dates and TIMESTAMP(0) for date-times (ISO text binds to
+    // both and compares with them).
+    QString columnType(ColumnType type, int width) const;
+    // The type and key of a numbered column that numbers the rows itself.
+    QString autoKeyColumnType() const;
 
     // --- Catalogue ---------------------------------------------------------------------------
 
