@@ -105,6 +105,17 @@ void execPrepared(QSqlQuery& query) {
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    // Qt's PostgreSQL driver prepares a statement as PREPARE ... AS, which PostgreSQL takes
+    // for SELECT, INSERT, UPDATE, DELETE and VALUES only; a statement without values (a
+    // CREATE, a SET) runs unprepared there. With nothing bound, nothing is spliced either.
+    if (values.isEmpty() && db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            throw failure(query.driver(), sql, query.lastError());
+        rememberConnection(db, sql);
+        recordWrite(query);
+        return query;
+    }
     QSqlQuery query = prepare(db, sql);
     for (const QVariant& v : values)
         query.addBindValue(v);
