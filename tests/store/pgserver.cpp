@@ -1,0 +1,79 @@
+#include "tests/store/pgserver.h"
+
+#include "store/sql.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QUuid>
+#include <QtGlobal>
+
+namespace testsupport {
+
+QString pgSkipReason() {
+    for (const char* name : {"VELMORA_PG_HOST", "VELMORA_PG_PORT", "VELMORA_PG_DB",
+                             "VELMORA_PG_USER", "VELMORA_PG_PASSWORD_FILE"})
+        if (qEnvironmentVariableIsEmpty(name))
+            return QStringLiteral("no PostgreSQL server configured (%1 is not set; "
+                                  "eval \"$(scripts/pg.sh start)\" starts one)")
+                .arg(QLatin1String(name));
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (libqt6sql6-psql)");
+    return QString();
+}
+
+PgSchema::PgSchema() {
+    const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    m_connection = QStringLiteral("velmora-pg-test-") + id;
+    // A name the test makes itself, not text from outside: it becomes an identifier.
+    m_schema = QStringLiteral("tst_") + id;
+
+    QFile passwordFile(qEnvironmentVariable("VELMORA_PG_PASSWORD_FILE"));
+    if (!passwordFile.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read the password file: ") + passwordFile.errorString();
+        return;
+    }
+    const QString password = QString::fromUtf8(passwordFile.readAll()).trimmed();
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    db.setHostName(qEnvironmentVariable("VELMORA_PG_HOST"));
+    db.setPort(qEnvironmentVariable("VELMORA_PG_PORT").toInt());
+    db.setDatabaseName(qEnvironmentVariable("VELMORA_PG_DB"));
+    db.setUserName(qEnvironmentVariable("VELMORA_PG_USER"));
+    db.setPassword(password);
+    if (!db.open()) {
+        m_error = QStringLiteral("cannot connect: ") + db.lastError().text();
+        return;
+    }
+    try {
+        store::exec(db, QStringLiteral("CREATE SCHEMA ") + m_schema);
+        store::exec(db, QStringLiteral("SET search_path TO ") + m_schema);
+        // The server's notices (what a DROP ... CASCADE took along) are no test output.
+        store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
+    } catch (const store::DbError& e) {
+        m_error = QString::fromStdString(e.what());
+        return;
+    }
+    m_valid = true;
+}
+
+PgSchema::~PgSchema() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isOpen()) {
+            try {
+                store::exec(db, QStringLiteral("DROP SCHEMA IF EXISTS ") + m_schema +
+                                    QStringLiteral(" CASCADE"));
+            } catch (const store::DbError& e) {
+                qWarning("cannot drop the test schema: %s", e.what());
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlDatabase PgSchema::db() const {
+    return QSqlDatabase::database(m_connection, false);
+}
+
+} // namespace testsupport

@@ -1,0 +1,37 @@
+#pragma once
+// The PostgreSQL server the storage tests run on when one is configured: scripts/pg.sh
+// starts a throwaway one and prints the environment (VELMORA_PG_HOST, _PORT, _DB, _USER and
+// _PASSWORD_FILE, the file that holds the password). Each PgSchema is a connection that
+// works in a schema of its own, made empty and dropped with everything in it at the end,
+// so tests neither see nor leave anything of each other's.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace testsupport {
+
+// Empty when a server is configured, else why the PostgreSQL cases are skipped.
+QString pgSkipReason();
+
+class PgSchema {
+public:
+    // Connects to the configured server and makes a new schema the connection's only one.
+    PgSchema();
+    ~PgSchema();
+    PgSchema(const PgSchema&) = delete;
+    PgSchema& operator=(const PgSchema&) = delete;
+
+    bool isValid() const { return m_valid; }
+    // Why the connection or the schema could not be made.
+    const QString& errorString() const { return m_error; }
+    QSqlDatabase db() const;
+    const QString& schema() const { return m_schema; }
+
+private:
+    QString m_connection;
+    QString m_schema;
+    QString m_error;
+    bool m_valid = false;
+};
+
+} // namespace testsupport
