@@ -1,6 +1,9 @@
 #include "tests/store/pgserver.h"
 
+#include "store/dialect.h"
+#include "store/schema.h"
 #include "store/sql.h"
+#include "store/templatedata.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -32,31 +35,57 @@ PgSchema::PgSchema() {
         m_error = QStringLiteral("cannot read the password file: ") + passwordFile.errorString();
         return;
     }
-    const QString password = QString::fromUtf8(passwordFile.readAll()).trimmed();
+    m_password = QString::fromUtf8(passwordFile.readAll()).trimmed();
+    m_valid = open(m_connection, true);
+}
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+bool PgSchema::open(const QString& name, bool create) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     db.setHostName(qEnvironmentVariable("VELMORA_PG_HOST"));
     db.setPort(qEnvironmentVariable("VELMORA_PG_PORT").toInt());
     db.setDatabaseName(qEnvironmentVariable("VELMORA_PG_DB"));
     db.setUserName(qEnvironmentVariable("VELMORA_PG_USER"));
-    db.setPassword(password);
+    db.setPassword(m_password);
     if (!db.open()) {
         m_error = QStringLiteral("cannot connect: ") + db.lastError().text();
-        return;
+        return false;
     }
     try {
-        store::exec(db, QStringLiteral("CREATE SCHEMA ") + m_schema);
+        if (create)
+            store::exec(db, QStringLiteral("CREATE SCHEMA ") + m_schema);
         store::exec(db, QStringLiteral("SET search_path TO ") + m_schema);
         // The server's notices (what a DROP ... CASCADE took along) are no test output.
         store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
     } catch (const store::DbError& e) {
         m_error = QString::fromStdString(e.what());
-        return;
+        return false;
     }
-    m_valid = true;
+    return true;
+}
+
+void PgSchema::createAccountSet() {
+    const QSqlDatabase db = this->db();
+    store::UnitOfWork uow(db);
+    for (const QString& statement :
+         store::schemaStatements(store::Dialect::forDriver(QStringLiteral("QPSQL"))))
+        store::exec(db, statement);
+    store::writeTemplateRows(db);
+    uow.commit();
+}
+
+QSqlDatabase PgSchema::connect() {
+    const QString name = m_connection + QLatin1Char('-') + QString::number(m_others.size() + 1);
+    m_others << name;
+    if (!open(name, false))
+        return QSqlDatabase();
+    return QSqlDatabase::database(name, false);
 }
 
 PgSchema::~PgSchema() {
+    for (const QString& name : m_others) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isOpen()) {

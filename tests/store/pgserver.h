@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -22,12 +23,23 @@ public:
     PgSchema& operator=(const PgSchema&) = delete;
 
     bool isValid() const { return m_valid; }
+    // Creates the account set's tables in the schema from the schema description and
+    // writes the template rows, in one transaction. Throws store::DbError.
+    void createAccountSet();
+    // Another connection to the same schema, as a second workstation; closed and removed
+    // with the PgSchema. Invalid when it cannot connect (see errorString()).
+    QSqlDatabase connect();
     // Why the connection or the schema could not be made.
     const QString& errorString() const { return m_error; }
     QSqlDatabase db() const;
     const QString& schema() const { return m_schema; }
 
 private:
+    // Opens the connection `name` to the server and makes the schema its search path
+    // (`create`: creates the schema first). Sets m_error and returns false on failure.
+    bool open(const QString& name, bool create);
+    QString m_password;
+    QStringList m_others;
     QString m_connection;
     QString m_schema;
     QString m_error;

@@ -1,9 +1,12 @@
 // The SQL dialect: unique violations and busy locks recognised by the driver's native error
-// code, the upsert, date offsets and the write begin, run on a fresh account set; the
-// PostgreSQL texts compared as text (nothing runs on PostgreSQL yet).
+// code, the upsert, date offsets, the catalogue and reading connections, run on a fresh
+// account set on each engine (an SQLite file always; a schema on the PostgreSQL server of
+// tests/store/pgserver.h when one is configured, else those rows skip); the write begin on
+// SQLite, and the texts of both engines.
 
 #include "store/dialect.h"
 #include "store/sql.h"
+#include "tests/store/pgserver.h"
 #include "tests/support/fixture.h"
 
 #include <QElapsedTimer>
@@ -11,6 +14,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 using store::Dialect;
 using store::exec;
@@ -24,6 +29,65 @@ const Dialect& sqlite() {
 const Dialect& postgres() {
     return Dialect::forDriver(QStringLiteral("QPSQL"));
 }
+
+// The engines the cases run on, as the first part of every row name.
+const char* const kEngines[] = {"sqlite", "postgres"};
+
+// A fresh account set on one engine: a copy of the template file, or the schema and the
+// template rows in a schema of its own on the PostgreSQL server.
+class AccountSetOn {
+public:
+    explicit AccountSetOn(const QString& engine) {
+        if (engine == QLatin1String("sqlite")) {
+            m_file = std::make_unique<testsupport::TempAccountSet>();
+            m_valid = m_file->isValid();
+            m_error = m_file->errorString();
+            return;
+        }
+        m_skip = testsupport::pgSkipReason();
+        if (!m_skip.isEmpty())
+            return;
+        m_pg = std::make_unique<testsupport::PgSchema>();
+        m_error = m_pg->errorString();
+        if (!m_pg->isValid())
+            return;
+        try {
+            m_pg->createAccountSet();
+            m_valid = true;
+        } catch (const store::DbError& e) {
+            m_error = QString::fromStdString(e.what());
+        }
+    }
+    // Why the engine is not there to test (no PostgreSQL server configured), else empty.
+    const QString& skipReason() const { return m_skip; }
+    bool isValid() const { return m_valid; }
+    const QString& errorString() const { return m_error; }
+    QSqlDatabase db() const { return m_file ? m_file->db() : m_pg->db(); }
+    // The account-set file (SQLite); empty on the server.
+    QString path() const { return m_file ? m_file->path() : QString(); }
+    // Another workstation's connection to the same account set.
+    QSqlDatabase connect() {
+        if (m_pg)
+            return m_pg->connect();
+        m_others.push_back(m_file->connect());
+        return m_others.back() ? m_others.back()->db() : QSqlDatabase();
+    }
+
+private:
+    std::unique_ptr<testsupport::TempAccountSet> m_file;
+    std::vector<std::unique_ptr<store::LoginContext>> m_others;
+    std::unique_ptr<testsupport::PgSchema> m_pg;
+    QString m_skip;
+    QString m_error;
+    bool m_valid = false;
+};
+
+// Opens `var` on `engine`; skips the row when the engine is not configured.
+#define OPEN_ON(var, engine)                                                                       \
+    AccountSetOn var(engine);                                                                      \
+    if (!var.skipReason().isEmpty())                                                               \
+        QSKIP(qPrintable(var.skipReason()));                                                       \
+    QVERIFY2(var.isValid(), qPrintable(var.errorString()))
 
 // The rows of KuCun as "ckid/spid=kcs" in key order.
 QString stockRows(const QSqlDatabase& db) {
@@ -53,12 +117,24 @@ private Q_SLOTS:
     void addDays_data();
     void addDays();
     void addDaysText();
+    void monthOf_data();
     void monthOf();
     void writeBeginTakesLockAtOnce();
+    void catalogue_data();
     void catalogue();
+    void readingConnection_data();
     void readingConnection();
     void postgresTexts();
+
+private:
+    static void addEngineRows();
 };
+
+void DialectTest::addEngineRows() {
+    QTest::addColumn<QString>("engine");
+    for (const char* engine : kEngines)
+        QTest::newRow(engine) << QString::fromLatin1(engine);
+}
 
 void DialectTest::ofConnection() {
     testsupport::TempAccountSet set;
@@ -75,50 +151,54 @@ void DialectTest::unknownDriverRefused() {
     QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{QSqlDatabase()});
 }
 
-// What Qt's QSQLITE driver reports as the native code, and whether the dialect takes it for
-// a unique violation. The driver reports SQLite's extended result codes (Qt 6.4, Debian 12).
+// What the driver reports as the native code, and whether the dialect takes it for a unique
+// violation. Qt's QSQLITE driver reports SQLite's extended result codes (Qt 6.4, Debian 12);
+// QPSQL reports the SQLSTATE.
 void DialectTest::driverErrors_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("unique");
+    const auto row = [](const char* name, const QStringList& setup, const QString& failing,
+                        const QString& sqliteCode, const QString& pgCode, bool unique) {
+        for (const char* engine : kEngines)
+            QTest::addRow("%s: %s", engine, name)
+                << QString::fromLatin1(engine) << setup << failing
+                << (qstrcmp(engine, "sqlite") == 0 ? sqliteCode : pgCode) << unique;
+    };
     const QString warehouse =
         QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('01','一库')");
-    QTest::newRow("primary key twice") << QStringList{warehouse} << warehouse << "1555" << true;
-    QTest::newRow("composite primary key twice")
-        << QStringList{QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid) VALUES (1,'01','A')")}
-        << QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (1,'01','A',2)")
-        << "1555" << true;
-    QTest::newRow("unique index twice")
-        << QStringList{QStringLiteral("CREATE UNIQUE INDEX tst_unique_name ON CHANGKU (CKMC)"),
-                       warehouse}
-        << QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('02','一库')") << "2067"
-        << true;
-    QTest::newRow("not null") << QStringList{}
-                              << QStringLiteral(
-                                     "INSERT INTO CHANGKU (CKID, CKMC) VALUES (NULL,'一库')")
-                              << "1299" << false;
-    QTest::newRow("syntax error") << QStringList{}
-                                  << QStringLiteral("INSERT INTO CHANGKU (CKID VALUES ('01')")
-                                  << "1" << false;
-    QTest::newRow("no such column")
-        << QStringList{} << QStringLiteral("SELECT nosuchcolumn FROM CHANGKU") << "1" << false;
+    row("primary key twice", {warehouse}, warehouse, "1555", "23505", true);
+    row("composite primary key twice",
+        {QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid) VALUES (1,'01','A')")},
+        QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (1,'01','A',2)"), "1555",
+        "23505", true);
+    row("unique index twice",
+        {QStringLiteral("CREATE UNIQUE INDEX tst_unique_name ON CHANGKU (CKMC)"), warehouse},
+        QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('02','一库')"), "2067", "23505",
+        true);
+    row("not null", {}, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES (NULL,'一库')"),
+        "1299", "23502", false);
+    row("syntax error", {}, QStringLiteral("INSERT INTO CHANGKU (CKID VALUES ('01')"), "1", "42601",
+        false);
+    row("no such column", {}, QStringLiteral("SELECT nosuchcolumn FROM CHANGKU"), "1", "42703",
+        false);
     // The message names the constraint, but only the code counts: a check constraint whose
     // text says UNIQUE is no unique violation.
-    QTest::newRow("check constraint named unique")
-        << QStringList{QStringLiteral(
-               "CREATE TABLE tst_checked (a INTEGER CONSTRAINT \"UNIQUE constraint failed\" "
-               "CHECK (a > 0))")}
-        << QStringLiteral("INSERT INTO tst_checked (a) VALUES (0)") << "275" << false;
+    row("check constraint named unique",
+        {QStringLiteral("CREATE TABLE tst_checked (a INTEGER CONSTRAINT \"UNIQUE constraint "
+                        "failed\" CHECK (a > 0))")},
+        QStringLiteral("INSERT INTO tst_checked (a) VALUES (0)"), "275", "23514", false);
 }
 
 void DialectTest::driverErrors() {
+    QFETCH(QString, engine);
     QFETCH(QStringList, setup);
     QFETCH(QString, failing);
     QFETCH(QString, code);
     QFETCH(bool, unique);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     for (const QString& statement : setup)
         exec(db, statement);
@@ -189,22 +269,33 @@ void DialectTest::codes() {
 
 // Each write is (ckid, spid, kcs); the upsert adds kcs on a conflict of (ckid, spid).
 void DialectTest::upsert_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QVariantList>("writes");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("one new row") << QVariantList{"01", "A", 3} << "01/A=3";
-    QTest::newRow("added on conflict") << QVariantList{"01", "A", 3, "01", "A", 2.5} << "01/A=5.5";
-    QTest::newRow("taken out on conflict") << QVariantList{"01", "A", 3, "01", "A", -3} << "01/A=0";
-    QTest::newRow("new row taking out") << QVariantList{"01", "A", -2} << "01/A=-2";
-    QTest::newRow("other keys are inserted")
-        << QVariantList{"01", "A", 3, "01", "B", 4, "02", "A", 5, "01", "A", 1}
-        << "01/A=4; 01/B=4; 02/A=5";
+    const struct {
+        const char* name;
+        QVariantList writes;
+        const char* rows;
+    } cases[] = {
+        {"one new row", {"01", "A", 3}, "01/A=3"},
+        {"added on conflict", {"01", "A", 3, "01", "A", 2.5}, "01/A=5.5"},
+        {"taken out on conflict", {"01", "A", 3, "01", "A", -3}, "01/A=0"},
+        {"new row taking out", {"01", "A", -2}, "01/A=-2"},
+        {"other keys are inserted",
+         {"01", "A", 3, "01", "B", 4, "02", "A", 5, "01", "A", 1},
+         "01/A=4; 01/B=4; 02/A=5"},
+    };
+    for (const char* engine : kEngines)
+        for (const auto& c : cases)
+            QTest::addRow("%s: %s", engine, c.name)
+                << QString::fromLatin1(engine) << c.writes << QString::fromUtf8(c.rows);
 }
 
 void DialectTest::upsert() {
+    QFETCH(QString, engine);
     QFETCH(QVariantList, writes);
     QFETCH(QString, rows);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     QSqlQuery q = store::prepare(
         db, Dialect::of(db).upsert(
@@ -231,9 +322,9 @@ void DialectTest::upsert() {
     exec(db, setName, {QStringLiteral("01"), QStringLiteral("总仓")});
     exec(db, keep, {QStringLiteral("01"), QStringLiteral("不变")});
     exec(db, keep, {QStringLiteral("02"), QStringLiteral("门市")});
-    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(CKID || '=' || CKMC, ', ') FROM "
-                                       "(SELECT CKID, CKMC FROM CHANGKU ORDER BY CKID) w"))
-                 .toString(),
+    QCOMPARE(store::column(db, QStringLiteral("SELECT CKID || '=' || CKMC FROM CHANGKU "
+                                              "ORDER BY CKID"))
+                 .join(QStringLiteral(", ")),
              QStringLiteral("01=总仓, 02=门市"));
 }
 
@@ -257,36 +348,49 @@ void DialectTest::upsertText() {
 }
 
 void DialectTest::addDays_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("date");
     QTest::addColumn<int>("days");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("within a month") << "2026-01-15" << 10 << "2026-01-25";
-    QTest::newRow("zero") << "2026-01-15" << 0 << "2026-01-15";
-    QTest::newRow("end of January") << "2026-01-31" << 1 << "2026-02-01";
-    QTest::newRow("end of a 30-day month") << "2026-04-30" << 1 << "2026-05-01";
-    QTest::newRow("end of February, common year") << "2026-02-28" << 1 << "2026-03-01";
-    QTest::newRow("to the leap day") << "2024-02-28" << 1 << "2024-02-29";
-    QTest::newRow("from the leap day") << "2024-02-29" << 1 << "2024-03-01";
-    QTest::newRow("back to the leap day") << "2024-03-01" << -1 << "2024-02-29";
-    QTest::newRow("back over February, common year") << "2026-03-01" << -1 << "2026-02-28";
-    QTest::newRow("leap day plus a year of days") << "2024-02-29" << 365 << "2025-02-28";
-    QTest::newRow("2000 is a leap year") << "2000-02-28" << 1 << "2000-02-29";
-    QTest::newRow("1900 is not") << "1900-02-28" << 1 << "1900-03-01";
-    QTest::newRow("end of year") << "2026-12-31" << 1 << "2027-01-01";
-    QTest::newRow("back over the year end") << "2027-01-01" << -1 << "2026-12-31";
-    QTest::newRow("a month back from the 31st") << "2026-03-31" << -31 << "2026-02-28";
-    QTest::newRow("day after a period's end") << "2026-06-30" << 1 << "2026-07-01";
-    QTest::newRow("many days") << "2026-01-01" << 1000 << "2028-09-27";
+    const struct {
+        const char* name;
+        const char* date;
+        int days;
+        const char* expected;
+    } cases[] = {
+        {"within a month", "2026-01-15", 10, "2026-01-25"},
+        {"zero", "2026-01-15", 0, "2026-01-15"},
+        {"end of January", "2026-01-31", 1, "2026-02-01"},
+        {"end of a 30-day month", "2026-04-30", 1, "2026-05-01"},
+        {"end of February, common year", "2026-02-28", 1, "2026-03-01"},
+        {"to the leap day", "2024-02-28", 1, "2024-02-29"},
+        {"from the leap day", "2024-02-29", 1, "2024-03-01"},
+        {"back to the leap day", "2024-03-01", -1, "2024-02-29"},
+        {"back over February, common year", "2026-03-01", -1, "2026-02-28"},
+        {"leap day plus a year of days", "2024-02-29", 365, "2025-02-28"},
+        {"2000 is a leap year", "2000-02-28", 1, "2000-02-29"},
+        {"1900 is not", "1900-02-28", 1, "1900-03-01"},
+        {"end of year", "2026-12-31", 1, "2027-01-01"},
+        {"back over the year end", "2027-01-01", -1, "2026-12-31"},
+        {"a month back from the 31st", "2026-03-31", -31, "2026-02-28"},
+        {"day after a period's end", "2026-06-30", 1, "2026-07-01"},
+        {"many days", "2026-01-01", 1000, "2028-09-27"},
+    };
+    for (const char* engine : kEngines)
+        for (const auto& c : cases)
+            QTest::addRow("%s: %s", engine, c.name)
+                << QString::fromLatin1(engine) << QString::fromLatin1(c.date) << c.days
+                << QString::fromLatin1(c.expected);
 }
 
 void DialectTest::addDays() {
+    QFETCH(QString, engine);
     QFETCH(QString, date);
     QFETCH(int, days);
     QFETCH(QString, expected);
     // The table agrees with the calendar.
     QCOMPARE(QDate::fromString(date, Qt::ISODate).addDays(days).toString(Qt::ISODate), expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     const Dialect& dialect = Dialect::of(db);
     // On a bound value...
@@ -314,12 +418,16 @@ void DialectTest::addDaysText() {
     QCOMPARE(sqlite().addDays(QStringLiteral("'%1'"), 2), QStringLiteral("date('%1', '+2 day')"));
 }
 
+void DialectTest::monthOf_data() {
+    addEngineRows();
+}
+
 void DialectTest::monthOf() {
+    QFETCH(QString, engine);
     QCOMPARE(sqlite().monthOf(QStringLiteral("rq")), QStringLiteral("substr(rq, 1, 7)"));
     QCOMPARE(postgres().monthOf(QStringLiteral("rq")),
              QStringLiteral("to_char((rq)::date, 'YYYY-MM')"));
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     // A date and a date-time fall in their month, which orders as text.
     for (const QString& day : {QStringLiteral("2026-01-31"), QStringLiteral("2026-01-01 08:30:00")})
@@ -367,40 +475,70 @@ void DialectTest::writeBeginTakesLockAtOnce() {
     next.commit();
 }
 
+void DialectTest::catalogue_data() {
+    addEngineRows();
+}
+
 void DialectTest::catalogue() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     const Dialect& dialect = Dialect::of(db);
     QCOMPARE(dialect.columnsOf(db, QStringLiteral("CHANGKU")),
              (QStringList{QStringLiteral("ckid"), QStringLiteral("ckmc"), QStringLiteral("flag")}));
     QCOMPARE(dialect.columnsOf(db, QStringLiteral("changku")).size(), 3);
     QVERIFY(dialect.columnsOf(db, QStringLiteral("nosuchtable")).isEmpty());
-    QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
-             QFileInfo(set.path()).canonicalFilePath());
-    QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
+    // The numbered right columns and names an engine reserves are columns like any other.
+    QVERIFY(dialect.columnsOf(db, QStringLiteral("Useright")).contains(QStringLiteral("101")));
+    QCOMPARE(dialect.columnsOf(db, QStringLiteral("right")),
+             (QStringList{QStringLiteral("qxid"), QStringLiteral("qxmc")}));
+    QVERIFY(dialect.columnsOf(db, QStringLiteral("Splei")).contains(QStringLiteral("end")));
+    if (dialect.engine() == Dialect::Engine::SQLite) {
+        QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
+        QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
+                 QFileInfo(set.path()).canonicalFilePath());
+    } else {
+        QVERIFY(dialect.mainFile(db).isEmpty());
+    }
 }
 
 // A reading connection refuses writes; a watched statement stops when the flag turns, also
 // before its first row, and the connection works on once the watch is gone.
+void DialectTest::readingConnection_data() {
+    addEngineRows();
+}
+
 void DialectTest::readingConnection() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
     QCOMPARE(sqlite().readerOptions(QString()), QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
     QCOMPARE(sqlite().readerOptions(QStringLiteral("QSQLITE_OPEN_URI")),
              QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=8000"));
     QCOMPARE(postgres().readerOptions(QStringLiteral("connect_timeout=5")),
              QStringLiteral("connect_timeout=5"));
 
-    auto reader = set.connect();
-    QVERIFY(reader);
-    const QSqlDatabase db = reader->db();
+    const QSqlDatabase db = set.connect();
+    QVERIFY(db.isOpen());
     const Dialect& dialect = Dialect::of(db);
     dialect.makeReadOnly(db);
     QVERIFY_THROWS_EXCEPTION(
         store::DbError,
         exec(db, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('01', 'x')")));
+    QVERIFY_THROWS_EXCEPTION(store::DbError, exec(db,
+                                                  QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) "
+                                                                 "VALUES (?, ?)"),
+                                                  {QStringLiteral("01"), QStringLiteral("x")}));
     QCOMPARE(scalar(set.db(), QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 0);
+    // The reader still reads.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM KJQJ")).toInt(), 12);
+
+    if (dialect.engine() == Dialect::Engine::PostgreSQL) {
+        // No watch on PostgreSQL: the reader stops at the next row it reads.
+        std::atomic<bool> flag{true};
+        QVERIFY(!dialect.watchCancel(db, flag).active());
+        QVERIFY(!dialect.watchSteps(db, 1).active());
+        return;
+    }
 
     // A count over ten million generated rows, sorted: long enough to be stopped midway.
     const QString slow = QStringLiteral(

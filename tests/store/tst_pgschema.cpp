@@ -6,7 +6,6 @@
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
-#include "store/templatedata.h"
 #include "tests/store/pgserver.h"
 #include "tests/support/fixture.h"
 
@@ -107,11 +106,7 @@ void PgSchemaTest::initTestCase() {
     m_pg = std::make_unique<testsupport::PgSchema>();
     QVERIFY2(m_pg->isValid(), qPrintable(m_pg->errorString()));
     try {
-        store::UnitOfWork uow(m_pg->db());
-        for (const QString& statement : store::schemaStatements(postgres()))
-            exec(m_pg->db(), statement);
-        store::writeTemplateRows(m_pg->db());
-        uow.commit();
+        m_pg->createAccountSet();
     } catch (const store::DbError& e) {
         QFAIL(e.what());
     }
