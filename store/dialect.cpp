@@ -153,6 +153,10 @@ QString Dialect::mainFile(const QSqlDatabase& db) const {
 QString Dialect::insertionOrder(const QStringList& key) const {
     if (m_engine == Engine::SQLite)
         return QStringLiteral("rowid");
+    // A table without a key: the rows' places in the table, which are the order of writing
+    // for rows never updated (an update writes a row anew at the end).
+    if (key.isEmpty())
+        return QStringLiteral("ctid");
     return key.join(QStringLiteral(", "));
 }
 

@@ -493,6 +493,17 @@ void DialectTest::catalogue() {
     QCOMPARE(dialect.columnsOf(db, QStringLiteral("right")),
              (QStringList{QStringLiteral("qxid"), QStringLiteral("qxmc")}));
     QVERIFY(dialect.columnsOf(db, QStringLiteral("Splei")).contains(QStringLiteral("end")));
+    // The rows of a table come back in the order they were written, also where the table
+    // has no key (GSXX, mess, ZIJIN).
+    exec(db, QStringLiteral("INSERT INTO djxl (cgrk) VALUES (?)"), {QStringLiteral("b")});
+    exec(db, QStringLiteral("INSERT INTO djxl (cgrk) VALUES (?)"), {QStringLiteral("a")});
+    exec(db, QStringLiteral("INSERT INTO djxl (cgrk) VALUES (?)"), {QStringLiteral("c")});
+    QCOMPARE(store::column(db, QStringLiteral("SELECT cgrk FROM djxl ORDER BY ") +
+                                   dialect.insertionOrder({})),
+             (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+    QCOMPARE(store::column(db, QStringLiteral("SELECT CKID FROM CHANGKU ORDER BY ") +
+                                   dialect.insertionOrder({QStringLiteral("CKID")})),
+             QStringList());
     if (dialect.engine() == Dialect::Engine::SQLite) {
         QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
         QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
@@ -565,6 +576,7 @@ void DialectTest::postgresTexts() {
     QCOMPARE(postgres().beginWrite(), QStringLiteral("BEGIN"));
     QCOMPARE(postgres().insertionOrder({QStringLiteral("RKDID"), QStringLiteral("HID")}),
              QStringLiteral("RKDID, HID"));
+    QCOMPARE(postgres().insertionOrder({}), QStringLiteral("ctid"));
 }
 
 QTEST_GUILESS_MAIN(DialectTest)
