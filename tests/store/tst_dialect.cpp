@@ -6,7 +6,7 @@
 
 #include "store/dialect.h"
 #include "store/sql.h"
-#include "tests/store/pgserver.h"
+#include "tests/store/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QElapsedTimer>
@@ -14,8 +14,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <atomic>
-#include <memory>
-#include <vector>
 
 using store::Dialect;
 using store::exec;
@@ -29,65 +27,6 @@ const Dialect& sqlite() {
 const Dialect& postgres() {
     return Dialect::forDriver(QStringLiteral("QPSQL"));
 }
-
-// The engines the cases run on, as the first part of every row name.
-const char* const kEngines[] = {"sqlite", "postgres"};
-
-// A fresh account set on one engine: a copy of the template file, or the schema and the
-// template rows in a schema of its own on the PostgreSQL server.
-class AccountSetOn {
-public:
-    explicit AccountSetOn(const QString& engine) {
-        if (engine == QLatin1String("sqlite")) {
-            m_file = std::make_unique<testsupport::TempAccountSet>();
-            m_valid = m_file->isValid();
-            m_error = m_file->errorString();
-            return;
-        }
-        m_skip = testsupport::pgSkipReason();
-        if (!m_skip.isEmpty())
-            return;
-        m_pg = std::make_unique<testsupport::PgSchema>();
-        m_error = m_pg->errorString();
-        if (!m_pg->isValid())
-            return;
-        try {
-            m_pg->createAccountSet();
-            m_valid = true;
-        } catch (const store::DbError& e) {
-            m_error = QString::fromStdString(e.what());
-        }
-    }
-    // Why the engine is not there to test (no PostgreSQL server configured), else empty.
-    const QString& skipReason() const { return m_skip; }
-    bool isValid() const { return m_valid; }
-    const QString& errorString() const { return m_error; }
-    QSqlDatabase db() const { return m_file ? m_file->db() : m_pg->db(); }
-    // The account-set file (SQLite); empty on the server.
-    QString path() const { return m_file ? m_file->path() : QString(); }
-    // Another workstation's connection to the same account set.
-    QSqlDatabase connect() {
-        if (m_pg)
-            return m_pg->connect();
-        m_others.push_back(m_file->connect());
-        return m_others.back() ? m_others.back()->db() : QSqlDatabase();
-    }
-
-private:
-    std::unique_ptr<testsupport::TempAccountSet> m_file;
-    std::vector<std::unique_ptr<store::LoginContext>> m_others;
-    std::unique_ptr<testsupport::PgSchema> m_pg;
-    QString m_skip;
-    QString m_error;
-    bool m_valid = false;
-};
-
-// Opens `var` on `engine`; skips the row when the engine is not configured.
-#define OPEN_ON(var, engine)                                                                       \
-    AccountSetOn var(engine);                                                                      \
-    if (!var.skipReason().isEmpty())                                                               \
-        QSKIP(qPrintable(var.skipReason()));                                                       \
-    QVERIFY2(var.isValid(), qPrintable(var.errorString()))
 
 // The rows of KuCun as "ckid/spid=kcs" in key order.
 QString stockRows(const QSqlDatabase& db) {
@@ -125,16 +64,7 @@ private Q_SLOTS:
     void readingConnection_data();
     void readingConnection();
     void postgresTexts();
-
-private:
-    static void addEngineRows();
 };
-
-void DialectTest::addEngineRows() {
-    QTest::addColumn<QString>("engine");
-    for (const char* engine : kEngines)
-        QTest::newRow(engine) << QString::fromLatin1(engine);
-}
 
 void DialectTest::ofConnection() {
     testsupport::TempAccountSet set;
@@ -162,7 +92,7 @@ void DialectTest::driverErrors_data() {
     QTest::addColumn<bool>("unique");
     const auto row = [](const char* name, const QStringList& setup, const QString& failing,
                         const QString& sqliteCode, const QString& pgCode, bool unique) {
-        for (const char* engine : kEngines)
+        for (const char* engine : testsupport::kEngines)
             QTest::addRow("%s: %s", engine, name)
                 << QString::fromLatin1(engine) << setup << failing
                 << (qstrcmp(engine, "sqlite") == 0 ? sqliteCode : pgCode) << unique;
@@ -285,7 +215,7 @@ void DialectTest::upsert_data() {
          {"01", "A", 3, "01", "B", 4, "02", "A", 5, "01", "A", 1},
          "01/A=4; 01/B=4; 02/A=5"},
     };
-    for (const char* engine : kEngines)
+    for (const char* engine : testsupport::kEngines)
         for (const auto& c : cases)
             QTest::addRow("%s: %s", engine, c.name)
                 << QString::fromLatin1(engine) << c.writes << QString::fromUtf8(c.rows);
@@ -376,7 +306,7 @@ void DialectTest::addDays_data() {
         {"day after a period's end", "2026-06-30", 1, "2026-07-01"},
         {"many days", "2026-01-01", 1000, "2028-09-27"},
     };
-    for (const char* engine : kEngines)
+    for (const char* engine : testsupport::kEngines)
         for (const auto& c : cases)
             QTest::addRow("%s: %s", engine, c.name)
                 << QString::fromLatin1(engine) << QString::fromLatin1(c.date) << c.days
@@ -419,7 +349,7 @@ void DialectTest::addDaysText() {
 }
 
 void DialectTest::monthOf_data() {
-    addEngineRows();
+    testsupport::addEngineRows();
 }
 
 void DialectTest::monthOf() {
@@ -476,7 +406,7 @@ void DialectTest::writeBeginTakesLockAtOnce() {
 }
 
 void DialectTest::catalogue_data() {
-    addEngineRows();
+    testsupport::addEngineRows();
 }
 
 void DialectTest::catalogue() {
@@ -516,7 +446,7 @@ void DialectTest::catalogue() {
 // A reading connection refuses writes; a watched statement stops when the flag turns, also
 // before its first row, and the connection works on once the watch is gone.
 void DialectTest::readingConnection_data() {
-    addEngineRows();
+    testsupport::addEngineRows();
 }
 
 void DialectTest::readingConnection() {
