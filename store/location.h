@@ -1,0 +1,47 @@
+#pragma once
+// Where an account set lives, written as one text (the login settings, the login dialog, the
+// backup window): the path of an account-set file, or a database on a PostgreSQL server as
+//
+//     postgresql://user@host:port/database
+//
+// The text never holds a password. The database user's password is asked for when the
+// account set is opened and kept only in memory, in an AccountSetAccess.
+
+#include <QString>
+
+namespace store {
+
+// A database on a PostgreSQL server and the database user the program logs in as.
+struct ServerAddress {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+
+    // Host, database and user given, the port in 1..65535.
+    bool isValid() const;
+    bool operator==(const ServerAddress& o) const {
+        return host == o.host && port == o.port && database == o.database && user == o.user;
+    }
+};
+
+// True when `location` names a server account set (the form above), false for a file path.
+bool isServerLocation(const QString& location);
+// Reads the server form into *address. False (and *address untouched) for a file path or a
+// server text that lacks a part.
+bool parseServerLocation(const QString& location, ServerAddress* address);
+// The text of a server account set's location.
+QString serverLocation(const ServerAddress& address);
+// The account set's name as people see it: a file's name without its extension, a server
+// database's name with its server ("database（host）").
+QString locationDisplayName(const QString& location);
+
+// What opens an account set: its location and, for a server, the database user's password.
+struct AccountSetAccess {
+    QString location;
+    QString password; // server only; never written anywhere
+
+    bool isServer() const { return isServerLocation(location); }
+};
+
+} // namespace store
