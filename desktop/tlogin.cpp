@@ -1,11 +1,11 @@
 #include "desktop/tlogin.h"
 #include "frame/ui/placement.h"
 
+#include "desktop/tserverf.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
-#include "desktop/tserverf.h"
 #include "shell/settings.h"
 #include "shell/tdatef.h"
 #include "shell/tdm.h"
@@ -78,7 +78,8 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     SpeedButton5 = new QToolButton(this);
     SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
     SpeedButton5->setText(QStringLiteral("服务器"));
-    SpeedButton5->setToolTip(QStringLiteral("选择数据库服务器上的帐套（多台电脑共用一套帐时使用）"));
+    SpeedButton5->setToolTip(
+        QStringLiteral("选择数据库服务器上的帐套（多台电脑共用一套帐时使用）"));
 
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -109,8 +110,8 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     }
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(SpeedButton2), static_cast<QAbstractButton*>(SpeedButton5),
-          static_cast<QAbstractButton*>(SpeedButton3),
-          static_cast<QAbstractButton*>(SpeedButton4), static_cast<QAbstractButton*>(SpeedButton1)})
+          static_cast<QAbstractButton*>(SpeedButton3), static_cast<QAbstractButton*>(SpeedButton4),
+          static_cast<QAbstractButton*>(SpeedButton1)})
         b->setFocusPolicy(Qt::NoFocus);
 
     auto* setLine = new QHBoxLayout;

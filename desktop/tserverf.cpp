@@ -93,10 +93,10 @@ bool TserverF::readAddress(store::ServerAddress* address) {
         QLineEdit* edit;
         const char* missing;
     };
-    for (const Entry& e : {Entry{Edit1, "请输入数据库服务器的名称或地址!"},
-                           Entry{Edit2, "请输入数据库服务器的端口(1-65535)!"},
-                           Entry{Edit3, "请输入数据库的名称!"},
-                           Entry{Edit4, "请输入数据库的用户名!"}}) {
+    for (const Entry& e :
+         {Entry{Edit1, "请输入数据库服务器的名称或地址!"},
+          Entry{Edit2, "请输入数据库服务器的端口(1-65535)!"}, Entry{Edit3, "请输入数据库的名称!"},
+          Entry{Edit4, "请输入数据库的用户名!"}}) {
         const int port = e.edit == Edit2 ? e.edit->text().toInt() : 1;
         if (e.edit->text().trimmed().isEmpty() || port < 1 || port > 65535) {
             shell::tell(kTitle, QString(), QString::fromUtf8(e.missing));
@@ -136,6 +136,7 @@ void TserverF::Button2Click() {
         frame::ModalRunner::error(this, error);
         return;
     }
-    shell::tell(kTitle, QString(), QStringLiteral("新帐套已建立在数据库“%1”中。").arg(address.database));
+    shell::tell(kTitle, QString(),
+                QStringLiteral("新帐套已建立在数据库“%1”中。").arg(address.database));
     accept();
 }

@@ -20,14 +20,14 @@ public:
     // What the user entered; valid after the dialog was accepted.
     store::AccountSetAccess access() const;
 
-    QLineEdit* Edit1 = nullptr;       // 服务器: host name or address
-    QLineEdit* Edit2 = nullptr;       // 端口:
-    QLineEdit* Edit3 = nullptr;       // 数据库:
-    QLineEdit* Edit4 = nullptr;       // 用户名: the database user
-    QLineEdit* Edit5 = nullptr;       // 口  令: the database user's password (shown as *)
-    QPushButton* Button1 = nullptr;   // 确定
-    QPushButton* Button2 = nullptr;   // 新建帐套
-    QPushButton* Button3 = nullptr;   // 取消
+    QLineEdit* Edit1 = nullptr;     // 服务器: host name or address
+    QLineEdit* Edit2 = nullptr;     // 端口:
+    QLineEdit* Edit3 = nullptr;     // 数据库:
+    QLineEdit* Edit4 = nullptr;     // 用户名: the database user
+    QLineEdit* Edit5 = nullptr;     // 口  令: the database user's password (shown as *)
+    QPushButton* Button1 = nullptr; // 确定
+    QPushButton* Button2 = nullptr; // 新建帐套
+    QPushButton* Button3 = nullptr; // 取消
 
 public Q_SLOTS:
     void Button1Click();

@@ -3,6 +3,7 @@
 #include "period/rebuild.h"
 #include "store/backup.h"
 #include "store/dialect.h"
+#include "store/location.h"
 #include "store/sql.h"
 
 #include <QDir>
@@ -37,14 +38,14 @@ frame::Prompt closedPrompt() {
 }
 
 QString closingBackupPath(const QString& accountSetPath, const QDate& date, int period) {
-    const QFileInfo info(accountSetPath);
+    const QDir folder(store::locationFolder(accountSetPath));
     const QString stem =
         QStringLiteral("%1_%2_第%3期结转前")
-            .arg(info.completeBaseName(), date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")),
-                 QString::number(period));
-    QString path = info.dir().filePath(stem + QStringLiteral(".dbk"));
+            .arg(store::locationStem(accountSetPath),
+                 date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")), QString::number(period));
+    QString path = folder.filePath(stem + QStringLiteral(".dbk"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = info.dir().filePath(QStringLiteral("%1(%2).dbk").arg(stem).arg(n));
+        path = folder.filePath(QStringLiteral("%1(%2).dbk").arg(stem).arg(n));
     return path;
 }
 
@@ -63,7 +64,7 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
     // The backup, verified; on failure out.result says why and no file is left.
     const auto writeBackup = [&]() {
         QString error;
-        if (store::backupAccountSet(ctx.path(), backupPath, &error) &&
+        if (store::backupAccountSet(ctx.access(), backupPath, &error) &&
             store::verifyBackup(backupPath, &error))
             return true;
         QFile::remove(backupPath);

@@ -1,6 +1,8 @@
 #include "store/location.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace store {
@@ -57,6 +59,22 @@ QString locationDisplayName(const QString& location) {
     ServerAddress address;
     if (parseServerLocation(location, &address))
         return QStringLiteral("%1（%2）").arg(address.database, address.host);
+    return QFileInfo(location).completeBaseName();
+}
+
+QString locationFolder(const QString& location) {
+    if (isServerLocation(location)) {
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return documents.isEmpty() ? QDir::homePath() : documents;
+    }
+    return QFileInfo(location).absolutePath();
+}
+
+QString locationStem(const QString& location) {
+    ServerAddress address;
+    if (parseServerLocation(location, &address))
+        return address.database;
     return QFileInfo(location).completeBaseName();
 }
 

@@ -36,6 +36,13 @@ QString serverLocation(const ServerAddress& address);
 // database's name with its server ("database（host）").
 QString locationDisplayName(const QString& location);
 
+// The folder for the files that go beside the account set (backups, the next year's account
+// set): a file's own folder; for a server account set, the user's documents folder.
+QString locationFolder(const QString& location);
+// The stem of those files' names: a file's name without its extension, a server database's
+// name.
+QString locationStem(const QString& location);
+
 // What opens an account set: its location and, for a server, the database user's password.
 struct AccountSetAccess {
     QString location;

@@ -2,6 +2,7 @@
 
 #include "store/dialect.h"
 #include "store/schema.h"
+#include "store/serverset.h"
 #include "store/sql.h"
 #include "store/templatedata.h"
 
@@ -22,6 +23,41 @@ QString pgSkipReason() {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         return QStringLiteral("Qt's PostgreSQL driver QPSQL is not installed (libqt6sql6-psql)");
     return QString();
+}
+
+store::AccountSetAccess pgPublicAccess() {
+    store::AccountSetAccess access;
+    QFile passwordFile(qEnvironmentVariable("VELMORA_PG_PASSWORD_FILE"));
+    if (passwordFile.open(QIODevice::ReadOnly))
+        access.password = QString::fromUtf8(passwordFile.readAll()).trimmed();
+    store::ServerAddress address;
+    address.host = qEnvironmentVariable("VELMORA_PG_HOST");
+    address.port = qEnvironmentVariable("VELMORA_PG_PORT").toInt();
+    address.database = qEnvironmentVariable("VELMORA_PG_DB");
+    address.user = qEnvironmentVariable("VELMORA_PG_USER");
+    access.location = store::serverLocation(address);
+    return access;
+}
+
+bool resetPgPublic(QString* error) {
+    const QString name = QStringLiteral("velmora-pg-test-reset");
+    bool ok = false;
+    {
+        QSqlDatabase db = store::connectToServer(pgPublicAccess(), name, error);
+        if (!db.isValid())
+            return false;
+        try {
+            store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
+            store::exec(db, QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
+            store::exec(db, QStringLiteral("CREATE SCHEMA public"));
+            ok = true;
+        } catch (const store::DbError& e) {
+            *error = e.driverText();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }
 
 PgSchema::PgSchema() {

@@ -5,6 +5,8 @@
 // works in a schema of its own, made empty and dropped with everything in it at the end,
 // so tests neither see nor leave anything of each other's.
 
+#include "store/location.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,14 @@ namespace testsupport {
 
 // Empty when a server is configured, else why the PostgreSQL cases are skipped.
 QString pgSkipReason();
+
+// The public schema of the configured test database as a server account-set location, with
+// the password (store/location.h). The tests that open account sets by location work there
+// (their ctest entries share the lock pg_public); the schema tests keep to schemas of their
+// own.
+store::AccountSetAccess pgPublicAccess();
+// Empties the public schema. False with the reason in *error.
+bool resetPgPublic(QString* error);
 
 class PgSchema {
 public:

@@ -27,44 +27,13 @@ namespace {
 // The configured server's public schema as an account-set location.
 class Server {
 public:
-    Server() {
-        m_skip = testsupport::pgSkipReason();
-        if (!m_skip.isEmpty())
-            return;
-        QFile passwordFile(qEnvironmentVariable("VELMORA_PG_PASSWORD_FILE"));
-        if (passwordFile.open(QIODevice::ReadOnly))
-            m_access.password = QString::fromUtf8(passwordFile.readAll()).trimmed();
-        store::ServerAddress address;
-        address.host = qEnvironmentVariable("VELMORA_PG_HOST");
-        address.port = qEnvironmentVariable("VELMORA_PG_PORT").toInt();
-        address.database = qEnvironmentVariable("VELMORA_PG_DB");
-        address.user = qEnvironmentVariable("VELMORA_PG_USER");
-        m_access.location = store::serverLocation(address);
+    Server() : m_skip(testsupport::pgSkipReason()) {
+        if (m_skip.isEmpty())
+            m_access = testsupport::pgPublicAccess();
     }
     const QString& skipReason() const { return m_skip; }
     const store::AccountSetAccess& access() const { return m_access; }
-
-    // Empties the public schema. False with the reason in *error.
-    bool reset(QString* error) {
-        const QString name = QStringLiteral("velmora-serverset-reset");
-        bool ok = false;
-        {
-            QSqlDatabase db = store::connectToServer(m_access, name, error);
-            if (!db.isValid())
-                return false;
-            try {
-                store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
-                store::exec(db, QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
-                store::exec(db, QStringLiteral("CREATE SCHEMA public"));
-                ok = true;
-            } catch (const store::DbError& e) {
-                *error = e.driverText();
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return ok;
-    }
+    bool reset(QString* error) { return testsupport::resetPgPublic(error); }
     // Runs `sql` on a connection of its own.
     void run(const QString& sql) {
         const QString name = QStringLiteral("velmora-serverset-run");
