@@ -39,6 +39,12 @@ store::AccountSetAccess pgPublicAccess() {
     return access;
 }
 
+store::AccountSetAccess accessFor(const QString& location) {
+    if (!store::isServerLocation(location))
+        return {location, {}};
+    return {location, pgPublicAccess().password};
+}
+
 bool resetPgPublic(QString* error) {
     const QString name = QStringLiteral("velmora-pg-test-reset");
     bool ok = false;

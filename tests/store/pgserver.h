@@ -23,6 +23,9 @@ QString pgSkipReason();
 store::AccountSetAccess pgPublicAccess();
 // Empties the public schema. False with the reason in *error.
 bool resetPgPublic(QString* error);
+// What opens `location`: a file as it is, a server location of the test server with its
+// password (read from the password file, never passed on a command line).
+store::AccountSetAccess accessFor(const QString& location);
 
 class PgSchema {
 public:
