@@ -82,18 +82,19 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
         // The backup is written while the other workstations go on working; the closing
         // then takes the write lock and goes ahead only when nobody has committed since the
         // backup's snapshot, so that the backup is the account set right before the closing.
-        // After two tries in vain the backup is written under the lock.
+        // After two tries in vain the backup is written under the lock. Without a backup the
+        // closing takes the lock at once.
         std::optional<store::UnitOfWork> uow;
+        if (backupPath.isEmpty())
+            uow.emplace(db);
         for (int attempt = 0; !uow; ++attempt) {
             const bool underLock = attempt == 2;
             if (underLock)
                 uow.emplace(db);
             const qint64 seen = store::commitsSeen(db);
-            if (!backupPath.isEmpty()) {
-                if (!writeBackup())
-                    return out;
-                backupWritten = true;
-            }
+            if (!writeBackup())
+                return out;
+            backupWritten = true;
             if (!underLock) {
                 uow.emplace(db);
                 if (store::commitsSeen(db) != seen)

@@ -31,6 +31,20 @@ QString Dialect::beginWrite() const {
     return m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
+QString Dialect::writeTurn() const {
+    if (m_engine == Engine::SQLite)
+        return QString();
+    // Advisory locks belong to one database; the schema tells account sets in one database
+    // apart. The first key marks the lock as this program's.
+    return QStringLiteral("SELECT pg_advisory_xact_lock(1447382093, hashtext(current_schema()))");
+}
+
+void Dialect::setLockWait(const QSqlDatabase& db, int milliseconds) const {
+    exec(db, m_engine == Engine::SQLite
+                 ? QStringLiteral("PRAGMA busy_timeout=%1").arg(milliseconds)
+                 : QStringLiteral("SET lock_timeout = %1").arg(milliseconds));
+}
+
 bool Dialect::isUniqueViolation(const QString& nativeCode) const {
     if (m_engine == Engine::PostgreSQL)
         return nativeCode == QLatin1String("23505");
@@ -46,7 +60,8 @@ bool Dialect::isUniqueViolation(const DbError& error) const {
 
 bool Dialect::isBusy(const QString& nativeCode) const {
     if (m_engine == Engine::PostgreSQL)
-        return nativeCode == QLatin1String("55P03");
+        return nativeCode == QLatin1String("55P03") || nativeCode == QLatin1String("40P01") ||
+               nativeCode == QLatin1String("40001");
     bool ok = false;
     const int code = nativeCode.toInt(&ok);
     // The primary code is the low byte of an extended one: SQLITE_BUSY, SQLITE_LOCKED.
@@ -88,8 +103,35 @@ QString Dialect::monthOf(const QString& dateExpr) const {
     return QStringLiteral("substr(") + dateExpr + QStringLiteral(", 1, 7)");
 }
 
+QString Dialect::dateText(const QString& dateExpr) const {
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("to_char(") + dateExpr + QStringLiteral(", 'YYYY-MM-DD')");
+    return QStringLiteral("substr(") + dateExpr + QStringLiteral(", 1, 10)");
+}
+
+QString Dialect::beginsWith(const QString& expr, const QString& prefix,
+                            QVariantList& values) const {
+    if (m_engine == Engine::PostgreSQL) {
+        values << prefix;
+        return QStringLiteral("starts_with(") + expr + QStringLiteral(", ?)");
+    }
+    values << prefix << prefix;
+    return QStringLiteral("substr(CAST(") + expr +
+           QStringLiteral(" AS BLOB), 1, length(CAST(? AS BLOB))) = CAST(? AS BLOB)");
+}
+
+QString Dialect::codeOrder(const QString& expr) const {
+    if (m_engine == Engine::PostgreSQL)
+        return QLatin1Char('(') + expr + QStringLiteral(") COLLATE \"C\"");
+    return expr;
+}
+
 QString Dialect::schemaName(const QString& name) const {
-    return quoteIdent(m_engine == Engine::PostgreSQL ? name.toLower() : name);
+    return m_engine == Engine::PostgreSQL ? portableName(name) : quoteIdent(name);
+}
+
+QString Dialect::portableName(const QString& name) {
+    return quoteIdent(name.toLower());
 }
 
 QString Dialect::columnType(ColumnType type, int width) const {
@@ -109,12 +151,13 @@ QString Dialect::columnType(ColumnType type, int width) const {
     case ColumnType::DateTime:
         return pg ? QStringLiteral("TIMESTAMP(0)") : QStringLiteral("TEXT");
     case ColumnType::Text:
-        if (pg && width > 0)
-            return QStringLiteral("VARCHAR(%1)").arg(width);
-        break;
     case ColumnType::Memo:
+        // Text of any length on both engines: the program checks the widths where text is
+        // typed, with its own messages, and an account set moved from SQLite keeps every
+        // text it holds.
         break;
     }
+    Q_UNUSED(width);
     return QStringLiteral("TEXT");
 }
 

@@ -138,9 +138,16 @@ QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantLis
 
 UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     QSqlQuery query(m_db);
-    const QString begin = Dialect::of(m_db).beginWrite();
+    const Dialect& dialect = Dialect::of(m_db);
+    const QString begin = dialect.beginWrite();
     if (!query.exec(begin))
         throw failure(query.driver(), begin, query.lastError());
+    const QString turn = dialect.writeTurn();
+    if (!turn.isEmpty() && !query.exec(turn)) {
+        const DbError error = failure(query.driver(), turn, query.lastError());
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        throw error;
+    }
     beginRecording(this, m_db);
 }
 

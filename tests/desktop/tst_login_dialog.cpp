@@ -11,7 +11,7 @@
 #include "shell/tdm.h"
 #include "store/paths.h"
 #include "store/sql.h"
-#include "tests/store/pgserver.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
 

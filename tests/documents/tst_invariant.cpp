@@ -20,6 +20,7 @@
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 
 #include <QMap>
 #include <QRandomGenerator>
@@ -1022,11 +1023,16 @@ QStringList Sequence::checkModel() const {
 class TestInvariant : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void randomSequences_data();
     void randomSequences();
 };
 
 // One row per seed: each sequence is a test of its own (and gets its own time limit).
+void TestInvariant::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestInvariant::randomSequences_data() {
     QTest::addColumn<quint32>("seed");
     for (quint32 seed = 1; seed <= kSequences; ++seed)
@@ -1036,8 +1042,8 @@ void TestInvariant::randomSequences_data() {
 void TestInvariant::randomSequences() {
     QFETCH(quint32, seed);
     {
-        DocFixture f;
-        QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+        DocFixture f(testsupport::globalEngine());
+        REQUIRE_ACCOUNT_SET(f);
         Sequence sequence(f, seed);
         QStringList done;
         for (int i = 0; i < kOpeningSteps + 1 + kSteps; ++i) {

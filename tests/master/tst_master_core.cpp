@@ -5,9 +5,10 @@
 #include "master/categorytree.h"
 #include "master/kinds.h"
 #include "master/records.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
-#include "tests/support/fixture.h"
+#include "tests/support/engines.h"
 
 #include <QtTest>
 
@@ -552,31 +553,40 @@ void MasterCoreTest::everyCodeColumnCounts() {
 }
 
 void MasterCoreTest::prefixFilterIsLiteral_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("plain") << "01" << QStringList{"01", "0101", "01%x", "01_1", "011", "01x"};
-    QTest::newRow("percent") << "01%" << QStringList{"01%x"};
-    QTest::newRow("underscore") << "01_" << QStringList{"01_1"};
-    QTest::newRow("quote") << "a'" << QStringList{"a'b"};
-    QTest::newRow("chinese") << "纸" << QStringList{"纸张", "纸𠀀"};
-    QTest::newRow("beyond the basic plane") << "纸𠀀" << QStringList{"纸𠀀"};
-    QTest::newRow("empty: everything") << "" << QStringList{"01",  "0101", "01%x", "01_1", "011",
-                                                            "a'b", "ab",   "纸张", "纸𠀀", "01x"};
+    for (const char* engine : testsupport::kEngines) {
+        ENGINE_ROW(engine, "plain")
+            << "01" << QStringList{"01", "0101", "01%x", "01_1", "011", "01x", "01\\x"};
+        ENGINE_ROW(engine, "percent") << "01%" << QStringList{"01%x"};
+        ENGINE_ROW(engine, "underscore") << "01_" << QStringList{"01_1"};
+        ENGINE_ROW(engine, "backslash") << "01\\" << QStringList{"01\\x"};
+        ENGINE_ROW(engine, "quote") << "a'" << QStringList{"a'b"};
+        ENGINE_ROW(engine, "case") << "A" << QStringList{};
+        ENGINE_ROW(engine, "chinese") << "纸" << QStringList{"纸张", "纸𠀀"};
+        ENGINE_ROW(engine, "beyond the basic plane") << "纸𠀀" << QStringList{"纸𠀀"};
+        ENGINE_ROW(engine, "empty: everything")
+            << "" << QStringList{"01", "0101", "01%x", "01_1", "011",  "a'b",
+                                 "ab", "纸张", "纸𠀀", "01x",  "01\\x"};
+    }
 }
 
 void MasterCoreTest::prefixFilterIsLiteral() {
+    QFETCH(QString, engine);
     QFETCH(QString, prefix);
     QFETCH(QStringList, expected);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     QSqlDatabase db = set.db();
     Builder b(db);
     int n = 0;
     for (const char* code :
-         {"01", "0101", "01%x", "01_1", "011", "a'b", "ab", "纸张", "纸𠀀", "01x"})
+         {"01", "0101", "01%x", "01_1", "011", "a'b", "ab", "纸张", "纸𠀀", "01x", "01\\x"})
         b.product(QStringLiteral("P%1").arg(n++), QStringLiteral("商品"), QString::fromUtf8(code));
-    // "011" and "01x" must not match "01%" or "01_" as LIKE patterns would.
-    const SqlFilter filter = prefixFilter(QStringLiteral("SPLID"), prefix, QStringLiteral("a"));
+    // "011" and "01x" must not match "01%" or "01_" as LIKE patterns would, nor "01x" match
+    // the prefix "01\" as an escape would.
+    const SqlFilter filter =
+        prefixFilter(store::Dialect::of(db), QStringLiteral("SPLID"), prefix, QStringLiteral("a"));
     QSqlQuery query =
         store::exec(db,
                     QStringLiteral("SELECT a.SPLID FROM ShangPin a") +
@@ -882,8 +892,8 @@ void MasterCoreTest::pagedModel() {
     QCOMPARE(model.rowCount(), 26);
 
     // A filter limits the rows; a new reload starts at the first page again.
-    model.setFilter(
-        prefixFilter(QStringLiteral("CKID"), QStringLiteral("W1"), QStringLiteral("a")));
+    model.setFilter(prefixFilter(store::Dialect::of(db), QStringLiteral("CKID"),
+                                 QStringLiteral("W1"), QStringLiteral("a")));
     model.reload();
     QCOMPARE(model.rowCount(), 10);
     QVERIFY(!model.canFetchMore(QModelIndex()) || model.rowCount() == 10);

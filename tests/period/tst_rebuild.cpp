@@ -3,6 +3,7 @@
 
 #include "period/rebuild.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QSet>
@@ -185,6 +186,7 @@ const QStringList kStoredTables{QStringLiteral("SELECT * FROM KuCun ORDER BY cki
 class RebuildTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void stock_data();
     void stock();
     void balances_data();
@@ -201,6 +203,10 @@ private Q_SLOTS:
     void failedRebuildChangesNothing();
     void rebuildWaitsForTheWriteLock();
 };
+
+void RebuildTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void RebuildTest::stock_data() {
     QTest::addColumn<QVector<DocumentSpec>>("docs");
@@ -249,8 +255,8 @@ void RebuildTest::stock_data() {
 void RebuildTest::stock() {
     QFETCH(QVector<DocumentSpec>, docs);
     QFETCH(QString, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), docs);
     QCOMPARE(stockText(period::expectedStock(set.db())), expected);
     // The rebuild writes what was computed, over whatever was stored.
@@ -305,8 +311,8 @@ void RebuildTest::balances() {
     QFETCH(QVector<DocumentSpec>, docs);
     QFETCH(QString, vouchers);
     QFETCH(QString, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), docs);
     int n = 0;
     for (const QString& v : vouchers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -377,8 +383,8 @@ void RebuildTest::ledger() {
     QFETCH(QString, stored);
     QFETCH(int, period);
     QFETCH(QString, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), docs, 3);
     for (const QString& row : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = row.split(QLatin1Char('/'));
@@ -404,8 +410,8 @@ void RebuildTest::ledger() {
 }
 
 void RebuildTest::ledgerOfMissingPeriodIsEmpty() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), {purchase("cgrk100000", "01", {{QStringLiteral("A"), 1, 1}})});
     QVERIFY(period::expectedLedger(set.db(), 13).isEmpty());
     QVERIFY(period::checkLedger(set.db(), 13).isEmpty());
@@ -463,8 +469,8 @@ void RebuildTest::checksReportDrift_data() {
 void RebuildTest::checksReportDrift() {
     QFETCH(QString, drift);
     QFETCH(QStringList, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     consistentSet(db);
 
@@ -502,8 +508,8 @@ void RebuildTest::rebuildOfMissingMonthRefused_data() {
 
 void RebuildTest::rebuildOfMissingMonthRefused() {
     QFETCH(QString, statement);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db());
     exec(set.db(), statement);
     exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=rksl+1 WHERE kjqj=2"));
@@ -515,8 +521,8 @@ void RebuildTest::rebuildOfMissingMonthRefused() {
 }
 
 void RebuildTest::rebuildOfMonthNotBegunLeavesItEmpty() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db()); // period 2 current
     Builder(set.db()).ledger(3, "01", "A", {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
     QCOMPARE(period::ledgerDifferences(set.db(), 3).size(), 2);
@@ -539,8 +545,8 @@ void RebuildTest::failedRebuildChangesNothing_data() {
 void RebuildTest::failedRebuildChangesNothing() {
     QFETCH(QString, which);
     QFETCH(QString, failing);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db());
     // Drift everywhere, so that every rebuild would change something.
     exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
@@ -564,8 +570,8 @@ void RebuildTest::rebuildWaitsForTheWriteLock() {
     // A document save on another workstation holds the write lock: the rebuild does not
     // start writing beside it, it waits (and here gives up after the busy timeout) and
     // leaves everything as it was.
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db());
     exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
     auto other = set.connect();

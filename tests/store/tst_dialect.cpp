@@ -1,12 +1,12 @@
 // The SQL dialect: unique violations and busy locks recognised by the driver's native error
 // code, the upsert, date offsets, the catalogue and reading connections, run on a fresh
 // account set on each engine (an SQLite file always; a schema on the PostgreSQL server of
-// tests/store/pgserver.h when one is configured, else those rows skip); the write begin on
+// tests/support/pgserver.h when one is configured, else those rows skip); the write begin on
 // SQLite, and the texts of both engines.
 
 #include "store/dialect.h"
 #include "store/sql.h"
-#include "tests/store/engines.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QElapsedTimer>
@@ -58,7 +58,12 @@ private Q_SLOTS:
     void addDaysText();
     void monthOf_data();
     void monthOf();
+    void writeBeginTakesLockAtOnce_data();
     void writeBeginTakesLockAtOnce();
+    void lockWait_data();
+    void lockWait();
+    void dateText_data();
+    void dateText();
     void catalogue_data();
     void catalogue();
     void readingConnection_data();
@@ -178,6 +183,12 @@ void DialectTest::codes_data() {
                                        << "23502" << false << false;
     QTest::newRow("postgres lock not available") << "QPSQL"
                                                  << "55P03" << false << true;
+    QTest::newRow("postgres deadlock") << "QPSQL"
+                                       << "40P01" << false << true;
+    QTest::newRow("postgres serialization failure") << "QPSQL"
+                                                    << "40001" << false << true;
+    QTest::newRow("postgres other lock state") << "QPSQL"
+                                               << "55006" << false << false;
     QTest::newRow("postgres sqlite code") << "QPSQL"
                                           << "2067" << false << false;
     QTest::newRow("postgres no code") << "QPSQL"
@@ -368,23 +379,25 @@ void DialectTest::monthOf() {
                  QStringLiteral("2026-01"));
 }
 
+void DialectTest::writeBeginTakesLockAtOnce_data() {
+    testsupport::addEngineRows();
+}
+
 void DialectTest::writeBeginTakesLockAtOnce() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    auto other = set.connect();
-    QVERIFY(other);
-    const QSqlDatabase second = other->db();
-    exec(second, QStringLiteral("PRAGMA busy_timeout=50"));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
+    const QSqlDatabase second = set.connect();
+    QVERIFY(second.isOpen());
     const Dialect& dialect = Dialect::of(set.db());
-    QCOMPARE(dialect.beginWrite(), QStringLiteral("BEGIN IMMEDIATE"));
+    dialect.setLockWait(second, 50);
 
     store::UnitOfWork first(set.db());
     // The first connection holds the write lock before it has written anything: the
-    // second one's write begin fails busy once its own short timeout has run out...
+    // second one's unit of work fails busy once its own short wait has run out...
     QElapsedTimer timer;
     timer.start();
     try {
-        exec(second, dialect.beginWrite());
+        store::UnitOfWork{second};
         QFAIL("the second write transaction began");
     } catch (const store::DbError& e) {
         QVERIFY2(dialect.isBusy(e.nativeCode()), qPrintable(e.nativeCode()));
@@ -394,8 +407,9 @@ void DialectTest::writeBeginTakesLockAtOnce() {
                  qPrintable(e.driverText()));
     }
     QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    // ...and again, the failed one having left no transaction behind...
     QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{second});
-    // ...while a deferred begin, which takes no lock, would not have noticed.
+    // ...while a deferred begin, which takes no lock, reads on.
     exec(second, QStringLiteral("BEGIN"));
     QCOMPARE(scalar(second, QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 0);
     exec(second, QStringLiteral("ROLLBACK"));
@@ -403,6 +417,50 @@ void DialectTest::writeBeginTakesLockAtOnce() {
     first.commit();
     store::UnitOfWork next(second);
     next.commit();
+}
+
+void DialectTest::lockWait_data() {
+    testsupport::addEngineRows();
+}
+
+// Every connection of the fixture waits as long as a workstation does for another's lock.
+void DialectTest::lockWait() {
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
+    const QSqlDatabase db = set.db();
+    const QString setting = engine == QLatin1String("sqlite")
+                                ? scalar(db, QStringLiteral("PRAGMA busy_timeout")).toString()
+                                : scalar(db, QStringLiteral("SHOW lock_timeout")).toString();
+    QCOMPARE(setting,
+             engine == QLatin1String("sqlite") ? QStringLiteral("8000") : QStringLiteral("8s"));
+    QCOMPARE(Dialect::kLockWaitMs, 8000);
+}
+
+void DialectTest::dateText_data() {
+    testsupport::addEngineRows();
+}
+
+// The day of a date column as ISO text, whatever else the column holds after it.
+void DialectTest::dateText() {
+    QFETCH(QString, engine);
+    QCOMPARE(sqlite().dateText(QStringLiteral("RQ")), QStringLiteral("substr(RQ, 1, 10)"));
+    QCOMPARE(postgres().dateText(QStringLiteral("RQ")),
+             QStringLiteral("to_char(RQ, 'YYYY-MM-DD')"));
+    OPEN_ON(set, engine);
+    const QSqlDatabase db = set.db();
+    const QString day = Dialect::of(db).dateText(QStringLiteral("QSRQ"));
+    for (const QString& stored :
+         {QStringLiteral("2026-03-01"), QStringLiteral("2026-03-01 08:30:00")}) {
+        exec(db, QStringLiteral("UPDATE KJQJ SET QSRQ = ? WHERE QJ = 3"), {stored});
+        const QVariant text =
+            scalar(db, QStringLiteral("SELECT %1 FROM KJQJ WHERE QJ = 3").arg(day));
+        QCOMPARE(text.typeId(), int(QMetaType::QString));
+        QCOMPARE(text.toString(), QStringLiteral("2026-03-01"));
+        // Read as it is, the column gives the same day as text on both engines.
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT QSRQ FROM KJQJ WHERE QJ = 3")).toString().left(10),
+            QStringLiteral("2026-03-01"));
+    }
 }
 
 void DialectTest::catalogue_data() {
@@ -507,6 +565,8 @@ void DialectTest::postgresTexts() {
     QCOMPARE(postgres().insertionOrder({QStringLiteral("RKDID"), QStringLiteral("HID")}),
              QStringLiteral("RKDID, HID"));
     QCOMPARE(postgres().insertionOrder({}), QStringLiteral("ctid"));
+    QVERIFY(sqlite().writeTurn().isEmpty());
+    QVERIFY(postgres().writeTurn().contains(QStringLiteral("pg_advisory_xact_lock")));
 }
 
 QTEST_GUILESS_MAIN(DialectTest)

@@ -1,13 +1,13 @@
 // The account-set schema created on PostgreSQL from the one schema description, with the
 // template rows written by the same code that fills the SQLite template, compared with the
 // SQLite template: the same tables, columns in the same order, the same rows, the same keys
-// and indexes. Skipped when no PostgreSQL server is configured (tests/store/pgserver.h).
+// and indexes. Skipped when no PostgreSQL server is configured (tests/support/pgserver.h).
 
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
-#include "tests/store/pgserver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -124,7 +124,7 @@ void PgSchemaTest::statementsNameEveryTable() {
     const QStringList lite = store::schemaStatements(sqlite());
     QCOMPARE(pg.size(), lite.size());
     QVERIFY(pg.contains(QStringLiteral(
-        "CREATE TABLE \"kucun\" (\"ckid\" VARCHAR(10) NOT NULL, \"spid\" VARCHAR(15) NOT NULL, "
+        "CREATE TABLE \"kucun\" (\"ckid\" TEXT NOT NULL, \"spid\" TEXT NOT NULL, "
         "\"kcs\" DOUBLE PRECISION NOT NULL DEFAULT 0, PRIMARY KEY (\"ckid\", \"spid\"))")));
     QVERIFY(pg.contains(QStringLiteral("CREATE INDEX \"ix_kucun_spid\" ON \"kucun\" (\"spid\")")));
     static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));

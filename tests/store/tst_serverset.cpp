@@ -12,7 +12,7 @@
 #include "store/schema.h"
 #include "store/serverset.h"
 #include "store/sql.h"
-#include "tests/store/pgserver.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/fixture.h"
 
 #include <QFile>

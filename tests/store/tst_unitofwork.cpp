@@ -2,7 +2,7 @@
 // statement helpers store and compare every bound text literally.
 
 #include "store/sql.h"
-#include "tests/store/engines.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QSqlQuery>

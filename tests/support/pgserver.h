@@ -39,9 +39,13 @@ public:
     // Creates the account set's tables in the schema from the schema description and
     // writes the template rows, in one transaction. Throws store::DbError.
     void createAccountSet();
-    // Another connection to the same schema, as a second workstation; closed and removed
-    // with the PgSchema. Invalid when it cannot connect (see errorString()).
-    QSqlDatabase connect();
+    // Another connection to the same schema, as a second workstation, under the connection
+    // name `name` (a name of its own when empty); closed and removed with the PgSchema.
+    // Invalid when it cannot connect (see errorString()).
+    QSqlDatabase connect(const QString& name = QString());
+    // The same for a connection that its caller closes and removes, in its own thread
+    // (a connection belongs to the thread that made it).
+    QSqlDatabase connectUnowned(const QString& name);
     // Why the connection or the schema could not be made.
     const QString& errorString() const { return m_error; }
     QSqlDatabase db() const;

@@ -1,4 +1,4 @@
-#include "tests/store/pgserver.h"
+#include "tests/support/pgserver.h"
 
 #include "store/dialect.h"
 #include "store/schema.h"
@@ -88,6 +88,9 @@ bool PgSchema::open(const QString& name, bool create) {
     db.setDatabaseName(qEnvironmentVariable("VELMORA_PG_DB"));
     db.setUserName(qEnvironmentVariable("VELMORA_PG_USER"));
     db.setPassword(m_password);
+    // The schema as the connection's search path from its start, also for the connections
+    // that copy this one's settings (the background readers of lists and reports).
+    db.setConnectOptions(QStringLiteral("options='-c search_path=%1'").arg(m_schema));
     if (!db.open()) {
         m_error = QStringLiteral("cannot connect: ") + db.lastError().text();
         return false;
@@ -96,6 +99,8 @@ bool PgSchema::open(const QString& name, bool create) {
         if (create)
             store::exec(db, QStringLiteral("CREATE SCHEMA ") + m_schema);
         store::exec(db, QStringLiteral("SET search_path TO ") + m_schema);
+        // Waits for another connection's write as a workstation of the program does.
+        store::Dialect::of(db).setLockWait(db);
         // The server's notices (what a DROP ... CASCADE took along) are no test output.
         store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
     } catch (const store::DbError& e) {
@@ -115,9 +120,17 @@ void PgSchema::createAccountSet() {
     uow.commit();
 }
 
-QSqlDatabase PgSchema::connect() {
-    const QString name = m_connection + QLatin1Char('-') + QString::number(m_others.size() + 1);
+QSqlDatabase PgSchema::connect(const QString& connectionName) {
+    const QString name = !connectionName.isEmpty() ? connectionName
+                                                   : m_connection + QLatin1Char('-') +
+                                                         QString::number(m_others.size() + 1);
     m_others << name;
+    if (!open(name, false))
+        return QSqlDatabase();
+    return QSqlDatabase::database(name, false);
+}
+
+QSqlDatabase PgSchema::connectUnowned(const QString& name) {
     if (!open(name, false))
         return QSqlDatabase();
     return QSqlDatabase::database(name, false);
