@@ -40,6 +40,11 @@ TserverF::TserverF(const QString& location, const QString& password, QWidget* pa
     Edit5 = edit("Edit5", password);
     Edit5->setEchoMode(QLineEdit::Password);
     Edit5->setToolTip(QStringLiteral("数据库用户的口令只在本次运行中使用，不会保存"));
+    Edit6 = edit("Edit6", known ? address.schema : QString());
+    Edit6->setPlaceholderText(QStringLiteral("可不填"));
+    Edit6->setToolTip(
+        QStringLiteral("一个数据库中放多套帐时，每套帐一个模式名（小写字母、数字和_）；"
+                       "不填则用数据库的默认模式"));
 
     Button1 = new QPushButton(QStringLiteral("确定"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -59,6 +64,7 @@ TserverF::TserverF(const QString& location, const QString& password, QWidget* pa
     form->addRow(QStringLiteral("数据库:"), Edit3);
     form->addRow(QStringLiteral("用户名:"), Edit4);
     form->addRow(QStringLiteral("口  令:"), Edit5);
+    form->addRow(QStringLiteral("模  式:"), Edit6);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Button2);
     buttons->addStretch();
@@ -70,7 +76,7 @@ TserverF::TserverF(const QString& location, const QString& password, QWidget* pa
     layout->addSpacing(6);
     layout->addLayout(buttons);
 
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5})
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         connect(e, &QLineEdit::returnPressed, Button1, &QPushButton::click);
     connect(Button1, &QPushButton::clicked, this, &TserverF::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TserverF::Button2Click);
@@ -83,8 +89,8 @@ TserverF::TserverF(const QString& location, const QString& password, QWidget* pa
 }
 
 store::AccountSetAccess TserverF::access() const {
-    store::ServerAddress address{Edit1->text().trimmed(), Edit2->text().toInt(), Edit3->text(),
-                                 Edit4->text()};
+    const store::ServerAddress address{Edit1->text().trimmed(), Edit2->text().toInt(),
+                                       Edit3->text(), Edit4->text(), Edit6->text().trimmed()};
     return {store::serverLocation(address), Edit5->text()};
 }
 
@@ -105,7 +111,15 @@ bool TserverF::readAddress(store::ServerAddress* address) {
             return false;
         }
     }
-    *address = {Edit1->text().trimmed(), Edit2->text().toInt(), Edit3->text(), Edit4->text()};
+    *address = {Edit1->text().trimmed(), Edit2->text().toInt(), Edit3->text(), Edit4->text(),
+                Edit6->text().trimmed()};
+    if (!address->isValid()) {
+        shell::tell(kTitle, QString(),
+                    QStringLiteral("模式名只能由小写字母、数字和_组成，且不以数字开头!"));
+        Edit6->setFocus();
+        Edit6->selectAll();
+        return false;
+    }
     return true;
 }
 

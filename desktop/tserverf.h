@@ -25,6 +25,7 @@ public:
     QLineEdit* Edit3 = nullptr;     // 数据库:
     QLineEdit* Edit4 = nullptr;     // 用户名: the database user
     QLineEdit* Edit5 = nullptr;     // 口  令: the database user's password (shown as *)
+    QLineEdit* Edit6 = nullptr;     // 模  式: the schema of the account set (empty: default)
     QPushButton* Button1 = nullptr; // 确定
     QPushButton* Button2 = nullptr; // 新建帐套
     QPushButton* Button3 = nullptr; // 取消

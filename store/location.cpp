@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -13,8 +14,10 @@ const QString kScheme = QStringLiteral("postgresql");
 } // namespace
 
 bool ServerAddress::isValid() const {
+    // A schema is named in the connection's options, where only a plain name is safe.
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
     return !host.trimmed().isEmpty() && !database.isEmpty() && !user.isEmpty() && port > 0 &&
-           port <= 65535;
+           port <= 65535 && (schema.isEmpty() || plain.match(schema).hasMatch());
 }
 
 bool isServerLocation(const QString& location) {
@@ -31,11 +34,16 @@ bool parseServerLocation(const QString& location, ServerAddress* address) {
     a.host = url.host();
     a.port = url.port(5432);
     a.user = url.userName();
-    // The database's name is the one part of the path; a '/' in the name is written %2F.
+    // The path is the database's name and, after a '/', the schema's; a '/' in the
+    // database's name is written %2F.
     const QString path = url.path(QUrl::FullyEncoded);
-    if (!path.startsWith(QLatin1Char('/')) || path.indexOf(QLatin1Char('/'), 1) >= 0)
+    if (!path.startsWith(QLatin1Char('/')))
         return false;
-    a.database = QUrl::fromPercentEncoding(path.mid(1).toLatin1());
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    if (parts.size() > 2 || (parts.size() == 2 && parts[1].isEmpty()))
+        return false;
+    a.database = QUrl::fromPercentEncoding(parts[0].toLatin1());
+    a.schema = parts.value(1);
     if (!a.isValid())
         return false;
     *address = a;
@@ -48,8 +56,11 @@ QString serverLocation(const ServerAddress& address) {
     url.setUserName(address.user);
     url.setHost(address.host);
     url.setPort(address.port);
-    url.setPath(QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(address.database)),
-                QUrl::StrictMode);
+    QString path =
+        QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(address.database));
+    if (!address.schema.isEmpty())
+        path += QLatin1Char('/') + address.schema;
+    url.setPath(path, QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
 }
 
@@ -58,7 +69,10 @@ QString locationDisplayName(const QString& location) {
         return {};
     ServerAddress address;
     if (parseServerLocation(location, &address))
-        return QStringLiteral("%1（%2）").arg(address.database, address.host);
+        return QStringLiteral("%1（%2）")
+            .arg(address.schema.isEmpty() ? address.database
+                                          : address.database + QLatin1Char('/') + address.schema,
+                 address.host);
     return QFileInfo(location).completeBaseName();
 }
 
@@ -74,7 +88,8 @@ QString locationFolder(const QString& location) {
 QString locationStem(const QString& location) {
     ServerAddress address;
     if (parseServerLocation(location, &address))
-        return address.database;
+        return address.schema.isEmpty() ? address.database
+                                        : address.database + QLatin1Char('_') + address.schema;
     return QFileInfo(location).completeBaseName();
 }
 

@@ -149,7 +149,12 @@ QSqlDatabase connectToServer(const AccountSetAccess& access, const QString& conn
         db.setDatabaseName(address.database);
         db.setUserName(address.user);
         db.setPassword(access.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        // The schema is set as the connection's search path in its options, which every
+        // further connection made like this one (a background reader, a backup) copies.
+        db.setConnectOptions(address.schema.isEmpty()
+                                 ? QStringLiteral("connect_timeout=10")
+                                 : QStringLiteral("connect_timeout=10;options=-csearch_path=%1")
+                                       .arg(address.schema));
         if (!db.open()) {
             failure = QStringLiteral("无法连接数据库服务器“%1:%2”上的数据库“%3”：%4")
                           .arg(address.host)
@@ -255,6 +260,9 @@ bool createServerAccountSet(const AccountSetAccess& access, bool replace, QStrin
     const QString name = databaseName(access);
     try {
         UnitOfWork work(db);
+        ServerAddress address;
+        if (parseServerLocation(access.location, &address) && !address.schema.isEmpty())
+            exec(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(address.schema));
         const ServerContent content = serverContent(db);
         if (content == ServerContent::Other)
             return fail(error, QStringLiteral("数据库“%1”中已有其他数据，不能在其中建立帐套。"

@@ -12,8 +12,8 @@
 #include "store/schema.h"
 #include "store/serverset.h"
 #include "store/sql.h"
-#include "tests/support/pgserver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -113,6 +113,7 @@ private slots:
     void openRefusals();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
+    void accountSetsInSchemas();
 };
 
 void ServerSetTest::locationText_data() {
@@ -120,16 +121,24 @@ void ServerSetTest::locationText_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("display");
     QTest::newRow("plain") << "db.shop.lan" << 5432 << "books"
                            << "clerk"
+                           << ""
                            << "books（db.shop.lan）";
     QTest::newRow("other port") << "192.168.1.20" << 6543 << "books"
                                 << "clerk"
+                                << ""
                                 << "books（192.168.1.20）";
     QTest::newRow("Chinese and marks") << "server" << 5432 << "帐套 2026/a@b?c#d"
                                        << "用户:甲@乙"
+                                       << ""
                                        << "帐套 2026/a@b?c#d（server）";
+    QTest::newRow("in a schema") << "server" << 5432 << "books"
+                                 << "clerk"
+                                 << "shop_2026"
+                                 << "books/shop_2026（server）";
 }
 
 // A server location is written and read back unchanged, whatever its names hold.
@@ -138,8 +147,9 @@ void ServerSetTest::locationText() {
     QFETCH(int, port);
     QFETCH(QString, database);
     QFETCH(QString, user);
+    QFETCH(QString, schema);
     QFETCH(QString, display);
-    const store::ServerAddress address{host, port, database, user};
+    const store::ServerAddress address{host, port, database, user, schema};
     const QString text = store::serverLocation(address);
     QVERIFY(store::isServerLocation(text));
     store::ServerAddress read;
@@ -159,7 +169,9 @@ void ServerSetTest::notServerLocations_data() {
     QTest::newRow("no user") << "postgresql://host:5432/books" << true;
     QTest::newRow("password in the text") << "postgresql://clerk:secret@host/books" << true;
     QTest::newRow("port out of range") << "postgresql://clerk@host:70000/books" << true;
-    QTest::newRow("nested path") << "postgresql://clerk@host/books/more" << true;
+    QTest::newRow("path too deep") << "postgresql://clerk@host/books/shop/more" << true;
+    QTest::newRow("schema not a plain name") << "postgresql://clerk@host/books/Shop-1" << true;
+    QTest::newRow("empty schema") << "postgresql://clerk@host/books/" << true;
     QTest::newRow("query") << "postgresql://clerk@host/books?sslmode=disable" << true;
 }
 
@@ -331,6 +343,54 @@ void ServerSetTest::restoreLeavesServerWhenBackupIsBad() {
     QVERIFY(!store::restoreAccountSet(bad, ctx.access(), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(content(ctx.db()), before);
+}
+
+// One database holds several account sets in schemas of their own: each is created, opened
+// and written apart from the others, and a connection made like an open one (as a background
+// reader or a backup makes it) reads the same account set.
+void ServerSetTest::accountSetsInSchemas() {
+    NEED_SERVER(server);
+    store::ServerAddress address;
+    QVERIFY(store::parseServerLocation(server.access().location, &address));
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    QStringList locations;
+    for (const QString& name :
+         {QStringLiteral("shop_a") + suffix, QStringLiteral("shop_b") + suffix}) {
+        address.schema = name;
+        locations << store::serverLocation(address);
+    }
+    QString error;
+    for (int i = 0; i < locations.size(); ++i) {
+        const store::AccountSetAccess access{locations[i], server.access().password};
+        QVERIFY2(store::createServerAccountSet(access, false, &error), qPrintable(error));
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(access, &error), qPrintable(error));
+        store::exec(ctx.db(), QStringLiteral("UPDATE gsxx SET gsqc = ?"),
+                    {QStringLiteral("公司%1").arg(i)});
+    }
+    for (int i = 0; i < locations.size(); ++i) {
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(store::AccountSetAccess{locations[i], server.access().password}, &error),
+                 qPrintable(error));
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT gsqc FROM gsxx")).toString(),
+                 QStringLiteral("公司%1").arg(i));
+        {
+            QSqlDatabase like = QSqlDatabase::cloneDatabase(ctx.db(), QStringLiteral("like"));
+            QVERIFY(like.open());
+            QCOMPARE(store::scalar(like, QStringLiteral("SELECT gsqc FROM gsxx")).toString(),
+                     QStringLiteral("公司%1").arg(i));
+            like.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("like"));
+    }
+    // The default schema holds no account set.
+    store::LoginContext ctx;
+    QVERIFY(!ctx.open(server.access(), &error));
+    QVERIFY2(error.contains(QStringLiteral("还没有帐套")), qPrintable(error));
+    for (const QString& location : locations) {
+        QVERIFY(store::parseServerLocation(location, &address));
+        server.run(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(address.schema));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerSetTest)
