@@ -121,11 +121,15 @@ start() {
         --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$state/initdb.log" 2>&1 ||
         die "initdb failed, see $state/initdb.log"
 
+    # A server for tests only, thrown away at the end: it need not survive a crash of the
+    # machine, so it does not wait for the disk at each commit (each test makes and drops
+    # whole schemas).
+    local durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
     local port started=0
     for _ in 1 2 3 4 5; do
         port=$(free_port) || die "no free port found"
         if as_server "$bin/pg_ctl" start -w -t 30 -D "$server/data" -l "$server/server.log" \
-            -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$server" \
+            -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=$server $durability" \
             >/dev/null 2>&1; then
             started=1
             break

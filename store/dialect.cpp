@@ -120,6 +120,21 @@ QString Dialect::beginsWith(const QString& expr, const QString& prefix,
            QStringLiteral(" AS BLOB), 1, length(CAST(? AS BLOB))) = CAST(? AS BLOB)");
 }
 
+QString Dialect::containsText(const QString& expr, const QString& value) const {
+    const auto pattern = [](const QString& v) {
+        return QStringLiteral("'%'||replace(replace(replace(") + v +
+               QStringLiteral(",'\\','\\\\'),'%','\\%'),'_','\\_')||'%' escape '\\'");
+    };
+    if (m_engine == Engine::SQLite)
+        return expr + QStringLiteral(" like ") + pattern(value);
+    const auto folded = [](const QString& v) {
+        return QStringLiteral("translate(CAST(") + v +
+               QStringLiteral(" AS TEXT), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
+                              "'abcdefghijklmnopqrstuvwxyz')");
+    };
+    return folded(expr) + QStringLiteral(" like ") + pattern(folded(value));
+}
+
 QString Dialect::codeOrder(const QString& expr) const {
     if (m_engine == Engine::PostgreSQL)
         return QLatin1Char('(') + expr + QStringLiteral(") COLLATE \"C\"");

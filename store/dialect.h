@@ -5,8 +5,9 @@
 // the planned multi-workstation backend, and this class is its seam: every piece of SQL text
 // or error recognition that differs between the two engines is built or decided here, and
 // the rest of the program writes SQL that both engines run alike (standard functions,
-// unquoted names, dates as ISO text compared as text).
-// The PostgreSQL branch is written to PostgreSQL's syntax but nothing runs on it yet.
+// unquoted names or names through portableName, dates bound as ISO text, every grouping
+// with its order). The tests of storage, posting, settlement, vouchers, closing, lists and
+// reports run on both engines (tests/support/engines.h).
 //
 // Engine-specific code outside this class is allowed only where the code is about the
 // SQLite *file* rather than about SQL, and so has no PostgreSQL counterpart to choose:
@@ -144,6 +145,13 @@ public:
     // substr() stop at a NUL, its bytes do not). PostgreSQL: starts_with(), which compares
     // characters.
     QString beginsWith(const QString& expr, const QString& prefix, QVariantList& values) const;
+    // A condition that the text of `expr` (a column of any type) contains the text of the
+    // value expression `value` (one placeholder), matched literally (% and _ are
+    // themselves) and without regard to the case of the letters A to Z, as SQLite's LIKE
+    // compares: like '%'||<value, its \, % and _ escaped>||'%' escape '\'. SQLite: as it
+    // reads. PostgreSQL, whose LIKE tells cases apart and takes text only: both sides as
+    // text with A to Z turned into a to z.
+    QString containsText(const QString& expr, const QString& value) const;
     // `expr` (text) as range comparisons (>=, <) take it for a prefix's range: ordered by the
     // characters' codes, as an upper bound made by raising the prefix's last character
     // assumes. SQLite: as it is (its default collation compares bytes). PostgreSQL: in the

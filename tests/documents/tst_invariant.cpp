@@ -733,13 +733,10 @@ QString Sequence::voucherStep() {
             s.enterLines();
             addVoucherLines(s, int(m_rng.bounded(1, 4)));
         }
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
-                                                 "SELECT RAISE(ABORT, 'injected'); END")
-                                      .arg(QLatin1String(event), failing));
-        const frame::Result o = s.save();
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+        const frame::Result o = [&] {
+            const testsupport::FailingTable guard(m_f.db(), failing);
+            return s.save();
+        }();
         if (!o.ok())
             s.cancel();
         return (o.ok() ? QStringLiteral("WRONG ") : QString()) + name +
@@ -900,13 +897,10 @@ QString Sequence::businessStep() {
             enterHeader();
             addLines(randomLines());
         }
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
-                                                 "SELECT RAISE(ABORT, 'injected'); END")
-                                      .arg(QLatin1String(event), table));
-        const frame::Result o = session().save();
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+        const frame::Result o = [&] {
+            const testsupport::FailingTable guard(m_f.db(), table);
+            return session().save();
+        }();
         const bool failed = o.status == frame::Result::Status::Failed;
         if (o.ok())
             saved({});

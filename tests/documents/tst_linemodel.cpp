@@ -411,9 +411,9 @@ void TestLineModel::lookupsUseTheCurrentConnection() {
     QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
     QCOMPARE(e.get(row, LineModel::Spm).toString().isEmpty(), false);
 
-    fx.ctx().close();
+    fx.set().closeHere(fx.ctx());
     QString error;
-    QVERIFY2(fx.ctx().open(fx.set().path(), &error), qPrintable(error));
+    QVERIFY2(fx.set().openHere(fx.ctx(), &error), qPrintable(error));
     QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P02")));
     QCOMPARE(e.get(row, LineModel::Spid).toString(), QStringLiteral("P02"));
     QCOMPARE(e.get(row, LineModel::Jg).toDouble(), 20.0);

@@ -245,13 +245,12 @@ void TestStockRules::undoWithoutStockRowKeepsStockEqualToLines() {
 void TestStockRules::upsertsUnderTwoWorkstations() {
     DocFixture f(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(f);
-    const QString path = f.set().path();
     constexpr int kRounds = 40;
     std::atomic<int> failures{0};
     auto worker = [&](double quantity) {
         store::LoginContext ctx;
         QString error;
-        if (!ctx.open(path, &error)) {
+        if (!f.set().openHere(ctx, &error)) {
             ++failures;
             return;
         }
@@ -269,6 +268,7 @@ void TestStockRules::upsertsUnderTwoWorkstations() {
                 ++failures;
             }
         }
+        f.set().closeHere(ctx);
     };
     std::unique_ptr<QThread> a(QThread::create(worker, 1.0));
     std::unique_ptr<QThread> b(QThread::create(worker, 2.0));

@@ -541,14 +541,13 @@ void TestSettlement::concurrentSettlementsSettleEachDocumentOnce() {
     QCOMPARE(documentsOf(f, purchase(), QStringLiteral("S1"), amounts).size(), amounts.size());
     const QVector<OpenDocument> documents =
         loadOpenDocuments(f.db(), purchase(), QStringLiteral("S1"));
-    const QString path = f.set().path();
     constexpr int kWorkstations = 3;
     std::atomic<int> settled{0};
     std::atomic<int> failures{0};
     auto worker = [&](int id) {
         store::LoginContext ctx;
         QString error;
-        if (!ctx.open(path, &error)) {
+        if (!f.set().openHere(ctx, &error)) {
             ++failures;
             return;
         }
@@ -562,6 +561,7 @@ void TestSettlement::concurrentSettlementsSettleEachDocumentOnce() {
             else if (o.status != frame::Result::Status::Refused)
                 ++failures;
         }
+        f.set().closeHere(ctx);
     };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < kWorkstations; ++i)

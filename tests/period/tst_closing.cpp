@@ -8,6 +8,7 @@
 #include "period/closing.h"
 #include "period/rebuild.h"
 #include "store/backup.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/support/engines.h"
@@ -229,11 +230,13 @@ void ClosingTest::closingHoldsTheWriteLock() {
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
     auto other = f.workstation();
     const QString before = snapshotOf(f.db(), kClosingTables);
-    exec(f.db(), QStringLiteral("PRAGMA busy_timeout=50"));
-    exec(other->db(), QStringLiteral("BEGIN IMMEDIATE"));
-    const frame::Valued<period::ClosingDone> done =
-        period::closePeriod(f.ctx(), f.set().folder() + QStringLiteral("/b.dbk"));
-    exec(other->db(), QStringLiteral("ROLLBACK"));
+    store::Dialect::of(f.db()).setLockWait(f.db(), 50);
+    // The backup before the closing is of the account-set file.
+    const QString backup =
+        f.set().path().isEmpty() ? QString() : f.set().folder() + QStringLiteral("/b.dbk");
+    auto save = std::make_unique<store::UnitOfWork>(other->db());
+    const frame::Valued<period::ClosingDone> done = period::closePeriod(f.ctx(), backup);
+    save.reset();
     QCOMPARE(done.result.status, frame::Result::Status::Failed);
     QCOMPARE(snapshotOf(f.db(), kClosingTables), before);
     QVERIFY(!QFileInfo::exists(f.set().folder() + QStringLiteral("/b.dbk")));
@@ -242,6 +245,8 @@ void ClosingTest::closingHoldsTheWriteLock() {
 void ClosingTest::backupWrittenFirst() {
     doctest::DocFixture f(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(f);
+    if (f.set().path().isEmpty())
+        QSKIP("the backup before closing is a copy of the account-set file");
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
     const QString before = snapshotOf(f.db(), kClosingTables);
     const QString path = period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1);

@@ -2,6 +2,7 @@
 // equal given the documents, and the checks that report where the stored totals differ.
 
 #include "period/rebuild.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"
 #include "tests/support/fixture.h"
@@ -510,6 +511,8 @@ void RebuildTest::rebuildOfMissingMonthRefused() {
     QFETCH(QString, statement);
     testsupport::TempAccountSet set(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(set);
+    if (set.engine() == testsupport::Engine::PostgreSQL && statement.contains("02-30"))
+        QSKIP("a DATE column on PostgreSQL holds no day that is not in the calendar");
     consistentSet(set.db());
     exec(set.db(), statement);
     exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=rksl+1 WHERE kjqj=2"));
@@ -576,11 +579,11 @@ void RebuildTest::rebuildWaitsForTheWriteLock() {
     exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
     auto other = set.connect();
     const QString before = testsupport::snapshotOf(set.db(), kStoredTables);
-    exec(other->db(), QStringLiteral("PRAGMA busy_timeout=0"));
-    exec(set.db(), QStringLiteral("PRAGMA busy_timeout=50"));
-    exec(other->db(), QStringLiteral("BEGIN IMMEDIATE"));
+    store::Dialect::of(set.db()).setLockWait(other->db(), 0);
+    store::Dialect::of(set.db()).setLockWait(set.db(), 50);
+    auto save = std::make_unique<store::UnitOfWork>(other->db());
     const frame::Result r = period::rebuildStock(set.db());
-    exec(other->db(), QStringLiteral("ROLLBACK"));
+    save.reset();
     QCOMPARE(r.status, frame::Result::Status::Failed);
     QCOMPARE(testsupport::snapshotOf(set.db(), kStoredTables), before);
 }
