@@ -8,6 +8,7 @@
 # PostgreSQL rows then skip).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash scripts/deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
 cmake --build build-test
@@ -15,7 +16,7 @@ cmake --build build-test
 if [ "${VELMORA_PG:-}" != "off" ] && [ -z "${VELMORA_PG_HOST:-}" ]; then
     # A server this script did not start (one already running for this user) is left running.
     if ! bash scripts/pg.sh env >/dev/null 2>&1; then
-        trap 'bash scripts/pg.sh stop || true' EXIT
+        trap 'bash "$root/scripts/pg.sh" stop || true' EXIT
     fi
     pg_env=$(bash scripts/pg.sh start)
     eval "$pg_env"

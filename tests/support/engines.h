@@ -21,10 +21,6 @@ void addEngineRows();
 // The engine of the current global row of a test class whose initTestCase_data() calls
 // addEngineRows().
 Engine globalEngine();
-// The same for the rows of a _data function that already has its own columns: the row
-// name prefixed with the engine: ENGINE_ROW(engine, "name") << values...
-#define ENGINE_ROW(engine, name)                                                                   \
-    QTest::addRow("%s: %s", engine, name) << QString::fromLatin1(engine)
 
 // A fresh account set on one engine (see TempAccountSet(Engine)), with more connections
 // to it as other workstations.
