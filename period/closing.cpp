@@ -84,14 +84,18 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
         // backup's snapshot, so that the backup is the account set right before the closing.
         // After two tries in vain the backup is written under the lock. Without a backup the
         // closing takes the lock at once.
+        // A server account set has no count of commits to compare: there the closing takes
+        // its write turn first and the backup, read on a connection of its own, is written
+        // while no other workstation can commit.
+        const bool server = ctx.access().isServer();
         std::optional<store::UnitOfWork> uow;
         if (backupPath.isEmpty())
             uow.emplace(db);
         for (int attempt = 0; !uow; ++attempt) {
-            const bool underLock = attempt == 2;
+            const bool underLock = attempt == 2 || server;
             if (underLock)
                 uow.emplace(db);
-            const qint64 seen = store::commitsSeen(db);
+            const qint64 seen = underLock ? 0 : store::commitsSeen(db);
             if (!writeBackup())
                 return out;
             backupWritten = true;

@@ -179,7 +179,7 @@ QSqlDatabase connectToServer(const AccountSetAccess& access, const QString& conn
 }
 
 void configureServerConnection(const QSqlDatabase& db) {
-    exec(db, QStringLiteral("SET lock_timeout = '8s'"));
+    Dialect::of(db).setLockWait(db);
     exec(db, QStringLiteral("SET DateStyle = 'ISO, YMD'"));
     exec(db, QStringLiteral("SET client_encoding = 'UTF8'"));
 }

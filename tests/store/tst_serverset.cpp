@@ -4,6 +4,8 @@
 // The server cases work in the public schema of the configured test database (the other
 // server tests keep to schemas of their own), which each case empties first.
 
+#include "period/closing.h"
+#include "period/rebuild.h"
 #include "store/accountset.h"
 #include "store/backup.h"
 #include "store/dialect.h"
@@ -41,6 +43,7 @@ public:
             QString error;
             QSqlDatabase db = store::connectToServer(m_access, name, &error);
             QVERIFY2(db.isValid(), qPrintable(error));
+            store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
             store::exec(db, sql);
             db.close();
         }
@@ -114,6 +117,7 @@ private slots:
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
+    void closingWithBackup();
 };
 
 void ServerSetTest::locationText_data() {
@@ -391,6 +395,38 @@ void ServerSetTest::accountSetsInSchemas() {
         QVERIFY(store::parseServerLocation(location, &address));
         server.run(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(address.schema));
     }
+}
+
+// The month-end closing of a server account set writes its backup first, and the backup holds
+// the account set as it was right before the closing.
+void ServerSetTest::closingWithBackup() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    testsupport::Builder(ctx.db()).periods(2026, 1);
+    testsupport::Builder(ctx.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.period = period::currentPeriod(ctx.db());
+    QCOMPARE(ctx.state.period, 1);
+    const QStringList before = content(ctx.db());
+
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("before.dbk"));
+    const frame::Valued<period::ClosingDone> done = period::closePeriod(ctx, backup);
+    QVERIFY2(done.ok(),
+             qPrintable(done.result.prompt.main + done.result.error + done.result.technical));
+    QCOMPARE(done.value.backupPath, backup);
+    QCOMPARE(period::currentPeriod(ctx.db()), 2);
+
+    const QString restored = folder.filePath(QStringLiteral("restored.Kvz"));
+    QVERIFY2(store::restoreAccountSet(backup, store::AccountSetAccess{restored, {}}, &error),
+             qPrintable(error));
+    store::LoginContext file;
+    QVERIFY2(file.open(restored, &error), qPrintable(error));
+    QCOMPARE(content(file.db()), before);
 }
 
 QTEST_GUILESS_MAIN(ServerSetTest)
