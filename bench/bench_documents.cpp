@@ -19,14 +19,19 @@
 // The products of the documents get ample stock in the two warehouses used first, so that
 // the sales and transfer quantity checks pass.
 // Usage: bench_documents [documents [lines]] | bench_documents --large FILE --empty FILE
-//        [--csv FILE] (the convention in benchsupport.h; the benchmark works on copies)
+//        [--csv FILE] [--server] (the convention in benchsupport.h; the benchmark works on
+//        copies). With --server both account sets are restored into schemas of their own
+//        (bench_large, bench_empty) on the PostgreSQL server that scripts/pg.sh describes
+//        (VELMORA_PG_HOST, _PORT, _DB, _USER, _PASSWORD_FILE), and measured there.
 
 #include "bench/benchsupport.h"
 #include "documents/session.h"
 #include "period/rebuild.h"
 #include "store/dialect.h"
+#include "store/location.h"
 #include "store/logincontext.h"
 #include "store/paths.h"
+#include "store/serverset.h"
 #include "store/sql.h"
 #include "tools/demo/demogen.h"
 
@@ -231,9 +236,9 @@ const KindId kKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound, KindId:
 // the samples of every round.
 class Bench {
 public:
-    explicit Bench(const QString& path) {
+    explicit Bench(const store::AccountSetAccess& access) {
         QString error;
-        if (!m_ctx.open(path, &error))
+        if (!m_ctx.open(access, &error))
             throw std::runtime_error(error.toStdString());
         const QSqlDatabase db = m_ctx.db();
         m_ctx.state.userId = QStringLiteral("001");
@@ -293,11 +298,36 @@ private:
     std::map<KindId, std::map<std::string, std::vector<double>>> m_samples;
 };
 
+// The account-set file `path` restored into the schema `schema` of the server that
+// scripts/pg.sh describes (replacing an account set there).
+store::AccountSetAccess onServer(const QString& path, const QString& schema) {
+    store::ServerAddress address;
+    address.host = qEnvironmentVariable("VELMORA_PG_HOST");
+    address.port = qEnvironmentVariable("VELMORA_PG_PORT").toInt();
+    address.database = qEnvironmentVariable("VELMORA_PG_DB");
+    address.user = qEnvironmentVariable("VELMORA_PG_USER");
+    address.schema = schema;
+    QFile passwordFile(qEnvironmentVariable("VELMORA_PG_PASSWORD_FILE"));
+    if (!passwordFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            "--server: no server configured (eval \"$(scripts/pg.sh start)\")");
+    const store::AccountSetAccess access{store::serverLocation(address),
+                                         QString::fromUtf8(passwordFile.readAll()).trimmed()};
+    QString error;
+    store::LoginContext ctx;
+    if (!store::createServerAccountSet(access, true, &error) || !ctx.open(access, &error) ||
+        !store::replaceServerFromFile(ctx.db(), path, &error))
+        throw std::runtime_error(error.toStdString());
+    return access;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bench::Options given = bench::options(app.arguments());
+    QStringList arguments = app.arguments();
+    const bool server = arguments.removeAll(QStringLiteral("--server")) > 0;
+    const bench::Options given = bench::options(arguments);
     QTemporaryDir dir;
     try {
         bench::Csv csv(QStringLiteral("bench_documents"), given.csv);
@@ -334,8 +364,19 @@ int main(int argc, char** argv) {
         }
         // The rounds alternate between the two account sets, so that a busy moment of the
         // machine hits both alike.
-        Bench e(emptyPath);
-        Bench l(largePath);
+        store::AccountSetAccess emptySet{emptyPath, {}};
+        store::AccountSetAccess largeSet{largePath, {}};
+        if (server) {
+            QElapsedTimer timer;
+            timer.start();
+            emptySet = onServer(emptyPath, QStringLiteral("bench_empty"));
+            largeSet = onServer(largePath, QStringLiteral("bench_large"));
+            std::printf("on the server: %s and %s (restored in %.1f s)\n",
+                        qPrintable(emptySet.location), qPrintable(largeSet.location),
+                        timer.elapsed() / 1000.0);
+        }
+        Bench e(emptySet);
+        Bench l(largeSet);
         for (int round = 0; round < kRounds; ++round)
             for (const KindId id : kKinds) {
                 e.round(id, round);

@@ -303,18 +303,18 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
             for (const store::Column& c : table->columns) {
                 if (users && c.name == QLatin1String("dl")) {
                     // Locks belong to the sessions of this file; see the header.
-                    names << store::quoteIdent(c.name);
+                    names << store::Dialect::portableName(c.name);
                     values << QStringLiteral("0");
                     continue;
                 }
-                names << store::quoteIdent(c.name);
-                selected << store::quoteIdent(c.name);
+                names << store::Dialect::portableName(c.name);
+                selected << store::Dialect::portableName(c.name);
                 // A null in the source leaves the column's default, as a new row would have.
                 values << (c.defaultValue.isEmpty()
                                ? QStringLiteral("?")
                                : QStringLiteral("coalesce(?, %1)").arg(c.defaultValue));
             }
-            const QString quoted = store::quoteIdent(tableName);
+            const QString quoted = store::Dialect::portableName(tableName);
             store::exec(db, QStringLiteral("DELETE FROM %1").arg(quoted));
             QSqlQuery insert = store::prepare(
                 db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -322,7 +322,7 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
             // In the source's order, so that the rows keep it here.
             QStringList key;
             for (const QString& k : table->primaryKey)
-                key << store::quoteIdent(k);
+                key << store::Dialect::portableName(k);
             QSqlQuery rows =
                 store::exec(src, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                      .arg(selected.join(QLatin1Char(',')), quoted,

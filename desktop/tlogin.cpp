@@ -1,6 +1,7 @@
 #include "desktop/tlogin.h"
 #include "frame/ui/placement.h"
 
+#include "desktop/tserverf.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "shell/jsf.h"
@@ -9,6 +10,7 @@
 #include "shell/tdatef.h"
 #include "shell/tdm.h"
 #include "store/accountset.h"
+#include "store/location.h"
 #include "store/paths.h"
 #include "store/sql.h"
 
@@ -73,6 +75,11 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
     SpeedButton2->setText(QStringLiteral("..."));
     SpeedButton2->setToolTip(QStringLiteral("选择帐套文件"));
+    SpeedButton5 = new QToolButton(this);
+    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
+    SpeedButton5->setText(QStringLiteral("服务器"));
+    SpeedButton5->setToolTip(
+        QStringLiteral("选择数据库服务器上的帐套（多台电脑共用一套帐时使用）"));
 
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
@@ -102,13 +109,15 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
         b->setDefault(false);
     }
     for (QAbstractButton* b :
-         {static_cast<QAbstractButton*>(SpeedButton2), static_cast<QAbstractButton*>(SpeedButton3),
-          static_cast<QAbstractButton*>(SpeedButton4), static_cast<QAbstractButton*>(SpeedButton1)})
+         {static_cast<QAbstractButton*>(SpeedButton2), static_cast<QAbstractButton*>(SpeedButton5),
+          static_cast<QAbstractButton*>(SpeedButton3), static_cast<QAbstractButton*>(SpeedButton4),
+          static_cast<QAbstractButton*>(SpeedButton1)})
         b->setFocusPolicy(Qt::NoFocus);
 
     auto* setLine = new QHBoxLayout;
     setLine->addWidget(Label4, 1);
     setLine->addWidget(SpeedButton2);
+    setLine->addWidget(SpeedButton5);
     auto* dateLine = new QHBoxLayout;
     dateLine->addWidget(Edit2, 1);
     dateLine->addWidget(SpeedButton3);
@@ -145,6 +154,7 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     connect(SpeedButton2, &QToolButton::clicked, this, &Tlogin::SpeedButton2Click);
     connect(SpeedButton3, &QToolButton::clicked, this, &Tlogin::SpeedButton3Click);
     connect(SpeedButton4, &QPushButton::clicked, this, &Tlogin::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &Tlogin::SpeedButton5Click);
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
@@ -203,8 +213,7 @@ void Tlogin::closeWithoutLogin() {
 }
 
 void Tlogin::pathChanged() {
-    const QString text = path->text();
-    Label4->setText(text.isEmpty() ? QString() : QFileInfo(text).completeBaseName());
+    Label4->setText(store::locationDisplayName(path->text()));
 }
 
 void Tlogin::lbClick() {
@@ -227,8 +236,15 @@ void Tlogin::lbClick() {
     m_dm->disconnect();
     m_dm->ctx().state = store::LoginState();
 
+    store::AccountSetAccess access{file, {}};
+    if (access.isServer()) {
+        // The database user's password is asked for once a run.
+        if (m_serverLocation != file && !chooseServer(file))
+            return;
+        access = {path->text().trimmed(), m_serverPassword};
+    }
     QString error;
-    if (!m_dm->connectTo(file, &error)) {
+    if (!m_dm->connectTo(access, &error)) {
         frame::ModalRunner::error(this, error);
         return;
     }
@@ -267,6 +283,21 @@ void Tlogin::SpeedButton2Click() {
     const QStringList files = dialog.selectedFiles();
     if (!files.isEmpty() && !files.first().isEmpty())
         path->setText(files.first());
+}
+
+void Tlogin::SpeedButton5Click() {
+    chooseServer(path->text().trimmed());
+}
+
+bool Tlogin::chooseServer(const QString& location) {
+    TserverF dialog(location, location == m_serverLocation ? m_serverPassword : QString(), this);
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
+        return false;
+    const store::AccountSetAccess chosen = dialog.access();
+    m_serverLocation = chosen.location;
+    m_serverPassword = chosen.password;
+    path->setText(chosen.location);
+    return true;
 }
 
 void Tlogin::SpeedButton3Click() {

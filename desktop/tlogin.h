@@ -1,5 +1,6 @@
 #pragma once
-// The login dialog: chooses the account-set file (or creates one from the template), checks
+// The login dialog: chooses the account-set file (or creates one from the template) or an
+// account set on a database server (TserverF), checks
 // user name, password, login lock and login date, fills the login state and takes the login
 // lock. The same dialog object serves the first login and every re-login.
 
@@ -30,8 +31,9 @@ public:
 
     // Controls, named as users and tests know them.
     QLabel* Label4 = nullptr;            // account-set name (red)
-    QLineEdit* path = nullptr;           // hidden: full path of the account-set file
+    QLineEdit* path = nullptr;           // hidden: the account set's file path or server location
     QToolButton* SpeedButton2 = nullptr; // choose the account-set file
+    QToolButton* SpeedButton5 = nullptr; // choose an account set on a database server
     QLineEdit* Edit2 = nullptr;          // 日  期: login date, yyyy-mm-dd
     QToolButton* SpeedButton3 = nullptr; // date picker
     QLineEdit* combobox1 = nullptr;      // 用户名:
@@ -46,6 +48,7 @@ public Q_SLOTS:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();
+    void SpeedButton5Click();
 
     // Every close (登录 succeeded, 取消, Esc, the close box) ends here: the password box is
     // cleared and the user name and path are written to the settings file. A close without
@@ -57,9 +60,15 @@ protected:
 
 private:
     void pathChanged();
+    // Asks for the server account set (TserverF), filled from `location`; false when the
+    // user cancels. On 确定 the path box gets the location and the password is kept.
+    bool chooseServer(const QString& location);
     void closeWithoutLogin();
 
     Tdm* m_dm;
+    // The database user's password for the server location m_serverLocation, in memory only.
+    QString m_serverLocation;
+    QString m_serverPassword;
     std::function<bool()> m_confirmExit;
     bool m_succeeded = false;
     bool m_exitConfirmed = false; // the user chose to leave the program

@@ -1,6 +1,7 @@
 #include "documents/document.h"
 
 #include "frame/core/money.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -38,13 +39,14 @@ QString cursorQuery(const QSqlDatabase& db, const KindDescriptor& kind, const QS
     QVariantList values;
     QString where = QStringLiteral("1=1") + kindFilter(kind, values);
     if (!condition.isEmpty()) {
-        where += QStringLiteral(" AND ") + store::quoteIdent(kind.numberColumn) + condition;
+        where +=
+            QStringLiteral(" AND ") + store::Dialect::portableName(kind.numberColumn) + condition;
         values << number;
     }
     return store::scalar(db,
                          QStringLiteral("SELECT %1(%2) FROM %3 WHERE %4")
-                             .arg(aggregate, store::quoteIdent(kind.numberColumn),
-                                  store::quoteIdent(kind.headerTable), where),
+                             .arg(aggregate, store::Dialect::portableName(kind.numberColumn),
+                                  store::Dialect::portableName(kind.headerTable), where),
                          values)
         .toString();
 }
@@ -120,7 +122,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
                  sfjz ? QStringLiteral("SFJz") : QStringLiteral("0"),
                  code ? QStringLiteral("QTRKcode") : QStringLiteral("0"),
                  zkid ? QStringLiteral("ZKID") : QStringLiteral("NULL"),
-                 store::quoteIdent(kind.headerTable), filter),
+                 store::Dialect::portableName(kind.headerTable), filter),
         values);
     if (!h.next())
         return std::nullopt;
@@ -154,7 +156,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
                        "p.SPM, p.JLDW, %2, p.SpID FROM %3 l LEFT JOIN ShangPin p ON p.SpID=l.SPID "
                        "WHERE l.RKDID=? ORDER BY l.HID")
             .arg(lineSource ? QStringLiteral("l.CCKID") : QStringLiteral("NULL"),
-                 priceColumn(kind.price), store::quoteIdent(kind.lineTable)),
+                 priceColumn(kind.price), store::Dialect::portableName(kind.lineTable)),
         {d.rkdid});
     while (l.next()) {
         DocumentLine line;
@@ -201,8 +203,8 @@ bool documentExists(const QSqlDatabase& db, const KindDescriptor& kind, const QS
     const QString filter = kindFilter(kind, values);
     return store::scalar(db,
                          QStringLiteral("SELECT 1 FROM %1 WHERE %2=?%3")
-                             .arg(store::quoteIdent(kind.headerTable),
-                                  store::quoteIdent(kind.numberColumn), filter),
+                             .arg(store::Dialect::portableName(kind.headerTable),
+                                  store::Dialect::portableName(kind.numberColumn), filter),
                          values)
         .isValid();
 }

@@ -1,5 +1,6 @@
 #include "documents/numbering.h"
 
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -49,14 +50,15 @@ long long nextCounter(const QSqlDatabase& db, const KindDescriptor& kind) {
         where = QStringLiteral("LX=? AND ");
         values << kind.lx;
     }
-    const QString column = store::quoteIdent(kind.numberColumn);
+    const QString column = store::Dialect::portableName(kind.numberColumn);
     where += column + QStringLiteral(">=? AND ") + column + QStringLiteral("<?");
     values << kind.prefix << prefixEnd(kind.prefix);
-    const QString last = store::scalar(db,
-                                       QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3")
-                                           .arg(column, store::quoteIdent(kind.headerTable), where),
-                                       values)
-                             .toString();
+    const QString last =
+        store::scalar(db,
+                      QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3")
+                          .arg(column, store::Dialect::portableName(kind.headerTable), where),
+                      values)
+            .toString();
     long long next = kind.firstCounter;
     if (!last.isEmpty()) {
         const long long counter = numberCounter(kind, last);
@@ -72,11 +74,11 @@ QString nextNumber(const QSqlDatabase& db, const KindDescriptor& kind, const QSt
 }
 
 bool numberTaken(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number) {
-    return store::scalar(
-               db,
-               QStringLiteral("SELECT 1 FROM %1 WHERE %2=?")
-                   .arg(store::quoteIdent(kind.headerTable), store::quoteIdent(kind.numberColumn)),
-               {number})
+    return store::scalar(db,
+                         QStringLiteral("SELECT 1 FROM %1 WHERE %2=?")
+                             .arg(store::Dialect::portableName(kind.headerTable),
+                                  store::Dialect::portableName(kind.numberColumn)),
+                         {number})
         .isValid();
 }
 

@@ -71,7 +71,8 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
     values << h.memo << h.totalSL << h.totalJE;
     store::exec(db,
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(store::quoteIdent(kind.headerTable), columns.join(QLatin1Char(',')),
+                    .arg(store::Dialect::portableName(kind.headerTable),
+                         columns.join(QLatin1Char(',')),
                          QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                 values);
 }
@@ -101,10 +102,11 @@ void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
     if (sets.isEmpty())
         return;
     values << h.rkdid;
-    store::exec(db,
-                QStringLiteral("UPDATE %1 SET %2 WHERE RKDID=?")
-                    .arg(store::quoteIdent(kind.headerTable), sets.join(QStringLiteral(", "))),
-                values);
+    store::exec(
+        db,
+        QStringLiteral("UPDATE %1 SET %2 WHERE RKDID=?")
+            .arg(store::Dialect::portableName(kind.headerTable), sets.join(QStringLiteral(", "))),
+        values);
 }
 
 void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
@@ -113,11 +115,11 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
         return;
     const bool source = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
     QSqlQuery q = store::prepare(
-        db,
-        QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT) "
-                       "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?)")
-            .arg(store::quoteIdent(kind.lineTable), source ? QStringLiteral("CCKID, ") : QString(),
-                 source ? QStringLiteral("?, ") : QString()));
+        db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT) "
+                           "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?)")
+                .arg(store::Dialect::portableName(kind.lineTable),
+                     source ? QStringLiteral("CCKID, ") : QString(),
+                     source ? QStringLiteral("?, ") : QString()));
     for (const DocumentLine& line : lines) {
         int i = 0;
         q.bindValue(i++, number);
@@ -142,7 +144,7 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
 // added lines inserted.
 void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
                   const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines) {
-    const QString table = store::quoteIdent(kind.lineTable);
+    const QString table = store::Dialect::portableName(kind.lineTable);
     const bool source = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
     QSqlQuery numbers = store::prepare(
         db, QStringLiteral("UPDATE %1 SET SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? WHERE RKDID=? AND "
@@ -259,7 +261,7 @@ QStringList transferDocumentNumbers(const QSqlDatabase& db, const KindDescriptor
     QSqlQuery q =
         store::exec(db,
                     QStringLiteral("SELECT RKDID FROM %1 WHERE ZKID=? AND LX=? AND QTRKcode=?")
-                        .arg(store::quoteIdent(side.headerTable)),
+                        .arg(store::Dialect::portableName(side.headerTable)),
                     {transferNumber, side.lx, side.generatedQtrkCode});
     QStringList numbers;
     while (q.next())
@@ -301,12 +303,12 @@ bool writeTransferDocuments(const QSqlDatabase& db, const Document& transfer, bo
 void voidTransferDocuments(const QSqlDatabase& db, const QString& transferNumber) {
     for (const KindId id : {KindId::OtherInbound, KindId::OtherOutbound}) {
         const KindDescriptor& side = kind(id);
-        const QString headers = store::quoteIdent(side.headerTable);
+        const QString headers = store::Dialect::portableName(side.headerTable);
         const QVariantList key{transferNumber, side.lx, side.generatedQtrkCode};
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID IN (SELECT RKDID FROM %2 WHERE "
                                    "ZKID=? AND LX=? AND QTRKcode=?)")
-                        .arg(store::quoteIdent(side.lineTable), headers),
+                        .arg(store::Dialect::portableName(side.lineTable), headers),
                     key);
         store::exec(
             db,
@@ -463,7 +465,7 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                 for (const QString& order : work.importedOrders)
                     store::exec(db,
                                 QStringLiteral("UPDATE %1 SET ZT=3 WHERE RKDID=? AND ZT=0")
-                                    .arg(store::quoteIdent(kind.orderHeaderTable)),
+                                    .arg(store::Dialect::portableName(kind.orderHeaderTable)),
                                 {order});
             uow.commit();
         } catch (const store::DbError& e) {
@@ -502,11 +504,11 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
             voidTransferDocuments(db, number);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
-                        .arg(store::quoteIdent(kind.headerTable)),
+                        .arg(store::Dialect::portableName(kind.headerTable)),
                     {number});
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
-                        .arg(store::quoteIdent(kind.lineTable)),
+                        .arg(store::Dialect::portableName(kind.lineTable)),
                     {number});
         postEffects(db, kind, *stored, ctx.state.period, -1);
         uow.commit();
@@ -551,7 +553,7 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
         settleBalance(db, kind.partner, stored->header.gysid, stored->header.totalJE);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1 WHERE RKDID=?")
-                        .arg(store::quoteIdent(kind.headerTable)),
+                        .arg(store::Dialect::portableName(kind.headerTable)),
                     {number});
         uow.commit();
     } catch (const store::DbError& e) {
@@ -564,7 +566,7 @@ QString openOrdersQuery(const KindDescriptor& kind) {
     if (kind.orderHeaderTable.isEmpty())
         return {};
     return QStringLiteral("SELECT * FROM %1 WHERE ZT=0 ORDER BY RKDID")
-        .arg(store::quoteIdent(kind.orderHeaderTable));
+        .arg(store::Dialect::portableName(kind.orderHeaderTable));
 }
 
 std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,
@@ -574,7 +576,7 @@ std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescrip
     QSqlQuery h = store::exec(db,
                               QStringLiteral("SELECT RKDID, GYSID, YWYID, CKID, totalSL, totalJE "
                                              "FROM %1 WHERE RKDID=? AND ZT=0")
-                                  .arg(store::quoteIdent(kind.orderHeaderTable)),
+                                  .arg(store::Dialect::portableName(kind.orderHeaderTable)),
                               {number});
     if (!h.next())
         return std::nullopt;
@@ -588,7 +590,7 @@ std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescrip
     QSqlQuery l = store::exec(
         db,
         QStringLiteral("SELECT HID, SPID, SL, JG, JE FROM %1 WHERE RKDID=? AND ZT<>4 ORDER BY HID")
-            .arg(store::quoteIdent(kind.orderLineTable)),
+            .arg(store::Dialect::portableName(kind.orderLineTable)),
         {number});
     while (l.next()) {
         DocumentLine line;

@@ -5,6 +5,7 @@
 #include "frame/core/money.h"
 #include "period/closing.h"
 #include "shell/routes.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -97,7 +98,7 @@ QVector<OpenDocument> loadOpenDocuments(const QSqlDatabase& db, const Settlement
         QStringLiteral("SELECT h.RQ, h.RKDID, c.mean, h.GYSID, h.totalSL, h.totalJE FROM %1 h "
                        "LEFT JOIN CODE c ON c.code=h.ZT WHERE h.GYSID=? AND h.LX=? AND h.ZT=0 "
                        "AND h.SFJS=0 ORDER BY h.RKDID")
-            .arg(store::quoteIdent(docs.headerTable)),
+            .arg(store::Dialect::portableName(docs.headerTable)),
         {gysid, docs.lx});
     QVector<OpenDocument> rows;
     while (q.next()) {
@@ -138,7 +139,7 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
                               QStringList* staleNumbers) {
     const QSqlDatabase db = ctx.db();
     const documents::KindDescriptor& docs = kind.documents();
-    const QString table = store::quoteIdent(docs.headerTable);
+    const QString table = store::Dialect::portableName(docs.headerTable);
     try {
         store::UnitOfWork uow(db);
         if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())

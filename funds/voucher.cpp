@@ -1,6 +1,7 @@
 #include "funds/voucher.h"
 
 #include "documents/document.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -70,7 +71,7 @@ std::optional<Voucher> loadVoucher(const QSqlDatabase& db, const VoucherKind& ki
     QSqlQuery h = store::exec(db,
                               QStringLiteral("SELECT FKDID, GYSID, RQ, SKYID, ZDYID, ZT, sfjs, BZ, "
                                              "MEMO, totalJE FROM %1 WHERE FKDID=?")
-                                  .arg(store::quoteIdent(rows.headerTable)),
+                                  .arg(store::Dialect::portableName(rows.headerTable)),
                               {number});
     if (!h.next())
         return std::nullopt;
@@ -93,7 +94,7 @@ std::optional<Voucher> loadVoucher(const QSqlDatabase& db, const VoucherKind& ki
     QSqlQuery l =
         store::exec(db,
                     QStringLiteral("SELECT HID, FKXM, JE FROM %1 WHERE FKDID=? ORDER BY HID")
-                        .arg(store::quoteIdent(rows.lineTable)),
+                        .arg(store::Dialect::portableName(rows.lineTable)),
                     {d.fkdid});
     while (l.next())
         v.lines.append({l.value(0).toInt(), l.value(1).toString(), l.value(2).toDouble()});

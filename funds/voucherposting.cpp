@@ -36,7 +36,7 @@ void insertLines(const QSqlDatabase& db, const documents::KindDescriptor& rows,
                  const QString& number, const QVector<VoucherLine>& lines) {
     QSqlQuery q = store::prepare(db, QStringLiteral("INSERT INTO %1 (FKDID, HID, FKXM, JE) "
                                                     "VALUES (?, ?, ?, ?)")
-                                         .arg(store::quoteIdent(rows.lineTable)));
+                                         .arg(store::Dialect::portableName(rows.lineTable)));
     for (const VoucherLine& line : lines) {
         q.bindValue(0, number);
         q.bindValue(1, line.hid);
@@ -51,7 +51,7 @@ void insertHeader(const QSqlDatabase& db, const documents::KindDescriptor& rows,
     store::exec(db,
                 QStringLiteral("INSERT INTO %1 (FKDID, GYSID, RQ, SKYID, ZDYID, ZT, sfjs, BZ, "
                                "MEMO, totalJE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                    .arg(store::quoteIdent(rows.headerTable)),
+                    .arg(store::Dialect::portableName(rows.headerTable)),
                 {h.fkdid, h.gysid, h.rq.toString(Qt::ISODate), h.skyid, h.zdyid, h.zt, h.sfjs, h.bz,
                  h.memo, h.totalJE});
 }
@@ -62,11 +62,12 @@ void rewrite(const QSqlDatabase& db, const documents::KindDescriptor& rows, cons
     store::exec(db,
                 QStringLiteral("UPDATE %1 SET GYSID=?, SKYID=?, ZDYID=?, BZ=?, MEMO=?, totalJE=? "
                                "WHERE FKDID=?")
-                    .arg(store::quoteIdent(rows.headerTable)),
+                    .arg(store::Dialect::portableName(rows.headerTable)),
                 {h.gysid, h.skyid, h.zdyid, h.bz, h.memo, h.totalJE, h.fkdid});
-    store::exec(
-        db, QStringLiteral("DELETE FROM %1 WHERE FKDID=?").arg(store::quoteIdent(rows.lineTable)),
-        {h.fkdid});
+    store::exec(db,
+                QStringLiteral("DELETE FROM %1 WHERE FKDID=?")
+                    .arg(store::Dialect::portableName(rows.lineTable)),
+                {h.fkdid});
     insertLines(db, rows, h.fkdid, lines);
 }
 
@@ -158,7 +159,7 @@ frame::Result voidVoucher(const store::LoginContext& ctx, const VoucherKind& kin
             return frame::Result::failed(kStaleVoucher);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE FKDID=?")
-                        .arg(store::quoteIdent(rows.headerTable)),
+                        .arg(store::Dialect::portableName(rows.headerTable)),
                     {number});
         documents::addPrepaid(db, rows.partner, stored->header.gysid, -stored->header.totalJE);
         uow.commit();

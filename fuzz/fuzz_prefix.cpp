@@ -6,6 +6,7 @@
 // (U+FFFE and U+FFFF as U+FFFD, as the store keeps them).
 
 #include "frame/core/sqlfilter.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (back.next())
             if (back.value(1).toString() != stored(parts.at(back.value(0).toInt())))
                 std::abort();
-        const frame::SqlFilter filter = frame::prefixFilter(QStringLiteral("SPM"), prefix);
+        const frame::SqlFilter filter =
+            frame::prefixFilter(store::Dialect::of(db), QStringLiteral("SPM"), prefix);
         QSqlQuery q = store::exec(
             db,
             QStringLiteral("SELECT id FROM t") +

@@ -9,6 +9,7 @@
 #include "shell/jsf.h"
 
 #include "shell/tdm.h"
+#include "store/dialect.h"
 #include "store/logincontext.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -204,7 +205,8 @@ void CategoryBrowser::categoryChanged() {
 }
 
 void CategoryBrowser::applyFilter(const QString& code) {
-    m_model->setFilter(prefixFilter(m_kind.categoryColumn, code, QStringLiteral("a")));
+    m_model->setFilter(prefixFilter(store::Dialect::of(database()), m_kind.categoryColumn, code,
+                                    QStringLiteral("a")));
     reloadGrid();
 }
 
@@ -246,8 +248,8 @@ void CategoryBrowser::currentRowChanged() {
         try {
             text = store::scalar(database(),
                                  QStringLiteral("SELECT memo FROM %1 WHERE %2 = ?")
-                                     .arg(store::quoteIdent(m_kind.recordTable),
-                                          store::quoteIdent(m_kind.codeColumn)),
+                                     .arg(store::Dialect::portableName(m_kind.recordTable),
+                                          store::Dialect::portableName(m_kind.codeColumn)),
                                  {code})
                        .toString();
         } catch (const store::DbError& e) {

@@ -1,5 +1,6 @@
 #include "master/categorytree.h"
 
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -82,7 +83,7 @@ CategoryTree buildCategoryTree(const QString& title, const QVector<CategoryRow>&
 
 QVector<CategoryRow> readCategoryRows(const QSqlDatabase& db, const QString& table) {
     QSqlQuery q = store::exec(db, QStringLiteral("SELECT SPLID, SPLM, JB FROM %1 ORDER BY SPLID")
-                                      .arg(store::quoteIdent(table)));
+                                      .arg(store::Dialect::portableName(table)));
     QVector<CategoryRow> rows;
     while (q.next())
         rows << CategoryRow{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()};

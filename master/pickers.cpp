@@ -8,6 +8,7 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "master/records.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -77,11 +78,11 @@ MasterPicker::MasterPicker(PickerKind kind)
     frame::setRole(chooseButton, QStringLiteral("primary"));
 
     m_model = new frame::PagedQueryModel(this);
-    m_model->setSource(store::quoteIdent(m_spec.table) + QStringLiteral(" a"),
-                       QStringLiteral("a.") + store::quoteIdent(m_spec.codeColumn),
-                       {{QStringLiteral("a.") + store::quoteIdent(m_spec.codeColumn),
+    m_model->setSource(store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
+                       QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+                       {{QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
                          m_spec.codeTitle, CellFormat::Text, 0},
-                        {QStringLiteral("a.") + store::quoteIdent(m_spec.nameColumn),
+                        {QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
                          m_spec.nameTitle, CellFormat::Text, 0}});
     auto* grid = new frame::DataGrid(this);
     grid->setUpReadOnly(Qt::black, Qt::white);
@@ -215,7 +216,8 @@ void MasterPicker::typeCode() {
 }
 
 void MasterPicker::filterRecords() {
-    m_model->setFilter(prefixFilter(m_spec.codeColumn, searchEdit->text(), QStringLiteral("a")));
+    m_model->setFilter(prefixFilter(store::Dialect::of(m_db), m_spec.codeColumn, searchEdit->text(),
+                                    QStringLiteral("a")));
     reload();
 }
 

@@ -7,6 +7,7 @@
 #include "master/records.h"
 #include "shell/jsf.h"
 #include "shell/routes.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -55,13 +56,14 @@ void showDatabaseError(QWidget* owner, const QString& what, const std::exception
 
 frame::DataGrid* recordGrid(const MasterKind& kind, frame::PagedQueryModel* model, QWidget* owner,
                             const QString& readError, QWidget* parent) {
-    const QString records = store::quoteIdent(kind.recordTable) + QStringLiteral(" a");
+    const QString records = store::Dialect::portableName(kind.recordTable) + QStringLiteral(" a");
     const QString from = kind.hasCategories()
                              ? records + QStringLiteral(" LEFT JOIN %1 b ON b.SPLID = a.%2")
-                                             .arg(store::quoteIdent(kind.categoryTable),
-                                                  store::quoteIdent(kind.categoryColumn))
+                                             .arg(store::Dialect::portableName(kind.categoryTable),
+                                                  store::Dialect::portableName(kind.categoryColumn))
                              : records;
-    model->setSource(from, QStringLiteral("a.") + store::quoteIdent(kind.codeColumn), kind.grid);
+    model->setSource(from, QStringLiteral("a.") + store::Dialect::portableName(kind.codeColumn),
+                     kind.grid);
     auto* grid = new frame::DataGrid(parent);
     grid->setObjectName(QStringLiteral("dblist"));
     grid->setModel(model);

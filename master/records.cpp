@@ -3,6 +3,7 @@
 #include "frame/core/figures.h"
 #include "frame/core/money.h"
 #include "shell/routes.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -13,7 +14,7 @@ namespace master {
 namespace {
 
 QString q(const QString& identifier) {
-    return store::quoteIdent(identifier);
+    return store::Dialect::portableName(identifier);
 }
 
 QString quoted(const QString& value) {
@@ -123,7 +124,7 @@ frame::Result renameCategory(const QSqlDatabase& db, const QString& table, const
 }
 
 bool categoryHoldsRecords(const QSqlDatabase& db, const MasterKind& kind, const QString& code) {
-    const SqlFilter filter = prefixFilter(kind.categoryColumn, code);
+    const SqlFilter filter = prefixFilter(store::Dialect::of(db), kind.categoryColumn, code);
     const QString where = filter.isEmpty() ? QString() : QStringLiteral(" WHERE ") + filter.where;
     return store::scalar(
                db, QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(q(kind.recordTable), where),

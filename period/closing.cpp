@@ -3,6 +3,7 @@
 #include "period/rebuild.h"
 #include "store/backup.h"
 #include "store/dialect.h"
+#include "store/location.h"
 #include "store/sql.h"
 
 #include <QDir>
@@ -37,14 +38,14 @@ frame::Prompt closedPrompt() {
 }
 
 QString closingBackupPath(const QString& accountSetPath, const QDate& date, int period) {
-    const QFileInfo info(accountSetPath);
+    const QDir folder(store::locationFolder(accountSetPath));
     const QString stem =
         QStringLiteral("%1_%2_第%3期结转前")
-            .arg(info.completeBaseName(), date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")),
-                 QString::number(period));
-    QString path = info.dir().filePath(stem + QStringLiteral(".dbk"));
+            .arg(store::locationStem(accountSetPath),
+                 date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")), QString::number(period));
+    QString path = folder.filePath(stem + QStringLiteral(".dbk"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = info.dir().filePath(QStringLiteral("%1(%2).dbk").arg(stem).arg(n));
+        path = folder.filePath(QStringLiteral("%1(%2).dbk").arg(stem).arg(n));
     return path;
 }
 
@@ -63,7 +64,7 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
     // The backup, verified; on failure out.result says why and no file is left.
     const auto writeBackup = [&]() {
         QString error;
-        if (store::backupAccountSet(ctx.path(), backupPath, &error) &&
+        if (store::backupAccountSet(ctx.access(), backupPath, &error) &&
             store::verifyBackup(backupPath, &error))
             return true;
         QFile::remove(backupPath);
@@ -81,18 +82,23 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
         // The backup is written while the other workstations go on working; the closing
         // then takes the write lock and goes ahead only when nobody has committed since the
         // backup's snapshot, so that the backup is the account set right before the closing.
-        // After two tries in vain the backup is written under the lock.
+        // After two tries in vain the backup is written under the lock. Without a backup the
+        // closing takes the lock at once.
+        // A server account set has no count of commits to compare: there the closing takes
+        // its write turn first and the backup, read on a connection of its own, is written
+        // while no other workstation can commit.
+        const bool server = ctx.access().isServer();
         std::optional<store::UnitOfWork> uow;
+        if (backupPath.isEmpty())
+            uow.emplace(db);
         for (int attempt = 0; !uow; ++attempt) {
-            const bool underLock = attempt == 2;
+            const bool underLock = attempt == 2 || server;
             if (underLock)
                 uow.emplace(db);
-            const qint64 seen = store::commitsSeen(db);
-            if (!backupPath.isEmpty()) {
-                if (!writeBackup())
-                    return out;
-                backupWritten = true;
-            }
+            const qint64 seen = underLock ? 0 : store::commitsSeen(db);
+            if (!writeBackup())
+                return out;
+            backupWritten = true;
             if (!underLock) {
                 uow.emplace(db);
                 if (store::commitsSeen(db) != seen)

@@ -3,6 +3,8 @@
 #include "period/rebuild.h"
 #include "store/accountset.h"
 #include "store/backup.h"
+#include "store/location.h"
+#include "store/serverset.h"
 #include "store/sql.h"
 
 #include <QDate>
@@ -129,12 +131,13 @@ int rolloverYear(const QSqlDatabase& db) {
 }
 
 QString proposedRolloverPath(const QString& accountSetPath, int year) {
-    const QFileInfo info(accountSetPath);
-    return info.dir().filePath(
-        QStringLiteral("%1_%2年.%3")
-            .arg(info.completeBaseName())
-            .arg(year)
-            .arg(info.suffix().isEmpty() ? QStringLiteral("Kvz") : info.suffix()));
+    const QString suffix =
+        store::isServerLocation(accountSetPath) ? QString() : QFileInfo(accountSetPath).suffix();
+    return QDir(store::locationFolder(accountSetPath))
+        .filePath(QStringLiteral("%1_%2年.%3")
+                      .arg(store::locationStem(accountSetPath))
+                      .arg(year)
+                      .arg(suffix.isEmpty() ? QStringLiteral("Kvz") : suffix));
 }
 
 frame::Valued<RolloverDone> rollOverYear(const store::LoginContext& ctx, const QString& newPath,
@@ -183,7 +186,12 @@ frame::Valued<RolloverDone> rollOverYear(const store::LoginContext& ctx, const Q
         return out;
     }
     copy.close();
-    if (!store::copyAccountSet(ctx.path(), copy.fileName(), &error)) {
+    // A server account set's new year is written as an account-set file, which a backup and a
+    // restore move to a server database of its own.
+    const bool copied = ctx.access().isServer()
+                            ? store::copyServerToFile(ctx.db(), copy.fileName(), &error)
+                            : store::copyAccountSet(ctx.path(), copy.fileName(), &error);
+    if (!copied) {
         out.result = frame::Result::failed(QStringLiteral("年终结转失败。"), error);
         return out;
     }
@@ -209,7 +217,8 @@ frame::Valued<RolloverDone> rollOverYear(const store::LoginContext& ctx, const Q
         return out;
     // Other workstations open the new file as they open the old one (the temporary copy was
     // made private to this user).
-    QFile::setPermissions(copy.fileName(), QFileInfo(ctx.path()).permissions());
+    if (!ctx.access().isServer())
+        QFile::setPermissions(copy.fileName(), QFileInfo(ctx.path()).permissions());
     if (!renameOver(copy.fileName(), target.absoluteFilePath())) {
         out.result = frame::Result::failed(
             QStringLiteral("年终结转失败：无法写入文件“%1”。").arg(target.absoluteFilePath()));

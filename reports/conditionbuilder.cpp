@@ -1,6 +1,7 @@
 #include "reports/conditionbuilder.h"
 
 #include "shell/routes.h"
+#include "store/conditionrows.h"
 #include "store/dialect.h"
 #include "store/sql.h"
 
@@ -93,6 +94,7 @@ void ConditionModel::load(const QSqlDatabase& db, const QString& family) {
                      q.value(6).toString(), q.value(7).toString(), q.value(8).toString()});
     // The choices are offered in the order the template lists them.
     const store::Dialect& dialect = store::Dialect::of(db);
+    m_dialect = &dialect;
     QVector<FieldChoice> fields;
     q = store::exec(
         db,
@@ -264,6 +266,10 @@ frame::Result ConditionModel::checkRow(int row, const BuilderParts& parts) const
 }
 
 QString ConditionModel::conditionLine(const ConditionRow& row) const {
+    // The stored texts are SQLite's; another engine says the same its own way.
+    if (m_dialect)
+        return store::conditionClause(*m_dialect, row.sqlName, row.sqlOp, row.opend, row.fieldb,
+                                      row.fielde);
     return QLatin1Char('(') + row.sqlName + row.sqlOp + row.fieldb + QLatin1Char('?') + row.opend +
            row.fielde + QLatin1Char(')');
 }

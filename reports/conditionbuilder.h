@@ -34,6 +34,10 @@
 #include <QStringList>
 #include <QVector>
 
+namespace store {
+class Dialect;
+}
+
 namespace reports {
 
 // What a list or report hands its builder.
@@ -145,6 +149,7 @@ private:
     QVector<FieldChoice> m_fields;
     QVector<ComparisonChoice> m_comparisons;
     QVector<LogicChoice> m_logic;
+    const store::Dialect* m_dialect = nullptr; // of the connection the rows were loaded from
 };
 
 } // namespace reports

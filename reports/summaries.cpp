@@ -164,9 +164,12 @@ frame::ReportDescriptor report(const QString& windowClass, const char* title, co
 frame::ReportDescriptor summary(const QString& windowClass, const char* title, const char* code,
                                 const char* family, const QString& lines, bool order,
                                 QVector<ConditionColumn> conditions) {
-    return report(windowClass, title, code, family,
-                  order ? orderByProduct(lines) : byProduct(lines), kByProductTail,
-                  order ? orderColumns() : productColumns(), std::move(conditions));
+    frame::ReportDescriptor d =
+        report(windowClass, title, code, family, order ? orderByProduct(lines) : byProduct(lines),
+               kByProductTail, order ? orderColumns() : productColumns(), std::move(conditions));
+    // By product code: a grouping alone promises no order (PostgreSQL may hash the groups).
+    d.order = QStringLiteral("spid");
+    return d;
 }
 
 frame::ReportDescriptor reconciliation(const QString& windowClass, const char* title,
@@ -219,6 +222,7 @@ QVector<frame::ReportDescriptor> makeReports() {
         kSalesSummaryBySalesman, "销售出库汇总表（业务员）", "212", "rep_xshz", bySalesman(sales),
         kBySalesmanTail, {code("业务员编号"), name("业务员姓名"), quantity(), price(), amount()},
         lineColumns({"khid", "gysm", "ckid"}));
+    salesmen.order = QStringLiteral("spid");
     salesmen.chart = amountsByMonth(sales);
     reports << salesmen;
 

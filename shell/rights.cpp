@@ -1,5 +1,6 @@
 #include "shell/rights.h"
 
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -55,9 +56,10 @@ bool hasRight(const QSqlDatabase& db, const QString& userId, const QString& code
     // The code becomes a column name, so only the known right columns are accepted.
     if (!store::rightCodes().contains(code))
         return false;
-    const QVariant value = store::scalar(
-        db, QStringLiteral("SELECT %1 FROM Useright WHERE USERID = ?").arg(store::quoteIdent(code)),
-        {userId});
+    const QVariant value = store::scalar(db,
+                                         QStringLiteral("SELECT %1 FROM Useright WHERE USERID = ?")
+                                             .arg(store::Dialect::portableName(code)),
+                                         {userId});
     return !value.isNull() && value.toInt() != 0;
 }
 

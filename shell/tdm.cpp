@@ -9,11 +9,18 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
 }
 
 bool Tdm::connectTo(const QString& path, QString* error) {
+    // A server location opens with the password its last opening was given.
+    return connectTo(
+        store::AccountSetAccess{path, path == m_ctx.path() ? m_ctx.access().password : QString()},
+        error);
+}
+
+bool Tdm::connectTo(const store::AccountSetAccess& access, QString* error) {
     // The login state outlives the connection: a reconnect (after a restore, or the login
     // dialog's connect step) keeps who is logged in until a login replaces it.
     const store::LoginState kept = m_ctx.state;
     m_companyName.clear();
-    if (!m_ctx.open(path, error)) {
+    if (!m_ctx.open(access, error)) {
         m_ctx.state = kept;
         return false;
     }

@@ -24,6 +24,8 @@ public:
     // The login state is kept across disconnect() and connectTo(): a reconnect leaves the
     // logged-in user in place; only a successful login replaces the state.
     bool connectTo(const QString& path, QString* error);
+    // The same for an account set wherever it lives (a file or a server, store/location.h).
+    bool connectTo(const store::AccountSetAccess& access, QString* error);
     void disconnect();
     bool isConnected() const { return m_ctx.isOpen(); }
 

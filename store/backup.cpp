@@ -2,6 +2,7 @@
 
 #include "store/dialect.h"
 #include "store/schema.h"
+#include "store/serverset.h"
 #include "store/sql.h"
 
 #include <QAtomicInt>
@@ -14,6 +15,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
@@ -292,6 +294,9 @@ private:
     QString m_error;
 };
 
+bool writeBackup(QFile& source, qint64 size, const QString& backupPath, const QString& what,
+                 const BackupProgress& progress, QString* error);
+
 bool sameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
@@ -333,15 +338,27 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
             QStringLiteral("无法读取帐套文件“%1”：%2").arg(fileName(accountSetPath), driverText));
     if (size > kMaxBackupSourceBytes)
         return fail(tooLarge(accountSetPath, size));
-    QFile& source = snapshot;
+    return writeBackup(snapshot, size, backupPath, accountSetPath, progress, error);
+}
 
+namespace {
+
+// Compresses the account-set file `source` of `size` bytes into the backup `backupPath`,
+// which is replaced only once the backup is complete. `what` names the account set.
+bool writeBackup(QFile& source, qint64 size, const QString& backupPath, const QString& what,
+                 const BackupProgress& progress, QString* error) {
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
     QSaveFile out(backupPath);
     if (!out.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("无法写入备份文件“%1”：%2").arg(backupPath, out.errorString()));
     const ReadChunk read = [&source](qint64 offset, char* buffer, int length) {
         return source.seek(offset) && source.read(buffer, length) == length;
     };
-    if (!encodeTo(&out, size, read, accountSetPath, progress, error)) {
+    if (!encodeTo(&out, size, read, what, progress, error)) {
         out.cancelWriting();
         return false;
     }
@@ -354,6 +371,116 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
     if (!out.commit())
         return fail(QStringLiteral("写入备份文件“%1”失败：%2").arg(backupPath, out.errorString()));
     return true;
+}
+
+// A connection to a server account set for one backup or restore, removed when it goes.
+class ServerConnection {
+public:
+    ServerConnection(const AccountSetAccess& access, QString* error)
+        : m_name(QStringLiteral("velmora-backup-%1").arg(connectionCounter.fetchAndAddOrdered(1))) {
+        m_open = connectToServer(access, m_name, error).isValid();
+    }
+    ~ServerConnection() {
+        if (m_open) {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+    ServerConnection(const ServerConnection&) = delete;
+    ServerConnection& operator=(const ServerConnection&) = delete;
+    bool isOpen() const { return m_open; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+// Progress of one of two steps: the first half of the bar, or the second.
+BackupProgress half(const BackupProgress& progress, int step) {
+    if (!progress)
+        return {};
+    return [progress, step](qint64 done, qint64 total) {
+        const qint64 base = 1000 * step;
+        return progress(base + (total > 0 ? done * 1000 / total : 1000), 2000);
+    };
+}
+
+bool backupServerAccountSet(const AccountSetAccess& access, const QString& backupPath,
+                            QString* error, const BackupProgress& progress) {
+    ServerConnection server(access, error);
+    if (!server.isOpen())
+        return false;
+    // The server's rows are copied into an account-set file first, as one state of the
+    // account set; that file is then backed up as any account-set file is.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("snapshot.Kvz"));
+    if (!folder.isValid() || !copyServerToFile(server.db(), copy, error, half(progress, 0)))
+        return false;
+    QFile source(copy);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件“%1”：%2").arg(copy, source.errorString());
+        return false;
+    }
+    if (source.size() > kMaxBackupSourceBytes) {
+        if (error)
+            *error = tooLarge(locationDisplayName(access.location), source.size());
+        return false;
+    }
+    return writeBackup(source, source.size(), backupPath, locationDisplayName(access.location),
+                       half(progress, 1), error);
+}
+
+bool restoreServerAccountSet(const QString& backupPath, const AccountSetAccess& access,
+                             QString* error, const BackupProgress& progress) {
+    auto fail = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    QFile in(backupPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取备份文件“%1”：%2").arg(backupPath, in.errorString()));
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return fail(QStringLiteral("无法建立临时文件夹：%1").arg(folder.errorString()));
+    const QString content = folder.filePath(QStringLiteral("restore.Kvz"));
+    {
+        QFile out(content);
+        if (!out.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("无法写入文件“%1”：%2").arg(content, out.errorString()));
+        QByteArray head;
+        if (!decodeFrom(&in, &out, &head, backupPath, half(progress, 0), error))
+            return false;
+        if (!out.flush())
+            return fail(QStringLiteral("写入文件“%1”失败：%2").arg(content, out.errorString()));
+        if (!looksLikeAccountSet(head))
+            return fail(QStringLiteral("备份文件“%1”中的内容不是本程序的帐套文件，不能恢复。")
+                            .arg(fileName(backupPath)));
+    }
+    ServerConnection server(access, error);
+    if (!server.isOpen())
+        return false;
+    return replaceServerFromFile(server.db(), content, error, half(progress, 1));
+}
+
+} // namespace
+
+bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath, QString* error,
+                      const BackupProgress& progress) {
+    if (access.isServer())
+        return backupServerAccountSet(access, backupPath, error, progress);
+    return backupAccountSet(access.location, backupPath, error, progress);
+}
+
+bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access, QString* error,
+                       const BackupProgress& progress) {
+    if (access.isServer())
+        return restoreServerAccountSet(backupPath, access, error, progress);
+    return restoreAccountSet(backupPath, access.location, error, progress);
 }
 
 bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,

@@ -18,6 +18,8 @@
 // or foreign backup, a full disk, a crash - leaves the old file as it was. A rollback journal
 // left beside an old file that SQLite cannot lock is removed with the file it belongs to.
 
+#include "store/location.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QSqlDatabase>
@@ -47,6 +49,15 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
 // it does not finish. Returns false with a Chinese message in *error; the account set is then
 // untouched.
 bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,
+                       const BackupProgress& progress = {});
+
+// The same for an account set wherever it lives (store/location.h). A server account set is
+// backed up as one consistent state of it (one repeatable-read transaction), written as an
+// account-set file inside the backup, so that any backup restores to a file or to a server.
+// Restoring to a server replaces the rows of its account set in one transaction.
+bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath, QString* error,
+                      const BackupProgress& progress = {});
+bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access, QString* error,
                        const BackupProgress& progress = {});
 
 // Copies one committed state of the account set `accountSetPath`, byte for byte, into the

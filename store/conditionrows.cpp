@@ -1,5 +1,6 @@
 #include "store/conditionrows.h"
 
+#include "store/dialect.h"
 #include "store/sql.h"
 
 #include <QString>
@@ -253,6 +254,24 @@ void writeConditionBuilderRows(const QSqlDatabase& db) {
             execPrepared(row);
         }
     }
+}
+
+QString conditionClause(const Dialect& dialect, const QString& name, const QString& op,
+                        const QString& opend, const QString& fieldb, const QString& fielde) {
+    QString before = fieldb;
+    QString after = fielde;
+    if (dialect.engine() != Dialect::Engine::SQLite) {
+        if (fieldb == QLatin1String("0+") && fielde.isEmpty()) {
+            before = QStringLiteral("CAST(");
+            after = QStringLiteral(" AS DOUBLE PRECISION)");
+        }
+        const Comparison& contains = kComparisons[4];
+        if (op == QLatin1String(contains.before) && opend == QLatin1String(contains.after))
+            return QLatin1Char('(') +
+                   dialect.containsText(name, before + QLatin1Char('?') + after) + QLatin1Char(')');
+    }
+    return QLatin1Char('(') + name + op + before + QLatin1Char('?') + opend + after +
+           QLatin1Char(')');
 }
 
 } // namespace store

@@ -5,8 +5,9 @@
 // the planned multi-workstation backend, and this class is its seam: every piece of SQL text
 // or error recognition that differs between the two engines is built or decided here, and
 // the rest of the program writes SQL that both engines run alike (standard functions,
-// unquoted names, dates as ISO text compared as text).
-// The PostgreSQL branch is written to PostgreSQL's syntax but nothing runs on it yet.
+// unquoted names or names through portableName, dates bound as ISO text, every grouping
+// with its order). The tests of storage, posting, settlement, vouchers, closing, lists and
+// reports run on both engines (tests/support/engines.h).
 //
 // Engine-specific code outside this class is allowed only where the code is about the
 // SQLite *file* rather than about SQL, and so has no PostgreSQL counterpart to choose:
@@ -16,7 +17,6 @@
 //    sqlite_master;
 //  - store/backup.cpp: SQLite's online backup and reads of the file's pages;
 //  - store/templatedata.cpp: builds the template file (a new SQLite file, then VACUUM);
-//  - store/schema.cpp: the CREATE statements of that file (SQLite column types);
 //  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
 //    master data.
 // Reading connections (readerOptions, makeReadOnly, watchCancel) are chosen here too, for the
@@ -24,9 +24,12 @@
 // A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a
 // database) rather than translating them.
 
+#include "store/schema.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -79,6 +82,18 @@ public:
     // upgrades to a write fails at once instead of waiting). PostgreSQL: BEGIN (row locks
     // are taken as rows are written).
     QString beginWrite() const;
+    // The statement run right after beginWrite() that makes writers take turns, or empty
+    // when the begin itself does. PostgreSQL: a lock of the transaction on the account set
+    // (its database and schema), so that one workstation writes at a time as on SQLite and
+    // the program's rules that read, check and then write see no other writer in between;
+    // a wait longer than the lock wait fails as busy (isBusy).
+    QString writeTurn() const;
+    // How long a statement waits for a lock another connection holds before it fails as
+    // busy (isBusy): the same on both engines.
+    static constexpr int kLockWaitMs = 8000;
+    // Sets the lock wait on a connection (`milliseconds`, kLockWaitMs unless a test wants
+    // less): SQLite's busy timeout, PostgreSQL's lock_timeout. Throws DbError.
+    void setLockWait(const QSqlDatabase& db, int milliseconds = kLockWaitMs) const;
 
     // --- Errors, by the driver's native error code (QSqlError::nativeErrorCode()) ------------
 
@@ -90,9 +105,11 @@ public:
     // constraint failures. PostgreSQL: SQLSTATE 23505 unique_violation.
     bool isUniqueViolation(const QString& nativeCode) const;
     bool isUniqueViolation(const DbError& error) const;
-    // The database was locked by another connection and the busy timeout ran out. SQLite:
-    // 5 SQLITE_BUSY, 6 SQLITE_LOCKED and their extended codes. PostgreSQL: SQLSTATE 55P03
-    // lock_not_available.
+    // The database was locked by another connection and the busy timeout ran out, or the
+    // engine gave up a write because of another one; trying again later may succeed.
+    // SQLite: 5 SQLITE_BUSY, 6 SQLITE_LOCKED and their extended codes. PostgreSQL: SQLSTATE
+    // 55P03 lock_not_available (lock_timeout ran out), 40P01 deadlock_detected and 40001
+    // serialization_failure.
     bool isBusy(const QString& nativeCode) const;
 
     // --- Statements --------------------------------------------------------------------------
@@ -119,6 +136,57 @@ public:
     // to_char((x)::date, 'YYYY-MM').
     QString monthOf(const QString& dateExpr) const;
 
+    // An SQL expression for the day 'yyyy-mm-dd' of the date column `dateExpr`, as text (a
+    // date column holds ISO text on SQLite, perhaps with a time after the day, and a DATE on
+    // PostgreSQL). SQLite: substr(x, 1, 10). PostgreSQL: to_char(x, 'YYYY-MM-DD').
+    QString dateText(const QString& dateExpr) const;
+
+    // A condition that `expr` (text) begins with the text `prefix`, matched literally: no
+    // character of the prefix is a pattern ('%', '_', '\' and quotes are themselves), and
+    // neither case nor the collation's notion of equal texts loosens it. Appends the values
+    // it binds to `values`. SQLite: the leading bytes compared as BLOB (a text's length() and
+    // substr() stop at a NUL, its bytes do not). PostgreSQL: starts_with(), which compares
+    // characters.
+    QString beginsWith(const QString& expr, const QString& prefix, QVariantList& values) const;
+    // A condition that the text of `expr` (a column of any type) contains the text of the
+    // value expression `value` (one placeholder), matched literally (% and _ are
+    // themselves) and without regard to the case of the letters A to Z, as SQLite's LIKE
+    // compares: like '%'||<value, its \, % and _ escaped>||'%' escape '\'. SQLite: as it
+    // reads. PostgreSQL, whose LIKE tells cases apart and takes text only: both sides as
+    // text with A to Z turned into a to z.
+    QString containsText(const QString& expr, const QString& value) const;
+    // `expr` (text) as range comparisons (>=, <) take it for a prefix's range: ordered by the
+    // characters' codes, as an upper bound made by raising the prefix's last character
+    // assumes. SQLite: as it is (its default collation compares bytes). PostgreSQL: in the
+    // "C" collation, whatever the database's collation.
+    QString codeOrder(const QString& expr) const;
+
+    // --- Schema ------------------------------------------------------------------------------
+
+    // A table, column or index name as the CREATE statements write it. SQLite: quoted as
+    // written (SQLite matches names without regard to case, quoted or not). PostgreSQL:
+    // quoted in lower case, which is the name an unquoted mention folds to, so the program's
+    // unquoted SQL finds it; quoting keeps the names PostgreSQL reserves ("right", "END")
+    // and the numbered right columns ("101") usable as names.
+    QString schemaName(const QString& name) const;
+    // A table or column of the schema as SQL that runs on either engine names it: quoted, in
+    // lower case. PostgreSQL's schema has the lower-case names (schemaName) and SQLite
+    // matches names without regard to case, so the same text finds the same column on both;
+    // for names the program composes (a document kind's tables, the numbered right columns)
+    // where an unquoted name would not do.
+    static QString portableName(const QString& name);
+    // The column type of a column of the schema. SQLite: its storage classes (INTEGER,
+    // REAL, TEXT). PostgreSQL: TEXT for texts and memos whatever their declared width (as
+    // on SQLite, the width is the program's to check where text is typed, with its own
+    // messages; the engine refuses no longer text), SMALLINT for bytes, small numbers and
+    // flags (0/1, compared as numbers by the program), INTEGER, DOUBLE PRECISION for
+    // quantities and amounts (as SQLite's REAL), DATE for dates and TIMESTAMP(0) for
+    // date-times (ISO text binds to both and compares with them; read back, they are
+    // QDate and QDateTime values, whose toString() is the ISO text).
+    QString columnType(ColumnType type, int width) const;
+    // The type and key of a numbered column that numbers the rows itself.
+    QString autoKeyColumnType() const;
+
     // --- Catalogue ---------------------------------------------------------------------------
 
     // The column names of `table` on connection `db`, in lower case; empty when there is
@@ -132,7 +200,9 @@ public:
 
     // An ORDER BY list that returns a table's rows in the order they were inserted where
     // the engine keeps one (SQLite: rowid), else in the order of `key`, the table's
-    // primary key columns. Used to copy a table so that its rows keep their order.
+    // primary key columns (PostgreSQL; for a table without a key, ctid: the rows' places,
+    // the order of writing for rows never updated). Used to copy a table so that its rows
+    // keep their order.
     QString insertionOrder(const QStringList& key) const;
 
     // --- Reading connections --------------------------------------------------------------

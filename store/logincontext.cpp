@@ -2,6 +2,7 @@
 
 #include "store/accountset.h"
 #include "store/changes.h"
+#include "store/serverset.h"
 
 #include <QAtomicInt>
 
@@ -19,14 +20,20 @@ LoginContext::~LoginContext() {
     forgetConnection(m_connectionName);
 }
 
-bool LoginContext::open(const QString& path, QString* error) {
+bool LoginContext::open(const AccountSetAccess& access, QString* error) {
     close();
-    QSqlDatabase db = openAccountSet(path, m_connectionName, error);
+    QSqlDatabase db = access.isServer() ? openServerAccountSet(access, m_connectionName, error)
+                                        : openAccountSet(access.location, m_connectionName, error);
     if (!db.isValid())
         return false;
-    m_path = path;
+    m_path = access.location;
+    m_password = access.isServer() ? access.password : QString();
     m_open = true;
     return true;
+}
+
+bool LoginContext::open(const QString& path, QString* error) {
+    return open(AccountSetAccess{path, path == m_path ? m_password : QString()}, error);
 }
 
 void LoginContext::close() {
@@ -41,8 +48,12 @@ void LoginContext::close() {
     state = LoginState();
 }
 
-bool LoginContext::isOpen() const { return m_open; }
+bool LoginContext::isOpen() const {
+    return m_open;
+}
 
-QSqlDatabase LoginContext::db() const { return QSqlDatabase::database(m_connectionName, false); }
+QSqlDatabase LoginContext::db() const {
+    return QSqlDatabase::database(m_connectionName, false);
+}
 
 } // namespace store

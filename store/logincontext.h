@@ -3,6 +3,8 @@
 // window and rule receives it explicitly; there is no global connection. Tests open several
 // contexts on one file to play several workstations.
 
+#include "store/location.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -29,14 +31,22 @@ public:
     LoginContext(const LoginContext&) = delete;
     LoginContext& operator=(const LoginContext&) = delete;
 
-    // Closes any open account set and opens `path`. On failure returns false, leaves the
-    // context closed and puts the Chinese message into *error.
+    // Closes any open account set and opens the one at `access` (a file or a server account
+    // set, store/location.h). On failure returns false, leaves the context closed and puts
+    // the Chinese message into *error. A server's password is kept in memory for open(path)
+    // of the same location (a reconnect after a restore).
+    bool open(const AccountSetAccess& access, QString* error);
+    // Opens the account-set file or server location `path`; a server location with the
+    // password last given for it.
     bool open(const QString& path, QString* error);
     void close();
     bool isOpen() const;
 
     QSqlDatabase db() const;
+    // The account set's location: a file's path or a server location (store/location.h).
     const QString& path() const { return m_path; }
+    // What opens the account set again: its location and, for a server, the password.
+    AccountSetAccess access() const { return {m_path, m_password}; }
     const QString& connectionName() const { return m_connectionName; }
 
     LoginState state;
@@ -44,6 +54,7 @@ public:
 private:
     QString m_connectionName;
     QString m_path;
+    QString m_password; // of the server location m_path, in memory only
     bool m_open = false;
 };
 

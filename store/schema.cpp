@@ -1,29 +1,49 @@
 #include "store/schema.h"
 
+#include "store/dialect.h"
+
 namespace store {
 namespace {
 
-Column text(const QString& name, int width) { return {name, ColumnType::Text, width, {}, false}; }
-Column memo(const QString& name) { return {name, ColumnType::Memo, 0, {}, false}; }
+Column text(const QString& name, int width) {
+    return {name, ColumnType::Text, width, {}, false};
+}
+Column memo(const QString& name) {
+    return {name, ColumnType::Memo, 0, {}, false};
+}
 Column byte(const QString& name, const QString& def = {}) {
     return {name, ColumnType::Byte, 0, def, false};
 }
 Column int16(const QString& name, const QString& def = {}) {
     return {name, ColumnType::Int16, 0, def, false};
 }
-Column int32(const QString& name) { return {name, ColumnType::Int32, 0, {}, false}; }
-Column dbl(const QString& name) { return {name, ColumnType::Double, 0, {}, false}; }
+Column int32(const QString& name) {
+    return {name, ColumnType::Int32, 0, {}, false};
+}
+Column dbl(const QString& name) {
+    return {name, ColumnType::Double, 0, {}, false};
+}
 // Amounts that postings add to with "x = x + ?": they must never be null.
-Column sum(const QString& name) { return {name, ColumnType::Double, 0, QStringLiteral("0"), true}; }
-Column flag(const QString& name) { return {name, ColumnType::Bool, 0, QStringLiteral("0"), true}; }
-Column date(const QString& name) { return {name, ColumnType::Date, 0, {}, false}; }
-Column dateTime(const QString& name) { return {name, ColumnType::DateTime, 0, {}, false}; }
+Column sum(const QString& name) {
+    return {name, ColumnType::Double, 0, QStringLiteral("0"), true};
+}
+Column flag(const QString& name) {
+    return {name, ColumnType::Bool, 0, QStringLiteral("0"), true};
+}
+Column date(const QString& name) {
+    return {name, ColumnType::Date, 0, {}, false};
+}
+Column dateTime(const QString& name) {
+    return {name, ColumnType::DateTime, 0, {}, false};
+}
 Column notNull(Column c) {
     c.notNull = true;
     return c;
 }
 
-Index idx(QStringList columns) { return {std::move(columns), false}; }
+Index idx(QStringList columns) {
+    return {std::move(columns), false};
+}
 
 QStringList makeRightCodes() {
     QStringList codes;
@@ -59,9 +79,9 @@ Table partnerTable(const QString& name) {
 Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool transfer,
                   bool otherKind) {
     Table t{name, {}, {QStringLiteral("RKDID")}, {}};
-    t.columns << notNull(text(QStringLiteral("RKDID"), numberWidth))
-              << int16(QStringLiteral("LX")) << date(QStringLiteral("RQ"))
-              << int16(QStringLiteral("KJQJ")) << text(QStringLiteral("CKID"), 10);
+    t.columns << notNull(text(QStringLiteral("RKDID"), numberWidth)) << int16(QStringLiteral("LX"))
+              << date(QStringLiteral("RQ")) << int16(QStringLiteral("KJQJ"))
+              << text(QStringLiteral("CKID"), 10);
     if (transfer)
         t.columns << text(QStringLiteral("CCKID"), 10);
     t.columns << text(QStringLiteral("GYSID"), 10) << text(QStringLiteral("YWYID"), 10)
@@ -142,7 +162,8 @@ QVector<Table> makeSchema() {
                     {}};
     tables << Table{QStringLiteral("KJQJ"),
                     {notNull(byte(QStringLiteral("QJ"))), date(QStringLiteral("QSRQ")),
-                     date(QStringLiteral("JSRQ")), int16(QStringLiteral("JZ"), QStringLiteral("0"))},
+                     date(QStringLiteral("JSRQ")),
+                     int16(QStringLiteral("JZ"), QStringLiteral("0"))},
                     {QStringLiteral("QJ")},
                     {}};
 
@@ -176,17 +197,17 @@ QVector<Table> makeSchema() {
     for (const char* name : {"Splei", "gyslei", "khLei", "ywylei"})
         tables << categoryTable(QString::fromLatin1(name));
 
-    tables << Table{QStringLiteral("ShangPin"),
-                    {notNull(text(QStringLiteral("SpID"), 15)), text(QStringLiteral("SPLID"), 6),
-                     text(QStringLiteral("ZJM"), 6), text(QStringLiteral("SPM"), 40),
-                     text(QStringLiteral("JLDW"), 8), sum(QStringLiteral("JG")),
-                     sum(QStringLiteral("XSJG")),
-                     Column{QStringLiteral("GKC"), ColumnType::Double, 0, QStringLiteral("-1"), false},
-                     Column{QStringLiteral("DKC"), ColumnType::Double, 0, QStringLiteral("-1"), false},
-                     text(QStringLiteral("OTHER1"), 50), text(QStringLiteral("OTHER2"), 50),
-                     memo(QStringLiteral("memo"))},
-                    {QStringLiteral("SpID")},
-                    {idx({QStringLiteral("SPLID")}), idx({QStringLiteral("ZJM")})}};
+    tables << Table{
+        QStringLiteral("ShangPin"),
+        {notNull(text(QStringLiteral("SpID"), 15)), text(QStringLiteral("SPLID"), 6),
+         text(QStringLiteral("ZJM"), 6), text(QStringLiteral("SPM"), 40),
+         text(QStringLiteral("JLDW"), 8), sum(QStringLiteral("JG")), sum(QStringLiteral("XSJG")),
+         Column{QStringLiteral("GKC"), ColumnType::Double, 0, QStringLiteral("-1"), false},
+         Column{QStringLiteral("DKC"), ColumnType::Double, 0, QStringLiteral("-1"), false},
+         text(QStringLiteral("OTHER1"), 50), text(QStringLiteral("OTHER2"), 50),
+         memo(QStringLiteral("memo"))},
+        {QStringLiteral("SpID")},
+        {idx({QStringLiteral("SPLID")}), idx({QStringLiteral("ZJM")})}};
     tables << partnerTable(QStringLiteral("GonYinShang")) << partnerTable(QStringLiteral("KeHu"));
     tables << Table{QStringLiteral("CHANGKU"),
                     {notNull(text(QStringLiteral("CKID"), 10)), text(QStringLiteral("CKMC"), 30),
@@ -212,12 +233,13 @@ QVector<Table> makeSchema() {
            << lineTable(QStringLiteral("YuCuKuD"), 10, false)
            << lineTable(QStringLiteral("CuKuD"), 20, false)
            << lineTable(QStringLiteral("ZuanKuD"), 10, true);
-    tables << voucherHeader(QStringLiteral("FuKuanDH")) << voucherHeader(QStringLiteral("ShouKuanDh"))
-           << voucherLines(QStringLiteral("FuKuanD")) << voucherLines(QStringLiteral("ShouKuanD"));
+    tables << voucherHeader(QStringLiteral("FuKuanDH"))
+           << voucherHeader(QStringLiteral("ShouKuanDh")) << voucherLines(QStringLiteral("FuKuanD"))
+           << voucherLines(QStringLiteral("ShouKuanD"));
 
     tables << Table{QStringLiteral("KuCun"),
-                    {notNull(text(QStringLiteral("ckid"), 10)), notNull(text(QStringLiteral("spid"), 15)),
-                     sum(QStringLiteral("kcs"))},
+                    {notNull(text(QStringLiteral("ckid"), 10)),
+                     notNull(text(QStringLiteral("spid"), 15)), sum(QStringLiteral("kcs"))},
                     {QStringLiteral("ckid"), QStringLiteral("spid")},
                     {idx({QStringLiteral("spid")})}};
 
@@ -226,22 +248,23 @@ QVector<Table> makeSchema() {
                notNull(text(QStringLiteral("spid"), 15))},
               {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")},
               {idx({QStringLiteral("spid")})}};
-    for (const char* c : {"qcsl", "qcje", "rksl", "rkje", "xssl", "xsje", "qtrksl", "qtrkje",
-                          "qtcksl", "qtckje"})
+    for (const char* c :
+         {"qcsl", "qcje", "rksl", "rkje", "xssl", "xsje", "qtrksl", "qtrkje", "qtcksl", "qtckje"})
         jxc.columns << sum(QString::fromLatin1(c));
     tables << jxc;
 
     tables << Table{QStringLiteral("sel_mysql"),
-                    {notNull(text(QStringLiteral("sel_type"), 20)), notNull(int32(QStringLiteral("sql_bm"))),
-                     text(QStringLiteral("sql_name"), 16), text(QStringLiteral("fieldb"), 5),
-                     text(QStringLiteral("fielde"), 5), text(QStringLiteral("sql_op"), 50),
-                     text(QStringLiteral("opend"), 50), text(QStringLiteral("myvalue"), 50),
-                     text(QStringLiteral("myvaluemean"), 50), text(QStringLiteral("sql_log"), 6),
-                     text(QStringLiteral("sql_sort"), 20)},
+                    {notNull(text(QStringLiteral("sel_type"), 20)),
+                     notNull(int32(QStringLiteral("sql_bm"))), text(QStringLiteral("sql_name"), 16),
+                     text(QStringLiteral("fieldb"), 5), text(QStringLiteral("fielde"), 5),
+                     text(QStringLiteral("sql_op"), 50), text(QStringLiteral("opend"), 50),
+                     text(QStringLiteral("myvalue"), 50), text(QStringLiteral("myvaluemean"), 50),
+                     text(QStringLiteral("sql_log"), 6), text(QStringLiteral("sql_sort"), 20)},
                     {QStringLiteral("sel_type"), QStringLiteral("sql_bm")},
                     {}};
     tables << Table{QStringLiteral("sel_field"),
-                    {notNull(text(QStringLiteral("sel_type"), 20)), notNull(text(QStringLiteral("field_sql"), 20)),
+                    {notNull(text(QStringLiteral("sel_type"), 20)),
+                     notNull(text(QStringLiteral("field_sql"), 20)),
                      text(QStringLiteral("field_b"), 10), text(QStringLiteral("field_e"), 10),
                      text(QStringLiteral("field_name"), 20)},
                     {QStringLiteral("sel_type"), QStringLiteral("field_sql")},
@@ -261,8 +284,8 @@ QVector<Table> makeSchema() {
                  {text(QStringLiteral("SPID"), 15), text(QStringLiteral("spm"), 30)},
                  {},
                  {}};
-    for (const char* c : {"QCSL", "QCJE", "RKSL", "RKJE", "XSSL", "XSJE", "QTRKSL", "QTRKJE",
-                          "QTCKSL", "QTCKJE"})
+    for (const char* c :
+         {"QCSL", "QCJE", "RKSL", "RKJE", "XSSL", "XSJE", "QTRKSL", "QTRKJE", "QTCKSL", "QTCKJE"})
         tmpJxc.columns << dbl(QString::fromLatin1(c));
     tables << tmpJxc;
 
@@ -299,25 +322,6 @@ QVector<Table> makeSchema() {
                     {},
                     {}};
     return tables;
-}
-
-QString sqlType(ColumnType type) {
-    switch (type) {
-    case ColumnType::Double:
-        return QStringLiteral("REAL");
-    case ColumnType::Byte:
-    case ColumnType::Int16:
-    case ColumnType::Int32:
-    case ColumnType::Auto:
-    case ColumnType::Bool:
-        return QStringLiteral("INTEGER");
-    case ColumnType::Text:
-    case ColumnType::Memo:
-    case ColumnType::Date:
-    case ColumnType::DateTime:
-        break;
-    }
-    return QStringLiteral("TEXT");
 }
 
 } // namespace
@@ -363,10 +367,12 @@ QString quoteIdent(const QString& name) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString columnDefinition(const Column& c) {
-    QString def = quoteIdent(c.name) + QLatin1Char(' ') + sqlType(c.type);
+QString columnDefinition(const Column& c, const Dialect& dialect) {
+    QString def = dialect.schemaName(c.name) + QLatin1Char(' ');
     if (c.type == ColumnType::Auto)
-        def += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+        def += dialect.autoKeyColumnType();
+    else
+        def += dialect.columnType(c.type, c.width);
     if (c.notNull)
         def += QStringLiteral(" NOT NULL");
     if (!c.defaultValue.isEmpty())
@@ -374,35 +380,60 @@ QString columnDefinition(const Column& c) {
     return def;
 }
 
-QString createIndexStatement(const Table& table, const Index& index) {
+QString createIndexStatement(const Table& table, const Index& index, const Dialect& dialect) {
     QStringList cols;
     for (const QString& c : index.columns)
-        cols << quoteIdent(c);
-    const QString name =
-        QStringLiteral("ix_") + table.name + QLatin1Char('_') + index.columns.join(QLatin1Char('_'));
+        cols << dialect.schemaName(c);
+    const QString name = QStringLiteral("ix_") + table.name + QLatin1Char('_') +
+                         index.columns.join(QLatin1Char('_'));
     return QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
-           QStringLiteral("INDEX ") + quoteIdent(name) + QStringLiteral(" ON ") +
-           quoteIdent(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+           QStringLiteral("INDEX ") + dialect.schemaName(name) + QStringLiteral(" ON ") +
+           dialect.schemaName(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
            QLatin1Char(')');
 }
 
-QStringList createStatements(const Table& table) {
+QStringList createStatements(const Table& table, const Dialect& dialect) {
     QStringList defs;
     for (const Column& c : table.columns)
-        defs << columnDefinition(c);
+        defs << columnDefinition(c, dialect);
     if (!table.primaryKey.isEmpty()) {
         QStringList keys;
         for (const QString& k : table.primaryKey)
-            keys << quoteIdent(k);
+            keys << dialect.schemaName(k);
         defs << QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) +
                     QLatin1Char(')');
     }
     QStringList statements;
-    statements << QStringLiteral("CREATE TABLE ") + quoteIdent(table.name) + QStringLiteral(" (") +
-                      defs.join(QStringLiteral(", ")) + QLatin1Char(')');
+    statements << QStringLiteral("CREATE TABLE ") + dialect.schemaName(table.name) +
+                      QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + QLatin1Char(')');
     for (const Index& index : table.indexes)
-        statements << createIndexStatement(table, index);
+        statements << createIndexStatement(table, index, dialect);
     return statements;
+}
+
+QStringList schemaStatements(const Dialect& dialect) {
+    QStringList statements;
+    for (const Table& table : schemaTables())
+        statements << createStatements(table, dialect);
+    return statements;
+}
+
+namespace {
+const Dialect& sqliteDialect() {
+    return Dialect::forDriver(QStringLiteral("QSQLITE"));
+}
+} // namespace
+
+QString columnDefinition(const Column& c) {
+    return columnDefinition(c, sqliteDialect());
+}
+
+QString createIndexStatement(const Table& table, const Index& index) {
+    return createIndexStatement(table, index, sqliteDialect());
+}
+
+QStringList createStatements(const Table& table) {
+    return createStatements(table, sqliteDialect());
 }
 
 } // namespace store

@@ -22,8 +22,8 @@ enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date
 struct Column {
     QString name;
     ColumnType type;
-    int width = 0;         // characters, for Text
-    QString defaultValue;  // SQL literal, empty for none
+    int width = 0;        // characters, for Text
+    QString defaultValue; // SQL literal, empty for none
     bool notNull = false;
 };
 
@@ -54,11 +54,20 @@ bool hasColumn(const QString& table, const QString& column);
 // "401".."410", "501".."510".
 const QStringList& rightCodes();
 
-// CREATE TABLE and CREATE INDEX statements for one table.
-QStringList createStatements(const Table& table);
+class Dialect;
+
+// CREATE TABLE and CREATE INDEX statements for one table, in the SQL of `dialect`'s engine
+// (names and column types through Dialect::schemaName and Dialect::columnType).
+QStringList createStatements(const Table& table, const Dialect& dialect);
 // The definition of one column as CREATE TABLE and ALTER TABLE ADD COLUMN take it.
-QString columnDefinition(const Column& column);
+QString columnDefinition(const Column& column, const Dialect& dialect);
 // The CREATE INDEX statement of one index of `table`.
+QString createIndexStatement(const Table& table, const Index& index, const Dialect& dialect);
+// The CREATE statements of every table of the account set, in creation order.
+QStringList schemaStatements(const Dialect& dialect);
+// The same for SQLite, the engine of the account-set file.
+QStringList createStatements(const Table& table);
+QString columnDefinition(const Column& column);
 QString createIndexStatement(const Table& table, const Index& index);
 
 // Quotes an identifier for SQL ("101", "END", "right" need it).

@@ -105,6 +105,17 @@ void execPrepared(QSqlQuery& query) {
 }
 
 QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    // Qt's PostgreSQL driver prepares a statement as PREPARE ... AS, which PostgreSQL takes
+    // for SELECT, INSERT, UPDATE, DELETE and VALUES only; a statement without values (a
+    // CREATE, a SET) runs unprepared there. With nothing bound, nothing is spliced either.
+    if (values.isEmpty() && db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            throw failure(query.driver(), sql, query.lastError());
+        rememberConnection(db, sql);
+        recordWrite(query);
+        return query;
+    }
     QSqlQuery query = prepare(db, sql);
     for (const QVariant& v : values)
         query.addBindValue(v);
@@ -127,9 +138,16 @@ QStringList column(const QSqlDatabase& db, const QString& sql, const QVariantLis
 
 UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     QSqlQuery query(m_db);
-    const QString begin = Dialect::of(m_db).beginWrite();
+    const Dialect& dialect = Dialect::of(m_db);
+    const QString begin = dialect.beginWrite();
     if (!query.exec(begin))
         throw failure(query.driver(), begin, query.lastError());
+    const QString turn = dialect.writeTurn();
+    if (!turn.isEmpty() && !query.exec(turn)) {
+        const DbError error = failure(query.driver(), turn, query.lastError());
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        throw error;
+    }
     beginRecording(this, m_db);
 }
 

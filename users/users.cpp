@@ -2,6 +2,7 @@
 
 #include "shell/rights.h"
 #include "shell/routes.h"
+#include "store/dialect.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -100,7 +101,7 @@ QMap<QString, bool> readRights(const QSqlDatabase& db, const QString& userId) {
     const QStringList codes = treeRightCodes();
     QStringList columns;
     for (const QString& code : codes)
-        columns << store::quoteIdent(code);
+        columns << store::Dialect::portableName(code);
     QMap<QString, bool> rights;
     QSqlQuery q = store::exec(db,
                               QStringLiteral("SELECT %1 FROM Useright WHERE USERID = ?")
@@ -117,7 +118,7 @@ bool writeRights(const QSqlDatabase& db, const QString& userId, const QMap<QStri
     QStringList assignments;
     QVariantList values;
     for (const QString& code : codes) {
-        assignments << store::quoteIdent(code) + QStringLiteral(" = ?");
+        assignments << store::Dialect::portableName(code) + QStringLiteral(" = ?");
         values << (rights.value(code, false) ? 1 : 0);
     }
     values << userId;

@@ -5,6 +5,7 @@
 #include "shell/jsf.h"
 #include "shell/tdm.h"
 #include "store/backup.h"
+#include "store/location.h"
 
 #include <QApplication>
 #include <QDate>
@@ -26,13 +27,13 @@ const QString kFilter = QStringLiteral("KVZ备份文件 (*.dbk)");
 } // namespace
 
 TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
-    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_path(ctx.path()) {
+    : QDialog(parent), m_ctx(ctx), m_dm(dm), m_path(ctx.path()), m_access(ctx.access()) {
     setObjectName(QStringLiteral("TbakF"));
     setWindowTitle(QStringLiteral("备份与恢复"));
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    Edit1 = new QLineEdit(QDir::toNativeSeparators(m_path), panel);
+    Edit1 = new QLineEdit(m_access.isServer() ? m_path : QDir::toNativeSeparators(m_path), panel);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
     Edit1->setMinimumWidth(380);
@@ -132,9 +133,9 @@ void TbakF::closeConnection() {
 
 bool TbakF::reopenConnection(QString* error) {
     if (m_dm)
-        return m_dm->connectTo(m_path, error);
+        return m_dm->connectTo(m_access, error);
     const store::LoginState kept = m_ctx.state;
-    const bool ok = m_ctx.open(m_path, error);
+    const bool ok = m_ctx.open(m_access, error);
     m_ctx.state = kept;
     return ok;
 }
@@ -146,7 +147,7 @@ void TbakF::endLogin() {
 }
 
 void TbakF::Button1Click() {
-    QFileDialog dialog(this, QStringLiteral("备份"), QFileInfo(m_path).absolutePath(), kFilter);
+    QFileDialog dialog(this, QStringLiteral("备份"), store::locationFolder(m_path), kFilter);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -167,7 +168,7 @@ void TbakF::Button1Click() {
     // The backup reads the file under a read lock of its own; this workstation's connection
     // stays open.
     const bool ok =
-        store::backupAccountSet(m_path, target, &error, [this](qint64 done, qint64 total) {
+        store::backupAccountSet(m_access, target, &error, [this](qint64 done, qint64 total) {
             return progress(done, total);
         });
     setIdle();
@@ -184,7 +185,7 @@ void TbakF::Button2Click() {
         shell::tell(kTitle, QString(), QStringLiteral("请先备份数据库!"));
         return;
     }
-    QFileDialog dialog(this, QStringLiteral("恢复"), QFileInfo(m_path).absolutePath(), kFilter);
+    QFileDialog dialog(this, QStringLiteral("恢复"), store::locationFolder(m_path), kFilter);
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -202,7 +203,7 @@ void TbakF::Button2Click() {
     closeConnection();
     QString error;
     const bool ok =
-        store::restoreAccountSet(source, m_path, &error, [this](qint64 done, qint64 total) {
+        store::restoreAccountSet(source, m_access, &error, [this](qint64 done, qint64 total) {
             return progress(done, total);
         });
     setIdle();

@@ -49,6 +49,7 @@ private:
     store::LoginContext& m_ctx;
     Tdm* m_dm;
     QString m_path;
+    store::AccountSetAccess m_access; // the account set as it was opened (server: password)
     bool m_backupDone = false;
     bool m_relogin = false;
 };

@@ -8,6 +8,7 @@
 #include "shell/navigator.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"
+#include "store/location.h"
 #include "store/sql.h"
 
 #include <QApplication>
@@ -473,7 +474,7 @@ void TFztqyxd::openLinked(const QString& windowClass, const QString& routeId,
 }
 
 void TFztqyxd::copyMasterDataClick() {
-    QFileDialog dialog(this, QStringLiteral("提取档案资料"), QFileInfo(m_ctx.path()).absolutePath(),
+    QFileDialog dialog(this, QStringLiteral("提取档案资料"), store::locationFolder(m_ctx.path()),
                        QStringLiteral("帐套文件 (*.Kvz)"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,6 +1,6 @@
 #include "frame/core/sqlfilter.h"
 
-#include "store/schema.h"
+#include "store/dialect.h"
 
 namespace frame {
 namespace {
@@ -22,26 +22,25 @@ QString prefixSuccessor(const QString& prefix) {
 
 } // namespace
 
-SqlFilter prefixFilter(const QString& column, const QString& prefix, const QString& alias) {
+SqlFilter prefixFilter(const store::Dialect& dialect, const QString& column, const QString& prefix,
+                       const QString& alias) {
     if (prefix.isEmpty())
         return {};
-    const QString c = alias.isEmpty() ? store::quoteIdent(column)
-                                      : alias + QLatin1Char('.') + store::quoteIdent(column);
-    // The range on the column lets an index on it find the candidates; the comparison of the
-    // leading bytes then keeps those that begin with the prefix. It compares as BLOB: a text's
-    // length() and substr() stop at a NUL, its bytes do not.
-    const QString begins =
-        QStringLiteral("substr(CAST(%1 AS BLOB), 1, length(CAST(? AS BLOB))) = CAST(? AS BLOB)")
-            .arg(c);
+    const QString name = store::Dialect::portableName(column);
+    const QString c = alias.isEmpty() ? name : alias + QLatin1Char('.') + name;
+    // The range on the column lets an index on it find the candidates; the literal
+    // comparison of the leading characters then keeps those that begin with the prefix.
+    const QString ordered = dialect.codeOrder(c);
     const QString upper = prefixSuccessor(prefix);
     SqlFilter filter;
     if (upper.isEmpty()) {
-        filter.where = QStringLiteral("(%1 >= ? AND %2)").arg(c, begins);
-        filter.values = {prefix, prefix, prefix};
+        filter.values = {prefix};
+        filter.where = QStringLiteral("(%1 >= ? AND ").arg(ordered);
     } else {
-        filter.where = QStringLiteral("(%1 >= ? AND %1 < ? AND %2)").arg(c, begins);
-        filter.values = {prefix, upper, prefix, prefix};
+        filter.values = {prefix, upper};
+        filter.where = QStringLiteral("(%1 >= ? AND %1 < ? AND ").arg(ordered);
     }
+    filter.where += dialect.beginsWith(c, prefix, filter.values) + QLatin1Char(')');
     return filter;
 }
 

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariantList>
 
+namespace store {
+class Dialect;
+}
+
 namespace frame {
 
 // A WHERE condition with its bound values.
@@ -19,7 +23,8 @@ struct SqlFilter {
 // is an ordinary character). An empty prefix gives no condition. The condition also carries a
 // range on the column, so that an index on it is used. `alias` qualifies the column when the
 // query joins several tables.
-SqlFilter prefixFilter(const QString& column, const QString& prefix,
+// `dialect` is the engine's that runs the condition.
+SqlFilter prefixFilter(const store::Dialect& dialect, const QString& column, const QString& prefix,
                        const QString& alias = QString());
 
 } // namespace frame

@@ -5,6 +5,7 @@
 #include "period/closing.h"
 #include "period/ui/dialogparts.h"
 #include "shell/jsf.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 
 #include <QDate>
@@ -42,10 +43,13 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
 
 bool TFymjz::load(QString* error) {
     try {
+        const store::Dialect& dialect = store::Dialect::of(m_ctx.db());
         m_periods->load(m_ctx.db(),
-                        QStringLiteral("SELECT QJ AS qj, substr(QSRQ, 1, 10) AS qsrq, "
-                                       "substr(JSRQ, 1, 10) AS jsrq, CASE WHEN JZ=1 THEN ? "
-                                       "ELSE ? END AS jz FROM KJQJ ORDER BY QJ"),
+                        QStringLiteral("SELECT QJ AS qj, %1 AS qsrq, %2 AS jsrq, "
+                                       "CASE WHEN JZ=1 THEN ? ELSE ? END AS jz FROM KJQJ "
+                                       "ORDER BY QJ")
+                            .arg(dialect.dateText(QStringLiteral("QSRQ")),
+                                 dialect.dateText(QStringLiteral("JSRQ"))),
                         {QStringLiteral("已结转"), QStringLiteral("末结转")});
     } catch (const store::DbError& e) {
         if (error)

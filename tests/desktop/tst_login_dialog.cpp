@@ -3,6 +3,7 @@
 // confirmation, a new account set, the file and date buttons, and re-login.
 
 #include "desktop/tlogin.h"
+#include "desktop/tserverf.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
 #include "shell/settings.h"
@@ -10,6 +11,7 @@
 #include "shell/tdm.h"
 #include "store/paths.h"
 #include "store/sql.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
 
@@ -90,6 +92,7 @@ private Q_SLOTS:
     void newAccountSet();
     void fileAndDateButtons();
     void reloginReplacesState();
+    void serverAccountSet();
 };
 
 void LoginDialogTest::initTestCase() {
@@ -562,6 +565,82 @@ void LoginDialogTest::reloginReplacesState() {
     QCOMPARE(st.loginDate, QDate(2026, 3, 6));
     QCOMPARE(loginLock(s.set.db(), QStringLiteral("wang")), 1);
     QCOMPARE(loginLock(s.set.db(), QStringLiteral("system")), 0);
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// An account set on a database server: 服务器 takes the server's entries and creates the
+// account set there, 登录 opens it without asking again, the settings keep the location but
+// never the database password, and the next run asks for the password before it connects.
+void LoginDialogTest::serverAccountSet() {
+    const QString skip = testsupport::pgSkipReason();
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QString error;
+    QVERIFY2(testsupport::resetPgPublic(&error), qPrintable(error));
+    const store::AccountSetAccess server = testsupport::pgPublicAccess();
+    store::ServerAddress address;
+    QVERIFY(store::parseServerLocation(server.location, &address));
+    Station s;
+
+    DialogScript script;
+    script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
+        auto* f = qobject_cast<TserverF*>(dlg);
+        f->Edit1->setText(address.host);
+        f->Edit2->setText(QString::number(address.port));
+        f->Edit3->setText(address.database);
+        f->Edit4->setText(address.user);
+        f->Edit5->setText(server.password);
+        f->Button2->click(); // 新建帐套
+        return dlg->result();
+    });
+    script.answer(QDialog::Accepted); // 新帐套已建立
+    s.dialog.SpeedButton5Click();
+    QCOMPARE(script.mainLines(),
+             QStringList{QStringLiteral("新帐套已建立在数据库“%1”中。").arg(address.database)});
+    QCOMPARE(s.dialog.path->text(), server.location);
+    QCOMPARE(s.dialog.Label4->text(),
+             QStringLiteral("%1（%2）").arg(address.database, address.host));
+
+    script.handle(QStringLiteral("Tlogin"), [&](QDialog* dlg) {
+        Tlogin* t = asLogin(dlg);
+        t->path->setText(server.location);
+        fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
+        t->lb->click();
+        return dlg->result();
+    });
+    QVERIFY(s.dialog.run());
+    QCOMPARE(s.dm.ctx().path(), server.location);
+    QCOMPARE(loginLock(s.dm.db(), QStringLiteral("system")), 1);
+    QCOMPARE(shell::readLoginSettings().path, server.location);
+    QVERIFY(!readFile(shell::settingsFilePath()).contains(server.password.toUtf8()));
+    store::exec(s.dm.db(), QStringLiteral("UPDATE Useright SET dl = 0"));
+    s.dm.disconnect();
+
+    // Another run: the location comes from the settings, the password is asked for.
+    Tdm dm;
+    Tlogin again(&dm);
+    int asked = 0;
+    script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
+        auto* f = qobject_cast<TserverF*>(dlg);
+        ++asked;
+        [&] {
+            QCOMPARE(f->Edit1->text(), address.host);
+            QCOMPARE(f->Edit3->text(), address.database);
+            QVERIFY(f->Edit5->text().isEmpty());
+        }();
+        f->Edit5->setText(server.password);
+        f->Button1->click();
+        return dlg->result();
+    });
+    script.handle(QStringLiteral("Tlogin"), [&](QDialog* dlg) {
+        Tlogin* t = asLogin(dlg);
+        fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
+        t->lb->click();
+        return dlg->result();
+    });
+    QVERIFY(again.run());
+    QCOMPARE(asked, 1);
+    QCOMPARE(dm.ctx().path(), server.location);
     QVERIFY(script.unexpected().isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "documents/linemodel.h"
 #include "documents/posting.h"
 #include "period/rebuild.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -13,7 +14,7 @@ using frame::Result;
 
 namespace doctest {
 
-DocFixture::DocFixture() {
+DocFixture::DocFixture(testsupport::Engine engine) : m_set(engine) {
     if (!m_set.isValid())
         return;
     testsupport::Builder b(db());
@@ -75,7 +76,7 @@ double DocFixture::ledger(int period, const QString& ckid, const QString& spid,
                           const QString& column) const {
     return store::scalar(db(),
                          QStringLiteral("SELECT %1 FROM jxc WHERE kjqj=? AND ckid=? AND spid=?")
-                             .arg(store::quoteIdent(column)),
+                             .arg(store::Dialect::portableName(column)),
                          {period, ckid, spid})
         .toDouble();
 }

@@ -22,11 +22,13 @@ struct LineInput {
 class DocFixture {
 public:
     // Products P01..P05 (purchase prices 10, 20, 2.5, 100, 0.1), suppliers S1..S3, customers
-    // K1, warehouses W1..W3, salesman Y1.
-    DocFixture();
+    // K1, warehouses W1..W3, salesman Y1, on an account set of `engine`.
+    explicit DocFixture(testsupport::Engine engine = testsupport::Engine::SQLite);
 
     bool isValid() const { return m_set.isValid(); }
     QString errorString() const { return m_set.errorString(); }
+    // Why the engine is not there to test, else empty (see REQUIRE_ACCOUNT_SET).
+    const QString& skipReason() const { return m_set.skipReason(); }
     testsupport::TempAccountSet& set() { return m_set; }
     store::LoginContext& ctx() { return m_set.ctx(); }
     QSqlDatabase db() const { return m_set.db(); }

@@ -20,6 +20,7 @@
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 
 #include <QMap>
 #include <QRandomGenerator>
@@ -732,13 +733,10 @@ QString Sequence::voucherStep() {
             s.enterLines();
             addVoucherLines(s, int(m_rng.bounded(1, 4)));
         }
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
-                                                 "SELECT RAISE(ABORT, 'injected'); END")
-                                      .arg(QLatin1String(event), failing));
-        const frame::Result o = s.save();
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+        const frame::Result o = [&] {
+            const testsupport::FailingTable guard(m_f.db(), failing);
+            return s.save();
+        }();
         if (!o.ok())
             s.cancel();
         return (o.ok() ? QStringLiteral("WRONG ") : QString()) + name +
@@ -899,13 +897,10 @@ QString Sequence::businessStep() {
             enterHeader();
             addLines(randomLines());
         }
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN "
-                                                 "SELECT RAISE(ABORT, 'injected'); END")
-                                      .arg(QLatin1String(event), table));
-        const frame::Result o = session().save();
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
-            store::exec(m_f.db(), QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
+        const frame::Result o = [&] {
+            const testsupport::FailingTable guard(m_f.db(), table);
+            return session().save();
+        }();
         const bool failed = o.status == frame::Result::Status::Failed;
         if (o.ok())
             saved({});
@@ -1022,11 +1017,16 @@ QStringList Sequence::checkModel() const {
 class TestInvariant : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void randomSequences_data();
     void randomSequences();
 };
 
 // One row per seed: each sequence is a test of its own (and gets its own time limit).
+void TestInvariant::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestInvariant::randomSequences_data() {
     QTest::addColumn<quint32>("seed");
     for (quint32 seed = 1; seed <= kSequences; ++seed)
@@ -1036,8 +1036,8 @@ void TestInvariant::randomSequences_data() {
 void TestInvariant::randomSequences() {
     QFETCH(quint32, seed);
     {
-        DocFixture f;
-        QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+        DocFixture f(testsupport::globalEngine());
+        REQUIRE_ACCOUNT_SET(f);
         Sequence sequence(f, seed);
         QStringList done;
         for (int i = 0; i < kOpeningSteps + 1 + kSteps; ++i) {

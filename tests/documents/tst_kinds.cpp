@@ -12,6 +12,7 @@
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -152,6 +153,7 @@ frame::Result enterTransfer(DocumentSession& s, const QString& source, const QSt
 class TestKinds : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     // Transfer.
     void transferWritesItsDocuments();
     void transferDocumentNumbers_data();
@@ -191,9 +193,13 @@ private slots:
 // A transfer of 5 units from W1 to W2: stock W1 - 5, W2 + 5, ledger W1 qtcksl + 5, W2 qtrksl
 // + 5, and one other inbound (code 12, W2) and one other outbound (code 14, W1) naming the
 // transfer, each with one line numbered 0.
+void TestKinds::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestKinds::transferWritesItsDocuments() {
-    DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}});
     DocumentSession s(kind(KindId::Transfer), f.ctx());
     s.open();
@@ -259,8 +265,8 @@ void TestKinds::transferDocumentNumbers() {
     QFETCH(QStringList, existing);
     QFETCH(QString, inbound);
     QFETCH(QString, outbound);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder b(f.db());
     b.stock(W1, P01, 10);
     for (const QString& row : existing) {
@@ -288,8 +294,8 @@ void TestKinds::transferDocumentNumbers() {
 // 修改 to 3 and 保存: the same two documents, each with one line of 3; their totals follow and
 // no further document is written. 修改 then 取消 changes nothing.
 void TestKinds::transferModifiedUpdatesItsDocuments() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}, {P02, 4}});
     DocumentSession s(kind(KindId::Transfer), f.ctx());
     s.open();
@@ -332,8 +338,8 @@ void TestKinds::transferModifiedUpdatesItsDocuments() {
 // The generated documents' headers follow the transfer's: date, warehouses, salesman and
 // maker as saved now.
 void TestKinds::transferHeaderChangeFollows() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}});
     stockUp(f, W3, {{P01, 10}});
     testsupport::Builder(f.db()).salesman(QStringLiteral("Y2"), QStringLiteral("李四"));
@@ -365,8 +371,8 @@ void TestKinds::transferHeaderChangeFollows() {
 // A transfer whose document is missing (lost from an older account set) gets it written
 // when the transfer is next saved, so the stock and ledger rebuilds count it again.
 void TestKinds::transferModifyWritesMissingDocuments() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}});
     DocumentSession s(kind(KindId::Transfer), f.ctx());
     s.open();
@@ -387,8 +393,8 @@ void TestKinds::transferModifyWritesMissingDocuments() {
 // 作废 restores both stocks, takes both ledger movements out and voids both generated
 // documents, headers and lines.
 void TestKinds::transferVoidedVoidsItsDocuments() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}, {P02, 1}});
     DocumentSession s(kind(KindId::Transfer), f.ctx());
     s.open();
@@ -449,8 +455,8 @@ void TestKinds::transferChecks() {
     QFETCH(double, sl);
     QFETCH(QString, headerDetail);
     QFETCH(QString, lineError);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(W1, P01, 10);
     DocumentSession s(kind(KindId::Transfer), f.ctx());
     s.open();
@@ -488,8 +494,8 @@ void TestKinds::transferFailureChangesNothing_data() {
 void TestKinds::transferFailureChangesNothing() {
     QFETCH(QString, action);
     QFETCH(QString, table);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}});
     DocumentSession s(kind(KindId::Transfer), f.ctx());
     s.open();
@@ -539,8 +545,8 @@ void TestKinds::salesNumbering() {
     QFETCH(QStringList, existing);
     QFETCH(QString, user);
     QFETCH(QString, number);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder b(f.db());
     b.stock(W1, P01, 10);
     for (const QString& n : existing) {
@@ -582,8 +588,8 @@ void TestKinds::salesQuantityCheck() {
     QFETCH(double, sl);
     QFETCH(QString, error);
     QFETCH(double, after);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     if (stock >= 0)
         testsupport::Builder(f.db()).stock(W1, P01, stock);
     DocumentSession s(kind(KindId::SalesOutbound), f.ctx());
@@ -606,8 +612,8 @@ void TestKinds::salesQuantityCheck() {
 // The customer's unsettled amount follows save, modify, cancel, void and settle; settling
 // takes the total off the advance received.
 void TestKinds::salesCustomerBalances() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 100}});
     DocumentSession s(kind(KindId::SalesOutbound), f.ctx());
     s.open();
@@ -654,8 +660,8 @@ void TestKinds::salesCustomerBalances() {
 // An open sales order is imported; an import stops at a line the stock refuses and keeps the
 // lines before it; cancel leaves the order open, save marks it taken over.
 void TestKinds::salesImportOrder() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder b(f.db());
     b.stock(W2, P01, 10).stock(W2, P02, 5);
     for (const auto& [number, second] :
@@ -672,7 +678,7 @@ void TestKinds::salesImportOrder() {
     }
     DocumentSession s(kind(KindId::SalesOutbound), f.ctx());
     s.open();
-    QCOMPARE(s.openOrdersQuery(), QStringLiteral("SELECT * FROM \"YuCuKuH\" WHERE ZT=0 ORDER BY "
+    QCOMPARE(s.openOrdersQuery(), QStringLiteral("SELECT * FROM \"yucukuh\" WHERE ZT=0 ORDER BY "
                                                  "RKDID"));
     QVERIFY(s.newDocument().ok());
     const frame::Result stopped = s.importOrder(QStringLiteral("xsyd100000"));
@@ -709,8 +715,8 @@ void TestKinds::salesImportOrder() {
 // A failing sales outbound save reports the database's error itself, not "单据保存失败!";
 // purchase inbound keeps its message.
 void TestKinds::salesErrorShownAsItself() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(W1, P01, 10);
     DocumentSession s(kind(KindId::SalesOutbound), f.ctx());
     s.open();
@@ -738,8 +744,8 @@ void TestKinds::otherKindsNewDocument_data() {
 
 void TestKinds::otherKindsNewDocument() {
     QFETCH(int, kindId);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(W1, P01, 10);
     DocumentSession s(kind(KindId(kindId)), f.ctx());
     s.open();
@@ -775,8 +781,8 @@ void TestKinds::otherKindsTouchNoPartner_data() {
 
 void TestKinds::otherKindsTouchNoPartner() {
     QFETCH(int, kindId);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     stockUp(f, W1, {{P01, 10}});
     const auto balances = [&] {
         QStringList out;
@@ -817,8 +823,8 @@ void TestKinds::otherOutboundQuantityCheck_data() {
 void TestKinds::otherOutboundQuantityCheck() {
     QFETCH(double, sl);
     QFETCH(QString, error);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(W1, P01, 4);
     DocumentSession s(kind(KindId::OtherOutbound), f.ctx());
     s.open();
@@ -841,8 +847,8 @@ void TestKinds::otherKindsVoidError_data() {
 
 void TestKinds::otherKindsVoidError() {
     QFETCH(int, kindId);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(W1, P01, 10);
     DocumentSession s(kind(KindId(kindId)), f.ctx());
     s.open();
@@ -872,8 +878,8 @@ void TestKinds::postingRefusesGeneratedDocuments_data() {
 void TestKinds::postingRefusesGeneratedDocuments() {
     QFETCH(int, kindId);
     QFETCH(QString, action);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(W1, P01, 10);
     DocumentSession t(kind(KindId::Transfer), f.ctx());
     t.open();
@@ -907,8 +913,8 @@ void TestKinds::postingRefusesGeneratedDocuments() {
 // void into period 1 (10 units at 2.00: qcsl 10, qcje 20); afterwards the window neither
 // adds, modifies nor voids, and the posting refuses it too.
 void TestKinds::openingStockBeforeAndAfterEnabling() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).enabled(false);
     f.ctx().state.enabled = false;
     // A ledger row that exists before enabling.
@@ -960,8 +966,8 @@ void TestKinds::openingStockBeforeAndAfterEnabling() {
 // A workstation that logged in before another one enabled the account set still has the
 // window's buttons; the posting reads the enabled flag in its transaction and refuses.
 void TestKinds::openingStockRefusedOnceEnabledElsewhere() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).enabled(false);
     f.ctx().state.enabled = false;
     DocumentSession s(kind(KindId::OpeningStock), f.ctx());

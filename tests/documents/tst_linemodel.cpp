@@ -6,6 +6,7 @@
 #include "documents/session.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,6 +20,7 @@ Q_DECLARE_METATYPE(documents::KindId)
 class TestLineModel : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void productSetsPriceAmountAndTotals();
     void unknownProductCode_data();
     void unknownProductCode();
@@ -66,9 +68,13 @@ struct Editing {
 
 } // namespace
 
+void TestLineModel::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestLineModel::productSetsPriceAmountAndTotals() {
-    DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     Editing e(f);
     QSignalSpy totals(e.session.lines(), &LineModel::totalsChanged);
     const int r0 = e.add();
@@ -118,8 +124,8 @@ void TestLineModel::unknownProductCode() {
     QFETCH(KindId, kindId);
     QFETCH(QString, code);
     QFETCH(QString, kept);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 50);
     Editing e(f, kindId);
     if (kindId == KindId::SalesOutbound)
@@ -149,8 +155,8 @@ void TestLineModel::quantityCheck() {
     QFETCH(double, inStock);
     QFETCH(double, quantity);
     QFETCH(QString, error);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     if (inStock >= 0)
         testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), inStock);
     Editing e(f);
@@ -200,8 +206,8 @@ void TestLineModel::figuresBeyondTheGrid() {
     QFETCH(int, column);
     QFETCH(QString, typed);
     QFETCH(QString, error);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     Editing e(f);
     QSignalSpy refused(e.session.lines(), &LineModel::entryRefused);
     const int row = e.add();
@@ -222,8 +228,8 @@ void TestLineModel::figuresBeyondTheGrid() {
 }
 
 void TestLineModel::readOnlyColumnsAndBrowseState() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     Editing e(f);
     const int row = e.add();
     QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
@@ -276,8 +282,8 @@ void TestLineModel::digitDisplay() {
 }
 
 void TestLineModel::footers() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     Editing e(f);
     const int row = e.add();
     QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P04")));
@@ -325,8 +331,8 @@ void TestLineModel::saveLineChecks() {
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(int, left);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     Editing e(f);
     for (const QString& spec : lines) {
         const QStringList parts = spec.split(QLatin1Char(':'));
@@ -354,8 +360,8 @@ void TestLineModel::saveLineChecks() {
 }
 
 void TestLineModel::headerWarehouseGoesToLines() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(kind(KindId::PurchaseInbound), f.ctx());
     s.open();
     s.newDocument();
@@ -378,8 +384,8 @@ void TestLineModel::headerWarehouseGoesToLines() {
 }
 
 void TestLineModel::newLineDefaults() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     f.moveToPeriod(3);
     Editing e(f);
     const int a = e.add();
@@ -398,16 +404,16 @@ void TestLineModel::newLineDefaults() {
 // context's connection is closed and opened again (a re-login), the next lookup uses the new
 // connection, never the closed one.
 void TestLineModel::lookupsUseTheCurrentConnection() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Editing e(fx);
     const int row = e.add();
     QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P01")));
     QCOMPARE(e.get(row, LineModel::Spm).toString().isEmpty(), false);
 
-    fx.ctx().close();
+    fx.set().closeHere(fx.ctx());
     QString error;
-    QVERIFY2(fx.ctx().open(fx.set().path(), &error), qPrintable(error));
+    QVERIFY2(fx.set().openHere(fx.ctx(), &error), qPrintable(error));
     QVERIFY(e.set(row, LineModel::Spid, QStringLiteral("P02")));
     QCOMPARE(e.get(row, LineModel::Spid).toString(), QStringLiteral("P02"));
     QCOMPARE(e.get(row, LineModel::Jg).toDouble(), 20.0);

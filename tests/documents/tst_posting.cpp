@@ -8,6 +8,7 @@
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -47,6 +48,7 @@ using doctest::inconsistencies;
 class TestPosting : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void saveWritesEffects();
     void memoLimit_data();
     void memoLimit();
@@ -79,9 +81,13 @@ private slots:
     void concurrentSavesNeverShareANumber();
 };
 
+void TestPosting::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestPosting::saveWritesEffects() {
-    DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(s.document().isEmpty());
@@ -168,8 +174,8 @@ void TestPosting::memoLimit_data() {
 void TestPosting::memoLimit() {
     QFETCH(QString, memo);
     QFETCH(bool, accepted);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(s.newDocument().ok());
@@ -185,8 +191,8 @@ void TestPosting::checkHeader() {
     QFETCH(QString, detail);
     QFETCH(QString, main);
     QFETCH(int, focus);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(s.newDocument().ok());
@@ -213,8 +219,8 @@ void TestPosting::checkHeader() {
 }
 
 void TestPosting::numberingOnNew() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(s.newDocument().ok());
@@ -235,8 +241,8 @@ void TestPosting::numberingOnNew() {
 }
 
 void TestPosting::modifyThenCancelRestoresEverything() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
@@ -263,8 +269,8 @@ void TestPosting::modifyThenCancelRestoresEverything() {
 }
 
 void TestPosting::modifyFiveToThreeNetsMinusTwo() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
@@ -290,8 +296,8 @@ void TestPosting::modifyFiveToThreeNetsMinusTwo() {
 // While modifying, the quantity check sees stock without the old lines: a return of 1 is
 // refused when the document itself brought the only stock.
 void TestPosting::modifyChecksSeeOldLinesTakenOut() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
@@ -315,8 +321,8 @@ void TestPosting::modifyChecksSeeOldLinesTakenOut() {
 // 修改 then 保存 writes the lines as edited: a changed product, a changed quantity, a deleted
 // line, an added line and an unchanged line.
 void TestPosting::modifyWritesTheEditedLines() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
@@ -356,8 +362,8 @@ void TestPosting::modifyWritesTheEditedLines() {
 // A kill between 修改 and 保存: the session is gone without 取消. Stock, ledger and balance
 // still match the stored documents.
 void TestPosting::nothingWrittenBetweenModifyAndSave() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QString before;
     {
         DocumentSession s(purchase(), f.ctx());
@@ -376,8 +382,8 @@ void TestPosting::nothingWrittenBetweenModifyAndSave() {
 }
 
 void TestPosting::voidTakesOutOnce() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     QVERIFY(doctest::saveNew(s, QStringLiteral("S1"), QStringLiteral("W1"),
@@ -430,8 +436,8 @@ void TestPosting::settle_data() {
 void TestPosting::settle() {
     QFETCH(double, prepaid);
     QFETCH(bool, accepted);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     if (prepaid < 0) {
         f.pay(QStringLiteral("S3"), 33.3);
         f.pay(QStringLiteral("S3"), 33.3);
@@ -481,8 +487,8 @@ void TestPosting::importOrder_data() {
 
 void TestPosting::importOrder() {
     QFETCH(bool, save);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     f.order(QStringLiteral("cgyd100000"), QStringLiteral("S2"), QStringLiteral("W3"),
             {{QStringLiteral("P01"), 4, 9}, {QStringLiteral("P03"), 10, 2}});
     f.order(QStringLiteral("cgyd100001"), QStringLiteral("S1"), QStringLiteral("W1"),
@@ -541,8 +547,8 @@ void TestPosting::importOrder() {
 // The chosen orders live with the document: two imports into one document mark both, and a
 // modify keeps the order's lines appended to the old ones with totals over all lines.
 void TestPosting::importKeepsTheChosenOrders() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     f.order(QStringLiteral("cgyd100000"), QStringLiteral("S1"), QStringLiteral("W1"),
             {{QStringLiteral("P01"), 2, 10}});
     f.order(QStringLiteral("cgyd100001"), QStringLiteral("S1"), QStringLiteral("W1"),
@@ -571,8 +577,8 @@ void TestPosting::importKeepsTheChosenOrders() {
 }
 
 void TestPosting::earlierPeriodVoidedChangesCurrentPeriod() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     {
         DocumentSession s(purchase(), f.ctx());
         s.open();
@@ -614,8 +620,8 @@ void TestPosting::locate_data() {
 void TestPosting::locate() {
     QFETCH(QString, number);
     QFETCH(QString, shown);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::DocumentSpec other;
     other.number = QStringLiteral("qtrk100000");
     other.lx = 2;
@@ -636,8 +642,8 @@ void TestPosting::locate() {
 }
 
 void TestPosting::navigationAndButtons() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentSession s(purchase(), f.ctx());
     s.open();
     ButtonStates b = s.buttons();
@@ -697,8 +703,8 @@ void TestPosting::failedActionChangesNothing() {
     QFETCH(QString, action);
     QFETCH(QString, failingTable);
     QFETCH(QString, error);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     f.pay(QStringLiteral("S1"), 1000);
     f.order(QStringLiteral("cgyd100000"), QStringLiteral("S1"), QStringLiteral("W1"),
             {{QStringLiteral("P02"), 3, 20}});
@@ -759,8 +765,8 @@ void TestPosting::failedActionChangesNothing() {
 // Another workstation settles the document (the settlement window takes no lock) while this
 // one modifies it: the save is refused and takes nothing out twice.
 void TestPosting::staleDocumentRefused() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     f.pay(QStringLiteral("S1"), 500);
     DocumentSession s(purchase(), f.ctx());
     s.open();
@@ -786,8 +792,8 @@ void TestPosting::staleDocumentRefused() {
 // Two workstations press 新增 at once and get the same proposal; the second save takes the
 // next number.
 void TestPosting::twoWorkstationsProposeOneNumber() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     auto other = f.workstation();
     QVERIFY(other);
     DocumentSession a(purchase(), f.ctx());
@@ -819,29 +825,31 @@ void TestPosting::twoWorkstationsProposeOneNumber() {
 // Workstations in their own threads save new documents at the same time, all proposing
 // numbers computed before the others saved: every save succeeds under its own number.
 void TestPosting::concurrentSavesNeverShareANumber() {
-    DocFixture f;
-    QVERIFY(f.isValid());
-    const QString path = f.set().path();
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     constexpr int kWorkstations = 3;
     constexpr int kDocuments = 8;
     std::atomic<int> failures{0};
     auto worker = [&](int id) {
         store::LoginContext ctx;
         QString error;
-        if (!ctx.open(path, &error)) {
+        if (!f.set().openHere(ctx, &error)) {
             ++failures;
             return;
         }
         ctx.state = f.ctx().state;
-        DocumentSession s(purchase(), ctx);
-        s.open();
-        for (int i = 0; i < kDocuments; ++i) {
-            const frame::Result o =
-                doctest::saveNew(s, QStringLiteral("S%1").arg(id + 1), QStringLiteral("W1"),
-                                 {{QStringLiteral("P01"), 1}, {QStringLiteral("P02"), 1}});
-            if (!o.ok())
-                ++failures;
+        {
+            DocumentSession s(purchase(), ctx);
+            s.open();
+            for (int i = 0; i < kDocuments; ++i) {
+                const frame::Result o =
+                    doctest::saveNew(s, QStringLiteral("S%1").arg(id + 1), QStringLiteral("W1"),
+                                     {{QStringLiteral("P01"), 1}, {QStringLiteral("P02"), 1}});
+                if (!o.ok())
+                    ++failures;
+            }
         }
+        f.set().closeHere(ctx);
     };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < kWorkstations; ++i)
@@ -889,8 +897,8 @@ void TestPosting::otherKindsAreConfigurations() {
     QFETCH(double, stock);
     QFETCH(QString, ledgerColumn);
     QFETCH(double, customerUnsettled);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
     const KindDescriptor& k = kind(KindId(kindId));
     if (k.openingStock) {
@@ -935,8 +943,8 @@ void TestPosting::generatedDocumentsCannotChange() {
     QFETCH(int, kindId);
     QFETCH(int, code);
     QFETCH(bool, changeable);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     const KindDescriptor& k = kind(KindId(kindId));
     testsupport::DocumentSpec spec;
     spec.headerTable = k.headerTable;

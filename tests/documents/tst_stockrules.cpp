@@ -6,6 +6,7 @@
 #include "documents/stockledger.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 
 #include <QThread>
 #include <QtTest>
@@ -32,6 +33,7 @@ DocumentLine line(const QString& spid, double sl, double jg) {
 class TestStockRules : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void quantityCheck_data();
     void quantityCheck();
     void everyStockKindHasOneRule();
@@ -46,6 +48,10 @@ private slots:
     void numberParts_data();
     void numberParts();
 };
+
+void TestStockRules::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void TestStockRules::quantityCheck_data() {
     QTest::addColumn<QuantityCheck>("check");
@@ -132,8 +138,8 @@ void TestStockRules::postAndUndo() {
     QFETCH(double, w2);
     QFETCH(QString, w1Column);
     QFETCH(QString, w2Column);
-    DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     const QSqlDatabase db = f.db();
     // Existing rows, so that the opening stock (which only updates) shows its columns too.
     testsupport::Builder(db)
@@ -182,8 +188,8 @@ void TestStockRules::postAndUndo() {
 }
 
 void TestStockRules::firstPostingCreatesRows() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentHeader h;
     h.ckid = QStringLiteral("W1");
     const QVector<DocumentLine> lines{line(QStringLiteral("P02"), 4, 2.5)};
@@ -210,8 +216,8 @@ void TestStockRules::firstPostingCreatesRows() {
 }
 
 void TestStockRules::openingStockChangesOnlyExistingLedgerRows() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentHeader h;
     h.ckid = QStringLiteral("W1");
     const StockRule& rule = stockRule(KindId::OpeningStock);
@@ -224,8 +230,8 @@ void TestStockRules::openingStockChangesOnlyExistingLedgerRows() {
 // A pair whose rebuilt stock summed to 0 has no row; taking a document out of it must still
 // leave stock equal to the remaining lines.
 void TestStockRules::undoWithoutStockRowKeepsStockEqualToLines() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     DocumentHeader h;
     h.ckid = QStringLiteral("W3");
     postStock(f.db(), stockRule(KindId::PurchaseInbound), h, {line(QStringLiteral("P03"), 5, 1)},
@@ -237,15 +243,14 @@ void TestStockRules::undoWithoutStockRowKeepsStockEqualToLines() {
 // Two workstations, each in its own thread and connection, add to the same stock and ledger
 // pair (which does not exist at first) many times: one row each, and no addition lost.
 void TestStockRules::upsertsUnderTwoWorkstations() {
-    DocFixture f;
-    QVERIFY(f.isValid());
-    const QString path = f.set().path();
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     constexpr int kRounds = 40;
     std::atomic<int> failures{0};
     auto worker = [&](double quantity) {
         store::LoginContext ctx;
         QString error;
-        if (!ctx.open(path, &error)) {
+        if (!f.set().openHere(ctx, &error)) {
             ++failures;
             return;
         }
@@ -263,6 +268,7 @@ void TestStockRules::upsertsUnderTwoWorkstations() {
                 ++failures;
             }
         }
+        f.set().closeHere(ctx);
     };
     std::unique_ptr<QThread> a(QThread::create(worker, 1.0));
     std::unique_ptr<QThread> b(QThread::create(worker, 2.0));
@@ -322,8 +328,8 @@ void TestStockRules::numbering() {
     QFETCH(QStringList, existing);
     QFETCH(QString, userId);
     QFETCH(QString, expected);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     for (const QString& row : existing) {
         const QStringList parts = row.split(QLatin1Char('|'));
         if (parts[0] == QLatin1String("FuKuanDH"))

@@ -4,6 +4,7 @@
 #include "frame/core/changes.h"
 #include "store/changes.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QPointer>
@@ -37,6 +38,7 @@ QList<QStringList> told(const QSignalSpy& spy) {
 class ChangesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void writtenTable_data();
     void writtenTable();
     void committedUnitTellsItsTables_data();
@@ -48,6 +50,10 @@ private Q_SLOTS:
     void notifierEndsWithItsConnection();
     void changesMatchInAnyCase();
 };
+
+void ChangesTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void ChangesTest::writtenTable_data() {
     QTest::addColumn<QString>("sql");
@@ -117,11 +123,11 @@ void ChangesTest::committedUnitTellsItsTables_data() {
     QTest::newRow("delete") << QStringList{"DELETE FROM KuCun WHERE ckid = 'none'"} << QStringList()
                             << QStringList{"kucun"};
     QTest::newRow("quoted name")
-        << QStringList{"INSERT INTO \"KuCun\" (ckid, spid, kcs) VALUES ('07', 'P', 1)"}
+        << QStringList{"INSERT INTO \"kucun\" (ckid, spid, kcs) VALUES ('07', 'P', 1)"}
         << QStringList() << QStringList{"kucun"};
     QTest::newRow("upsert")
         << QStringList{"INSERT INTO KuCun (ckid, spid, kcs) VALUES ('07', 'P', "
-                       "1) ON CONFLICT (ckid, spid) DO UPDATE SET kcs = kcs + 1"}
+                       "1) ON CONFLICT (ckid, spid) DO UPDATE SET kcs = KuCun.kcs + 1"}
         << QStringList() << QStringList{"kucun"};
     QTest::newRow("several tables, one told once")
         << QStringList{warehouse, "INSERT INTO KuCun (ckid, spid, kcs) VALUES ('07', 'P', 1)",
@@ -138,8 +144,8 @@ void ChangesTest::committedUnitTellsItsTables() {
     QFETCH(QStringList, statements);
     QFETCH(QStringList, touched);
     QFETCH(QStringList, tables);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     const QSqlDatabase db = set.db();
     QSignalSpy spy(ChangeNotifier::of(db), &ChangeNotifier::changed);
     {
@@ -168,8 +174,8 @@ void ChangesTest::rolledBackUnitTellsNothing_data() {
 
 void ChangesTest::rolledBackUnitTellsNothing() {
     QFETCH(QString, ending);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     const QSqlDatabase db = set.db();
     QSignalSpy spy(ChangeNotifier::of(db), &ChangeNotifier::changed);
     auto action = [&] {
@@ -197,8 +203,8 @@ void ChangesTest::rolledBackUnitTellsNothing() {
 }
 
 void ChangesTest::writeOutsideUnitTellsAtOnce() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     const QSqlDatabase db = set.db();
     QSignalSpy spy(ChangeNotifier::of(db), &ChangeNotifier::changed);
     exec(db, QStringLiteral("SELECT count(*) FROM CHANGKU"));
@@ -219,8 +225,8 @@ void ChangesTest::writeOutsideUnitTellsAtOnce() {
 }
 
 void ChangesTest::otherConnectionIsNotTold() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto other = set.connect();
     QVERIFY(other);
     QVERIFY(ChangeNotifier::of(set.db()) != ChangeNotifier::of(other->db()));
@@ -244,16 +250,16 @@ void ChangesTest::otherConnectionIsNotTold() {
 }
 
 void ChangesTest::notifierEndsWithItsConnection() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto other = set.connect();
     QVERIFY(other);
     const QString name = other->connectionName();
     QPointer<ChangeNotifier> notifier = ChangeNotifier::of(name);
     // Kept while the name is closed and opened again.
-    other->close();
+    set.closeHere(*other);
     QString error;
-    QVERIFY2(other->open(set.path(), &error), qPrintable(error));
+    QVERIFY2(set.openHere(*other, &error), qPrintable(error));
     QCOMPARE(ChangeNotifier::of(name), notifier.data());
     other.reset();
     QVERIFY(notifier.isNull());
@@ -277,8 +283,8 @@ void ChangesTest::changesMatchInAnyCase() {
     QVERIFY(!changes.touchesAny({QString(), QStringLiteral("CHANGKU")}));
 
     // A listener hears only the tables it names.
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QObject receiver;
     int products = 0;
     frame::onTablesChanged(set.ctx().connectionName(), {QStringLiteral("ShangPin")}, &receiver,

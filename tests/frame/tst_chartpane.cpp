@@ -9,6 +9,7 @@
 #include "frame/ui/tfrm_print_temp.h"
 #include "store/dialect.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QBarSeries>
@@ -101,6 +102,7 @@ class ChartPaneTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void figures_data();
     void figures();
@@ -112,9 +114,13 @@ private:
     std::unique_ptr<testsupport::TempAccountSet> m_set;
 };
 
+void ChartPaneTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ChartPaneTest::init() {
-    m_set = std::make_unique<testsupport::TempAccountSet>();
-    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    m_set = std::make_unique<testsupport::TempAccountSet>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_set);
     const QSqlDatabase db = m_set->db();
     store::exec(db, QStringLiteral("CREATE TABLE sales (prod TEXT, rq TEXT, je REAL)"));
     const struct {

@@ -4,6 +4,7 @@
 
 #include "frame/core/reportmodel.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ class ReportModelTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void footers_data();
     void footers();
@@ -87,9 +89,13 @@ private:
     std::unique_ptr<testsupport::TempAccountSet> m_set;
 };
 
+void ReportModelTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ReportModelTest::init() {
-    m_set = std::make_unique<testsupport::TempAccountSet>();
-    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    m_set = std::make_unique<testsupport::TempAccountSet>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_set);
     const QSqlDatabase db = m_set->db();
     store::exec(db, QStringLiteral("CREATE TABLE items (k TEXT PRIMARY KEY, name TEXT, qty REAL, "
                                    "price REAL)"));
@@ -208,6 +214,9 @@ void ReportModelTest::quickOrBackground() {
     QFETCH(int, budget);
     QFETCH(bool, atOnce);
     QFETCH(int, shown);
+    if (atOnce && m_set->engine() == testsupport::Engine::PostgreSQL)
+        QSKIP("no time budget watches a statement on PostgreSQL: every run reads in the "
+              "background");
     // Enough rows that the engine looks at the budget while it reads them.
     store::exec(m_set->db(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 6 UNION ALL SELECT i "
                                             "+ 1 FROM n WHERE i < 3000) INSERT INTO items "
@@ -258,6 +267,9 @@ void ReportModelTest::failingStatement() {
 }
 
 void ReportModelTest::cancelledWhileTheEngineSorts() {
+    if (m_set->engine() == testsupport::Engine::PostgreSQL)
+        QSKIP("a statement on PostgreSQL is not interrupted while the server sorts; the run "
+              "stops at the next row it reads");
     ReportDescriptor d;
     d.columns = {column("x", CellKind::Number)};
     ReportModel model(d);

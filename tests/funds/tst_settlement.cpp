@@ -11,6 +11,7 @@
 #include "funds/voucherposting.h"
 #include "store/sql.h"
 #include "tests/funds/fundsfixture.h"
+#include "tests/support/engines.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -109,6 +110,7 @@ void bothKinds() {
 class TestSettlement : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void partyList();
     void prepaidAgainstMarkedDocuments_data();
     void prepaidAgainstMarkedDocuments();
@@ -127,9 +129,13 @@ private slots:
 };
 
 // Every party with an unsettled or a prepaid amount, with its balance = prepaid - unsettled.
+void TestSettlement::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestSettlement::partyList() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, purchase(), QStringLiteral("S1"), 1000));
     QCOMPARE(documentsOf(f, purchase(), QStringLiteral("S1"), {600, 500}).size(), 2);
     QVERIFY(pay(f, purchase(), QStringLiteral("S2"), 50));
@@ -185,8 +191,8 @@ void TestSettlement::prepaidAgainstMarkedDocuments_data() {
 void TestSettlement::prepaidAgainstMarkedDocuments() {
     QFETCH(int, kind);
     const SettlementKind& k = kindOf(kind);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, k, partyOf(k), 1000));
     const QStringList numbers = documentsOf(f, k, partyOf(k), {600, 500});
     QCOMPARE(numbers.size(), 2);
@@ -259,8 +265,8 @@ void TestSettlement::refusedQuestions() {
     QFETCH(QString, detail);
     QFETCH(QString, main);
     const SettlementKind& k = kindOf(kind);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, k, partyOf(k), 600));
     const QStringList numbers = documentsOf(f, k, partyOf(k), {600, 500});
     QCOMPARE(numbers.size(), 2);
@@ -296,8 +302,8 @@ void TestSettlement::refusedQuestions() {
 // Marks and the selected total: a click toggles, 全选 and 取消 mark all and none, another
 // party or 刷新 starts unmarked at 0; a click on no document does nothing.
 void TestSettlement::marking() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, purchase(), QStringLiteral("S1"), 1000));
     QCOMPARE(documentsOf(f, purchase(), QStringLiteral("S1"), {600, 500, 0.1, 0.2}).size(), 4);
     QVERIFY(pay(f, purchase(), QStringLiteral("S2"), 10));
@@ -375,8 +381,8 @@ void TestSettlement::onlyOpenDocumentsListed() {
     QFETCH(int, sfjs);
     QFETCH(bool, isListed);
     const SettlementKind& k = kindOf(kind);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::DocumentSpec spec;
     spec.headerTable = k.documents().headerTable;
     spec.lineTable = k.documents().lineTable;
@@ -421,8 +427,8 @@ void TestSettlement::changedElsewhereRefusedByName() {
     QFETCH(int, kind);
     QFETCH(QString, elsewhere);
     const SettlementKind& k = kindOf(kind);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, k, partyOf(k), 5000));
     const QStringList numbers = documentsOf(f, k, partyOf(k), {600, 500, 300});
     QCOMPARE(numbers.size(), 3);
@@ -477,8 +483,8 @@ void TestSettlement::changedElsewhereRefusedByName() {
 // The prepaid test is made again inside the transaction on the amount stored then: money
 // taken out on another workstation after the question was answered is not spent twice.
 void TestSettlement::prepaidSpentElsewhereRefused() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, purchase(), QStringLiteral("S1"), 1000));
     QVERIFY(pay(f, purchase(), QStringLiteral("S1"), 500));
     QCOMPARE(documentsOf(f, purchase(), QStringLiteral("S1"), {1200}).size(), 1);
@@ -502,8 +508,8 @@ void TestSettlement::prepaidSpentElsewhereRefused() {
 // Two workstations list the same party and each settles another document: both amounts
 // come off, as each transaction changes the amounts stored when it runs.
 void TestSettlement::twoWorkstationsLoseNoUpdate() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, purchase(), QStringLiteral("S1"), 2000));
     QCOMPARE(documentsOf(f, purchase(), QStringLiteral("S1"), {600, 500}).size(), 2);
     auto ctx = f.workstation();
@@ -528,21 +534,20 @@ void TestSettlement::twoWorkstationsLoseNoUpdate() {
 // each trying every document from the list it read before the others settled: each
 // document is settled exactly once and the amounts lose no update.
 void TestSettlement::concurrentSettlementsSettleEachDocumentOnce() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, purchase(), QStringLiteral("S1"), 10000));
     const QVector<double> amounts{100, 200, 300, 400, 500, 600};
     QCOMPARE(documentsOf(f, purchase(), QStringLiteral("S1"), amounts).size(), amounts.size());
     const QVector<OpenDocument> documents =
         loadOpenDocuments(f.db(), purchase(), QStringLiteral("S1"));
-    const QString path = f.set().path();
     constexpr int kWorkstations = 3;
     std::atomic<int> settled{0};
     std::atomic<int> failures{0};
     auto worker = [&](int id) {
         store::LoginContext ctx;
         QString error;
-        if (!ctx.open(path, &error)) {
+        if (!f.set().openHere(ctx, &error)) {
             ++failures;
             return;
         }
@@ -556,6 +561,7 @@ void TestSettlement::concurrentSettlementsSettleEachDocumentOnce() {
             else if (o.status != frame::Result::Status::Refused)
                 ++failures;
         }
+        f.set().closeHere(ctx);
     };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int i = 0; i < kWorkstations; ++i)
@@ -590,8 +596,8 @@ void TestSettlement::failureChangesNothing() {
     QFETCH(int, kind);
     QFETCH(QString, failingTable);
     const SettlementKind& k = kindOf(kind);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(pay(f, k, partyOf(k), 1000));
     QCOMPARE(documentsOf(f, k, partyOf(k), {600, 300}).size(), 2);
     SettlementSession s(k, f.ctx());

@@ -9,6 +9,7 @@
 #include "funds/vouchersession.h"
 #include "store/sql.h"
 #include "tests/funds/fundsfixture.h"
+#include "tests/support/engines.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -52,7 +53,8 @@ struct Desk {
     const VoucherKind& k;
     VoucherSession s;
 
-    explicit Desk(int kind = int(VoucherKindId::Payment)) : k(kindOf(kind)), s(k, f.ctx()) {
+    explicit Desk(int kind = int(VoucherKindId::Payment))
+        : f(testsupport::globalEngine()), k(kindOf(kind)), s(k, f.ctx()) {
         if (f.isValid())
             s.open();
     }
@@ -69,6 +71,7 @@ void bothKinds() {
 class TestVouchers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data();
     void numbering_data();
     void numbering();
     void saveAddsToPrepaid_data();
@@ -96,6 +99,10 @@ private slots:
     void twoWorkstationsProposeOneNumber();
 };
 
+void TestVouchers::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void TestVouchers::numbering_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("first");
@@ -114,8 +121,8 @@ void TestVouchers::numbering() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, lockAndRight);
-    DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     const VoucherKind& k = kindOf(kind);
     QCOMPARE(k.rows().lockName + k.rows().rightCode, lockAndRight);
     VoucherSession s(k, f.ctx());
@@ -146,7 +153,7 @@ void TestVouchers::saveAddsToPrepaid() {
     QFETCH(int, kind);
     Desk d(kind);
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(s.newVoucher().ok());
     QVERIFY(s.setParty(partyOf(k)));
     QVERIFY(s.setPerson(QStringLiteral("Y1")));
@@ -211,7 +218,7 @@ void TestVouchers::modifyThenSaveOrCancel() {
     QFETCH(double, expected);
     Desk d(kind);
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(fundstest::saveNewVoucher(s, partyOf(k), kFiveHundred).ok());
     const QString number = s.voucher().header.fkdid;
     const QString before = fundstest::snapshot(f.db());
@@ -252,8 +259,8 @@ void TestVouchers::modifyThenSaveOrCancel() {
 // A workstation that stops between 修改 and 保存 (the session is gone without either) leaves
 // the account set as it was before 修改.
 void TestVouchers::nothingWrittenBetweenModifyAndSave() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     {
         VoucherSession s(payment(), f.ctx());
         s.open();
@@ -284,7 +291,7 @@ void TestVouchers::voidTakesOutOnce() {
     QFETCH(int, kind);
     Desk d(kind);
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(fundstest::saveNewVoucher(s, partyOf(k), kFiveHundred).ok());
     QVERIFY(fundstest::saveNewVoucher(s, partyOf(k), {{QStringLiteral("商品款"), 80}}).ok());
     QCOMPARE(prepaid(f, k), 580.0);
@@ -363,7 +370,7 @@ void TestVouchers::saveChecks() {
     QFETCH(int, savedLines);
     Desk d;
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(fundstest::enterVoucher(s, QStringLiteral("S1"), QStringLiteral("Y1"), lines).ok());
     const QString before = fundstest::snapshot(f.db());
     const frame::Result o = s.save();
@@ -422,8 +429,8 @@ void TestVouchers::checkHeader() {
     QFETCH(QString, detail);
     QFETCH(QString, main);
     QFETCH(int, focus);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     VoucherSession s(kindOf(kind), f.ctx());
     s.open();
     QVERIFY(s.newVoucher().ok());
@@ -457,7 +464,7 @@ void TestVouchers::checkHeader() {
 void TestVouchers::headerEdits() {
     Desk d;
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(!s.setParty(QStringLiteral("S1")));
     QVERIFY(!s.setMemo(QStringLiteral("x")));
     QVERIFY(s.newVoucher().ok());
@@ -513,7 +520,7 @@ void TestVouchers::lineEntry() {
     QFETCH(QString, error);
     Desk d;
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(fundstest::enterVoucher(s, QStringLiteral("S1"), QStringLiteral("Y1"),
                                     {{QStringLiteral("商品款"), 5}})
                 .ok());
@@ -544,8 +551,8 @@ void TestVouchers::lineEntry() {
 // The receipt the sales outbound window starts: its customer and salesman, one line
 // "商品款" of the outbound's total, the footer in capitals; saved as usual.
 void TestVouchers::receiptFromSalesOutbound() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P04"), 10);
     documents::DocumentSession sale(documents::kind(documents::KindId::SalesOutbound), f.ctx());
     sale.open();
@@ -594,7 +601,7 @@ void TestVouchers::receiptFromSalesOutbound() {
 void TestVouchers::navigationAndButtons() {
     Desk d;
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     documents::ButtonStates b = s.buttons();
     QVERIFY(!b.first && !b.last && !b.modify && !b.voidDocument && !b.save && !b.print);
     QVERIFY(b.newDocument && b.refresh && b.locate);
@@ -657,8 +664,8 @@ void TestVouchers::locate_data() {
 void TestVouchers::locate() {
     QFETCH(QString, number);
     QFETCH(QString, shown);
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     VoucherSession receipts(voucherKind(VoucherKindId::Receipt), f.ctx());
     receipts.open();
     QVERIFY(
@@ -690,7 +697,7 @@ void TestVouchers::changedElsewhereRefused() {
     QFETCH(double, prepaid);
     Desk d;
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(
         fundstest::saveNewVoucher(s, QStringLiteral("S1"), {{QStringLiteral("商品款"), 500}}).ok());
     QVERIFY(s.modify().ok());
@@ -753,7 +760,7 @@ void TestVouchers::failedActionChangesNothing() {
     QFETCH(QString, error);
     Desk d;
     auto& [f, k, s] = d;
-    QVERIFY(f.isValid());
+    REQUIRE_ACCOUNT_SET(f);
     QVERIFY(fundstest::saveNewVoucher(s, QStringLiteral("S1"), kFiveHundred).ok());
     if (action == QLatin1String("new")) {
         QVERIFY(fundstest::enterVoucher(s, QStringLiteral("S1"), QStringLiteral("Y1"),
@@ -794,8 +801,8 @@ void TestVouchers::failedActionChangesNothing() {
 // Two workstations press 新增 at once and get the same proposal; the second save takes the
 // next number, and both totals count.
 void TestVouchers::twoWorkstationsProposeOneNumber() {
-    DocFixture f;
-    QVERIFY(f.isValid());
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     auto other = f.workstation();
     QVERIFY(other);
     VoucherSession a(payment(), f.ctx());

@@ -5,9 +5,10 @@
 #include "master/categorytree.h"
 #include "master/kinds.h"
 #include "master/records.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
-#include "tests/support/fixture.h"
+#include "tests/support/engines.h"
 
 #include <QtTest>
 
@@ -65,6 +66,7 @@ const MasterKind& kindById(const QString& id) {
 class MasterCoreTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void treeBuilding_data();
     void treeBuilding();
     void treeFromTableIsInCodeOrder();
@@ -94,6 +96,10 @@ private Q_SLOTS:
 
     void pagedModel();
 };
+
+void MasterCoreTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void MasterCoreTest::treeBuilding_data() {
     QTest::addColumn<QString>("input");
@@ -135,8 +141,8 @@ void MasterCoreTest::treeBuilding() {
 }
 
 void MasterCoreTest::treeFromTableIsInCodeOrder() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db())
         .category(QStringLiteral("Splei"), QStringLiteral("02"), QStringLiteral("电脑耗材"), 1)
         .category(QStringLiteral("Splei"), QStringLiteral("0101"), QStringLiteral("纸张"), 2)
@@ -206,8 +212,8 @@ void MasterCoreTest::newCategory() {
     QFETCH(QString, code);
     QFETCH(QString, name);
     QFETCH(QString, refusal);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     Builder(db)
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("办公"), 1)
@@ -232,8 +238,8 @@ void MasterCoreTest::newCategory() {
 }
 
 void MasterCoreTest::categoryRename() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     Builder(db).category(QStringLiteral("khLei"), QStringLiteral("01"), QStringLiteral("学校"), 1);
     QVERIFY(
@@ -278,8 +284,8 @@ void MasterCoreTest::categoryDelete() {
     QFETCH(QString, kind);
     QFETCH(QString, code);
     QFETCH(int, expected);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     Builder(db)
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("办公"), 1)
@@ -387,8 +393,8 @@ void MasterCoreTest::usageCheck() {
     QFETCH(QString, kind);
     QFETCH(QString, where);
     QFETCH(bool, inUse);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     const MasterKind& k = kindById(kind);
     const QString code = QStringLiteral("X'1");
@@ -461,8 +467,8 @@ void MasterCoreTest::usageCheck() {
 }
 
 void MasterCoreTest::deleteRecordRechecksUsage() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     const frame::Result refused = deleteRecord(db, warehouseKind(), QStringLiteral("NONE"));
     QCOMPARE(refused.status, frame::Result::Status::Refused);
@@ -512,8 +518,8 @@ void MasterCoreTest::everyCodeColumnCounts() {
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(int, lx);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     const MasterKind& k = kindById(kind);
     const QString code = QStringLiteral("C1");
@@ -554,29 +560,35 @@ void MasterCoreTest::everyCodeColumnCounts() {
 void MasterCoreTest::prefixFilterIsLiteral_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("plain") << "01" << QStringList{"01", "0101", "01%x", "01_1", "011", "01x"};
+    QTest::newRow("plain") << "01"
+                           << QStringList{"01", "0101", "01%x", "01_1", "011", "01x", "01\\x"};
     QTest::newRow("percent") << "01%" << QStringList{"01%x"};
     QTest::newRow("underscore") << "01_" << QStringList{"01_1"};
+    QTest::newRow("backslash") << "01\\" << QStringList{"01\\x"};
     QTest::newRow("quote") << "a'" << QStringList{"a'b"};
+    QTest::newRow("case") << "A" << QStringList{};
     QTest::newRow("chinese") << "纸" << QStringList{"纸张", "纸𠀀"};
     QTest::newRow("beyond the basic plane") << "纸𠀀" << QStringList{"纸𠀀"};
-    QTest::newRow("empty: everything") << "" << QStringList{"01",  "0101", "01%x", "01_1", "011",
-                                                            "a'b", "ab",   "纸张", "纸𠀀", "01x"};
+    QTest::newRow("empty: everything")
+        << "" << QStringList{"01", "0101", "01%x", "01_1", "011",  "a'b",
+                             "ab", "纸张", "纸𠀀", "01x",  "01\\x"};
 }
 
 void MasterCoreTest::prefixFilterIsLiteral() {
     QFETCH(QString, prefix);
     QFETCH(QStringList, expected);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     Builder b(db);
     int n = 0;
     for (const char* code :
-         {"01", "0101", "01%x", "01_1", "011", "a'b", "ab", "纸张", "纸𠀀", "01x"})
+         {"01", "0101", "01%x", "01_1", "011", "a'b", "ab", "纸张", "纸𠀀", "01x", "01\\x"})
         b.product(QStringLiteral("P%1").arg(n++), QStringLiteral("商品"), QString::fromUtf8(code));
-    // "011" and "01x" must not match "01%" or "01_" as LIKE patterns would.
-    const SqlFilter filter = prefixFilter(QStringLiteral("SPLID"), prefix, QStringLiteral("a"));
+    // "011" and "01x" must not match "01%" or "01_" as LIKE patterns would, nor "01x" match
+    // the prefix "01\" as an escape would.
+    const SqlFilter filter =
+        prefixFilter(store::Dialect::of(db), QStringLiteral("SPLID"), prefix, QStringLiteral("a"));
     QSqlQuery query =
         store::exec(db,
                     QStringLiteral("SELECT a.SPLID FROM ShangPin a") +
@@ -701,8 +713,8 @@ void MasterCoreTest::recordChecks() {
     QFETCH(QString, value);
     QFETCH(bool, insert);
     QFETCH(QString, refusal);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     Builder(db)
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("办公"), 1)
@@ -738,8 +750,8 @@ void MasterCoreTest::recordChecks() {
 }
 
 void MasterCoreTest::recordSaveAndRead() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     Builder(db)
         .category(QStringLiteral("Splei"), QStringLiteral("0101"), QStringLiteral("纸张"), 1)
@@ -815,8 +827,8 @@ void MasterCoreTest::updateWritesOnlyItsRecord() {
     QFETCH(QString, kind);
     QFETCH(QString, carried);
     QFETCH(QString, refusal);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     const MasterKind& k = kindById(kind);
     Record a = newRecord(k);
@@ -845,8 +857,8 @@ void MasterCoreTest::updateWritesOnlyItsRecord() {
 }
 
 void MasterCoreTest::pagedModel() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     {
         store::UnitOfWork work(db);
@@ -882,8 +894,8 @@ void MasterCoreTest::pagedModel() {
     QCOMPARE(model.rowCount(), 26);
 
     // A filter limits the rows; a new reload starts at the first page again.
-    model.setFilter(
-        prefixFilter(QStringLiteral("CKID"), QStringLiteral("W1"), QStringLiteral("a")));
+    model.setFilter(prefixFilter(store::Dialect::of(db), QStringLiteral("CKID"),
+                                 QStringLiteral("W1"), QStringLiteral("a")));
     model.reload();
     QCOMPARE(model.rowCount(), 10);
     QVERIFY(!model.canFetchMore(QModelIndex()) || model.rowCount() == 10);

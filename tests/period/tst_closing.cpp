@@ -8,8 +8,10 @@
 #include "period/closing.h"
 #include "period/rebuild.h"
 #include "store/backup.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QtTest>
@@ -72,6 +74,7 @@ Q_DECLARE_METATYPE(QVector<Pair>)
 class ClosingTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void carriedOpening_data();
     void carriedOpening();
     void closingAgainBeforeReloginGivesTheSameResult();
@@ -85,6 +88,10 @@ private Q_SLOTS:
     void writerInClosedPeriodRefused_data();
     void writerInClosedPeriodRefused();
 };
+
+void ClosingTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void ClosingTest::carriedOpening_data() {
     QTest::addColumn<QVector<Pair>>("period1");
@@ -109,8 +116,8 @@ void ClosingTest::carriedOpening_data() {
 void ClosingTest::carriedOpening() {
     QFETCH(QVector<Pair>, period1);
     QFETCH(QString, expected);
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     for (const Pair& p : period1)
         testsupport::Builder(f.db()).ledger(1, p.ckid, p.spid, p.values);
     // Rows a partial run might have left in period 2 are replaced.
@@ -130,8 +137,8 @@ void ClosingTest::carriedOpening() {
 }
 
 void ClosingTest::closingAgainBeforeReloginGivesTheSameResult() {
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
     testsupport::Builder(f.db()).ledger(1, "W2", "P02", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});
     QVERIFY(period::closePeriod(f.ctx(), QString()).ok());
@@ -176,8 +183,8 @@ void ClosingTest::refusals() {
     QFETCH(int, current);
     QFETCH(int, login);
     QFETCH(QString, main);
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).periods(2026, current);
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
     f.ctx().state.period = login;
@@ -196,8 +203,8 @@ void ClosingTest::failureLeavesEverything_data() {
 
 void ClosingTest::failureLeavesEverything() {
     QFETCH(QString, failing);
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
     testsupport::Builder(f.db()).ledger(2, "W3", "P05", {1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
     const QString before = snapshotOf(f.db(), kClosingTables);
@@ -218,24 +225,28 @@ void ClosingTest::failureLeavesEverything() {
 void ClosingTest::closingHoldsTheWriteLock() {
     // While another workstation is in the middle of a save, the closing waits for it; here
     // it gives up after a short busy timeout and changes nothing.
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 0, 0, 0, 0, 0, 0, 0, 0});
     auto other = f.workstation();
     const QString before = snapshotOf(f.db(), kClosingTables);
-    exec(f.db(), QStringLiteral("PRAGMA busy_timeout=50"));
-    exec(other->db(), QStringLiteral("BEGIN IMMEDIATE"));
-    const frame::Valued<period::ClosingDone> done =
-        period::closePeriod(f.ctx(), f.set().folder() + QStringLiteral("/b.dbk"));
-    exec(other->db(), QStringLiteral("ROLLBACK"));
+    store::Dialect::of(f.db()).setLockWait(f.db(), 50);
+    // The backup before the closing is of the account-set file.
+    const QString backup =
+        f.set().path().isEmpty() ? QString() : f.set().folder() + QStringLiteral("/b.dbk");
+    auto save = std::make_unique<store::UnitOfWork>(other->db());
+    const frame::Valued<period::ClosingDone> done = period::closePeriod(f.ctx(), backup);
+    save.reset();
     QCOMPARE(done.result.status, frame::Result::Status::Failed);
     QCOMPARE(snapshotOf(f.db(), kClosingTables), before);
     QVERIFY(!QFileInfo::exists(f.set().folder() + QStringLiteral("/b.dbk")));
 }
 
 void ClosingTest::backupWrittenFirst() {
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    if (f.set().path().isEmpty())
+        QSKIP("the backup before closing is a copy of the account-set file");
     testsupport::Builder(f.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
     const QString before = snapshotOf(f.db(), kClosingTables);
     const QString path = period::closingBackupPath(f.set().path(), QDate(2026, 1, 31), 1);
@@ -253,7 +264,7 @@ void ClosingTest::backupWrittenFirst() {
     QVERIFY2(store::restoreAccountSet(path, restored, &error), qPrintable(error));
     {
         testsupport::TempAccountSet copy(restored);
-        QVERIFY2(copy.isValid(), qPrintable(copy.errorString()));
+        REQUIRE_ACCOUNT_SET(copy);
         QCOMPARE(snapshotOf(copy.db(), kClosingTables), before);
     }
 
@@ -288,8 +299,8 @@ void ClosingTest::writerInClosedPeriodRefused_data() {
 
 void ClosingTest::writerInClosedPeriodRefused() {
     QFETCH(QString, action);
-    doctest::DocFixture f;
-    QVERIFY2(f.isValid(), qPrintable(f.errorString()));
+    doctest::DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
     const documents::KindDescriptor& purchase = documents::kind(documents::KindId::PurchaseInbound);
     // A stored open purchase, prepaid money and a payment voucher, all in period 1.
     documents::Document doc = purchaseOf(QDate(2026, 1, 15));

@@ -2,7 +2,9 @@
 // equal given the documents, and the checks that report where the stored totals differ.
 
 #include "period/rebuild.h"
+#include "store/dialect.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QSet>
@@ -185,6 +187,7 @@ const QStringList kStoredTables{QStringLiteral("SELECT * FROM KuCun ORDER BY cki
 class RebuildTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void stock_data();
     void stock();
     void balances_data();
@@ -201,6 +204,10 @@ private Q_SLOTS:
     void failedRebuildChangesNothing();
     void rebuildWaitsForTheWriteLock();
 };
+
+void RebuildTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void RebuildTest::stock_data() {
     QTest::addColumn<QVector<DocumentSpec>>("docs");
@@ -249,8 +256,8 @@ void RebuildTest::stock_data() {
 void RebuildTest::stock() {
     QFETCH(QVector<DocumentSpec>, docs);
     QFETCH(QString, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), docs);
     QCOMPARE(stockText(period::expectedStock(set.db())), expected);
     // The rebuild writes what was computed, over whatever was stored.
@@ -305,8 +312,8 @@ void RebuildTest::balances() {
     QFETCH(QVector<DocumentSpec>, docs);
     QFETCH(QString, vouchers);
     QFETCH(QString, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), docs);
     int n = 0;
     for (const QString& v : vouchers.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -377,8 +384,8 @@ void RebuildTest::ledger() {
     QFETCH(QString, stored);
     QFETCH(int, period);
     QFETCH(QString, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), docs, 3);
     for (const QString& row : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = row.split(QLatin1Char('/'));
@@ -404,8 +411,8 @@ void RebuildTest::ledger() {
 }
 
 void RebuildTest::ledgerOfMissingPeriodIsEmpty() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), {purchase("cgrk100000", "01", {{QStringLiteral("A"), 1, 1}})});
     QVERIFY(period::expectedLedger(set.db(), 13).isEmpty());
     QVERIFY(period::checkLedger(set.db(), 13).isEmpty());
@@ -463,8 +470,8 @@ void RebuildTest::checksReportDrift_data() {
 void RebuildTest::checksReportDrift() {
     QFETCH(QString, drift);
     QFETCH(QStringList, expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     consistentSet(db);
 
@@ -502,8 +509,10 @@ void RebuildTest::rebuildOfMissingMonthRefused_data() {
 
 void RebuildTest::rebuildOfMissingMonthRefused() {
     QFETCH(QString, statement);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    if (set.engine() == testsupport::Engine::PostgreSQL && statement.contains("02-30"))
+        QSKIP("a DATE column on PostgreSQL holds no day that is not in the calendar");
     consistentSet(set.db());
     exec(set.db(), statement);
     exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=rksl+1 WHERE kjqj=2"));
@@ -515,8 +524,8 @@ void RebuildTest::rebuildOfMissingMonthRefused() {
 }
 
 void RebuildTest::rebuildOfMonthNotBegunLeavesItEmpty() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db()); // period 2 current
     Builder(set.db()).ledger(3, "01", "A", {5, 15, 0, 0, 0, 0, 0, 0, 0, 0});
     QCOMPARE(period::ledgerDifferences(set.db(), 3).size(), 2);
@@ -539,8 +548,8 @@ void RebuildTest::failedRebuildChangesNothing_data() {
 void RebuildTest::failedRebuildChangesNothing() {
     QFETCH(QString, which);
     QFETCH(QString, failing);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db());
     // Drift everywhere, so that every rebuild would change something.
     exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
@@ -564,17 +573,17 @@ void RebuildTest::rebuildWaitsForTheWriteLock() {
     // A document save on another workstation holds the write lock: the rebuild does not
     // start writing beside it, it waits (and here gives up after the busy timeout) and
     // leaves everything as it was.
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     consistentSet(set.db());
     exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=kcs+1"));
     auto other = set.connect();
     const QString before = testsupport::snapshotOf(set.db(), kStoredTables);
-    exec(other->db(), QStringLiteral("PRAGMA busy_timeout=0"));
-    exec(set.db(), QStringLiteral("PRAGMA busy_timeout=50"));
-    exec(other->db(), QStringLiteral("BEGIN IMMEDIATE"));
+    store::Dialect::of(set.db()).setLockWait(other->db(), 0);
+    store::Dialect::of(set.db()).setLockWait(set.db(), 50);
+    auto save = std::make_unique<store::UnitOfWork>(other->db());
     const frame::Result r = period::rebuildStock(set.db());
-    exec(other->db(), QStringLiteral("ROLLBACK"));
+    save.reset();
     QCOMPARE(r.status, frame::Result::Status::Failed);
     QCOMPARE(testsupport::snapshotOf(set.db(), kStoredTables), before);
 }

@@ -13,6 +13,7 @@
 #include "reports/conditionbuilder.h"
 #include "reports/lists.h"
 #include "shell/loginrules.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
@@ -313,7 +314,8 @@ void TestInjection::prefixMatch() {
     testsupport::Builder b(f.db());
     for (int i = 0; i < names.size(); ++i)
         b.product(QStringLiteral("Q%1").arg(i), names[i]);
-    const frame::SqlFilter filter = frame::prefixFilter(QStringLiteral("SPM"), text);
+    const frame::SqlFilter filter =
+        frame::prefixFilter(store::Dialect::of(f.db()), QStringLiteral("SPM"), text);
     QSqlQuery q = store::exec(
         f.db(), QStringLiteral("SELECT SPM FROM ShangPin WHERE ") + filter.where, filter.values);
     QStringList matched;

@@ -1,4 +1,5 @@
-// Several workstations as separate processes on one account-set file: this test starts 2 to 4
+// Several workstations as separate processes on one account set - a file, and a database on
+// the test server when one is configured (tests/store/pgserver.h): this test starts 2 to 4
 // copies of itself as workers (--worker ...), each with its own connection, and lets them
 // save documents of the same and of different kinds at once, settle against the same
 // supplier, race for the same module lock and log in as the same user. Afterwards no number
@@ -10,7 +11,11 @@
 #include "documents/session.h"
 #include "shell/locks.h"
 #include "shell/loginrules.h"
+#include "store/dialect.h"
+#include "store/serverset.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
+#include "tests/support/pgserver.h"
 #include "tests/support/fixture.h"
 #include "tools/harness/accountcheck.h"
 #include "tools/harness/workload.h"
@@ -50,7 +55,7 @@ void awaitGo() {
 
 bool openAs(store::LoginContext& ctx, const QString& path) {
     QString error;
-    if (!ctx.open(path, &error)) {
+    if (!ctx.open(testsupport::accessFor(path), &error)) {
         say(QStringLiteral("error open %1").arg(error));
         return false;
     }
@@ -128,7 +133,7 @@ int lockWorker(const QString& path, const QString& lockKind, int rounds, const Q
 int loginWorker(const QString& path, const QString& user, int rounds) {
     store::LoginContext ctx;
     QString error;
-    if (!ctx.open(path, &error)) {
+    if (!ctx.open(testsupport::accessFor(path), &error)) {
         say(QStringLiteral("error open %1").arg(error));
         return 1;
     }
@@ -151,7 +156,14 @@ int holdWorker(const QString& path, int ms) {
     store::LoginContext ctx;
     if (!openAs(ctx, path))
         return 1;
-    store::exec(ctx.db(), QStringLiteral("BEGIN IMMEDIATE"));
+    // SQLite: the file's write lock. PostgreSQL: the purchase inbound table, which a save
+    // writes, locked against every write.
+    if (store::Dialect::of(ctx.db()).engine() == store::Dialect::Engine::SQLite) {
+        store::exec(ctx.db(), QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        store::exec(ctx.db(), QStringLiteral("BEGIN"));
+        store::exec(ctx.db(), QStringLiteral("LOCK TABLE rukudh IN EXCLUSIVE MODE"));
+    }
     say(QStringLiteral("holding"));
     QThread::msleep(ulong(ms));
     store::exec(ctx.db(), QStringLiteral("ROLLBACK"));
@@ -246,6 +258,63 @@ int count(const QSqlDatabase& db, const QString& sql, const QVariantList& values
     return store::scalar(db, sql, values).toInt();
 }
 
+// The demo account set the workstations share: a copy of the file, or its rows restored
+// into the public schema of the test server.
+class Books {
+public:
+    explicit Books(const QString& engine) : m_file(testsupport::builtDemoPath()) {
+        if (!m_file.isValid()) {
+            m_error = m_file.errorString();
+            return;
+        }
+        if (engine == QLatin1String("sqlite")) {
+            m_where = m_file.path();
+        } else {
+            m_skip = testsupport::pgSkipReason();
+            if (!m_skip.isEmpty())
+                return;
+            const store::AccountSetAccess server = testsupport::pgPublicAccess();
+            if (!testsupport::resetPgPublic(&m_error) ||
+                !store::createServerAccountSet(server, false, &m_error) ||
+                !m_ctx.open(server, &m_error) ||
+                !store::replaceServerFromFile(m_ctx.db(), m_file.path(), &m_error))
+                return;
+            m_where = server.location;
+        }
+        m_valid = m_ctx.open(testsupport::accessFor(m_where), &m_error);
+    }
+    const QString& skipReason() const { return m_skip; }
+    bool isValid() const { return m_valid; }
+    const QString& errorString() const { return m_error; }
+    // What the workers open: the file's path or the server location.
+    const QString& where() const { return m_where; }
+    QString folder() const { return m_file.folder(); }
+    store::LoginContext& ctx() { return m_ctx; }
+    QSqlDatabase db() const { return m_ctx.db(); }
+    // How long this connection waits for another workstation's write lock.
+    void setLockWait(int ms) {
+        if (store::Dialect::of(db()).engine() == store::Dialect::Engine::SQLite)
+            store::exec(db(), QStringLiteral("PRAGMA busy_timeout=%1").arg(ms));
+        else
+            store::exec(db(), QStringLiteral("SET lock_timeout = %1").arg(ms));
+    }
+
+private:
+    testsupport::TempAccountSet m_file;
+    store::LoginContext m_ctx;
+    QString m_where;
+    QString m_skip;
+    QString m_error;
+    bool m_valid = false;
+};
+
+#define OPEN_BOOKS(var)                                                                            \
+    QFETCH(QString, engine);                                                                       \
+    Books var(engine);                                                                             \
+    if (!var.skipReason().isEmpty())                                                               \
+        QSKIP(qPrintable(var.skipReason()));                                                       \
+    QVERIFY2(var.isValid(), qPrintable(var.errorString()))
+
 } // namespace
 
 class TestWorkstations : public QObject {
@@ -253,30 +322,37 @@ class TestWorkstations : public QObject {
 private slots:
     void concurrentSaves_data();
     void concurrentSaves();
+    void settleSameSupplier_data() { testsupport::addEngineRows(); }
     void settleSameSupplier();
+    void moduleLockExclusive_data() { testsupport::addEngineRows(); }
     void moduleLockExclusive();
+    void loginSameUser_data() { testsupport::addEngineRows(); }
     void loginSameUser();
+    void busyWorkstationKeepsItsDocument_data() { testsupport::addEngineRows(); }
     void busyWorkstationKeepsItsDocument();
 };
 
 void TestWorkstations::concurrentSaves_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QVector<int>>("kinds");
-    QTest::newRow("two workstations, purchase inbound")
-        << QVector<int>{int(KindId::PurchaseInbound), int(KindId::PurchaseInbound)};
-    QTest::newRow("four workstations, inbound and outbound kinds")
-        << QVector<int>{int(KindId::PurchaseInbound), int(KindId::PurchaseInbound),
-                        int(KindId::SalesOutbound), int(KindId::OtherOutbound)};
-    QTest::newRow("two workstations, the two orders")
-        << QVector<int>{int(KindId::PurchaseOrder), int(KindId::SalesOrder)};
-    QTest::newRow("three workstations, three kinds") << QVector<int>{
-        int(KindId::OtherInbound), int(KindId::PurchaseInbound), int(KindId::SalesOutbound)};
+    const QVector<std::pair<const char*, QVector<int>>> rows{
+        {"two workstations, purchase inbound",
+         {int(KindId::PurchaseInbound), int(KindId::PurchaseInbound)}},
+        {"four workstations, inbound and outbound kinds",
+         {int(KindId::PurchaseInbound), int(KindId::PurchaseInbound), int(KindId::SalesOutbound),
+          int(KindId::OtherOutbound)}},
+        {"two workstations, the two orders", {int(KindId::PurchaseOrder), int(KindId::SalesOrder)}},
+        {"three workstations, three kinds",
+         {int(KindId::OtherInbound), int(KindId::PurchaseInbound), int(KindId::SalesOutbound)}}};
+    for (const char* engine : testsupport::kEngines)
+        for (const auto& [name, kinds] : rows)
+            QTest::addRow("%s, %s", engine, name) << QString::fromLatin1(engine) << kinds;
 }
 
 void TestWorkstations::concurrentSaves() {
     QFETCH(QVector<int>, kinds);
     constexpr int kSaves = 12;
-    testsupport::TempAccountSet set(testsupport::builtDemoPath());
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_BOOKS(set);
     QMap<QString, int> before;
     for (int k : kinds)
         before[kind(KindId(k)).headerTable] = count(
@@ -284,7 +360,7 @@ void TestWorkstations::concurrentSaves() {
 
     Workers workers;
     for (int i = 0; i < kinds.size(); ++i)
-        workers.start({QStringLiteral("save"), set.path(), QString::number(kinds[i]),
+        workers.start({QStringLiteral("save"), set.where(), QString::number(kinds[i]),
                        QString::number(kSaves), QString::number(100 + i)});
     workers.go();
     QVERIFY(workers.finish());
@@ -316,8 +392,7 @@ void TestWorkstations::concurrentSaves() {
 void TestWorkstations::settleSameSupplier() {
     // Six open purchase inbound documents of one supplier whose prepaid money covers only some
     // of them; three workstations try to settle all six in different orders.
-    testsupport::TempAccountSet set(testsupport::builtDemoPath());
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_BOOKS(set);
     store::LoginContext& ctx = set.ctx();
     harness::fillLoginState(ctx);
     const QString supplier =
@@ -362,9 +437,9 @@ void TestWorkstations::settleSameSupplier() {
     Workers workers;
     QStringList reversed = numbers;
     std::reverse(reversed.begin(), reversed.end());
-    workers.start(QStringList{QStringLiteral("settle"), set.path()} + numbers);
-    workers.start(QStringList{QStringLiteral("settle"), set.path()} + reversed);
-    workers.start(QStringList{QStringLiteral("settle"), set.path()} + numbers.mid(3) +
+    workers.start(QStringList{QStringLiteral("settle"), set.where()} + numbers);
+    workers.start(QStringList{QStringLiteral("settle"), set.where()} + reversed);
+    workers.start(QStringList{QStringLiteral("settle"), set.where()} + numbers.mid(3) +
                   numbers.mid(0, 3));
     workers.go();
     QVERIFY(workers.finish());
@@ -393,15 +468,14 @@ void TestWorkstations::settleSameSupplier() {
 }
 
 void TestWorkstations::moduleLockExclusive() {
-    testsupport::TempAccountSet set(testsupport::builtDemoPath());
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_BOOKS(set);
     const QString lockKind = kind(KindId::PurchaseInbound).lockName;
     QVERIFY(!lockKind.isEmpty());
     const QString sentinel = QDir(set.folder()).filePath(QStringLiteral("holder"));
     Workers workers;
     for (int i = 0; i < 3; ++i)
         workers.start(
-            {QStringLiteral("lock"), set.path(), lockKind, QStringLiteral("60"), sentinel});
+            {QStringLiteral("lock"), set.where(), lockKind, QStringLiteral("60"), sentinel});
     workers.go();
     QVERIFY(workers.finish());
     int held = 0;
@@ -418,12 +492,11 @@ void TestWorkstations::moduleLockExclusive() {
 }
 
 void TestWorkstations::loginSameUser() {
-    testsupport::TempAccountSet set(testsupport::builtDemoPath());
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_BOOKS(set);
     constexpr int kRounds = 8;
     Workers workers;
     for (int i = 0; i < 4; ++i)
-        workers.start({QStringLiteral("login"), set.path(), QStringLiteral("system"),
+        workers.start({QStringLiteral("login"), set.where(), QStringLiteral("system"),
                        QString::number(kRounds)});
     for (int round = 0; round < kRounds; ++round) {
         workers.go();
@@ -442,8 +515,7 @@ void TestWorkstations::loginSameUser() {
 }
 
 void TestWorkstations::busyWorkstationKeepsItsDocument() {
-    testsupport::TempAccountSet set(testsupport::builtDemoPath());
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_BOOKS(set);
     store::LoginContext& ctx = set.ctx();
     harness::fillLoginState(ctx);
     DocumentSession s(kind(KindId::PurchaseInbound), ctx);
@@ -470,9 +542,9 @@ void TestWorkstations::busyWorkstationKeepsItsDocument() {
     // Another workstation holds the write lock longer than this one waits (its busy wait is
     // shortened here so that the test does not sit out the program's full wait).
     Workers holder;
-    holder.start({QStringLiteral("hold"), set.path(), QStringLiteral("4000")});
+    holder.start({QStringLiteral("hold"), set.where(), QStringLiteral("4000")});
     QVERIFY(!holder.awaitLine(0, QStringLiteral("holding")).isEmpty());
-    store::exec(set.db(), QStringLiteral("PRAGMA busy_timeout=300"));
+    set.setLockWait(300);
     const frame::Result refused = s.save();
     QCOMPARE(refused.status, frame::Result::Status::Failed);
     QCOMPARE(refused.error, kind(KindId::PurchaseInbound).saveError);
@@ -490,7 +562,7 @@ void TestWorkstations::busyWorkstationKeepsItsDocument() {
     // Once the other workstation is done, the same document saves.
     QVERIFY(!holder.awaitLine(0, QStringLiteral("released"), 30000).isEmpty());
     QVERIFY(holder.finish());
-    store::exec(set.db(), QStringLiteral("PRAGMA busy_timeout=8000"));
+    set.setLockWait(8000);
     QVERIFY(s.save().ok());
     QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH")), stored + 1);
     QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukud WHERE RKDID = ?"),

@@ -89,7 +89,7 @@ QStringList listedNumbers(const Kind& kind) {
     return {numberOf(kind, 'b'), numberOf(kind, 'c'), numberOf(kind, 'a')};
 }
 
-ListFixture::ListFixture() {
+ListFixture::ListFixture(testsupport::Engine engine) : m_set(engine) {
     if (!m_set.isValid())
         return;
     // One transaction: the file is synced once, not after every row.

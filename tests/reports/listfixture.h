@@ -43,10 +43,11 @@ QStringList listedNumbers(const Kind& kind);
 
 class ListFixture {
 public:
-    ListFixture();
+    explicit ListFixture(testsupport::Engine engine = testsupport::Engine::SQLite);
 
     bool isValid() const { return m_set.isValid(); }
     QString errorString() const { return m_set.errorString(); }
+    const QString& skipReason() const { return m_set.skipReason(); }
     testsupport::TempAccountSet& set() { return m_set; }
     store::LoginContext& ctx() { return m_set.ctx(); }
     QSqlDatabase db() const { return m_set.db(); }

@@ -41,7 +41,7 @@ void writeVoucher(const QSqlDatabase& db, const char* number, const char* partne
 
 } // namespace
 
-SummaryFixture::SummaryFixture() {
+SummaryFixture::SummaryFixture(testsupport::Engine engine) : m_set(engine) {
     if (!m_set.isValid())
         return;
     store::UnitOfWork work(db());

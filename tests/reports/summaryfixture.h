@@ -36,9 +36,10 @@ const QVector<Kind>& kinds();
 
 class SummaryFixture {
 public:
-    SummaryFixture();
+    explicit SummaryFixture(testsupport::Engine engine = testsupport::Engine::SQLite);
     bool isValid() const { return m_set.isValid(); }
     QString errorString() const { return m_set.errorString(); }
+    const QString& skipReason() const { return m_set.skipReason(); }
     testsupport::TempAccountSet& set() { return m_set; }
     store::LoginContext& ctx() { return m_set.ctx(); }
     QSqlDatabase db() const { return m_set.db(); }

@@ -9,6 +9,7 @@
 #include "shell/routes.h"
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
+#include "tests/support/engines.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -45,6 +46,7 @@ class ListsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void descriptors_data();
     void descriptors();
@@ -62,9 +64,13 @@ private:
     std::unique_ptr<liststest::ListFixture> m_fixture;
 };
 
+void ListsTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ListsTest::init() {
-    m_fixture = std::make_unique<liststest::ListFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->errorString()));
+    m_fixture = std::make_unique<liststest::ListFixture>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_fixture);
 }
 
 void ListsTest::descriptors_data() {

@@ -9,6 +9,7 @@
 #include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QtTest>
@@ -67,6 +68,7 @@ class StockReportsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void descriptors_data();
     void descriptors();
@@ -86,9 +88,13 @@ private:
     std::unique_ptr<testsupport::TempAccountSet> m_set;
 };
 
+void StockReportsTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void StockReportsTest::init() {
-    m_set = std::make_unique<testsupport::TempAccountSet>();
-    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    m_set = std::make_unique<testsupport::TempAccountSet>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_set);
     const QSqlDatabase db = m_set->db();
     testsupport::Builder b(db);
     b.category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("文具"), 1)

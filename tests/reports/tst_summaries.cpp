@@ -10,6 +10,7 @@
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
 #include "tests/reports/summaryfixture.h"
+#include "tests/support/engines.h"
 
 #include <QtTest>
 
@@ -64,6 +65,7 @@ class SummariesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void summaryRows_data();
     void summaryRows();
@@ -83,9 +85,13 @@ private:
     std::unique_ptr<summarytest::SummaryFixture> m_fixture;
 };
 
+void SummariesTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void SummariesTest::init() {
-    m_fixture = std::make_unique<summarytest::SummaryFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->errorString()));
+    m_fixture = std::make_unique<summarytest::SummaryFixture>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_fixture);
 }
 
 void SummariesTest::summaryRows_data() {

@@ -3,6 +3,7 @@
 
 #include "shell/messageboard.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QtTest>
@@ -17,6 +18,7 @@ const QDateTime kPublished(QDate(2026, 3, 2), QTime(9, 15, 30));
 class MessageBoardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void pollDecision_data();
     void pollDecision();
     void publishedMessageReachesEveryWorkstationOnce();
@@ -24,6 +26,10 @@ private Q_SLOTS:
     void clearedBoardShowsNothingAndNotifiesNobody();
     void textIsStoredAsTyped();
 };
+
+void MessageBoardTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void MessageBoardTest::pollDecision_data() {
     QTest::addColumn<QDateTime>("stored");
@@ -44,8 +50,8 @@ void MessageBoardTest::pollDecision() {
 }
 
 void MessageBoardTest::publishedMessageReachesEveryWorkstationOnce() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto publisher = set.connect();
     auto reader = set.connect();
     publisher->state.lastMessageTime = kLogin;
@@ -76,8 +82,8 @@ void MessageBoardTest::publishedMessageReachesEveryWorkstationOnce() {
 }
 
 void MessageBoardTest::emptyMessageStillNotifies() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto reader = set.connect();
     reader->state.lastMessageTime = kLogin;
     shell::publishMessage(set.db(), QString(), QString(), QStringLiteral("system"), kPublished);
@@ -92,8 +98,8 @@ void MessageBoardTest::emptyMessageStillNotifies() {
 }
 
 void MessageBoardTest::clearedBoardShowsNothingAndNotifiesNobody() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto reader = set.connect();
     shell::publishMessage(set.db(), QStringLiteral("旧消息"), QStringLiteral("内容"),
                           QStringLiteral("system"), kPublished);
@@ -119,8 +125,8 @@ void MessageBoardTest::clearedBoardShowsNothingAndNotifiesNobody() {
 
 void MessageBoardTest::textIsStoredAsTyped() {
     // Quotes and SQL-looking text are data, never part of the statement.
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     const QString subject = QStringLiteral("O'Brien; DROP TABLE mess; --");
     const QString text = QStringLiteral("第一行\n第二行 \"引号\" ' ");
     shell::publishMessage(set.db(), subject, text, QStringLiteral("sys'tem"), kPublished);

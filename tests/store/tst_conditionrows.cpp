@@ -2,8 +2,11 @@
 // "(" + sql_name + sql_op + fieldb + ? + opend + fielde + ")" and binds the typed value as
 // text; these tests assemble exactly that text from the stored rows and run it.
 
+#include "store/conditionrows.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QSqlQuery>
@@ -29,11 +32,12 @@ struct OpRow {
 
 QVector<FieldRow> fieldsOf(const QSqlDatabase& db, const QString& family) {
     QVector<FieldRow> rows;
-    QSqlQuery q =
-        exec(db,
-             QStringLiteral("SELECT field_sql, field_b, field_e, field_name FROM sel_field "
-                            "WHERE sel_type=? ORDER BY rowid"),
-             {family});
+    // In the order the rows were written (the template's rows are never updated).
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT field_sql, field_b, field_e, field_name FROM "
+                                      "sel_field WHERE sel_type=? ORDER BY %1")
+                           .arg(store::Dialect::of(db).insertionOrder({})),
+                       {family});
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                      q.value(3).toString()});
@@ -48,9 +52,9 @@ QVector<OpRow> comparisons(const QSqlDatabase& db) {
     return rows;
 }
 
-QString clause(const FieldRow& f, const OpRow& op) {
-    return QLatin1Char('(') + f.sql + op.before + f.before + QLatin1Char('?') + op.after + f.after +
-           QLatin1Char(')');
+// As the builder writes it, in the words of the connection's engine.
+QString clause(const store::Dialect& dialect, const FieldRow& f, const OpRow& op) {
+    return store::conditionClause(dialect, f.sql, op.before, op.after, f.before, f.after);
 }
 
 // What each offered column holds, stated here rather than taken from the rows under test.
@@ -188,9 +192,11 @@ Assembled assemble(const QSqlDatabase& db, const QString& family, const QString&
             exec(db, QStringLiteral("SELECT opmean, opmeanend FROM sel_OP WHERE op=?"), {f.op});
         if (!field.next() || !op.next())
             throw std::runtime_error("unknown caption");
-        out.lines += prefix + logic + QLatin1Char('(') + field.value(0).toString() +
-                     op.value(0).toString() + field.value(1).toString() + QLatin1Char('?') +
-                     op.value(1).toString() + field.value(2).toString() + QStringLiteral(")\n");
+        out.lines += prefix + logic +
+                     store::conditionClause(store::Dialect::of(db), field.value(0).toString(),
+                                            op.value(0).toString(), op.value(1).toString(),
+                                            field.value(1).toString(), field.value(2).toString()) +
+                     QLatin1Char('\n');
         out.values << f.value;
         logic =
             f.logic.isEmpty()
@@ -207,6 +213,7 @@ Assembled assemble(const QSqlDatabase& db, const QString& family, const QString&
 class ConditionRowsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void everyFieldWithEveryComparison_data();
     void everyFieldWithEveryComparison();
     void fieldsExistInEveryBaseQuery_data();
@@ -219,6 +226,10 @@ private Q_SLOTS:
     void conditionsOnRealReports();
 };
 
+void ConditionRowsTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ConditionRowsTest::everyFieldWithEveryComparison_data() {
     QTest::addColumn<QString>("family");
     for (const QString& f : kFamilies)
@@ -230,8 +241,8 @@ void ConditionRowsTest::everyFieldWithEveryComparison_data() {
 // wildcard matching and bound data from SQL.
 void ConditionRowsTest::everyFieldWithEveryComparison() {
     QFETCH(QString, family);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
 
     const QVector<FieldRow> fields = fieldsOf(db, family);
@@ -244,9 +255,15 @@ void ConditionRowsTest::everyFieldWithEveryComparison() {
                                       QStringLiteral("大于等于"), QStringLiteral("小于等于"),
                                       QStringLiteral("包含")}));
 
+    // On PostgreSQL a placeholder alone is text: the columns get the types of the base
+    // queries' columns (SQLite takes each value as bound).
+    const bool typed = store::Dialect::of(db).engine() != store::Dialect::Engine::SQLite;
     QStringList columns;
     for (const FieldRow& f : fields)
-        columns << QStringLiteral("? as ") + f.sql;
+        columns << (!typed || kindOf(f.sql) == Kind::Text ? QStringLiteral("?")
+                    : kindOf(f.sql) == Kind::Number ? QStringLiteral("CAST(? AS DOUBLE PRECISION)")
+                                                    : QStringLiteral("CAST(? AS DATE)")) +
+                       QStringLiteral(" as ") + f.sql;
     const QString table = QStringLiteral("select count(*) from (select %1) t where ")
                               .arg(columns.join(QStringLiteral(", ")));
 
@@ -263,7 +280,7 @@ void ConditionRowsTest::everyFieldWithEveryComparison() {
                     values << (other.sql == field.sql ? p.sample
                                                       : defaultSample(kindOf(other.sql)));
                 values << p.value;
-                const QString sql = table + clause(field, op);
+                const QString sql = table + clause(store::Dialect::of(db), field, op);
                 const QString what =
                     QStringLiteral("%1: %2 [%3] %4 sample %5 value %6")
                         .arg(family, field.caption, sql, op.caption, p.sample.toString(), p.value);
@@ -436,7 +453,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
         << "rep_kc" << report
         << QStringLiteral(" select spid,spm,jldw,splm,sum(kcs)as mykcs from( select "
                           "a.ckid,a.spid,b.spm,b.jldw,c.splm,kcs from kucun a,shangpin b,splei c "
-                          "where((a.spid=b.spid)and (b.splid=c.splid)))")
+                          "where((a.spid=b.spid)and (b.splid=c.splid))) myview")
         << ""
         << "group by spid,spm,jldw,splm having sum(kcs)<>0";
 }
@@ -449,8 +466,8 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, tail);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
 
     const QVector<FieldRow> fields = fieldsOf(db, family);
@@ -460,7 +477,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery() {
                               : kindOf(field.sql) == Kind::Date ? QStringLiteral("2026-03-05")
                                                                 : QStringLiteral("x");
         for (const OpRow& op : comparisons(db)) {
-            const QString line = QStringLiteral("  ") + clause(field, op);
+            const QString line = QStringLiteral("  ") + clause(store::Dialect::of(db), field, op);
             QString sql = first + QLatin1Char('\n') + firstWord + line + QLatin1Char('\n');
             QVariantList values{value};
             if (!second.isEmpty()) {
@@ -489,8 +506,8 @@ void ConditionRowsTest::logicWordsJoinRows_data() {
 void ConditionRowsTest::logicWordsJoinRows() {
     QFETCH(QString, word);
     QFETCH(bool, match);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM sel_log")).toInt(), 2);
 
@@ -517,17 +534,18 @@ void ConditionRowsTest::conditionRowsOfEachFamily_data() {
 void ConditionRowsTest::conditionRowsOfEachFamily() {
     QFETCH(QString, family);
     QFETCH(int, dateRow);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
 
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT sql_bm, ifnull(sql_name,''), ifnull(fieldb,''), "
-                                      "ifnull(fielde,''), ifnull(sql_op,''), ifnull(opend,''), "
-                                      "ifnull(myvalue,''), ifnull(myvaluemean,''), "
-                                      "(SELECT log FROM sel_log WHERE logmean=sql_log) "
-                                      "FROM sel_mysql WHERE sel_type=? ORDER BY sql_bm"),
-                       {family});
+    QSqlQuery q =
+        exec(db,
+             QStringLiteral("SELECT sql_bm, coalesce(sql_name,''), coalesce(fieldb,''), "
+                            "coalesce(fielde,''), coalesce(sql_op,''), coalesce(opend,''), "
+                            "coalesce(myvalue,''), coalesce(myvaluemean,''), "
+                            "(SELECT log FROM sel_log WHERE logmean=sql_log) "
+                            "FROM sel_mysql WHERE sel_type=? ORDER BY sql_bm"),
+             {family});
     int expected = 0;
     while (q.next()) {
         QCOMPARE(q.value(0).toInt(), ++expected);
@@ -566,15 +584,15 @@ void ConditionRowsTest::conditionRowsOfEachFamily() {
 
 // Every stored text fits the width the schema declares for its column.
 void ConditionRowsTest::textsFitDeclaredWidths() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     for (const char* name : {"sel_mysql", "sel_field", "sel_OP", "sel_log"}) {
         const store::Table* table = store::schemaTable(QString::fromLatin1(name));
         QVERIFY(table);
         for (const store::Column& column : table->columns) {
             if (column.type != store::ColumnType::Text || column.width <= 0)
                 continue;
-            const QString sql = QStringLiteral("SELECT ifnull(max(length(%1)),0) FROM %2")
+            const QString sql = QStringLiteral("SELECT coalesce(max(length(%1)),0) FROM %2")
                                     .arg(store::quoteIdent(column.name), table->name);
             const int longest = scalar(set.db(), sql).toInt();
             QVERIFY2(longest <= column.width, qPrintable(QStringLiteral("%1.%2: %3 > %4")
@@ -589,8 +607,8 @@ void ConditionRowsTest::textsFitDeclaredWidths() {
 // by the stored logic word, a reconciliation whose conditions filter both halves, and a
 // stock quantity compared as a number.
 void ConditionRowsTest::conditionsOnRealReports() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
     testsupport::Builder b(db);
     b.category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("五金"), 1)
@@ -666,7 +684,7 @@ void ConditionRowsTest::conditionsOnRealReports() {
              QStringLiteral(" select spid,spm,jldw,splm,sum(kcs)as mykcs from( select "
                             "a.ckid,a.spid,b.spm,b.jldw,c.splm,kcs from kucun "
                             "a,shangpin b,splei c where((a.spid=b.spid)and "
-                            "(b.splid=c.splid)))\n") +
+                            "(b.splid=c.splid))) myview\n") +
                  stock.lines + QStringLiteral("group by spid,spm,jldw,splm having sum(kcs)<>0"),
              stock.values);
     QVERIFY(k.next());

@@ -1,9 +1,12 @@
 // The SQL dialect: unique violations and busy locks recognised by the driver's native error
-// code, the upsert, date offsets and the write begin, run on a fresh account set; the
-// PostgreSQL texts compared as text (nothing runs on PostgreSQL yet).
+// code, the upsert, date offsets, the catalogue and reading connections, run on a fresh
+// account set on each engine (an SQLite file always; a schema on the PostgreSQL server of
+// tests/support/pgserver.h when one is configured, else those rows skip); the write begin on
+// SQLite, and the texts of both engines.
 
 #include "store/dialect.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QElapsedTimer>
@@ -53,9 +56,17 @@ private Q_SLOTS:
     void addDays_data();
     void addDays();
     void addDaysText();
+    void monthOf_data();
     void monthOf();
+    void writeBeginTakesLockAtOnce_data();
     void writeBeginTakesLockAtOnce();
+    void lockWait_data();
+    void lockWait();
+    void dateText_data();
+    void dateText();
+    void catalogue_data();
     void catalogue();
+    void readingConnection_data();
     void readingConnection();
     void postgresTexts();
 };
@@ -75,50 +86,54 @@ void DialectTest::unknownDriverRefused() {
     QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{QSqlDatabase()});
 }
 
-// What Qt's QSQLITE driver reports as the native code, and whether the dialect takes it for
-// a unique violation. The driver reports SQLite's extended result codes (Qt 6.4, Debian 12).
+// What the driver reports as the native code, and whether the dialect takes it for a unique
+// violation. Qt's QSQLITE driver reports SQLite's extended result codes (Qt 6.4, Debian 12);
+// QPSQL reports the SQLSTATE.
 void DialectTest::driverErrors_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("unique");
+    const auto row = [](const char* name, const QStringList& setup, const QString& failing,
+                        const QString& sqliteCode, const QString& pgCode, bool unique) {
+        for (const char* engine : testsupport::kEngines)
+            QTest::addRow("%s: %s", engine, name)
+                << QString::fromLatin1(engine) << setup << failing
+                << (qstrcmp(engine, "sqlite") == 0 ? sqliteCode : pgCode) << unique;
+    };
     const QString warehouse =
         QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('01','一库')");
-    QTest::newRow("primary key twice") << QStringList{warehouse} << warehouse << "1555" << true;
-    QTest::newRow("composite primary key twice")
-        << QStringList{QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid) VALUES (1,'01','A')")}
-        << QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (1,'01','A',2)")
-        << "1555" << true;
-    QTest::newRow("unique index twice")
-        << QStringList{QStringLiteral("CREATE UNIQUE INDEX tst_unique_name ON CHANGKU (CKMC)"),
-                       warehouse}
-        << QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('02','一库')") << "2067"
-        << true;
-    QTest::newRow("not null") << QStringList{}
-                              << QStringLiteral(
-                                     "INSERT INTO CHANGKU (CKID, CKMC) VALUES (NULL,'一库')")
-                              << "1299" << false;
-    QTest::newRow("syntax error") << QStringList{}
-                                  << QStringLiteral("INSERT INTO CHANGKU (CKID VALUES ('01')")
-                                  << "1" << false;
-    QTest::newRow("no such column")
-        << QStringList{} << QStringLiteral("SELECT nosuchcolumn FROM CHANGKU") << "1" << false;
+    row("primary key twice", {warehouse}, warehouse, "1555", "23505", true);
+    row("composite primary key twice",
+        {QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid) VALUES (1,'01','A')")},
+        QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (1,'01','A',2)"), "1555",
+        "23505", true);
+    row("unique index twice",
+        {QStringLiteral("CREATE UNIQUE INDEX tst_unique_name ON CHANGKU (CKMC)"), warehouse},
+        QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('02','一库')"), "2067", "23505",
+        true);
+    row("not null", {}, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES (NULL,'一库')"),
+        "1299", "23502", false);
+    row("syntax error", {}, QStringLiteral("INSERT INTO CHANGKU (CKID VALUES ('01')"), "1", "42601",
+        false);
+    row("no such column", {}, QStringLiteral("SELECT nosuchcolumn FROM CHANGKU"), "1", "42703",
+        false);
     // The message names the constraint, but only the code counts: a check constraint whose
     // text says UNIQUE is no unique violation.
-    QTest::newRow("check constraint named unique")
-        << QStringList{QStringLiteral(
-               "CREATE TABLE tst_checked (a INTEGER CONSTRAINT \"UNIQUE constraint failed\" "
-               "CHECK (a > 0))")}
-        << QStringLiteral("INSERT INTO tst_checked (a) VALUES (0)") << "275" << false;
+    row("check constraint named unique",
+        {QStringLiteral("CREATE TABLE tst_checked (a INTEGER CONSTRAINT \"UNIQUE constraint "
+                        "failed\" CHECK (a > 0))")},
+        QStringLiteral("INSERT INTO tst_checked (a) VALUES (0)"), "275", "23514", false);
 }
 
 void DialectTest::driverErrors() {
+    QFETCH(QString, engine);
     QFETCH(QStringList, setup);
     QFETCH(QString, failing);
     QFETCH(QString, code);
     QFETCH(bool, unique);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     for (const QString& statement : setup)
         exec(db, statement);
@@ -168,6 +183,12 @@ void DialectTest::codes_data() {
                                        << "23502" << false << false;
     QTest::newRow("postgres lock not available") << "QPSQL"
                                                  << "55P03" << false << true;
+    QTest::newRow("postgres deadlock") << "QPSQL"
+                                       << "40P01" << false << true;
+    QTest::newRow("postgres serialization failure") << "QPSQL"
+                                                    << "40001" << false << true;
+    QTest::newRow("postgres other lock state") << "QPSQL"
+                                               << "55006" << false << false;
     QTest::newRow("postgres sqlite code") << "QPSQL"
                                           << "2067" << false << false;
     QTest::newRow("postgres no code") << "QPSQL"
@@ -189,22 +210,33 @@ void DialectTest::codes() {
 
 // Each write is (ckid, spid, kcs); the upsert adds kcs on a conflict of (ckid, spid).
 void DialectTest::upsert_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QVariantList>("writes");
     QTest::addColumn<QString>("rows");
-    QTest::newRow("one new row") << QVariantList{"01", "A", 3} << "01/A=3";
-    QTest::newRow("added on conflict") << QVariantList{"01", "A", 3, "01", "A", 2.5} << "01/A=5.5";
-    QTest::newRow("taken out on conflict") << QVariantList{"01", "A", 3, "01", "A", -3} << "01/A=0";
-    QTest::newRow("new row taking out") << QVariantList{"01", "A", -2} << "01/A=-2";
-    QTest::newRow("other keys are inserted")
-        << QVariantList{"01", "A", 3, "01", "B", 4, "02", "A", 5, "01", "A", 1}
-        << "01/A=4; 01/B=4; 02/A=5";
+    const struct {
+        const char* name;
+        QVariantList writes;
+        const char* rows;
+    } cases[] = {
+        {"one new row", {"01", "A", 3}, "01/A=3"},
+        {"added on conflict", {"01", "A", 3, "01", "A", 2.5}, "01/A=5.5"},
+        {"taken out on conflict", {"01", "A", 3, "01", "A", -3}, "01/A=0"},
+        {"new row taking out", {"01", "A", -2}, "01/A=-2"},
+        {"other keys are inserted",
+         {"01", "A", 3, "01", "B", 4, "02", "A", 5, "01", "A", 1},
+         "01/A=4; 01/B=4; 02/A=5"},
+    };
+    for (const char* engine : testsupport::kEngines)
+        for (const auto& c : cases)
+            QTest::addRow("%s: %s", engine, c.name)
+                << QString::fromLatin1(engine) << c.writes << QString::fromUtf8(c.rows);
 }
 
 void DialectTest::upsert() {
+    QFETCH(QString, engine);
     QFETCH(QVariantList, writes);
     QFETCH(QString, rows);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     QSqlQuery q = store::prepare(
         db, Dialect::of(db).upsert(
@@ -231,9 +263,9 @@ void DialectTest::upsert() {
     exec(db, setName, {QStringLiteral("01"), QStringLiteral("总仓")});
     exec(db, keep, {QStringLiteral("01"), QStringLiteral("不变")});
     exec(db, keep, {QStringLiteral("02"), QStringLiteral("门市")});
-    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(CKID || '=' || CKMC, ', ') FROM "
-                                       "(SELECT CKID, CKMC FROM CHANGKU ORDER BY CKID) w"))
-                 .toString(),
+    QCOMPARE(store::column(db, QStringLiteral("SELECT CKID || '=' || CKMC FROM CHANGKU "
+                                              "ORDER BY CKID"))
+                 .join(QStringLiteral(", ")),
              QStringLiteral("01=总仓, 02=门市"));
 }
 
@@ -257,36 +289,49 @@ void DialectTest::upsertText() {
 }
 
 void DialectTest::addDays_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("date");
     QTest::addColumn<int>("days");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("within a month") << "2026-01-15" << 10 << "2026-01-25";
-    QTest::newRow("zero") << "2026-01-15" << 0 << "2026-01-15";
-    QTest::newRow("end of January") << "2026-01-31" << 1 << "2026-02-01";
-    QTest::newRow("end of a 30-day month") << "2026-04-30" << 1 << "2026-05-01";
-    QTest::newRow("end of February, common year") << "2026-02-28" << 1 << "2026-03-01";
-    QTest::newRow("to the leap day") << "2024-02-28" << 1 << "2024-02-29";
-    QTest::newRow("from the leap day") << "2024-02-29" << 1 << "2024-03-01";
-    QTest::newRow("back to the leap day") << "2024-03-01" << -1 << "2024-02-29";
-    QTest::newRow("back over February, common year") << "2026-03-01" << -1 << "2026-02-28";
-    QTest::newRow("leap day plus a year of days") << "2024-02-29" << 365 << "2025-02-28";
-    QTest::newRow("2000 is a leap year") << "2000-02-28" << 1 << "2000-02-29";
-    QTest::newRow("1900 is not") << "1900-02-28" << 1 << "1900-03-01";
-    QTest::newRow("end of year") << "2026-12-31" << 1 << "2027-01-01";
-    QTest::newRow("back over the year end") << "2027-01-01" << -1 << "2026-12-31";
-    QTest::newRow("a month back from the 31st") << "2026-03-31" << -31 << "2026-02-28";
-    QTest::newRow("day after a period's end") << "2026-06-30" << 1 << "2026-07-01";
-    QTest::newRow("many days") << "2026-01-01" << 1000 << "2028-09-27";
+    const struct {
+        const char* name;
+        const char* date;
+        int days;
+        const char* expected;
+    } cases[] = {
+        {"within a month", "2026-01-15", 10, "2026-01-25"},
+        {"zero", "2026-01-15", 0, "2026-01-15"},
+        {"end of January", "2026-01-31", 1, "2026-02-01"},
+        {"end of a 30-day month", "2026-04-30", 1, "2026-05-01"},
+        {"end of February, common year", "2026-02-28", 1, "2026-03-01"},
+        {"to the leap day", "2024-02-28", 1, "2024-02-29"},
+        {"from the leap day", "2024-02-29", 1, "2024-03-01"},
+        {"back to the leap day", "2024-03-01", -1, "2024-02-29"},
+        {"back over February, common year", "2026-03-01", -1, "2026-02-28"},
+        {"leap day plus a year of days", "2024-02-29", 365, "2025-02-28"},
+        {"2000 is a leap year", "2000-02-28", 1, "2000-02-29"},
+        {"1900 is not", "1900-02-28", 1, "1900-03-01"},
+        {"end of year", "2026-12-31", 1, "2027-01-01"},
+        {"back over the year end", "2027-01-01", -1, "2026-12-31"},
+        {"a month back from the 31st", "2026-03-31", -31, "2026-02-28"},
+        {"day after a period's end", "2026-06-30", 1, "2026-07-01"},
+        {"many days", "2026-01-01", 1000, "2028-09-27"},
+    };
+    for (const char* engine : testsupport::kEngines)
+        for (const auto& c : cases)
+            QTest::addRow("%s: %s", engine, c.name)
+                << QString::fromLatin1(engine) << QString::fromLatin1(c.date) << c.days
+                << QString::fromLatin1(c.expected);
 }
 
 void DialectTest::addDays() {
+    QFETCH(QString, engine);
     QFETCH(QString, date);
     QFETCH(int, days);
     QFETCH(QString, expected);
     // The table agrees with the calendar.
     QCOMPARE(QDate::fromString(date, Qt::ISODate).addDays(days).toString(Qt::ISODate), expected);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     const Dialect& dialect = Dialect::of(db);
     // On a bound value...
@@ -314,12 +359,16 @@ void DialectTest::addDaysText() {
     QCOMPARE(sqlite().addDays(QStringLiteral("'%1'"), 2), QStringLiteral("date('%1', '+2 day')"));
 }
 
+void DialectTest::monthOf_data() {
+    testsupport::addEngineRows();
+}
+
 void DialectTest::monthOf() {
+    QFETCH(QString, engine);
     QCOMPARE(sqlite().monthOf(QStringLiteral("rq")), QStringLiteral("substr(rq, 1, 7)"));
     QCOMPARE(postgres().monthOf(QStringLiteral("rq")),
              QStringLiteral("to_char((rq)::date, 'YYYY-MM')"));
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     // A date and a date-time fall in their month, which orders as text.
     for (const QString& day : {QStringLiteral("2026-01-31"), QStringLiteral("2026-01-01 08:30:00")})
@@ -330,23 +379,25 @@ void DialectTest::monthOf() {
                  QStringLiteral("2026-01"));
 }
 
+void DialectTest::writeBeginTakesLockAtOnce_data() {
+    testsupport::addEngineRows();
+}
+
 void DialectTest::writeBeginTakesLockAtOnce() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    auto other = set.connect();
-    QVERIFY(other);
-    const QSqlDatabase second = other->db();
-    exec(second, QStringLiteral("PRAGMA busy_timeout=50"));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
+    const QSqlDatabase second = set.connect();
+    QVERIFY(second.isOpen());
     const Dialect& dialect = Dialect::of(set.db());
-    QCOMPARE(dialect.beginWrite(), QStringLiteral("BEGIN IMMEDIATE"));
+    dialect.setLockWait(second, 50);
 
     store::UnitOfWork first(set.db());
     // The first connection holds the write lock before it has written anything: the
-    // second one's write begin fails busy once its own short timeout has run out...
+    // second one's unit of work fails busy once its own short wait has run out...
     QElapsedTimer timer;
     timer.start();
     try {
-        exec(second, dialect.beginWrite());
+        store::UnitOfWork{second};
         QFAIL("the second write transaction began");
     } catch (const store::DbError& e) {
         QVERIFY2(dialect.isBusy(e.nativeCode()), qPrintable(e.nativeCode()));
@@ -356,8 +407,9 @@ void DialectTest::writeBeginTakesLockAtOnce() {
                  qPrintable(e.driverText()));
     }
     QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    // ...and again, the failed one having left no transaction behind...
     QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork{second});
-    // ...while a deferred begin, which takes no lock, would not have noticed.
+    // ...while a deferred begin, which takes no lock, reads on.
     exec(second, QStringLiteral("BEGIN"));
     QCOMPARE(scalar(second, QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 0);
     exec(second, QStringLiteral("ROLLBACK"));
@@ -367,40 +419,125 @@ void DialectTest::writeBeginTakesLockAtOnce() {
     next.commit();
 }
 
+void DialectTest::lockWait_data() {
+    testsupport::addEngineRows();
+}
+
+// Every connection of the fixture waits as long as a workstation does for another's lock.
+void DialectTest::lockWait() {
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
+    const QSqlDatabase db = set.db();
+    const QString setting = engine == QLatin1String("sqlite")
+                                ? scalar(db, QStringLiteral("PRAGMA busy_timeout")).toString()
+                                : scalar(db, QStringLiteral("SHOW lock_timeout")).toString();
+    QCOMPARE(setting,
+             engine == QLatin1String("sqlite") ? QStringLiteral("8000") : QStringLiteral("8s"));
+    QCOMPARE(Dialect::kLockWaitMs, 8000);
+}
+
+void DialectTest::dateText_data() {
+    testsupport::addEngineRows();
+}
+
+// The day of a date column as ISO text, whatever else the column holds after it.
+void DialectTest::dateText() {
+    QFETCH(QString, engine);
+    QCOMPARE(sqlite().dateText(QStringLiteral("RQ")), QStringLiteral("substr(RQ, 1, 10)"));
+    QCOMPARE(postgres().dateText(QStringLiteral("RQ")),
+             QStringLiteral("to_char(RQ, 'YYYY-MM-DD')"));
+    OPEN_ON(set, engine);
+    const QSqlDatabase db = set.db();
+    const QString day = Dialect::of(db).dateText(QStringLiteral("QSRQ"));
+    for (const QString& stored :
+         {QStringLiteral("2026-03-01"), QStringLiteral("2026-03-01 08:30:00")}) {
+        exec(db, QStringLiteral("UPDATE KJQJ SET QSRQ = ? WHERE QJ = 3"), {stored});
+        const QVariant text =
+            scalar(db, QStringLiteral("SELECT %1 FROM KJQJ WHERE QJ = 3").arg(day));
+        QCOMPARE(text.typeId(), int(QMetaType::QString));
+        QCOMPARE(text.toString(), QStringLiteral("2026-03-01"));
+        // Read as it is, the column gives the same day as text on both engines.
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT QSRQ FROM KJQJ WHERE QJ = 3")).toString().left(10),
+            QStringLiteral("2026-03-01"));
+    }
+}
+
+void DialectTest::catalogue_data() {
+    testsupport::addEngineRows();
+}
+
 void DialectTest::catalogue() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
     const QSqlDatabase db = set.db();
     const Dialect& dialect = Dialect::of(db);
     QCOMPARE(dialect.columnsOf(db, QStringLiteral("CHANGKU")),
              (QStringList{QStringLiteral("ckid"), QStringLiteral("ckmc"), QStringLiteral("flag")}));
     QCOMPARE(dialect.columnsOf(db, QStringLiteral("changku")).size(), 3);
     QVERIFY(dialect.columnsOf(db, QStringLiteral("nosuchtable")).isEmpty());
-    QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
-             QFileInfo(set.path()).canonicalFilePath());
-    QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
+    // The numbered right columns and names an engine reserves are columns like any other.
+    QVERIFY(dialect.columnsOf(db, QStringLiteral("Useright")).contains(QStringLiteral("101")));
+    QCOMPARE(dialect.columnsOf(db, QStringLiteral("right")),
+             (QStringList{QStringLiteral("qxid"), QStringLiteral("qxmc")}));
+    QVERIFY(dialect.columnsOf(db, QStringLiteral("Splei")).contains(QStringLiteral("end")));
+    // The rows of a table come back in the order they were written, also where the table
+    // has no key (GSXX, mess, ZIJIN).
+    exec(db, QStringLiteral("INSERT INTO djxl (cgrk) VALUES (?)"), {QStringLiteral("b")});
+    exec(db, QStringLiteral("INSERT INTO djxl (cgrk) VALUES (?)"), {QStringLiteral("a")});
+    exec(db, QStringLiteral("INSERT INTO djxl (cgrk) VALUES (?)"), {QStringLiteral("c")});
+    QCOMPARE(store::column(db, QStringLiteral("SELECT cgrk FROM djxl ORDER BY ") +
+                                   dialect.insertionOrder({})),
+             (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+    QCOMPARE(store::column(db, QStringLiteral("SELECT CKID FROM CHANGKU ORDER BY ") +
+                                   dialect.insertionOrder({QStringLiteral("CKID")})),
+             QStringList());
+    if (dialect.engine() == Dialect::Engine::SQLite) {
+        QCOMPARE(dialect.insertionOrder({QStringLiteral("CKID")}), QStringLiteral("rowid"));
+        QCOMPARE(QFileInfo(dialect.mainFile(db)).canonicalFilePath(),
+                 QFileInfo(set.path()).canonicalFilePath());
+    } else {
+        QVERIFY(dialect.mainFile(db).isEmpty());
+    }
 }
 
 // A reading connection refuses writes; a watched statement stops when the flag turns, also
 // before its first row, and the connection works on once the watch is gone.
+void DialectTest::readingConnection_data() {
+    testsupport::addEngineRows();
+}
+
 void DialectTest::readingConnection() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
     QCOMPARE(sqlite().readerOptions(QString()), QStringLiteral("QSQLITE_BUSY_TIMEOUT=8000"));
     QCOMPARE(sqlite().readerOptions(QStringLiteral("QSQLITE_OPEN_URI")),
              QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=8000"));
     QCOMPARE(postgres().readerOptions(QStringLiteral("connect_timeout=5")),
              QStringLiteral("connect_timeout=5"));
 
-    auto reader = set.connect();
-    QVERIFY(reader);
-    const QSqlDatabase db = reader->db();
+    const QSqlDatabase db = set.connect();
+    QVERIFY(db.isOpen());
     const Dialect& dialect = Dialect::of(db);
     dialect.makeReadOnly(db);
     QVERIFY_THROWS_EXCEPTION(
         store::DbError,
         exec(db, QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) VALUES ('01', 'x')")));
+    QVERIFY_THROWS_EXCEPTION(store::DbError, exec(db,
+                                                  QStringLiteral("INSERT INTO CHANGKU (CKID, CKMC) "
+                                                                 "VALUES (?, ?)"),
+                                                  {QStringLiteral("01"), QStringLiteral("x")}));
     QCOMPARE(scalar(set.db(), QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 0);
+    // The reader still reads.
+    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM KJQJ")).toInt(), 12);
+
+    if (dialect.engine() == Dialect::Engine::PostgreSQL) {
+        // No watch on PostgreSQL: the reader stops at the next row it reads.
+        std::atomic<bool> flag{true};
+        QVERIFY(!dialect.watchCancel(db, flag).active());
+        QVERIFY(!dialect.watchTime(db, std::chrono::microseconds(1)).active());
+        return;
+    }
 
     // A count over ten million generated rows, sorted: long enough to be stopped midway.
     const QString slow = QStringLiteral(
@@ -427,6 +564,9 @@ void DialectTest::postgresTexts() {
     QCOMPARE(postgres().beginWrite(), QStringLiteral("BEGIN"));
     QCOMPARE(postgres().insertionOrder({QStringLiteral("RKDID"), QStringLiteral("HID")}),
              QStringLiteral("RKDID, HID"));
+    QCOMPARE(postgres().insertionOrder({}), QStringLiteral("ctid"));
+    QVERIFY(sqlite().writeTurn().isEmpty());
+    QVERIFY(postgres().writeTurn().contains(QStringLiteral("pg_advisory_xact_lock")));
 }
 
 QTEST_GUILESS_MAIN(DialectTest)

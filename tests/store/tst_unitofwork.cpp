@@ -1,7 +1,8 @@
-// One user action is one transaction: written whole or not at all. The statement helpers
-// store and compare every bound text literally.
+// One user action is one transaction: written whole or not at all, on each engine. The
+// statement helpers store and compare every bound text literally.
 
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QSqlQuery>
@@ -16,6 +17,7 @@ class UnitOfWorkTest : public QObject {
 private Q_SLOTS:
     void outcome_data();
     void outcome();
+    void failedStatementCarriesText_data();
     void failedStatementCarriesText();
     void writeLockIsTakenAtBegin();
     void textBoundLiterally_data();
@@ -23,19 +25,28 @@ private Q_SLOTS:
 };
 
 void UnitOfWorkTest::outcome_data() {
+    QTest::addColumn<QString>("engine");
     QTest::addColumn<QString>("ending");
     QTest::addColumn<int>("rowsAfter");
-    QTest::newRow("commit") << "commit" << 2;
-    QTest::newRow("exception") << "throw" << 0;
-    QTest::newRow("no commit") << "return" << 0;
-    QTest::newRow("database error") << "dberror" << 0;
+    const struct {
+        const char* name;
+        const char* ending;
+        int rowsAfter;
+    } cases[] = {{"commit", "commit", 2},
+                 {"exception", "throw", 0},
+                 {"no commit", "return", 0},
+                 {"database error", "dberror", 0}};
+    for (const char* engine : testsupport::kEngines)
+        for (const auto& c : cases)
+            QTest::addRow("%s: %s", engine, c.name)
+                << QString::fromLatin1(engine) << QString::fromLatin1(c.ending) << c.rowsAfter;
 }
 
 void UnitOfWorkTest::outcome() {
+    QFETCH(QString, engine);
     QFETCH(QString, ending);
     QFETCH(int, rowsAfter);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    OPEN_ON(set, engine);
     QSqlDatabase db = set.db();
     auto action = [&] {
         store::UnitOfWork uow(db);
@@ -63,9 +74,13 @@ void UnitOfWorkTest::outcome() {
     next.commit();
 }
 
+void UnitOfWorkTest::failedStatementCarriesText_data() {
+    testsupport::addEngineRows();
+}
+
 void UnitOfWorkTest::failedStatementCarriesText() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
     try {
         exec(set.db(), QStringLiteral("SELECT nosuchcolumn FROM KuCun"));
         QFAIL("no error raised");

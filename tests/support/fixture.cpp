@@ -1,9 +1,11 @@
 #include "tests/support/fixture.h"
 
 #include "store/accountset.h"
+#include "store/dialect.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "tests/support/pgserver.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -20,6 +22,10 @@ QString builtDemoPath() {
 
 TempAccountSet::TempAccountSet(const QString& source)
     : m_ctx(std::make_unique<store::LoginContext>()) {
+    openCopy(source);
+}
+
+void TempAccountSet::openCopy(const QString& source) {
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return;
@@ -33,8 +39,69 @@ TempAccountSet::TempAccountSet(const QString& source)
     m_valid = m_ctx->open(m_path, &m_error);
 }
 
+Engine engineNamed(const QString& name) {
+    return name == QLatin1String("postgres") ? Engine::PostgreSQL : Engine::SQLite;
+}
+
+TempAccountSet::TempAccountSet(Engine engine)
+    : m_engine(engine), m_ctx(std::make_unique<store::LoginContext>()) {
+    if (engine == Engine::SQLite) {
+        openCopy(builtTemplatePath());
+        return;
+    }
+    m_skip = pgSkipReason();
+    if (!m_skip.isEmpty())
+        return;
+    m_pg = std::make_unique<PgSchema>();
+    m_error = m_pg->errorString();
+    if (!m_pg->isValid())
+        return;
+    try {
+        m_pg->createAccountSet();
+    } catch (const store::DbError& e) {
+        m_error = QString::fromStdString(e.what());
+        return;
+    }
+    // The first workstation's connection, under the context's name.
+    m_valid = m_pg->connect(m_ctx->connectionName()).isOpen();
+    if (!m_valid)
+        m_error = m_pg->errorString();
+}
+
+TempAccountSet::~TempAccountSet() {
+    // The server's connections go first (the contexts only name them), then the contexts.
+    m_pg.reset();
+}
+
+bool TempAccountSet::openHere(store::LoginContext& ctx, QString* error) {
+    if (!m_pg)
+        return ctx.open(m_path, error);
+    if (m_pg->connectUnowned(ctx.connectionName()).isOpen())
+        return true;
+    *error = m_pg->errorString();
+    return false;
+}
+
+void TempAccountSet::closeHere(store::LoginContext& ctx) {
+    if (!m_pg) {
+        ctx.close();
+        return;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(ctx.connectionName(), false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(ctx.connectionName());
+}
+
 std::unique_ptr<store::LoginContext> TempAccountSet::connect() {
     auto ctx = std::make_unique<store::LoginContext>();
+    if (m_pg) {
+        // The context's connection, on the server: the context names it, the schema owns it.
+        if (!m_pg->connect(ctx->connectionName()).isOpen())
+            return nullptr;
+        return ctx;
+    }
     QString error;
     if (!ctx->open(m_path, &error))
         return nullptr;
@@ -45,7 +112,7 @@ Builder& Builder::category(const QString& table, const QString& code, const QStr
                            int level) {
     store::exec(m_db,
                 QStringLiteral("INSERT INTO %1 (SPLID, SPLM, JB) VALUES (?, ?, ?)")
-                    .arg(store::quoteIdent(table)),
+                    .arg(store::Dialect::portableName(table)),
                 {code, name, level});
     return *this;
 }
@@ -90,7 +157,7 @@ Builder& Builder::user(const QString& id, const QString& name, const QString& pa
                         QStringLiteral("PASSWORD")};
     QVariantList values{id, name, QStringLiteral("操作员"), store::hashPassword(password)};
     for (const QString& code : store::rightCodes()) {
-        columns << store::quoteIdent(code);
+        columns << store::Dialect::portableName(code);
         values << ((allRights && !withdrawn.contains(code)) ? 1 : 0);
     }
     store::exec(m_db,
@@ -173,7 +240,8 @@ Builder& Builder::document(const DocumentSpec& doc) {
     }
     store::exec(m_db,
                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(store::quoteIdent(doc.headerTable), columns.join(QLatin1Char(',')),
+                    .arg(store::Dialect::portableName(doc.headerTable),
+                         columns.join(QLatin1Char(',')),
                          QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
                 values);
     int hid = 0;
@@ -183,14 +251,14 @@ Builder& Builder::document(const DocumentSpec& doc) {
             store::exec(m_db,
                         QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, CCKID, SL, JG, JE, "
                                        "LX, KJQJ, ZT) VALUES (?,?,?,?,?,?,?,?,?,?,?)")
-                            .arg(store::quoteIdent(doc.lineTable)),
+                            .arg(store::Dialect::portableName(doc.lineTable)),
                         {doc.number, hid, line.spid, doc.ckid, doc.cckid, line.sl, line.jg,
                          line.sl * line.jg, doc.lx, doc.period, doc.zt});
         else
             store::exec(m_db,
                         QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, SL, JG, JE, LX, "
                                        "KJQJ, ZT) VALUES (?,?,?,?,?,?,?,?,?,?)")
-                            .arg(store::quoteIdent(doc.lineTable)),
+                            .arg(store::Dialect::portableName(doc.lineTable)),
                         {doc.number, hid, line.spid, doc.ckid, line.sl, line.jg, line.sl * line.jg,
                          doc.lx, doc.period, doc.zt});
     }
@@ -214,15 +282,31 @@ Builder& Builder::enabled(bool on) {
     return *this;
 }
 
-FailingTable::FailingTable(const QSqlDatabase& db, const QString& table) : m_db(db) {
+FailingTable::FailingTable(const QSqlDatabase& db, const QString& table)
+    : m_db(db), m_table(store::Dialect::portableName(table)) {
+    if (store::Dialect::of(m_db).engine() == store::Dialect::Engine::PostgreSQL) {
+        // A trigger calls a function there; the function lives in the test's schema.
+        store::exec(m_db, QStringLiteral("CREATE OR REPLACE FUNCTION velmora_fail() RETURNS "
+                                         "trigger LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION "
+                                         "'injected failure'; END$$"));
+        store::exec(m_db, QStringLiteral("CREATE TRIGGER velmora_fail BEFORE INSERT OR UPDATE OR "
+                                         "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION "
+                                         "velmora_fail()")
+                              .arg(m_table));
+        return;
+    }
     for (const char* event : {"INSERT", "UPDATE", "DELETE"})
         store::exec(m_db, QStringLiteral("CREATE TRIGGER fail_%1 BEFORE %1 ON %2 BEGIN SELECT "
                                          "RAISE(ABORT, 'injected failure'); END")
-                              .arg(QLatin1String(event), table));
+                              .arg(QLatin1String(event), m_table));
 }
 
 FailingTable::~FailingTable() {
     // Not store::exec: a destructor must not throw.
+    if (store::Dialect::of(m_db).engine() == store::Dialect::Engine::PostgreSQL) {
+        QSqlQuery(m_db).exec(QStringLiteral("DROP TRIGGER velmora_fail ON %1").arg(m_table));
+        return;
+    }
     for (const char* event : {"INSERT", "UPDATE", "DELETE"})
         QSqlQuery(m_db).exec(QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
 }

@@ -20,13 +20,32 @@ QString builtTemplatePath();
 // The demo account set produced by the build.
 QString builtDemoPath();
 
+class PgSchema;
+
+// The engines an account set of the tests lives on, by the names the rows of two-engine
+// cases carry ("sqlite", "postgres").
+enum class Engine { SQLite, PostgreSQL };
+constexpr const char* kEngines[] = {"sqlite", "postgres"};
+Engine engineNamed(const QString& name);
+
 class TempAccountSet {
 public:
     // Copies `source` (the template by default) into a new temporary folder and opens it.
     explicit TempAccountSet(const QString& source = builtTemplatePath());
+    // A fresh account set on `engine`: a copy of the template file, or the schema and the
+    // template rows in a schema of its own on the PostgreSQL server of
+    // tests/support/pgserver.h (when none is configured, skipReason() says so).
+    explicit TempAccountSet(Engine engine);
+    ~TempAccountSet();
+    TempAccountSet(const TempAccountSet&) = delete;
+    TempAccountSet& operator=(const TempAccountSet&) = delete;
 
     bool isValid() const { return m_valid; }
     QString errorString() const { return m_error; }
+    // Why the engine is not there to test (no PostgreSQL server configured), else empty.
+    const QString& skipReason() const { return m_skip; }
+    Engine engine() const { return m_engine; }
+    // The account-set file; empty on the server.
     const QString& path() const { return m_path; }
     QString folder() const { return m_dir.path(); }
 
@@ -34,16 +53,35 @@ public:
     store::LoginContext& ctx() { return *m_ctx; }
     QSqlDatabase db() const { return m_ctx->db(); }
 
-    // Another workstation on the same file.
+    // Another workstation on the same account set.
     std::unique_ptr<store::LoginContext> connect();
+    // Opens `ctx` on the account set in the calling thread (a workstation of its own in a
+    // thread); closeHere() closes it again in the same thread. False, with the reason in
+    // *error, when it cannot.
+    bool openHere(store::LoginContext& ctx, QString* error);
+    void closeHere(store::LoginContext& ctx);
 
 private:
+    void openCopy(const QString& source);
     QTemporaryDir m_dir;
     QString m_path;
+    Engine m_engine = Engine::SQLite;
     std::unique_ptr<store::LoginContext> m_ctx;
+    // The server's schema; destroyed before the contexts, whose connections it closes.
+    std::unique_ptr<PgSchema> m_pg;
     bool m_valid = false;
     QString m_error;
+    QString m_skip;
 };
+
+// Skips the current row when `set` (a TempAccountSet or a fixture with skipReason()) has no
+// engine to run on, and fails it when the account set could not be made.
+#define REQUIRE_ACCOUNT_SET(set)                                                                   \
+    do {                                                                                           \
+        if (!(set).skipReason().isEmpty())                                                         \
+            QSKIP(qPrintable((set).skipReason()));                                                 \
+        QVERIFY2((set).isValid(), qPrintable((set).errorString()));                                \
+    } while (false)
 
 struct LineSpec {
     QString spid;
@@ -112,6 +150,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QString m_table;
 };
 
 // The ledger rows of `period` as "ckid/spid=qcsl,qcje,rksl,...,qtckje" joined by "; ", in

@@ -4,9 +4,11 @@
 #include "shell/loginrules.h"
 #include "shell/rights.h"
 #include "shell/routes.h"
+#include "store/dialect.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "users/users.h"
 
@@ -27,9 +29,10 @@ QString leafCode(const QString& caption) {
 }
 
 QVariant rightValue(const QSqlDatabase& db, const QString& userId, const QString& code) {
-    return store::scalar(
-        db, QStringLiteral("SELECT %1 FROM Useright WHERE USERID = ?").arg(store::quoteIdent(code)),
-        {userId});
+    return store::scalar(db,
+                         QStringLiteral("SELECT %1 FROM Useright WHERE USERID = ?")
+                             .arg(store::Dialect::portableName(code)),
+                         {userId});
 }
 
 bool userExists(const QSqlDatabase& db, const QString& userId) {
@@ -41,6 +44,7 @@ bool userExists(const QSqlDatabase& db, const QString& userId) {
 class UsersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void treeAndChecksAgree_data();
     void treeAndChecksAgree();
     void treeCoversTheGuardedCodes();
@@ -57,6 +61,10 @@ private Q_SLOTS:
     void passwordChange_data();
     void passwordChange();
 };
+
+void UsersTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void UsersTest::treeAndChecksAgree_data() {
     QTest::addColumn<QString>("route");
@@ -98,8 +106,8 @@ void UsersTest::treeCoversTheGuardedCodes() {
 }
 
 void UsersTest::savingUnchangedRightsWritesExplicitValues() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QString(), true,
                            {QStringLiteral("102")});
     // Values another program may have left: 2 reads as granted; 110 has no leaf.
@@ -121,8 +129,8 @@ void UsersTest::savingUnchangedRightsWritesExplicitValues() {
 }
 
 void UsersTest::savedRightsTakeEffectAtOnce() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QMap<QString, bool> rights = users::readRights(set.db(), QStringLiteral("001"));
     QVERIFY(rights.value(QStringLiteral("304")));
     rights[QStringLiteral("304")] = false;
@@ -189,8 +197,8 @@ void UsersTest::deleteChecksMakers() {
     QFETCH(QString, user);
     QFETCH(QString, made);
     QFETCH(int, refusal);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db())
         .user(QStringLiteral("003"), QStringLiteral("lisi"), QString())
         .user(QStringLiteral("004"), QStringLiteral("wang"), QString())
@@ -279,8 +287,8 @@ void UsersTest::recordChecks() {
     QFETCH(QString, name);
     QFETCH(QString, type);
     QFETCH(QString, message);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QString());
     const int before =
         store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM Useright")).toInt();
@@ -299,8 +307,8 @@ void UsersTest::recordChecks() {
 }
 
 void UsersTest::newUserHasNoRightsAndAHashedPassword() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     const QString password = QStringLiteral("很长的口令-longer-than-ten");
     QVERIFY(users::insertUser(set.db(), {QStringLiteral("006"), QStringLiteral("zhao"), QString()},
                               password)
@@ -318,8 +326,8 @@ void UsersTest::newUserHasNoRightsAndAHashedPassword() {
 }
 
 void UsersTest::updateKeepsOrReplacesThePassword() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("old"));
     const QDate day(2026, 1, 15);
     users::UserRecord record{QStringLiteral("003"), QStringLiteral("lisi2"),
@@ -356,8 +364,8 @@ void UsersTest::passwordChange_data() {
 
 void UsersTest::passwordChange() {
     QFETCH(QString, password);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QVERIFY(users::changePassword(set.db(), QStringLiteral("001"), password));
     const QString stored =
         store::scalar(set.db(), QStringLiteral("SELECT PASSWORD FROM Useright WHERE USERID='001'"))

@@ -94,14 +94,17 @@ QStringList checkDocumentsWhole(const QSqlDatabase& db) {
 
 QStringList checkConnection(const QSqlDatabase& db) {
     QStringList found;
-    QSqlQuery integrity = store::exec(db, QStringLiteral("PRAGMA integrity_check"));
-    while (integrity.next()) {
-        const QString line = integrity.value(0).toString();
-        if (line != QLatin1String("ok"))
-            found << QStringLiteral("integrity_check: ") + line;
+    // A file's own structure first; a database server keeps its own.
+    if (store::Dialect::of(db).engine() == store::Dialect::Engine::SQLite) {
+        QSqlQuery integrity = store::exec(db, QStringLiteral("PRAGMA integrity_check"));
+        while (integrity.next()) {
+            const QString line = integrity.value(0).toString();
+            if (line != QLatin1String("ok"))
+                found << QStringLiteral("integrity_check: ") + line;
+        }
+        if (!found.isEmpty())
+            return found; // the content of a broken file says nothing more
     }
-    if (!found.isEmpty())
-        return found; // the content of a broken file says nothing more
     found << checkDocumentsWhole(db);
     found << period::checkStock(db);
     found << period::checkBalances(db);

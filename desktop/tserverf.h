@@ -1,0 +1,41 @@
+#pragma once
+// The server account-set dialog of the login window: where the account set lives on a
+// PostgreSQL server (host, port, database, database user) and the database user's password,
+// which is kept only in memory. 确定 takes the entries; 新建帐套 creates a new account set in
+// that database first (asking before it replaces one that is there).
+
+#include "store/location.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class TserverF : public QDialog {
+    Q_OBJECT
+public:
+    // Filled from `location` when it is a server location; the password box gets `password`.
+    TserverF(const QString& location, const QString& password, QWidget* parent = nullptr);
+
+    // What the user entered; valid after the dialog was accepted.
+    store::AccountSetAccess access() const;
+
+    QLineEdit* Edit1 = nullptr;     // 服务器: host name or address
+    QLineEdit* Edit2 = nullptr;     // 端口:
+    QLineEdit* Edit3 = nullptr;     // 数据库:
+    QLineEdit* Edit4 = nullptr;     // 用户名: the database user
+    QLineEdit* Edit5 = nullptr;     // 口  令: the database user's password (shown as *)
+    QLineEdit* Edit6 = nullptr;     // 模  式: the schema of the account set (empty: default)
+    QPushButton* Button1 = nullptr; // 确定
+    QPushButton* Button2 = nullptr; // 新建帐套
+    QPushButton* Button3 = nullptr; // 取消
+
+public Q_SLOTS:
+    void Button1Click();
+    void Button2Click();
+
+private:
+    // The entries as an address; false (and the box at fault focused, with a message) when
+    // one is missing or the port is no port.
+    bool readAddress(store::ServerAddress* address);
+};

@@ -1,0 +1,479 @@
+#include "store/serverset.h"
+
+#include "store/accountset.h"
+#include "store/dialect.h"
+#include "store/schema.h"
+#include "store/sql.h"
+#include "store/templatedata.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace store {
+namespace {
+
+QAtomicInt connectionCounter;
+
+// The table that marks a database as an account set, with what a file's header holds.
+const QString kMarkTable = QStringLiteral("kvzformat");
+
+const Dialect& server() {
+    return Dialect::forDriver(QStringLiteral("QPSQL"));
+}
+
+const Dialect& file() {
+    return Dialect::forDriver(QStringLiteral("QSQLITE"));
+}
+
+QString databaseName(const AccountSetAccess& access) {
+    ServerAddress address;
+    return parseServerLocation(access.location, &address) ? address.database : access.location;
+}
+
+// A connection of its own, closed and removed when it goes.
+class OwnConnection {
+public:
+    OwnConnection()
+        : m_name(QStringLiteral("velmora-server-%1").arg(connectionCounter.fetchAndAddOrdered(1))) {
+    }
+    ~OwnConnection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+
+    const QString& name() const { return m_name; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+    // Opens a second connection to the database of `like`, with its settings and password.
+    bool cloneOf(const QSqlDatabase& like, QString* error) {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(like, m_name);
+        if (!db.open()) {
+            *error = db.lastError().text();
+            return false;
+        }
+        try {
+            configureServerConnection(db);
+        } catch (const DbError& e) {
+            *error = e.driverText();
+            return false;
+        }
+        return true;
+    }
+    // Opens the account-set file `path` (checked and brought to the current format).
+    bool openFile(const QString& path, QString* error) {
+        return openAccountSet(path, m_name, error).isValid();
+    }
+
+private:
+    QString m_name;
+};
+
+QStringList namesOf(const QVector<Column>& columns, const Dialect& dialect) {
+    QStringList names;
+    for (const Column& c : columns)
+        names << dialect.schemaName(c.name);
+    return names;
+}
+
+// A value read from the server as an account-set file stores it: dates and times as ISO
+// text, as the program writes them.
+QVariant forFile(const Column& column, const QVariant& value) {
+    if (value.isNull())
+        return value;
+    switch (column.type) {
+    case ColumnType::Date:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case ColumnType::DateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return value;
+    }
+}
+
+// A value read from an account-set file as the server takes it: a date or time left empty
+// is no date (the server refuses empty text for one).
+QVariant forServer(const Column& column, const QVariant& value) {
+    if ((column.type == ColumnType::Date || column.type == ColumnType::DateTime) &&
+        !value.isNull() && value.toString().trimmed().isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    return value;
+}
+
+QString placeholders(int count) {
+    QStringList marks;
+    marks.reserve(count);
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("(%1)").arg(marks.join(QLatin1Char(',')));
+}
+
+bool report(const BackupProgress& progress, qint64 done, qint64 total) {
+    return !progress || progress(done, total);
+}
+
+bool fail(QString* error, const QString& message) {
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+QSqlDatabase connectToServer(const AccountSetAccess& access, const QString& connectionName,
+                             QString* error) {
+    ServerAddress address;
+    if (!parseServerLocation(access.location, &address)) {
+        if (error)
+            *error = QStringLiteral("“%1”不是数据库服务器上帐套的地址。").arg(access.location);
+        return {};
+    }
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(address.host);
+        db.setPort(address.port);
+        db.setDatabaseName(address.database);
+        db.setUserName(address.user);
+        db.setPassword(access.password);
+        // The schema is set as the connection's search path in its options, which every
+        // further connection made like this one (a background reader, a backup) copies.
+        db.setConnectOptions(address.schema.isEmpty()
+                                 ? QStringLiteral("connect_timeout=10")
+                                 : QStringLiteral("connect_timeout=10;options=-csearch_path=%1")
+                                       .arg(address.schema));
+        if (!db.open()) {
+            failure = QStringLiteral("无法连接数据库服务器“%1:%2”上的数据库“%3”：%4")
+                          .arg(address.host)
+                          .arg(address.port)
+                          .arg(address.database, db.lastError().text().trimmed());
+        } else {
+            try {
+                configureServerConnection(db);
+            } catch (const DbError& e) {
+                failure = QStringLiteral("无法使用数据库“%1”：%2")
+                              .arg(address.database, e.driverText().trimmed());
+            }
+        }
+        if (failure.isEmpty())
+            return db;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    if (error)
+        *error = failure;
+    return {};
+}
+
+void configureServerConnection(const QSqlDatabase& db) {
+    Dialect::of(db).setLockWait(db);
+    exec(db, QStringLiteral("SET DateStyle = 'ISO, YMD'"));
+    exec(db, QStringLiteral("SET client_encoding = 'UTF8'"));
+}
+
+ServerContent serverContent(const QSqlDatabase& db) {
+    const QStringList tables =
+        column(db, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                  "table_schema = current_schema()"));
+    if (tables.isEmpty())
+        return ServerContent::Empty;
+    if (!tables.contains(kMarkTable))
+        return ServerContent::Other;
+    QSqlQuery mark = exec(db, QStringLiteral("SELECT appid, version FROM %1").arg(kMarkTable));
+    if (!mark.next() || mark.value(0).toLongLong() != kApplicationId)
+        return ServerContent::Other;
+    return mark.value(1).toInt() > kFormatVersion ? ServerContent::Newer
+                                                  : ServerContent::AccountSet;
+}
+
+QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString& connectionName,
+                                  QString* error) {
+    QSqlDatabase db = connectToServer(access, connectionName, error);
+    if (!db.isValid())
+        return db;
+    const QString name = databaseName(access);
+    QString failure;
+    try {
+        switch (serverContent(db)) {
+        case ServerContent::Empty:
+            failure = QStringLiteral("数据库“%1”中还没有帐套。请先用“新建帐套”在其中建立帐套。")
+                          .arg(name);
+            break;
+        case ServerContent::Other:
+            failure = QStringLiteral("数据库“%1”中不是本程序的帐套，无法打开。").arg(name);
+            break;
+        case ServerContent::Newer:
+            failure = QStringLiteral(
+                          "数据库“%1”中的帐套由更新版本的程序建立，本程序无法打开。请升级程序。")
+                          .arg(name);
+            break;
+        case ServerContent::AccountSet: {
+            const QStringList tables =
+                column(db, QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                          "WHERE table_schema = current_schema()"));
+            const QSet<QString> present(tables.cbegin(), tables.cend());
+            QStringList missing;
+            for (const Table& t : schemaTables())
+                if (!present.contains(t.name.toLower()))
+                    missing << t.name;
+            if (!missing.isEmpty())
+                failure = QStringLiteral("数据库“%1”中的帐套已损坏，无法打开。请用备份恢复。"
+                                         "（缺少数据表：%2）")
+                              .arg(name, missing.join(QStringLiteral(", ")));
+            break;
+        }
+        }
+    } catch (const DbError& e) {
+        failure = QStringLiteral("无法读取数据库“%1”：%2").arg(name, e.driverText().trimmed());
+    }
+    if (failure.isEmpty())
+        return db;
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
+    if (error)
+        *error = failure;
+    return {};
+}
+
+bool createServerAccountSet(const AccountSetAccess& access, bool replace, QString* error,
+                            bool* holdsAccountSet) {
+    if (holdsAccountSet)
+        *holdsAccountSet = false;
+    OwnConnection own;
+    const QSqlDatabase db = connectToServer(access, own.name(), error);
+    if (!db.isValid())
+        return false;
+    const QString name = databaseName(access);
+    try {
+        UnitOfWork work(db);
+        ServerAddress address;
+        if (parseServerLocation(access.location, &address) && !address.schema.isEmpty())
+            exec(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(address.schema));
+        const ServerContent content = serverContent(db);
+        if (content == ServerContent::Other)
+            return fail(error, QStringLiteral("数据库“%1”中已有其他数据，不能在其中建立帐套。"
+                                              "请使用一个空数据库。")
+                                   .arg(name));
+        if (content != ServerContent::Empty && !replace) {
+            if (holdsAccountSet)
+                *holdsAccountSet = true;
+            return fail(error, QStringLiteral("数据库“%1”中已有帐套。").arg(name));
+        }
+        if (content != ServerContent::Empty) {
+            QStringList tables{kMarkTable};
+            for (const Table& t : schemaTables())
+                tables << server().schemaName(t.name);
+            exec(db, QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE")
+                         .arg(tables.join(QStringLiteral(", "))));
+        }
+        for (const QString& statement : schemaStatements(server()))
+            exec(db, statement);
+        writeTemplateRows(db);
+        exec(db, QStringLiteral("CREATE TABLE %1 (appid INTEGER NOT NULL, version INTEGER NOT "
+                                "NULL)")
+                     .arg(kMarkTable));
+        exec(db, QStringLiteral("INSERT INTO %1 (appid, version) VALUES (?, ?)").arg(kMarkTable),
+             {kApplicationId, kFormatVersion});
+        work.commit();
+    } catch (const DbError& e) {
+        if (server().isBusy(e.nativeCode()))
+            return fail(error,
+                        QStringLiteral("数据库“%1”正被其他工作站使用，请稍后再试。").arg(name));
+        return fail(
+            error,
+            QStringLiteral("无法在数据库“%1”中建立帐套：%2").arg(name, e.driverText().trimmed()));
+    }
+    return true;
+}
+
+bool copyServerToFile(const QSqlDatabase& db, const QString& path, QString* error,
+                      const BackupProgress& progress) {
+    if (QFileInfo::exists(path) && QFileInfo(path).size() > 0)
+        return fail(error, QStringLiteral("文件“%1”已经存在。").arg(path));
+    bool done = false;
+    auto removeUnlessDone = [&] {
+        if (!done)
+            QFile::remove(path);
+    };
+    QString failure;
+    {
+        OwnConnection source;
+        if (!source.cloneOf(db, &failure))
+            return fail(error, QStringLiteral("无法连接数据库服务器：%1").arg(failure));
+        OwnConnection target;
+        {
+            QSqlDatabase out = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), target.name());
+            out.setDatabaseName(path);
+            if (!out.open()) {
+                removeUnlessDone();
+                return fail(
+                    error,
+                    QStringLiteral("无法写入文件“%1”：%2").arg(path, out.lastError().text()));
+            }
+        }
+        const QSqlDatabase in = source.db();
+        const QSqlDatabase out = target.db();
+        try {
+            prepareNewFile(out);
+            createSchema(out);
+            setBulkLoading(out, true);
+            // One state of the whole account set: every table is read in one transaction
+            // that sees no commit made after it began.
+            exec(in, QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+            exec(out, QStringLiteral("BEGIN"));
+            const QVector<Table>& tables = schemaTables();
+            for (int t = 0; t < tables.size(); ++t) {
+                const Table& table = tables[t];
+                QStringList key;
+                for (const QString& k : table.primaryKey)
+                    key << server().schemaName(k);
+                QSqlQuery rows(in);
+                rows.setForwardOnly(true);
+                const QString select =
+                    QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                        .arg(namesOf(table.columns, server()).join(QStringLiteral(", ")),
+                             server().schemaName(table.name), server().insertionOrder(key));
+                if (!rows.exec(select))
+                    throw DbError(select, rows.lastError().text(),
+                                  rows.lastError().nativeErrorCode());
+                QSqlQuery insert =
+                    prepare(out, QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                     .arg(quoteIdent(table.name),
+                                          namesOf(table.columns, file()).join(QStringLiteral(", ")),
+                                          placeholders(int(table.columns.size()))));
+                while (rows.next()) {
+                    for (int c = 0; c < table.columns.size(); ++c)
+                        insert.bindValue(c, forFile(table.columns[c], rows.value(c)));
+                    execPrepared(insert);
+                }
+                if (rows.lastError().isValid())
+                    throw DbError(select, rows.lastError().text(),
+                                  rows.lastError().nativeErrorCode());
+                if (!report(progress, t + 1, tables.size())) {
+                    failure = QStringLiteral("已取消。");
+                    break;
+                }
+            }
+            QSqlQuery(in).exec(QStringLiteral("ROLLBACK"));
+            if (failure.isEmpty()) {
+                exec(out, QStringLiteral("COMMIT"));
+                setBulkLoading(out, false);
+            }
+        } catch (const DbError& e) {
+            QSqlQuery(in).exec(QStringLiteral("ROLLBACK"));
+            failure = e.driverText().trimmed();
+        }
+        done = failure.isEmpty();
+    }
+    removeUnlessDone();
+    if (!done)
+        return fail(error, QStringLiteral("无法复制数据库服务器上的帐套：%1").arg(failure));
+    return true;
+}
+
+bool replaceServerFromFile(const QSqlDatabase& db, const QString& path, QString* error,
+                           const BackupProgress& progress) {
+    OwnConnection source;
+    QString failure;
+    if (!source.openFile(path, &failure))
+        return fail(error, failure);
+    OwnConnection target;
+    if (!target.cloneOf(db, &failure))
+        return fail(error, QStringLiteral("无法连接数据库服务器：%1").arg(failure));
+    const QSqlDatabase in = source.db();
+    const QSqlDatabase out = target.db();
+    try {
+        if (serverContent(out) != ServerContent::AccountSet)
+            return fail(error, QStringLiteral("数据库中不是本程序的帐套，不能恢复到其中。"));
+        UnitOfWork work(out);
+        // Every table at once: the rows go in one transaction, and the locks are taken
+        // together, so a workstation holding one is waited for (the lock wait) before
+        // anything is written.
+        QStringList names;
+        for (const Table& t : schemaTables())
+            names << server().schemaName(t.name);
+        exec(out, QStringLiteral("TRUNCATE %1").arg(names.join(QStringLiteral(", "))));
+        const QVector<Table>& tables = schemaTables();
+        for (int t = 0; t < tables.size(); ++t) {
+            const Table& table = tables[t];
+            const int width = int(table.columns.size());
+            // Many rows a statement: each statement is a trip to the server.
+            const int perStatement = std::max(1, std::min(500, 30000 / std::max(width, 1)));
+            const QString head =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                    .arg(server().schemaName(table.name),
+                         namesOf(table.columns, server()).join(QStringLiteral(", ")));
+            auto statementFor = [&](int rows) {
+                QStringList tuples;
+                const QString tuple = placeholders(width);
+                for (int r = 0; r < rows; ++r)
+                    tuples << tuple;
+                return head + tuples.join(QLatin1Char(','));
+            };
+            QSqlQuery full = prepare(out, statementFor(perStatement));
+            QSqlQuery rows(in);
+            rows.setForwardOnly(true);
+            const QString select =
+                QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                    .arg(namesOf(table.columns, file()).join(QStringLiteral(", ")),
+                         quoteIdent(table.name));
+            if (!rows.exec(select))
+                throw DbError(select, rows.lastError().text(), rows.lastError().nativeErrorCode());
+            QVariantList batch;
+            int pending = 0;
+            auto flush = [&](QSqlQuery& query) {
+                for (int i = 0; i < batch.size(); ++i)
+                    query.bindValue(i, batch[i]);
+                execPrepared(query);
+                batch.clear();
+                pending = 0;
+            };
+            while (rows.next()) {
+                for (int c = 0; c < width; ++c)
+                    batch << forServer(table.columns[c], rows.value(c));
+                if (++pending == perStatement)
+                    flush(full);
+            }
+            if (rows.lastError().isValid())
+                throw DbError(select, rows.lastError().text(), rows.lastError().nativeErrorCode());
+            if (pending > 0) {
+                QSqlQuery last = prepare(out, statementFor(pending));
+                flush(last);
+            }
+            // A numbered column goes on from the highest number restored.
+            for (const Column& c : table.columns)
+                if (c.type == ColumnType::Auto)
+                    exec(out,
+                         QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                                        "COALESCE(MAX(%1), 0) + 1, false) FROM %2")
+                             .arg(server().schemaName(c.name), server().schemaName(table.name)),
+                         {table.name.toLower(), c.name.toLower()});
+            if (!report(progress, t + 1, tables.size()))
+                return fail(error, QStringLiteral("已取消，帐套未被改动。"));
+        }
+        work.commit();
+    } catch (const DbError& e) {
+        if (server().isBusy(e.nativeCode()))
+            return fail(error, QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人"
+                                              "在使用当前帐套后再恢复。"));
+        return fail(error, QStringLiteral("恢复到数据库服务器失败，原帐套未被改动：%1")
+                               .arg(e.driverText().trimmed()));
+    }
+    return true;
+}
+
+} // namespace store

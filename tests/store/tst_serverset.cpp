@@ -1,0 +1,433 @@
+// Account sets on a PostgreSQL server: the location text, creating one, the checks before one
+// is opened, and moving an account set from a file to a server and back through backups.
+//
+// The server cases work in the public schema of the configured test database (the other
+// server tests keep to schemas of their own), which each case empties first.
+
+#include "period/closing.h"
+#include "period/rebuild.h"
+#include "store/accountset.h"
+#include "store/backup.h"
+#include "store/dialect.h"
+#include "store/location.h"
+#include "store/logincontext.h"
+#include "store/schema.h"
+#include "store/serverset.h"
+#include "store/sql.h"
+#include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+
+namespace {
+
+// The configured server's public schema as an account-set location.
+class Server {
+public:
+    Server() : m_skip(testsupport::pgSkipReason()) {
+        if (m_skip.isEmpty())
+            m_access = testsupport::pgPublicAccess();
+    }
+    const QString& skipReason() const { return m_skip; }
+    const store::AccountSetAccess& access() const { return m_access; }
+    bool reset(QString* error) { return testsupport::resetPgPublic(error); }
+    // Runs `sql` on a connection of its own.
+    void run(const QString& sql) {
+        const QString name = QStringLiteral("velmora-serverset-run");
+        {
+            QString error;
+            QSqlDatabase db = store::connectToServer(m_access, name, &error);
+            QVERIFY2(db.isValid(), qPrintable(error));
+            store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
+            store::exec(db, sql);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+private:
+    QString m_skip;
+    store::AccountSetAccess m_access;
+};
+
+#define NEED_SERVER(server)                                                                        \
+    Server server;                                                                                 \
+    if (!server.skipReason().isEmpty())                                                            \
+        QSKIP(qPrintable(server.skipReason()));                                                    \
+    {                                                                                              \
+        QString resetError;                                                                        \
+        QVERIFY2(server.reset(&resetError), qPrintable(resetError));                               \
+    }
+
+// Every row of every table of the account set, as sorted text: equal for the same content
+// whatever order the rows were written in.
+QStringList content(const QSqlDatabase& db) {
+    const store::Dialect& dialect = store::Dialect::of(db);
+    QStringList all;
+    for (const store::Table& table : store::schemaTables()) {
+        QStringList names;
+        for (const store::Column& c : table.columns)
+            names << dialect.schemaName(c.name);
+        QSqlQuery q = store::exec(
+            db, QStringLiteral("SELECT %1 FROM %2")
+                    .arg(names.join(QStringLiteral(", ")), dialect.schemaName(table.name)));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int c = 0; c < table.columns.size(); ++c) {
+                const QVariant v = q.value(c);
+                if (v.isNull())
+                    values << QStringLiteral("<null>");
+                else if (table.columns[c].type == store::ColumnType::Date)
+                    values << v.toDate().toString(Qt::ISODate);
+                else if (table.columns[c].type == store::ColumnType::DateTime)
+                    values << v.toDateTime().toString(Qt::ISODate);
+                else if (table.columns[c].type == store::ColumnType::Double)
+                    values << QString::number(v.toDouble(), 'g', 15);
+                else
+                    values << v.toString();
+            }
+            rows << table.name + QLatin1Char(':') + values.join(QLatin1Char('|'));
+        }
+        std::sort(rows.begin(), rows.end());
+        all << rows;
+    }
+    return all;
+}
+
+} // namespace
+
+class ServerSetTest : public QObject {
+    Q_OBJECT
+private slots:
+    void locationText_data();
+    void locationText();
+    void notServerLocations_data();
+    void notServerLocations();
+    void createAndOpen();
+    void createRefusals_data();
+    void createRefusals();
+    void openRefusals_data();
+    void openRefusals();
+    void fileToServerAndBack();
+    void restoreLeavesServerWhenBackupIsBad();
+    void accountSetsInSchemas();
+    void closingWithBackup();
+};
+
+void ServerSetTest::locationText_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("display");
+    QTest::newRow("plain") << "db.shop.lan" << 5432 << "books"
+                           << "clerk"
+                           << ""
+                           << "books（db.shop.lan）";
+    QTest::newRow("other port") << "192.168.1.20" << 6543 << "books"
+                                << "clerk"
+                                << ""
+                                << "books（192.168.1.20）";
+    QTest::newRow("Chinese and marks") << "server" << 5432 << "帐套 2026/a@b?c#d"
+                                       << "用户:甲@乙"
+                                       << ""
+                                       << "帐套 2026/a@b?c#d（server）";
+    QTest::newRow("in a schema") << "server" << 5432 << "books"
+                                 << "clerk"
+                                 << "shop_2026"
+                                 << "books/shop_2026（server）";
+}
+
+// A server location is written and read back unchanged, whatever its names hold.
+void ServerSetTest::locationText() {
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, database);
+    QFETCH(QString, user);
+    QFETCH(QString, schema);
+    QFETCH(QString, display);
+    const store::ServerAddress address{host, port, database, user, schema};
+    const QString text = store::serverLocation(address);
+    QVERIFY(store::isServerLocation(text));
+    store::ServerAddress read;
+    QVERIFY2(store::parseServerLocation(text, &read), qPrintable(text));
+    QVERIFY(read == address);
+    QCOMPARE(store::locationDisplayName(text), display);
+    const store::AccountSetAccess access{text, {}};
+    QVERIFY(access.isServer());
+}
+
+void ServerSetTest::notServerLocations_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("server"); // taken for a server location at all
+    QTest::newRow("file") << "/home/shop/帐套.Kvz" << false;
+    QTest::newRow("relative file") << "postgresql.Kvz" << false;
+    QTest::newRow("no database") << "postgresql://clerk@host:5432/" << true;
+    QTest::newRow("no user") << "postgresql://host:5432/books" << true;
+    QTest::newRow("password in the text") << "postgresql://clerk:secret@host/books" << true;
+    QTest::newRow("port out of range") << "postgresql://clerk@host:70000/books" << true;
+    QTest::newRow("path too deep") << "postgresql://clerk@host/books/shop/more" << true;
+    QTest::newRow("schema not a plain name") << "postgresql://clerk@host/books/Shop-1" << true;
+    QTest::newRow("empty schema") << "postgresql://clerk@host/books/" << true;
+    QTest::newRow("query") << "postgresql://clerk@host/books?sslmode=disable" << true;
+}
+
+// Anything but a whole server location is not read as one: a file path stays a file, and a
+// server text with a part missing or a password in it is refused.
+void ServerSetTest::notServerLocations() {
+    QFETCH(QString, text);
+    QFETCH(bool, server);
+    QCOMPARE(store::isServerLocation(text), server);
+    store::ServerAddress address;
+    address.host = QStringLiteral("untouched");
+    QVERIFY(!store::parseServerLocation(text, &address));
+    QCOMPARE(address.host, QStringLiteral("untouched"));
+}
+
+// A new account set on an empty database opens through the login context like a file, with
+// the template's rows; a second creation is refused unless it replaces.
+void ServerSetTest::createAndOpen() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QCOMPARE(ctx.path(), server.access().location);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM useright")).toInt(), 2);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM kjqj")).toInt(), 12);
+    // A reconnect by location alone reuses the password given at login.
+    ctx.close();
+    QVERIFY2(ctx.open(server.access().location, &error), qPrintable(error));
+    store::exec(ctx.db(), QStringLiteral("UPDATE gsxx SET gsqc = ?"), {QStringLiteral("甲公司")});
+    ctx.close();
+
+    bool holds = false;
+    QVERIFY(!store::createServerAccountSet(server.access(), false, &error, &holds));
+    QVERIFY(holds);
+    QVERIFY2(error.contains(QStringLiteral("已有帐套")), qPrintable(error));
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT gsqc FROM gsxx")).toString(),
+             QStringLiteral("甲公司"));
+    ctx.close();
+
+    QVERIFY2(store::createServerAccountSet(server.access(), true, &error), qPrintable(error));
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QVERIFY(store::scalar(ctx.db(), QStringLiteral("SELECT gsqc FROM gsxx")).toString() !=
+            QStringLiteral("甲公司"));
+}
+
+void ServerSetTest::createRefusals_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other tables") << "CREATE TABLE customers (id INTEGER)"
+                                  << "已有其他数据";
+}
+
+// A database holding someone else's tables is never written.
+void ServerSetTest::createRefusals() {
+    QFETCH(QString, before);
+    QFETCH(QString, message);
+    NEED_SERVER(server);
+    server.run(before);
+    QString error;
+    QVERIFY(!store::createServerAccountSet(server.access(), true, &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QString name = QStringLiteral("velmora-serverset-look");
+    {
+        QSqlDatabase db = store::connectToServer(server.access(), name, &error);
+        QVERIFY2(db.isValid(), qPrintable(error));
+        QCOMPARE(store::scalar(db, QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                  "WHERE table_schema = 'public'"))
+                     .toInt(),
+                 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void ServerSetTest::openRefusals_data() {
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty database") << false << QString() << "还没有帐套";
+    QTest::newRow("other tables") << false << "CREATE TABLE customers (id INTEGER)"
+                                  << "不是本程序的帐套";
+    QTest::newRow("other mark") << true << "UPDATE kvzformat SET appid = 7"
+                                << "不是本程序的帐套";
+    QTest::newRow("newer format") << true << "UPDATE kvzformat SET version = version + 1"
+                                  << "更新版本的程序";
+    QTest::newRow("table missing") << true << "DROP TABLE kucun"
+                                   << "缺少数据表：KuCun";
+}
+
+// What is not an account set of this program, or not a whole one, is refused with a
+// message and the context stays closed.
+void ServerSetTest::openRefusals() {
+    QFETCH(bool, create);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    NEED_SERVER(server);
+    QString error;
+    if (create)
+        QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    if (!change.isEmpty())
+        server.run(change);
+    store::LoginContext ctx;
+    QVERIFY(!ctx.open(server.access(), &error));
+    QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY(!ctx.isOpen());
+
+    store::AccountSetAccess wrong = server.access();
+    wrong.password += QStringLiteral("x");
+    QVERIFY(!ctx.open(wrong, &error));
+    QVERIFY2(error.contains(QStringLiteral("无法连接数据库服务器")), qPrintable(error));
+}
+
+// The demo account set moves to the server by a restore of its backup, and back to a file by
+// a restore of the server's backup: every row of every table arrives as it left, and the
+// server's numbered rows go on after the restored ones.
+void ServerSetTest::fileToServerAndBack() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    testsupport::TempAccountSet demo(testsupport::builtDemoPath());
+    QVERIFY2(demo.isValid(), qPrintable(demo.errorString()));
+    store::exec(demo.db(), QStringLiteral("INSERT INTO ZIJIN (id, DJID) VALUES (41, 'a')"));
+    const QStringList original = content(demo.db());
+    QVERIFY(original.size() > 1000);
+
+    const QString fileBackup = demo.folder() + QStringLiteral("/file.dbk");
+    QVERIFY2(store::backupAccountSet(store::AccountSetAccess{demo.path(), {}}, fileBackup, &error),
+             qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(fileBackup, server.access(), &error), qPrintable(error));
+
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QCOMPARE(content(ctx.db()), original);
+    store::exec(ctx.db(), QStringLiteral("INSERT INTO zijin (djid) VALUES ('b')"));
+    QCOMPARE(
+        store::scalar(ctx.db(), QStringLiteral("SELECT id FROM zijin WHERE djid = 'b'")).toInt(),
+        42);
+    store::exec(ctx.db(), QStringLiteral("DELETE FROM zijin WHERE djid = 'b'"));
+
+    const QString serverBackup = demo.folder() + QStringLiteral("/server.dbk");
+    QVERIFY2(store::backupAccountSet(ctx.access(), serverBackup, &error), qPrintable(error));
+    QVERIFY2(store::verifyBackup(serverBackup, &error), qPrintable(error));
+    const QString back = demo.folder() + QStringLiteral("/back.Kvz");
+    QVERIFY2(store::restoreAccountSet(serverBackup, store::AccountSetAccess{back, {}}, &error),
+             qPrintable(error));
+    store::LoginContext file;
+    QVERIFY2(file.open(back, &error), qPrintable(error));
+    QCOMPARE(content(file.db()), original);
+}
+
+// A backup that is not one leaves the server's account set as it was.
+void ServerSetTest::restoreLeavesServerWhenBackupIsBad() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    store::exec(ctx.db(), QStringLiteral("UPDATE gsxx SET gsqc = ?"), {QStringLiteral("乙公司")});
+    const QStringList before = content(ctx.db());
+
+    QTemporaryDir folder;
+    const QString bad = folder.filePath(QStringLiteral("bad.dbk"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x10\x00\x00\x00not a zlib stream", 21));
+    f.close();
+    QVERIFY(!store::restoreAccountSet(bad, ctx.access(), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(content(ctx.db()), before);
+}
+
+// One database holds several account sets in schemas of their own: each is created, opened
+// and written apart from the others, and a connection made like an open one (as a background
+// reader or a backup makes it) reads the same account set.
+void ServerSetTest::accountSetsInSchemas() {
+    NEED_SERVER(server);
+    store::ServerAddress address;
+    QVERIFY(store::parseServerLocation(server.access().location, &address));
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    QStringList locations;
+    for (const QString& name :
+         {QStringLiteral("shop_a") + suffix, QStringLiteral("shop_b") + suffix}) {
+        address.schema = name;
+        locations << store::serverLocation(address);
+    }
+    QString error;
+    for (int i = 0; i < locations.size(); ++i) {
+        const store::AccountSetAccess access{locations[i], server.access().password};
+        QVERIFY2(store::createServerAccountSet(access, false, &error), qPrintable(error));
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(access, &error), qPrintable(error));
+        store::exec(ctx.db(), QStringLiteral("UPDATE gsxx SET gsqc = ?"),
+                    {QStringLiteral("公司%1").arg(i)});
+    }
+    for (int i = 0; i < locations.size(); ++i) {
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(store::AccountSetAccess{locations[i], server.access().password}, &error),
+                 qPrintable(error));
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT gsqc FROM gsxx")).toString(),
+                 QStringLiteral("公司%1").arg(i));
+        {
+            QSqlDatabase like = QSqlDatabase::cloneDatabase(ctx.db(), QStringLiteral("like"));
+            QVERIFY(like.open());
+            QCOMPARE(store::scalar(like, QStringLiteral("SELECT gsqc FROM gsxx")).toString(),
+                     QStringLiteral("公司%1").arg(i));
+            like.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("like"));
+    }
+    // The default schema holds no account set.
+    store::LoginContext ctx;
+    QVERIFY(!ctx.open(server.access(), &error));
+    QVERIFY2(error.contains(QStringLiteral("还没有帐套")), qPrintable(error));
+    for (const QString& location : locations) {
+        QVERIFY(store::parseServerLocation(location, &address));
+        server.run(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(address.schema));
+    }
+}
+
+// The month-end closing of a server account set writes its backup first, and the backup holds
+// the account set as it was right before the closing.
+void ServerSetTest::closingWithBackup() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    testsupport::Builder(ctx.db()).periods(2026, 1);
+    testsupport::Builder(ctx.db()).ledger(1, "W1", "P01", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0});
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.period = period::currentPeriod(ctx.db());
+    QCOMPARE(ctx.state.period, 1);
+    const QStringList before = content(ctx.db());
+
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("before.dbk"));
+    const frame::Valued<period::ClosingDone> done = period::closePeriod(ctx, backup);
+    QVERIFY2(done.ok(),
+             qPrintable(done.result.prompt.main + done.result.error + done.result.technical));
+    QCOMPARE(done.value.backupPath, backup);
+    QCOMPARE(period::currentPeriod(ctx.db()), 2);
+
+    const QString restored = folder.filePath(QStringLiteral("restored.Kvz"));
+    QVERIFY2(store::restoreAccountSet(backup, store::AccountSetAccess{restored, {}}, &error),
+             qPrintable(error));
+    store::LoginContext file;
+    QVERIFY2(file.open(restored, &error), qPrintable(error));
+    QCOMPARE(content(file.db()), before);
+}
+
+QTEST_GUILESS_MAIN(ServerSetTest)
+#include "tst_serverset.moc"
