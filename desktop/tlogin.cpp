@@ -245,6 +245,10 @@ void Tlogin::lbClick() {
     }
     QString error;
     if (!m_dm->connectTo(access, &error)) {
+        // A server that refused (a wrong password among other things) is asked for again on
+        // the next try.
+        if (access.isServer())
+            m_serverLocation.clear();
         frame::ModalRunner::error(this, error);
         return;
     }

@@ -11,9 +11,9 @@
 #include "shell/tdm.h"
 #include "store/paths.h"
 #include "store/sql.h"
-#include "tests/support/pgserver.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -616,10 +616,18 @@ void LoginDialogTest::serverAccountSet() {
     store::exec(s.dm.db(), QStringLiteral("UPDATE Useright SET dl = 0"));
     s.dm.disconnect();
 
-    // Another run: the location comes from the settings, the password is asked for.
+    // Another run: the location comes from the settings, the password is asked for; a wrong
+    // one is refused by the server and asked for again at the next 登录.
     Tdm dm;
     Tlogin again(&dm);
     int asked = 0;
+    script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
+        auto* f = qobject_cast<TserverF*>(dlg);
+        ++asked;
+        f->Edit5->setText(server.password + QStringLiteral("-wrong"));
+        f->Button1->click();
+        return dlg->result();
+    });
     script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
         auto* f = qobject_cast<TserverF*>(dlg);
         ++asked;
@@ -636,10 +644,13 @@ void LoginDialogTest::serverAccountSet() {
         Tlogin* t = asLogin(dlg);
         fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
         t->lb->click();
+        if (!t->loginSucceeded())
+            t->lb->click();
         return dlg->result();
     });
+    script.answer(QDialog::Accepted); // the server's refusal
     QVERIFY(again.run());
-    QCOMPARE(asked, 1);
+    QCOMPARE(asked, 2);
     QCOMPARE(dm.ctx().path(), server.location);
     QVERIFY(script.unexpected().isEmpty());
 }
