@@ -10,9 +10,7 @@ Tdm::Tdm(QObject* parent) : QObject(parent) {
 
 bool Tdm::connectTo(const QString& path, QString* error) {
     // A server location opens with the password its last opening was given.
-    return connectTo(
-        store::AccountSetAccess{path, path == m_ctx.path() ? m_ctx.access().password : QString()},
-        error);
+    return connectTo(m_ctx.accessFor(path), error);
 }
 
 bool Tdm::connectTo(const store::AccountSetAccess& access, QString* error) {

@@ -33,7 +33,7 @@ bool LoginContext::open(const AccountSetAccess& access, QString* error) {
 }
 
 bool LoginContext::open(const QString& path, QString* error) {
-    return open(AccountSetAccess{path, path == m_path ? m_password : QString()}, error);
+    return open(accessFor(path), error);
 }
 
 void LoginContext::close() {

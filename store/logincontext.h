@@ -47,6 +47,11 @@ public:
     const QString& path() const { return m_path; }
     // What opens the account set again: its location and, for a server, the password.
     AccountSetAccess access() const { return {m_path, m_password}; }
+    // What opens `path`: with the password last given for it when it is this context's
+    // server location, else with none.
+    AccountSetAccess accessFor(const QString& path) const {
+        return {path, path == m_path ? m_password : QString()};
+    }
     const QString& connectionName() const { return m_connectionName; }
 
     LoginState state;

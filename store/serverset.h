@@ -54,8 +54,8 @@ bool createServerAccountSet(const AccountSetAccess& access, bool replace, QStrin
 
 // Copies one consistent state of the server account set of `db` (read in one repeatable-read
 // transaction on a connection of its own, so workstations keep writing meanwhile) into the
-// account-set file `file`, which must not exist yet. Returns false with a Chinese message in
-// *error; `file` is then removed.
+// account-set file `file`, which must not exist yet or be empty. Returns false with a Chinese
+// message in *error; `file` is then removed.
 bool copyServerToFile(const QSqlDatabase& db, const QString& file, QString* error,
                       const BackupProgress& progress = {});
 
