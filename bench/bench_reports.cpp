@@ -4,7 +4,7 @@
 // A large account set is generated (by default 200,000 documents with 2,000,000 lines), or
 // an existing one is read (--account-set PATH). For each report, with no condition and with a
 // one-row condition (by default 日期 大于等于 the first day of the last month with documents),
-// the benchmark times (median of several rounds):
+// the benchmark times (median of several rounds, raw and program in turns):
 //   raw    - the statement as the builder assembles it (base query, condition lines, tail,
 //            order), run raw with its bound values, every column of every row read;
 //   shown  - what the report window does: the report model runs the statement in the
@@ -42,6 +42,8 @@
 namespace {
 
 constexpr int kRounds = 5;
+// Milliseconds a short statement's rounds go on for (see bench::pairedMedians).
+constexpr double kBudget = 1000;
 
 // A report and its one-row condition: a column's caption (选项), a comparison (比较) and a
 // value, where "{month}" reads the first day of the last month with documents.
@@ -62,8 +64,10 @@ std::vector<Measured> measuredReports() {
     return all;
 }
 
-double medianOf(const std::function<void()>& work) {
-    return bench::medianOf(kRounds, work);
+// Raw and through the program, in turns (see bench::pairedMedians).
+std::pair<double, double> pairedMedians(const std::function<void()>& raw,
+                                        const std::function<void()>& program) {
+    return bench::pairedMedians(kRounds, kBudget, raw, program);
 }
 
 // Runs `start` and waits for one of the signals `done`/`failed` of `sender`; throws on failure.
@@ -116,7 +120,7 @@ int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QS
     const QString month =
         store::scalar(db, QStringLiteral("SELECT max(rq) FROM rukudh")).toString().left(7) +
         QStringLiteral("-01");
-    std::printf("%s, %.1f MB; {month} = %s; median of %d rounds, ms\n",
+    std::printf("%s, %.1f MB; {month} = %s; median of at least %d rounds, ms\n",
                 qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1048576.0,
                 qPrintable(month), kRounds);
     std::printf("%-16s %-9s %8s %9s %9s %8s %9s %9s %8s\n", "report", "condition", "rows", "raw",
@@ -132,14 +136,14 @@ int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QS
             const frame::ReportStatement statement = statementFor(db, m, condition);
             const frame::BoundStatement raw{statement.text(), statement.values};
             int rows = 0;
-            const double rawTime = medianOf([&] { rows = runRaw(db, raw); });
-
             frame::ReportModel model(d);
             model.setConnectionName(ctx.connectionName());
-            const double shown = medianOf([&] {
-                waitFor(&model, &frame::ReportModel::runFinished, &frame::ReportModel::runFailed,
-                        [&] { model.run(statement); });
-            });
+            const auto [rawTime, shown] = pairedMedians(
+                [&] { rows = runRaw(db, raw); },
+                [&] {
+                    waitFor(&model, &frame::ReportModel::runFinished,
+                            &frame::ReportModel::runFailed, [&] { model.run(statement); });
+                });
             if (model.resultRows() != rows)
                 throw std::runtime_error("the report and the raw statement disagree on the rows");
 
@@ -148,12 +152,13 @@ int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QS
             if (!d.chart.isEmpty()) {
                 const frame::BoundStatement chartStatement =
                     frame::chartStatement(d, statement, store::Dialect::of(db));
-                chartRaw = medianOf([&] { runRaw(db, chartStatement); });
                 frame::ChartQuery query(d);
-                chart = medianOf([&] {
-                    waitFor(&query, &frame::ChartQuery::changed, &frame::ChartQuery::failed,
-                            [&] { query.run(db, statement); });
-                });
+                std::tie(chartRaw, chart) = pairedMedians(
+                    [&] { runRaw(db, chartStatement); },
+                    [&] {
+                        waitFor(&query, &frame::ChartQuery::changed, &frame::ChartQuery::failed,
+                                [&] { query.run(db, statement); });
+                    });
             }
             const QString operation =
                 d.windowClass +

@@ -5,7 +5,7 @@
 // an existing one is read (--account-set PATH). For each report, without a condition and
 // with a one-row condition (the stock report: 仓库 等于 the first warehouse; the table: that
 // warehouse over the periods up to the current one; the alarm: its two kinds), the
-// benchmark times (median of several rounds):
+// benchmark times (median of several rounds, raw and program in turns):
 //   raw   - the statement as the window assembles it, run raw with its bound values, every
 //           column of every row read;
 //   shown - what the window does before its rows are shown: the report model runs the
@@ -38,9 +38,13 @@
 namespace {
 
 constexpr int kRounds = 15;
+// Milliseconds a short statement's rounds go on for (see bench::pairedMedians).
+constexpr double kBudget = 1000;
 
-double medianOf(const std::function<void()>& work) {
-    return bench::medianOf(kRounds, work);
+// Raw and through the program, in turns (see bench::pairedMedians).
+std::pair<double, double> pairedMedians(const std::function<void()>& raw,
+                                        const std::function<void()>& program) {
+    return bench::pairedMedians(kRounds, kBudget, raw, program);
 }
 
 // Lets the events through until `running` says the background read has ended.
@@ -92,7 +96,7 @@ int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QS
     const qint64 stockRows =
         store::scalar(db, QStringLiteral("SELECT count(*) FROM kucun")).toLongLong();
     std::printf("%s, %.1f MB; %lld stock rows, %lld ledger rows; warehouse %s, periods 1 to %d; "
-                "median of %d rounds, ms\n",
+                "median of at least %d rounds, ms\n",
                 qPrintable(QFileInfo(path).fileName()), QFileInfo(path).size() / 1048576.0,
                 static_cast<long long>(stockRows), static_cast<long long>(ledgerRows),
                 qPrintable(warehouse), period, kRounds);
@@ -118,17 +122,17 @@ int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QS
     };
     for (const Case& c : cases) {
         int rows = 0;
-        const double raw =
-            medianOf([&] { rows = bench::readRaw(db, c.statement.text(), c.statement.values); });
         QString failure;
         frame::ReportModel model(*c.report);
         model.setConnectionName(ctx.connectionName());
         QObject::connect(&model, &frame::ReportModel::runFailed,
                          [&](const QString& text) { failure = text; });
-        const double shown = medianOf([&] {
-            model.run(c.statement);
-            settle([&] { return model.isRunning(); });
-        });
+        const auto [raw, shown] = pairedMedians(
+            [&] { rows = bench::readRaw(db, c.statement.text(), c.statement.values); },
+            [&] {
+                model.run(c.statement);
+                settle([&] { return model.isRunning(); });
+            });
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
         if (model.resultRows() != rows)
@@ -140,14 +144,15 @@ int benchmark(const QString& path, const QString& set, bench::Csv& csv, const QS
         if (!c.report->chart.isEmpty()) {
             const frame::BoundStatement chart =
                 frame::chartStatement(*c.report, c.statement, store::Dialect::of(db));
-            const double chartRaw = medianOf([&] { bench::readRaw(db, chart.sql, chart.values); });
             frame::ChartQuery query(*c.report);
             QObject::connect(&query, &frame::ChartQuery::failed,
                              [&](const QString& text) { failure = text; });
-            const double chartShown = medianOf([&] {
-                query.run(db, c.statement);
-                settle([&] { return query.isRunning(); });
-            });
+            const auto [chartRaw, chartShown] =
+                pairedMedians([&] { bench::readRaw(db, chart.sql, chart.values); },
+                              [&] {
+                                  query.run(db, c.statement);
+                                  settle([&] { return query.isRunning(); });
+                              });
             if (!failure.isEmpty())
                 throw std::runtime_error(failure.toStdString());
             csv.row(operation + QStringLiteral(" chart"), set, chartShown, chartRaw);

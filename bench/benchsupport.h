@@ -72,6 +72,25 @@ inline double medianOf(int rounds, const std::function<void()>& work) {
     return median(times);
 }
 
+// The median times of `a` and `b`, in milliseconds, run in turns: at least `rounds` times
+// each, and for short work on until both together took `budget` milliseconds (at most 1000
+// rounds). Taking turns keeps a change in the machine's speed (another process waking up)
+// out of the ratio of the two, and the extra rounds of a short statement keep one slow round
+// from deciding its median.
+inline std::pair<double, double> pairedMedians(int rounds, double budget,
+                                               const std::function<void()>& a,
+                                               const std::function<void()>& b) {
+    std::vector<double> first;
+    std::vector<double> second;
+    double spent = 0;
+    while (first.size() < size_t(rounds) || (spent < budget && first.size() < 1000)) {
+        first.push_back(millis(a));
+        second.push_back(millis(b));
+        spent += first.back() + second.back();
+    }
+    return {median(first), median(second)};
+}
+
 // Runs `sql` raw with `values` bound, reading every column of the first row or of every row.
 // Returns the rows read. Throws store::DbError.
 inline int readRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& values,

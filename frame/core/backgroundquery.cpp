@@ -64,6 +64,66 @@ QString nextConnectionName() {
     return QStringLiteral("backgroundQuery%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
+// Prepares and runs `statement` on `db`, forward only. Throws store::DbError.
+QSqlQuery openStatement(const QSqlDatabase& db, const BoundStatement& statement) {
+    QSqlQuery query = store::prepare(db, statement.sql);
+    query.setForwardOnly(true);
+    for (const QVariant& value : statement.values)
+        query.addBindValue(value);
+    store::execPrepared(query);
+    return query;
+}
+
+// Reads the rows of the running `query` into `result` (its columns, rows and the sums of
+// the columns named in `summed`) until they end or `cancel` turns true, counting them in
+// `counter` when given.
+void readRows(QSqlQuery& query, const QStringList& summed, const std::atomic<bool>& cancel,
+              std::atomic<qint64>* counter, BackgroundResult& result) {
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    for (int c = 0; c < columns; ++c)
+        result.columns << record.fieldName(c);
+    // The summed columns, by their place in the row (-1: not in the statement; of two
+    // columns of one name, the last, as the report model takes them).
+    QVector<int> places;
+    for (const QString& name : summed) {
+        int place = -1;
+        for (int c = 0; c < columns; ++c)
+            if (result.columns[c].compare(name, Qt::CaseInsensitive) == 0)
+                place = c;
+        places << place;
+    }
+    result.sums.fill(0, places.size());
+    result.counts.fill(0, places.size());
+    while (!cancel.load() && query.next()) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = query.value(c);
+        // A text equal to the one above it shares that one's data: a report repeats most of
+        // its dates, types and names, which are so held once.
+        if (!result.rows.isEmpty()) {
+            const QVector<QVariant>& above = result.rows.constLast();
+            for (int c = 0; c < columns; ++c)
+                if (row.at(c).userType() == QMetaType::QString &&
+                    above.at(c).userType() == QMetaType::QString &&
+                    *static_cast<const QString*>(row.at(c).constData()) ==
+                        *static_cast<const QString*>(above.at(c).constData()))
+                    row[c] = above.at(c);
+        }
+        // Added while the values are at hand: summing afterwards walks every row again.
+        for (int i = 0; i < places.size(); ++i) {
+            const QVariant& value = row.at(qMax(places[i], 0));
+            if (places[i] >= 0 && !value.isNull()) {
+                result.sums[i] += value.toDouble();
+                ++result.counts[i];
+            }
+        }
+        result.rows << std::move(row);
+        if (counter)
+            counter->fetch_add(1);
+    }
+}
+
 } // namespace
 
 struct BackgroundQuery::Run {
@@ -140,66 +200,17 @@ void BackgroundQuery::Reader::close() {
 }
 
 void BackgroundQuery::Reader::read(Run& run, const QSqlDatabase& db) {
-    auto open = [&db](const BoundStatement& statement) {
-        QSqlQuery query = store::prepare(db, statement.sql);
-        query.setForwardOnly(true);
-        for (const QVariant& value : statement.values)
-            query.addBindValue(value);
-        store::execPrepared(query);
-        return query;
-    };
     BackgroundResult& result = run.result;
     try {
-        QSqlQuery query = open(run.main);
-        const QSqlRecord record = query.record();
-        const int columns = record.count();
-        for (int c = 0; c < columns; ++c)
-            result.columns << record.fieldName(c);
-        // The summed columns, by their place in the row (-1: not in the statement; of two
-        // columns of one name, the last, as the report model takes them).
-        QVector<int> summed;
-        for (const QString& name : run.summed) {
-            int place = -1;
-            for (int c = 0; c < columns; ++c)
-                if (result.columns[c].compare(name, Qt::CaseInsensitive) == 0)
-                    place = c;
-            summed << place;
-        }
-        result.sums.fill(0, summed.size());
-        result.counts.fill(0, summed.size());
-        while (!run.cancel.load() && query.next()) {
-            QVector<QVariant> row(columns);
-            for (int c = 0; c < columns; ++c)
-                row[c] = query.value(c);
-            // A text equal to the one above it shares that one's data: a report repeats
-            // most of its dates, types and names, which are so held once.
-            if (!result.rows.isEmpty()) {
-                const QVector<QVariant>& above = result.rows.constLast();
-                for (int c = 0; c < columns; ++c)
-                    if (row.at(c).userType() == QMetaType::QString &&
-                        above.at(c).userType() == QMetaType::QString &&
-                        *static_cast<const QString*>(row.at(c).constData()) ==
-                            *static_cast<const QString*>(above.at(c).constData()))
-                        row[c] = above.at(c);
-            }
-            // Added while the values are at hand: summing afterwards walks every row again.
-            for (int i = 0; i < summed.size(); ++i) {
-                const QVariant& value = row.at(qMax(summed[i], 0));
-                if (summed[i] >= 0 && !value.isNull()) {
-                    result.sums[i] += value.toDouble();
-                    ++result.counts[i];
-                }
-            }
-            result.rows << row;
-            run.rows.fetch_add(1);
-        }
+        QSqlQuery query = openStatement(db, run.main);
+        readRows(query, run.summed, run.cancel, &run.rows, result);
         if (!run.cancel.load() && query.lastError().isValid()) {
             result.error = query.lastError().text();
             result.statement = run.main.sql;
         }
         query.finish();
         if (!run.cancel.load() && result.error.isEmpty() && !run.totals.isEmpty()) {
-            QSqlQuery sums = open(run.totals);
+            QSqlQuery sums = openStatement(db, run.totals);
             if (sums.next())
                 for (int c = 0; c < sums.record().count(); ++c)
                     result.totals << sums.value(c);
@@ -224,6 +235,25 @@ void BackgroundQuery::Reader::execute(Run& run) {
     if (run.cancel.load()) {
         run.result = BackgroundResult();
         run.result.cancelled = true;
+    }
+}
+
+bool readAtOnce(const QSqlDatabase& db, const BoundStatement& statement,
+                std::chrono::microseconds budget, BackgroundResult* result,
+                const QStringList& summed) {
+    if (budget.count() <= 0)
+        return false;
+    try {
+        const store::CancelWatch watch = store::Dialect::of(db).watchTime(db, budget);
+        if (!watch.active())
+            return false;
+        QSqlQuery query = openStatement(db, statement);
+        const std::atomic<bool> never{false};
+        readRows(query, summed, never, nullptr, *result);
+        // An interrupted read ends as a failed one: the budget is spent.
+        return !query.lastError().isValid();
+    } catch (const store::DbError&) {
+        return false;
     }
 }
 
@@ -295,6 +325,11 @@ void BackgroundQuery::deliver(const std::shared_ptr<Run>& run) {
 void BackgroundQuery::cancel() {
     if (m_run)
         m_run->cancel.store(true);
+}
+
+void BackgroundQuery::abandon() {
+    cancel();
+    m_run.reset();
 }
 
 qint64 BackgroundQuery::rowsRead() const {

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <chrono>
 #include <memory>
 
 class QThread;
@@ -57,6 +58,20 @@ struct BackgroundResult {
     bool ok() const { return !cancelled && error.isEmpty(); }
 };
 
+// How long a window reads a statement at once, on its own connection, before leaving it to
+// the background read started beside it (readAtOnce). A statement that outruns it has lost
+// nothing, the background read being as far meanwhile; one within it skips the hand-off to
+// the background thread and back, which costs more than reading a small result.
+inline constexpr std::chrono::microseconds kAtOnceBudget{2000};
+
+// Reads every row of `statement` on `db` itself, as a background run reads them (summing
+// the columns named in `summed`), within `budget` of time (store::Dialect::watchTime).
+// False when the read outran the budget, the engine cannot bound a statement, or it failed:
+// *result is then undefined, and the background run tells a failure.
+bool readAtOnce(const QSqlDatabase& db, const BoundStatement& statement,
+                std::chrono::microseconds budget, BackgroundResult* result,
+                const QStringList& summed = {});
+
 // Lets go of `rows` on a thread of the global pool: a large result is freed there instead
 // of holding up the caller (a window about to read the next one).
 void releaseElsewhere(QVector<QVector<QVariant>>&& rows);
@@ -75,6 +90,9 @@ public:
                const BoundStatement& totals = {}, const QStringList& summed = {});
     // Stops the running statement; finished() then reports a cancelled run.
     void cancel();
+    // Stops the running statement and drops its result: finished() is not sent for it (its
+    // rows were had elsewhere).
+    void abandon();
     bool isRunning() const { return m_run != nullptr; }
     // Rows read so far by the running statement.
     qint64 rowsRead() const;

@@ -104,7 +104,15 @@ void ChartQuery::run(const QSqlDatabase& like, const ReportStatement& statement)
         Q_EMIT changed();
         return;
     }
+    // As a report does: the background read starts, and a small result is read at once
+    // beside it.
     m_query->start(like, chart);
+    BackgroundResult result;
+    if (readAtOnce(like, chart, kAtOnceBudget, &result)) {
+        m_query->abandon();
+        m_data = chartDataOf(m_descriptor.chart, result.rows);
+        Q_EMIT changed();
+    }
 }
 
 void ChartQuery::cancel() {

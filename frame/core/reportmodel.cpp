@@ -171,18 +171,23 @@ void ReportModel::run(const ReportStatement& statement) {
     endResetModel();
     Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
     Q_EMIT footerChanged();
-    // A run still going is left to start(), which drops its result.
-    if (!m_query->isRunning() && runQuickly()) {
+    // The background read starts at once (a run still going is stopped and its result
+    // dropped), and the immediate read runs beside it on the window's connection: a small
+    // result is had without the hand-off, and a statement that outruns the budget has lost
+    // nothing meanwhile, the background being that far already.
+    m_pending = Pending::Query;
+    m_query->start(database(), mainStatement(statement),
+                   isKeyed() ? totalsStatement(statement) : BoundStatement(),
+                   isKeyed() ? QStringList() : summedFields());
+    if (runQuickly()) {
+        m_query->abandon();
+        m_pending = Pending::None;
         Q_EMIT statementRun();
         Q_EMIT runStarted();
         Q_EMIT footerChanged();
         Q_EMIT runFinished();
         return;
     }
-    m_pending = Pending::Query;
-    m_query->start(database(), mainStatement(statement),
-                   isKeyed() ? totalsStatement(statement) : BoundStatement(),
-                   isKeyed() ? QStringList() : summedFields());
     Q_EMIT statementRun();
     Q_EMIT runStarted();
 }
@@ -218,58 +223,35 @@ bool ReportModel::takeTotals(const BackgroundResult& result) {
 }
 
 bool ReportModel::runQuickly() {
-    if (m_quickBudget.count() <= 0)
-        return false;
     BackgroundResult result;
-    QVariantList keys;
-    QVector<QVector<QVariant>> rows;
-    try {
-        const QSqlDatabase db = database();
-        const store::CancelWatch watch = store::Dialect::of(db).watchTime(db, m_quickBudget);
-        if (!watch.active())
+    if (!isKeyed()) {
+        if (!readAtOnce(database(), {m_statement.text(), m_statement.values}, m_quickBudget,
+                        &result, summedFields()))
             return false;
-        QString sql = m_statement.text();
-        if (isKeyed()) {
-            const QString order = m_statement.order.isEmpty()
-                                      ? m_descriptor.key
-                                      : m_statement.order + QStringLiteral(", ") + m_descriptor.key;
-            sql = rowsStatement() + QStringLiteral(" ORDER BY ") + order;
-        }
-        QSqlQuery query = store::prepare(db, sql);
-        query.setForwardOnly(true);
-        for (const QVariant& value : m_statement.values)
-            query.addBindValue(value);
-        store::execPrepared(query);
-        const QSqlRecord record = query.record();
-        if (isKeyed()) {
-            while (query.next()) {
-                keys << query.value(0);
-                rows << rowOf(query, record);
-            }
-        } else {
-            for (int c = 0; c < record.count(); ++c)
-                result.columns << record.fieldName(c);
-            while (query.next()) {
-                QVector<QVariant> row(record.count());
-                for (int c = 0; c < record.count(); ++c)
-                    row[c] = query.value(c);
-                result.rows << row;
-            }
-        }
-        if (query.lastError().isValid())
-            return false; // interrupted: the budget is spent
-    } catch (const store::DbError&) {
-        return false;
-    }
-    if (isKeyed()) {
-        beginResetModel();
-        m_keys = keys;
-        m_rows = rows;
-        m_fetchBroken = false;
-        endResetModel();
-    } else {
         takeRows(result);
+        if (!takeTotals(result))
+            computeTotals();
+        return true;
     }
+    // Every row at once, in the order the keys would come in.
+    const QString order = m_statement.order.isEmpty()
+                              ? m_descriptor.key
+                              : m_statement.order + QStringLiteral(", ") + m_descriptor.key;
+    if (!readAtOnce(database(),
+                    {rowsStatement() + QStringLiteral(" ORDER BY ") + order, m_statement.values},
+                    m_quickBudget, &result))
+        return false;
+    beginResetModel();
+    m_keys.clear();
+    m_keys.reserve(result.rows.size());
+    m_rows.clear();
+    m_rows.reserve(result.rows.size());
+    for (const QVector<QVariant>& values : result.rows) {
+        m_keys << values.value(0);
+        m_rows << rowOf(values, result.columns);
+    }
+    m_fetchBroken = false;
+    endResetModel();
     computeTotals();
     return true;
 }
@@ -397,17 +379,18 @@ void ReportModel::takeRows(const BackgroundResult& result) {
     endResetModel();
 }
 
-QVector<QVariant> ReportModel::rowOf(const QSqlQuery& query, const QSqlRecord& record) const {
+QVector<QVariant> ReportModel::rowOf(const QVector<QVariant>& values,
+                                     const QStringList& names) const {
     // The statement selects the key, then each column's field in the descriptor's order.
     QVector<QVariant> row;
     row.reserve(m_descriptor.columns.size());
     int field = 1;
     for (const ReportColumn& c : m_descriptor.columns)
-        row << (c.field.isEmpty() ? QVariant() : query.value(field++));
+        row << (c.field.isEmpty() ? QVariant() : values.value(field++));
     if (m_computed) {
         QHash<QString, QVariant> named;
-        for (int i = 1; i < record.count(); ++i)
-            named.insert(record.fieldName(i).toLower(), query.value(i));
+        for (int i = 1; i < names.size(); ++i)
+            named.insert(names[i].toLower(), values.value(i));
         for (int c = 0; c < m_descriptor.columns.size(); ++c)
             if (m_descriptor.columns[c].compute)
                 row[c] = m_descriptor.columns[c].compute(named);
@@ -417,10 +400,17 @@ QVector<QVariant> ReportModel::rowOf(const QSqlQuery& query, const QSqlRecord& r
 
 void ReportModel::placeRows(const QVariantList& keys, QSqlQuery& query) {
     const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
     QHash<QString, QVector<QVariant>> found;
     found.reserve(keys.size());
-    while (query.next())
-        found.insert(query.value(0).toString(), rowOf(query, record));
+    QVector<QVariant> values(record.count());
+    while (query.next()) {
+        for (int i = 0; i < values.size(); ++i)
+            values[i] = query.value(i);
+        found.insert(values.at(0).toString(), rowOf(values, names));
+    }
     query.finish();
     // A document removed since the keys were read keeps an empty row, so the rows stay in
     // step with the keys.

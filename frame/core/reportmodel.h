@@ -4,12 +4,13 @@
 //
 // run() hands the statement to a background query (frame/core/backgroundquery.h) and
 // empties the grid; runFinished() tells when the rows are there, runFailed() and
-// runCancelled() when they are not. A small result is read at once instead: run() first
-// reads every row on the window's own connection within a small budget of time (two
-// milliseconds), and only a statement that outruns it goes to the background, where
-// reading it costs what the background costs anyway; a small result so skips the hand-off
-// to the background thread and back, which would cost more than the read itself. Such a run
-// has ended (runStarted() and runFinished() both sent) when run() returns.
+// runCancelled() when they are not. A small result is read at once instead: while the
+// background read starts, run() reads every row on the window's own connection within a
+// small budget of time (two milliseconds). When that read ends within it, the background
+// read is dropped and the run has ended (runStarted() and runFinished() both sent) when
+// run() returns: a small result so skips the hand-off to the background thread and back,
+// which would cost more than the read itself. A statement that outruns the budget is left
+// to the background read, which has gone on meanwhile.
 //
 // - A report with a key (the lists) is read by key: the background query collects the keys
 //   of every row in order ("select key from (statement) q order by ..., key"), and the grid
@@ -127,9 +128,8 @@ private:
     BoundStatement keyStatement(const ReportStatement& statement, int column,
                                 Qt::SortOrder order) const;
     BoundStatement totalsStatement(const ReportStatement& statement) const;
-    // Reads every row of the current statement at once, within the quick budget. False when
-    // the read outran it, the engine cannot bound it, or it failed (the background run then
-    // tells the failure).
+    // Reads every row of the current statement at once, within the quick budget
+    // (readAtOnce). False when that read did not end within it.
     bool runQuickly();
     void finished(const BackgroundResult& result);
     // The fields of the footer's sums and averages, for the background read to add up; empty
@@ -143,7 +143,8 @@ private:
     void fetchRows(int count);
     // Appends the rows of `keys`, in their order, from the rows `query` brings (key first).
     void placeRows(const QVariantList& keys, QSqlQuery& query);
-    QVector<QVariant> rowOf(const QSqlQuery& query, const QSqlRecord& record) const;
+    // A grid row from the values of a row of rowsStatement() (key first), named by `names`.
+    QVector<QVariant> rowOf(const QVector<QVariant>& values, const QStringList& names) const;
     QVector<QVariant> rowFrom(const QHash<QString, QVariant>& values) const;
     void sortInMemory(int column, Qt::SortOrder order);
     void computeTotals();
@@ -163,9 +164,7 @@ private:
     QVector<QVariant> m_totals;        // by descriptor column
     bool m_fetchBroken = false;        // a page failed: the grid stops asking
     int m_pageRows = 200;
-    // A statement that outruns this wastes what it spent before going to the background,
-    // so the budget is kept small against the statements worth a background read.
-    std::chrono::microseconds m_quickBudget{2000};
+    std::chrono::microseconds m_quickBudget = kAtOnceBudget;
     bool m_computed = false; // some column is computed from its row
 };
 

@@ -258,9 +258,11 @@ void ChartPaneTest::chartPrintsOnAPageOfItsOwn() {
     frame::ReportWindow window(d, m_set->ctx());
     window.show();
     window.runStatement(statementOf(d), QStringLiteral("查询条件: "));
-    // Printing waits for the chart's figures as for the rows.
-    QVERIFY(!window.printButton->isEnabled());
-    QVERIFY(!window.previewButton->isEnabled());
+    // Printing waits for the chart's figures as for the rows (read at once on a file, in the
+    // background on a server).
+    const bool chartThere = window.chartPane->data().categories.size() == 3;
+    QCOMPARE(window.printButton->isEnabled(), chartThere && !window.Qdata->isRunning());
+    QCOMPARE(window.previewButton->isEnabled(), window.printButton->isEnabled());
     QTRY_COMPARE(window.chartPane->data().categories.size(), 3);
     QTRY_VERIFY(window.printButton->isEnabled() && window.previewButton->isEnabled());
 
