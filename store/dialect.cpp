@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace store {
@@ -258,7 +259,36 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return nullptr;
 }
 
+PGconn* postgresHandle(const QSqlDatabase& db) {
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by its struct ("pg_conn*") or its typedef ("PGconn*").
+    if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
+                             qstrcmp(handle.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn* const*>(handle.constData());
+    return nullptr;
+}
+
 } // namespace
+
+std::function<void()> Dialect::interrupter(const QSqlDatabase& db) const {
+    if (m_engine != Engine::PostgreSQL)
+        return {};
+    PGconn* connection = postgresHandle(db);
+    // The cancel request is an object of its own: it reaches the server over a connection of
+    // its own, so it may be sent from any thread, even after the connection has closed.
+    PGcancel* request = connection ? PQgetCancel(connection) : nullptr;
+    if (!request)
+        return {};
+    const std::shared_ptr<PGcancel> held(request, PQfreeCancel);
+    return [held] {
+        char error[256];
+        // A request that does not arrive leaves the statement to end by itself; the caller
+        // stops at its next row anyway.
+        PQcancel(held.get(), error, int(sizeof error));
+    };
+}
 
 CancelWatch
 Dialect::watchWith(const QSqlDatabase& db, int (*handler)(void*), void* argument,

@@ -1,9 +1,10 @@
 #pragma once
 // What differs between the database engines an account set can live on, in one place.
 //
-// An account set is an SQLite file today (driver "QSQLITE"); PostgreSQL through "QPSQL" is
-// the planned multi-workstation backend, and this class is its seam: every piece of SQL text
-// or error recognition that differs between the two engines is built or decided here, and
+// An account set is an SQLite file (driver "QSQLITE") or a database on a PostgreSQL server
+// ("QPSQL", for several workstations), and this class is the seam between them: every piece
+// of SQL text or error recognition that differs between the two engines is built or decided
+// here, and
 // the rest of the program writes SQL that both engines run alike (standard functions,
 // unquoted names or names through portableName, dates bound as ISO text, every grouping
 // with its order). The tests of storage, posting, settlement, vouchers, closing, lists and
@@ -19,8 +20,9 @@
 //  - store/templatedata.cpp: builds the template file (a new SQLite file, then VACUUM);
 //  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
 //    master data.
-// Reading connections (readerOptions, makeReadOnly, watchCancel) are chosen here too, for the
-// background reads of lists and reports.
+// Reading connections (readerOptions, makeReadOnly, watchCancel, interrupter) are chosen here
+// too, for the background reads of lists and reports; store/serverset.cpp opens, creates,
+// copies and replaces the server's account sets.
 // A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a
 // database) rather than translating them.
 
@@ -32,6 +34,7 @@
 #include <QVariantList>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace store {
@@ -218,8 +221,13 @@ public:
     // While the returned watch lives, a statement of `db` stops soon after `cancel` turns
     // true. SQLite: the engine looks at the flag every thousand steps of its work (also
     // while it sorts, before the first row) and fails the statement as interrupted.
-    // PostgreSQL: no watch; the caller stops at the next row it reads.
+    // PostgreSQL: no watch; see interrupter().
     CancelWatch watchCancel(const QSqlDatabase& db, const std::atomic<bool>& cancel) const;
+    // What stops the statement `db` is running from another thread, at once: callable from
+    // any thread while `db` stays open, also while the engine works before the first row.
+    // PostgreSQL: asks the server to cancel the statement, which then fails. SQLite: empty
+    // (nothing needed: watchCancel stops its statements).
+    std::function<void()> interrupter(const QSqlDatabase& db) const;
     // While the returned watch lives, a statement of `db` fails as interrupted once `budget`
     // has passed since the watch began (SQLite: looked at every thousand steps of the
     // engine's work, so a single long step, such as sorting, may overrun it). PostgreSQL: no

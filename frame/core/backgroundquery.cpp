@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 namespace frame {
 
@@ -134,6 +136,21 @@ struct BackgroundQuery::Run {
     std::atomic<bool> cancel{false};
     std::atomic<qint64> rows{0};
     BackgroundResult result;
+    // What stops the statement at once on an engine that watchCancel cannot watch; set by
+    // the reader while its connection runs the statements of this run.
+    std::mutex interruptLock;
+    std::function<void()> interrupt;
+
+    void setInterrupt(std::function<void()> f) {
+        const std::lock_guard<std::mutex> hold(interruptLock);
+        interrupt = std::move(f);
+    }
+    void stop() {
+        cancel.store(true);
+        const std::lock_guard<std::mutex> hold(interruptLock);
+        if (interrupt)
+            interrupt();
+    }
 };
 
 // The reading side, on the query's own thread.
@@ -228,8 +245,14 @@ void BackgroundQuery::Reader::execute(Run& run) {
             run.result.error = error;
         } else {
             const QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            const store::CancelWatch watch = store::Dialect::of(db).watchCancel(db, run.cancel);
-            read(run, db);
+            const store::Dialect& dialect = store::Dialect::of(db);
+            const store::CancelWatch watch = dialect.watchCancel(db, run.cancel);
+            run.setInterrupt(dialect.interrupter(db));
+            // A cancel that came before the interrupter was there is not missed: the flag is
+            // looked at between rows, and the statement is stopped here for one still to run.
+            if (!run.cancel.load())
+                read(run, db);
+            run.setInterrupt({});
         }
     }
     if (run.cancel.load()) {
@@ -324,7 +347,7 @@ void BackgroundQuery::deliver(const std::shared_ptr<Run>& run) {
 
 void BackgroundQuery::cancel() {
     if (m_run)
-        m_run->cancel.store(true);
+        m_run->stop();
 }
 
 void BackgroundQuery::abandon() {

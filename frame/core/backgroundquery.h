@@ -17,9 +17,9 @@
 // next run, and is opened again when it is asked for another database or the account-set
 // file has changed (written, or replaced by a restore).
 //
-// cancel() stops a run at once: the engine is interrupted while it works where the store's
-// dialect can watch a statement (SQLite: also while it sorts, before the first row),
-// elsewhere at the next row.
+// cancel() stops a run at once, also while the engine works before the first row: SQLite is
+// interrupted through the store's dialect watch, a PostgreSQL server is asked to cancel the
+// statement (store::Dialect::interrupter).
 
 #include <QObject>
 #include <QSqlDatabase>

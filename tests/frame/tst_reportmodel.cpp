@@ -267,9 +267,6 @@ void ReportModelTest::failingStatement() {
 }
 
 void ReportModelTest::cancelledWhileTheEngineSorts() {
-    if (m_set->engine() == testsupport::Engine::PostgreSQL)
-        QSKIP("a statement on PostgreSQL is not interrupted while the server sorts; the run "
-              "stops at the next row it reads");
     ReportDescriptor d;
     d.columns = {column("x", CellKind::Number)};
     ReportModel model(d);

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <atomic>
+#include <functional>
+#include <thread>
 
 using store::Dialect;
 using store::exec;
@@ -532,12 +534,26 @@ void DialectTest::readingConnection() {
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM KJQJ")).toInt(), 12);
 
     if (dialect.engine() == Dialect::Engine::PostgreSQL) {
-        // No watch on PostgreSQL: the reader stops at the next row it reads.
+        // No watch on PostgreSQL: the server is asked from another thread to cancel the
+        // statement, which fails while the server still sorts; the connection works on.
         std::atomic<bool> flag{true};
         QVERIFY(!dialect.watchCancel(db, flag).active());
         QVERIFY(!dialect.watchTime(db, std::chrono::microseconds(1)).active());
+        const std::function<void()> interrupt = dialect.interrupter(db);
+        QVERIFY(interrupt);
+        std::thread canceller([&interrupt] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            interrupt();
+        });
+        const QString endless = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000000) "
+            "SELECT i FROM n ORDER BY -i");
+        QVERIFY_THROWS_EXCEPTION(store::DbError, exec(db, endless));
+        canceller.join();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM KJQJ")).toInt(), 12);
         return;
     }
+    QVERIFY(!dialect.interrupter(db));
 
     // A count over ten million generated rows, sorted: long enough to be stopped midway.
     const QString slow = QStringLiteral(
