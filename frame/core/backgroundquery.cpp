@@ -280,6 +280,18 @@ bool readAtOnce(const QSqlDatabase& db, const BoundStatement& statement,
     }
 }
 
+bool AtOnceReader::read(const QSqlDatabase& db, const BoundStatement& statement,
+                        BackgroundResult* result, const QStringList& summed) {
+    if (statement.sql == m_outran.sql && statement.values == m_outran.values)
+        return false;
+    if (readAtOnce(db, statement, m_budget, result, summed)) {
+        m_outran = BoundStatement();
+        return true;
+    }
+    m_outran = statement;
+    return false;
+}
+
 void releaseElsewhere(QVector<QVector<QVariant>>&& rows) {
     // Small results cost less to free than to hand over.
     if (rows.size() < 1000) {

@@ -72,6 +72,22 @@ bool readAtOnce(const QSqlDatabase& db, const BoundStatement& statement,
                 std::chrono::microseconds budget, BackgroundResult* result,
                 const QStringList& summed = {});
 
+// readAtOnce for a window that runs its statements again and again (刷新, a chart following
+// its report): a statement that outran the budget is not tried again at once, the same
+// statement with the same values being as slow the next time; it goes straight to the
+// background read, and the window's thread and the background's share no core meanwhile.
+class AtOnceReader {
+public:
+    // A budget of 0 reads nothing at once.
+    void setBudget(std::chrono::microseconds budget) { m_budget = budget; }
+    bool read(const QSqlDatabase& db, const BoundStatement& statement, BackgroundResult* result,
+              const QStringList& summed = {});
+
+private:
+    std::chrono::microseconds m_budget = kAtOnceBudget;
+    BoundStatement m_outran; // the last statement the budget did not suffice for
+};
+
 // Lets go of `rows` on a thread of the global pool: a large result is freed there instead
 // of holding up the caller (a window about to read the next one).
 void releaseElsewhere(QVector<QVector<QVariant>>&& rows);

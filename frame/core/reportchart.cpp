@@ -108,7 +108,7 @@ void ChartQuery::run(const QSqlDatabase& like, const ReportStatement& statement)
     // beside it.
     m_query->start(like, chart);
     BackgroundResult result;
-    if (readAtOnce(like, chart, kAtOnceBudget, &result)) {
+    if (m_atOnce.read(like, chart, &result)) {
         m_query->abandon();
         m_data = chartDataOf(m_descriptor.chart, result.rows);
         Q_EMIT changed();

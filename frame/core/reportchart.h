@@ -56,9 +56,9 @@ public:
     explicit ChartQuery(const ReportDescriptor& descriptor, QObject* parent = nullptr);
 
     // Reads the figures of `statement` in the background on a connection like `like`, or at
-    // once on `like` itself when they are read within kAtOnceBudget; the figures of an
-    // earlier run are dropped at once (changed() comes when the new ones are there, before
-    // run() returns for an empty statement or figures read at once).
+    // once on `like` itself when they are read within kAtOnceBudget (AtOnceReader); the figures of
+    // an earlier run are dropped at once (changed() comes when the new ones are there, before run()
+    // returns for an empty statement or figures read at once).
     void run(const QSqlDatabase& like, const ReportStatement& statement);
     void cancel();
     bool isRunning() const { return m_query->isRunning(); }
@@ -72,6 +72,7 @@ Q_SIGNALS:
 private:
     ReportDescriptor m_descriptor;
     BackgroundQuery* m_query;
+    AtOnceReader m_atOnce;
     ChartData m_data;
 };
 

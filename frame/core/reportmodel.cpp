@@ -225,8 +225,8 @@ bool ReportModel::takeTotals(const BackgroundResult& result) {
 bool ReportModel::runQuickly() {
     BackgroundResult result;
     if (!isKeyed()) {
-        if (!readAtOnce(database(), {m_statement.text(), m_statement.values}, m_quickBudget,
-                        &result, summedFields()))
+        if (!m_atOnce.read(database(), {m_statement.text(), m_statement.values}, &result,
+                           summedFields()))
             return false;
         takeRows(result);
         if (!takeTotals(result))
@@ -237,9 +237,9 @@ bool ReportModel::runQuickly() {
     const QString order = m_statement.order.isEmpty()
                               ? m_descriptor.key
                               : m_statement.order + QStringLiteral(", ") + m_descriptor.key;
-    if (!readAtOnce(database(),
-                    {rowsStatement() + QStringLiteral(" ORDER BY ") + order, m_statement.values},
-                    m_quickBudget, &result))
+    if (!m_atOnce.read(database(),
+                       {rowsStatement() + QStringLiteral(" ORDER BY ") + order, m_statement.values},
+                       &result))
         return false;
     beginResetModel();
     m_keys.clear();

@@ -58,7 +58,7 @@ public:
     // Rows fetched at a time as the grid scrolls (200).
     void setPageRows(int rows) { m_pageRows = rows; }
     // The budget of a run's first, immediate read; 0 sends every run to the background.
-    void setQuickBudget(std::chrono::microseconds budget) { m_quickBudget = budget; }
+    void setQuickBudget(std::chrono::microseconds budget) { m_atOnce.setBudget(budget); }
 
     // Runs `statement` in the background, in its own order. The grid is empty until it ends.
     void run(const ReportStatement& statement);
@@ -129,7 +129,7 @@ private:
                                 Qt::SortOrder order) const;
     BoundStatement totalsStatement(const ReportStatement& statement) const;
     // Reads every row of the current statement at once, within the quick budget
-    // (readAtOnce). False when that read did not end within it.
+    // (AtOnceReader). False when that read did not end within it, or was not tried.
     bool runQuickly();
     void finished(const BackgroundResult& result);
     // The fields of the footer's sums and averages, for the background read to add up; empty
@@ -164,7 +164,7 @@ private:
     QVector<QVariant> m_totals;        // by descriptor column
     bool m_fetchBroken = false;        // a page failed: the grid stops asking
     int m_pageRows = 200;
-    std::chrono::microseconds m_quickBudget = kAtOnceBudget;
+    AtOnceReader m_atOnce;
     bool m_computed = false; // some column is computed from its row
 };
 

@@ -80,6 +80,7 @@ private slots:
     void computedColumn();
     void quickOrBackground_data();
     void quickOrBackground();
+    void slowStatementNotTriedAtOnceAgain();
     void failingStatement();
     void cancelledWhileTheEngineSorts();
     void cellTexts_data();
@@ -247,6 +248,29 @@ void ReportModelTest::quickOrBackground() {
     model.fetchAll();
     QCOMPARE(column(model, 0), (QStringList{"k1", "k2", "k3", "k4", "k5"}));
     QCOMPARE(model.footerTexts(), (QStringList{"合计:", "", "17.75", "3.1000"}));
+}
+
+// A statement that outran the immediate read goes straight to the background when it is run
+// again with the same values; another statement, or other values, are tried at once again.
+void ReportModelTest::slowStatementNotTriedAtOnceAgain() {
+    if (m_set->engine() == testsupport::Engine::PostgreSQL)
+        QSKIP("no time budget watches a statement on PostgreSQL: nothing is read at once");
+    const QString slow = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT ? UNION ALL SELECT i + 1 "
+                                        "FROM n WHERE i < 200000) SELECT count(*) FROM n");
+    frame::AtOnceReader reader;
+    frame::BackgroundResult result;
+    reader.setBudget(std::chrono::microseconds(1));
+    QVERIFY(!reader.read(m_set->db(), {slow, {1}}, &result));
+    // Given all the time it needs, the same statement is still left to the background...
+    reader.setBudget(std::chrono::seconds(10));
+    QVERIFY(!reader.read(m_set->db(), {slow, {1}}, &result));
+    // ...but not with other values, nor another statement after it.
+    result = frame::BackgroundResult();
+    QVERIFY(reader.read(m_set->db(), {slow, {199990}}, &result));
+    QCOMPARE(result.rows.value(0).value(0).toInt(), 11);
+    result = frame::BackgroundResult();
+    QVERIFY(reader.read(m_set->db(), {slow, {1}}, &result));
+    QCOMPARE(result.rows.value(0).value(0).toInt(), 200000);
 }
 
 void ReportModelTest::failingStatement() {
