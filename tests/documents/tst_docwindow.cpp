@@ -16,6 +16,7 @@
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -65,6 +66,7 @@ QList<QWidget*> shownEditors(documents::DocumentGrid* grid) {
 class DocWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void cleanup();
 
@@ -131,6 +133,11 @@ void DocWindowTest::cellEditorPassesFiguresOn() {
     QCOMPARE(model.data(model.index(0, 0)).toDouble(), passed);
 }
 
+// Every case runs on an account-set file and on a schema of the PostgreSQL server.
+void DocWindowTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void DocWindowTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
     frame::setDefaultPdfFolder(m_pdfs.path());
@@ -175,8 +182,8 @@ void DocWindowTest::headerKeysOpenPickers() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, opens);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     w->newDocument();
@@ -203,8 +210,8 @@ void DocWindowTest::headerKeysOpenPickers() {
 
 // Ctrl+S saves where 保存 is enabled and does nothing in browse.
 void DocWindowTest::ctrlSSaves() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -276,8 +283,8 @@ void DocWindowTest::digitDisplay() {
     QFETCH(double, quantity);
     QFETCH(QString, cell);
     QFETCH(QString, footer);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     w->newDocument();
@@ -333,8 +340,8 @@ void DocWindowTest::headerChecks() {
     QFETCH(QString, detail);
     QFETCH(QString, main);
     QFETCH(QString, focus);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     w->newDocument();
@@ -361,8 +368,8 @@ void DocWindowTest::headerChecks() {
 // Tab and Shift+Tab typed in the cell editors skip the looked-up columns (name, unit,
 // amount), so what is typed after a Tab lands in the next input cell.
 void DocWindowTest::tabWalksTheInputCells() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -405,8 +412,8 @@ void DocWindowTest::tabWalksTheInputCells() {
 }
 
 void DocWindowTest::enterMovesToTheNextCell() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -463,8 +470,8 @@ void DocWindowTest::enterMovesToTheNextCell() {
 // in the product window is found by the next line lookup, and a document saved elsewhere
 // shows in the information strip.
 void DocWindowTest::committedChangesReachTheOpenWindow() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).category(QStringLiteral("Splei"), QStringLiteral("01"),
                                            QStringLiteral("文具"), 1);
     testsupport::DialogScript script;
@@ -540,8 +547,8 @@ void DocWindowTest::noEditorOutlivesTheEdit_data() {
 
 void DocWindowTest::noEditorOutlivesTheEdit() {
     QFETCH(QString, action);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W1"),
              {{QStringLiteral("P03"), 4, 2}});
     {
@@ -653,8 +660,8 @@ void DocWindowTest::noEditorOutlivesTheEdit() {
 // A database error inside a line lookup is shown in the error box; the line stays as it was
 // and the window goes on working.
 void DocWindowTest::failedLookupIsShownAndChangesNothing() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
@@ -692,8 +699,8 @@ void DocWindowTest::failedLookupIsShownAndChangesNothing() {
 
 // 预定 of an order whose quantity the stock refuses: one error box, the lines before it kept.
 void DocWindowTest::refusedOrderLineIsToldOnce() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W1"),
              {{QStringLiteral("P02"), 4, 19.5}, {QStringLiteral("P03"), -5, 2}});
     testsupport::DialogScript script;
@@ -713,8 +720,8 @@ void DocWindowTest::refusedOrderLineIsToldOnce() {
 
 // The main road: new, header, lines, save; modify 5 -> 3 and save; void; settle.
 void DocWindowTest::newLinesSaveModifyVoidSettle() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QVERIFY(lockBusy(fx.db(), QStringLiteral("cgrk")));
@@ -841,8 +848,8 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
 
 // 定位 finds a number of this kind only; navigation follows the numbers.
 void DocWindowTest::locateAndNavigate() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     {
         documents::DocumentSession s(documents::kind(documents::KindId::PurchaseInbound), fx.ctx());
         s.open();
@@ -902,8 +909,8 @@ void DocWindowTest::importAnOrder_data() {
 void DocWindowTest::importAnOrder() {
     QFETCH(bool, save);
     QFETCH(int, orderStatus);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W3"),
              {{QStringLiteral("P02"), 4, 19.5}, {QStringLiteral("P03"), 10, 2}});
     testsupport::DialogScript script;
@@ -945,8 +952,8 @@ void DocWindowTest::importAnOrder() {
 // Closing in the middle of 修改 cancels it: nothing of the document's effects is lost, and
 // the module lock is released.
 void DocWindowTest::closeInTheMiddleOfAnEdit() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     w->newDocument();
@@ -977,8 +984,8 @@ void DocWindowTest::closeInTheMiddleOfAnEdit() {
 
 // 预览 opens the print window on the document; 打印 prints it at once (to PDF here).
 void DocWindowTest::printAndPreview() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     w->newDocument();
@@ -1027,8 +1034,8 @@ void DocWindowTest::printAndPreview() {
 // The desktop route 102 opens the window under the module lock; a second workstation is
 // refused while it is open.
 void DocWindowTest::desktopRouteOpensTheWindow() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     documents::registerWindows();
     testsupport::DialogScript script;
     shell::Navigator navigator(fx.ctx(), nullptr, nullptr);

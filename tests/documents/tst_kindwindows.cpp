@@ -22,6 +22,7 @@
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
 
@@ -127,6 +128,7 @@ struct FakeReceipt {
 class KindWindowsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void cleanup();
 
@@ -154,6 +156,11 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_pdfs;
 };
+
+// Every case runs on an account-set file and on a schema of the PostgreSQL server.
+void KindWindowsTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void KindWindowsTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
@@ -223,8 +230,8 @@ void KindWindowsTest::eachKindFromTheDesktop() {
     QFETCH(QStringList, strip);
     QFETCH(bool, ordersAndSettle);
     QFETCH(QString, lock);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(route);
@@ -307,8 +314,8 @@ void KindWindowsTest::enterSaveModifyVoid() {
     QFETCH(int, w1Sign);
     QFETCH(int, w2Sign);
     QFETCH(bool, enabled);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 10)
         .stock(QStringLiteral("W2"), QStringLiteral("P01"), 10)
@@ -418,8 +425,8 @@ void KindWindowsTest::unknownProductCode_data() {
 void KindWindowsTest::unknownProductCode() {
     QFETCH(QString, route);
     QFETCH(QString, kept);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(route);
@@ -446,8 +453,8 @@ void KindWindowsTest::unknownProductCode() {
 // 预定 brings in an open sales order, which is taken over when the document is saved; 结算
 // is refused while the customer's advance is short and settles once it covers the total.
 void KindWindowsTest::salesImportAndSettle() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::DocumentSpec order;
     order.headerTable = QStringLiteral("YuCuKuH");
     order.lineTable = QStringLiteral("YuCuKuD");
@@ -526,8 +533,8 @@ void KindWindowsTest::receiptLink() {
     QFETCH(bool, receiptWindow);
     QFETCH(bool, right109);
     QFETCH(QString, prompt);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 10)
         .user(QStringLiteral("077"), QStringLiteral("lisi"), QStringLiteral("1234"), true,
@@ -592,8 +599,8 @@ void KindWindowsTest::receiptLink() {
 
 // The link is live exactly while 结算 is, red under the mouse and black otherwise.
 void KindWindowsTest::receiptLinkFollowsSettle() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
     {
         documents::DocumentSession s(documents::kind(KindId::SalesOutbound), fx.ctx());
@@ -670,8 +677,8 @@ void KindWindowsTest::transferHeaderChecks() {
     QFETCH(QString, detail);
     QFETCH(QString, main);
     QFETCH(QString, focus);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(QStringLiteral("transfer"));
@@ -700,8 +707,8 @@ void KindWindowsTest::transferHeaderChecks() {
 // The strip shows the current line's stock in the source and in the destination; a
 // quantity beyond the source's stock is refused.
 void KindWindowsTest::transferStripShowsBothWarehouses() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 10)
         .stock(QStringLiteral("W2"), QStringLiteral("P01"), 4);
@@ -758,8 +765,8 @@ void KindWindowsTest::generatedDocumentsRefuseChanges() {
     QFETCH(QString, route);
     QFETCH(int, code);
     QFETCH(QString, caption);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     const documents::KindDescriptor& k = kindOfRoute(route);
     testsupport::DocumentSpec entered;
     entered.headerTable = k.headerTable;
@@ -814,8 +821,8 @@ void KindWindowsTest::generatedDocumentsRefuseChanges() {
 // closes the window (asking first while an edit is open); after enabling it only shows,
 // navigates and prints. It holds no module lock.
 void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).enabled(false);
     Desk desk(fx);
     QVERIFY(desk.logIn());
@@ -878,8 +885,8 @@ void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
 
 // The enabling wizard's "期初结存" opens the opening-stock window over the wizard.
 void KindWindowsTest::wizardOpensTheOpeningStock() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).enabled(false);
     Desk desk(fx);
     QVERIFY(desk.logIn());
@@ -911,8 +918,8 @@ void KindWindowsTest::wizardOpensTheOpeningStock() {
 
 // A re-login closes the window of every kind and frees their locks.
 void KindWindowsTest::reloginClosesEveryKind() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QList<QPointer<DocumentWindow>> windows;
@@ -961,8 +968,8 @@ void KindWindowsTest::printedDocument() {
     QFETCH(QString, route);
     QFETCH(QString, title);
     QFETCH(QStringList, party);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     const documents::KindDescriptor& k = kindOfRoute(route);
     testsupport::Builder(fx.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P04"), 5)

@@ -13,6 +13,7 @@
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QLabel>
@@ -114,6 +115,7 @@ void addLine(DocumentWindow* w, const QString& spid, double sl) {
 class OrderWindowsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void cleanup();
 
@@ -129,6 +131,11 @@ private Q_SLOTS:
     void printedOrder();
     void reloginAsksAboutAnOpenEdit();
 };
+
+// Every case runs on an account-set file and on a schema of the PostgreSQL server.
+void OrderWindowsTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void OrderWindowsTest::initTestCase() {
     documents::registerWindows();
@@ -169,8 +176,8 @@ void OrderWindowsTest::eachOrderFromTheDesktop() {
     QFETCH(QString, partner);
     QFETCH(QString, prepaid);
     QFETCH(QString, lock);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(route);
@@ -209,8 +216,8 @@ void OrderWindowsTest::saveAndVoidTouchNothingElse() {
     QFETCH(QString, route);
     QFETCH(QString, prefix);
     const OrderSide& side = sideOf(route);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     // A little stock only (a sales order asks no stock check): an order may exceed it.
     testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 2);
     const QString before = effects(fx.db());
@@ -269,8 +276,8 @@ void OrderWindowsTest::warehouseChange() {
     QFETCH(QString, route);
     QFETCH(QStringList, lines);
     const OrderSide& side = sideOf(route);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(route);
@@ -307,8 +314,8 @@ void OrderWindowsTest::takenOverWhenTheDocumentIsSaved() {
     QFETCH(QString, route);
     QFETCH(bool, save);
     const OrderSide& side = sideOf(route);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P02"), 10);
     Desk desk(fx);
     QVERIFY(desk.logIn());
@@ -375,8 +382,8 @@ void OrderWindowsTest::printedOrder() {
     QFETCH(QString, route);
     QFETCH(QString, title);
     QFETCH(QStringList, party);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(route);
@@ -405,8 +412,8 @@ void OrderWindowsTest::printedOrder() {
 // Re-login with an order being entered asks first: Cancel keeps the window, its edit and the
 // login; OK drops the edit, closes the window and frees its lock.
 void OrderWindowsTest::reloginAsksAboutAnOpenEdit() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<DocumentWindow> w = desk.open(QStringLiteral("purchaseOrder"));

@@ -22,7 +22,7 @@ namespace doctest {
 bool Desk::logIn(const QString& user, const QString& password) {
     if (!fx.isValid())
         return false;
-    ws = std::make_unique<testsupport::Workstation>(fx.set().path());
+    ws = std::make_unique<testsupport::Workstation>(fx.set().access().location);
     return ws->connected && ws->logIn(user, password);
 }
 

@@ -23,6 +23,7 @@
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
 #include "tests/funds/fundsfixture.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QFileDialog>
@@ -116,6 +117,7 @@ QString saveDocument(DocFixture& fx, documents::KindId kind, const QString& part
 class FundsWindowsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void cleanup();
 
@@ -140,6 +142,11 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_pdfs;
 };
+
+// Every case runs on an account-set file and on a schema of the PostgreSQL server.
+void FundsWindowsTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void FundsWindowsTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
@@ -179,8 +186,8 @@ void FundsWindowsTest::eachVoucherFromTheDesktop() {
     QFETCH(QString, caption);
     QFETCH(QStringList, labels);
     QFETCH(QString, lock);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<VoucherWindow> w = desk.open<VoucherWindow>(route);
@@ -217,8 +224,8 @@ void FundsWindowsTest::prepaidFollowsTheVoucher() {
     QFETCH(QString, route);
     QFETCH(QString, number);
     const VoucherSide& side = sideOf(route);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<VoucherWindow> w = desk.open<VoucherWindow>(route);
@@ -295,8 +302,8 @@ void FundsWindowsTest::saveRefusals() {
     QFETCH(QVector<double>, lines);
     QFETCH(QString, detail);
     QFETCH(QString, main);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<VoucherWindow> w = desk.open<VoucherWindow>(QStringLiteral("payment"));
@@ -327,8 +334,8 @@ void FundsWindowsTest::saveRefusals() {
 // A stored total beyond what the capitals can write: the error box "金额溢出。" once, and the
 // footer "合计: " alone beside the figure.
 void FundsWindowsTest::capitalsOverflow() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     store::exec(fx.db(),
                 QStringLiteral("INSERT INTO FuKuanDH (FKDID, GYSID, RQ, SKYID, ZDYID, ZT, sfjs, "
                                "totalJE) VALUES ('fkd100000', 'S1', '2026-01-15', 'Y1', '001', "
@@ -353,8 +360,8 @@ void FundsWindowsTest::capitalsOverflow() {
 // A document list's 联查 shows the chosen voucher in the window it opened; a number the kind
 // does not have leaves the window where it was.
 void FundsWindowsTest::listPositionsTheVoucher() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     {
         funds::VoucherSession s(funds::voucherKind(funds::VoucherKindId::Payment), fx.ctx());
         s.open();
@@ -381,8 +388,8 @@ void FundsWindowsTest::listPositionsTheVoucher() {
 // the customer and salesman and one line "商品款" of 1234.5; its footer and its preview show
 // the capitals. Saved and left with 返回, the sales window shows the customer's new advance.
 void FundsWindowsTest::receiptFromSalesOutbound() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
     QVERIFY(!saveDocument(fx, documents::KindId::SalesOutbound, QStringLiteral("K1"), 1234.5)
                  .isEmpty());
@@ -453,8 +460,8 @@ void FundsWindowsTest::printedVoucher() {
     QFETCH(QString, route);
     QFETCH(QStringList, captions);
     const VoucherSide& side = sideOf(route);
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     {
         funds::VoucherSession s(funds::voucherKind(side.table == PartnerTable::Supplier
                                                        ? funds::VoucherKindId::Payment
@@ -522,8 +529,8 @@ void FundsWindowsTest::settleMarkedDocuments() {
     const QString party = purchase ? QStringLiteral("S1") : QStringLiteral("K1");
     const documents::KindId kind =
         purchase ? documents::KindId::PurchaseInbound : documents::KindId::SalesOutbound;
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
     const QString first = saveDocument(fx, kind, party, 600);
     const QString second = saveDocument(fx, kind, party, 500);
@@ -593,8 +600,8 @@ void FundsWindowsTest::nothingMarked() {
     QFETCH(QString, route);
     QFETCH(QString, refusalTitle);
     const bool purchase = route == QLatin1String("purchaseSettlement");
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 10);
     QVERIFY(!saveDocument(fx,
                           purchase ? documents::KindId::PurchaseInbound
@@ -618,8 +625,8 @@ void FundsWindowsTest::nothingMarked() {
 // Moving to another supplier shows its documents unmarked and the total 0; 全选 marks every
 // listed document.
 void FundsWindowsTest::anotherPartyResetsTheTotal() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     for (const char* party : {"S1", "S2"}) {
         QVERIFY(
             !saveDocument(fx, documents::KindId::PurchaseInbound, QString::fromLatin1(party), 100)
@@ -651,8 +658,8 @@ void FundsWindowsTest::anotherPartyResetsTheTotal() {
 // Re-login closes the voucher and settlement windows: a voucher being entered is asked about
 // (Cancel keeps it and the login), then dropped on OK; the locks are free afterwards.
 void FundsWindowsTest::reloginClosesTheWindows() {
-    DocFixture fx;
-    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
     QPointer<VoucherWindow> payment = desk.open<VoucherWindow>(QStringLiteral("payment"));

@@ -4,6 +4,7 @@
 #include "store/dialect.h"
 #include "store/password.h"
 #include "store/schema.h"
+#include "store/serverset.h"
 #include "store/sql.h"
 #include "tests/support/pgserver.h"
 
@@ -56,12 +57,10 @@ TempAccountSet::TempAccountSet(Engine engine)
     m_error = m_pg->errorString();
     if (!m_pg->isValid())
         return;
-    try {
-        m_pg->createAccountSet();
-    } catch (const store::DbError& e) {
-        m_error = QString::fromStdString(e.what());
+    // Made as the program makes a server account set (tables, template rows and the mark
+    // it checks when it opens one), so that a workstation opens it by its location too.
+    if (!store::createServerAccountSet(m_pg->access(), false, &m_error))
         return;
-    }
     // The first workstation's connection, under the context's name.
     m_valid = m_pg->connect(m_ctx->connectionName()).isOpen();
     if (!m_valid)
@@ -92,6 +91,10 @@ void TempAccountSet::closeHere(store::LoginContext& ctx) {
         db.close();
     }
     QSqlDatabase::removeDatabase(ctx.connectionName());
+}
+
+store::AccountSetAccess TempAccountSet::access() const {
+    return m_pg ? m_pg->access() : store::AccountSetAccess{m_path, {}};
 }
 
 std::unique_ptr<store::LoginContext> TempAccountSet::connect() {

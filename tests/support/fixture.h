@@ -32,8 +32,8 @@ class TempAccountSet {
 public:
     // Copies `source` (the template by default) into a new temporary folder and opens it.
     explicit TempAccountSet(const QString& source = builtTemplatePath());
-    // A fresh account set on `engine`: a copy of the template file, or the schema and the
-    // template rows in a schema of its own on the PostgreSQL server of
+    // A fresh account set on `engine`: a copy of the template file, or a server account set
+    // made as the program makes one, in a schema of its own on the PostgreSQL server of
     // tests/support/pgserver.h (when none is configured, skipReason() says so).
     explicit TempAccountSet(Engine engine);
     ~TempAccountSet();
@@ -47,6 +47,9 @@ public:
     Engine engine() const { return m_engine; }
     // The account-set file; empty on the server.
     const QString& path() const { return m_path; }
+    // What opens the account set as a workstation of the program does: the file, or the
+    // server location of the schema with the password.
+    store::AccountSetAccess access() const;
     QString folder() const { return m_dir.path(); }
 
     // The first workstation's connection.

@@ -50,6 +50,9 @@ public:
     const QString& errorString() const { return m_error; }
     QSqlDatabase db() const;
     const QString& schema() const { return m_schema; }
+    // What opens the schema as the program opens a server account set: its location
+    // (store/location.h) with the password.
+    store::AccountSetAccess access() const;
 
 private:
     // Opens the connection `name` to the server and makes the schema its search path

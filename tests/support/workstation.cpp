@@ -1,6 +1,7 @@
 #include "tests/support/workstation.h"
 
 #include "shell/loginrules.h"
+#include "tests/support/pgserver.h"
 
 #include <QTimer>
 
@@ -8,7 +9,9 @@ namespace testsupport {
 
 Workstation::Workstation(const QString& path, Timers timers) : path(path), m_timers(timers) {
     QString error;
-    connected = dm.connectTo(path, &error);
+    // A server location opens with the test server's password; a re-login connects again
+    // with the password kept from this opening.
+    connected = dm.connectTo(accessFor(path), &error);
     if (!connected)
         qWarning("%s", qPrintable(error));
     window = std::make_unique<TFrmmain>(&dm);
