@@ -99,8 +99,8 @@ bool PgSchema::open(const QString& name, bool create) {
         if (create)
             store::exec(db, QStringLiteral("CREATE SCHEMA ") + m_schema);
         store::exec(db, QStringLiteral("SET search_path TO ") + m_schema);
-        // Waits for another connection's write as a workstation of the program does.
-        store::Dialect::of(db).setLockWait(db);
+        // Set up as a workstation's connection is (lock wait, date style, encoding).
+        store::configureServerConnection(db);
         // The server's notices (what a DROP ... CASCADE took along) are no test output.
         store::exec(db, QStringLiteral("SET client_min_messages TO warning"));
     } catch (const store::DbError& e) {
