@@ -50,6 +50,9 @@ public:
     const QString& errorString() const { return m_error; }
     QSqlDatabase db() const;
     const QString& schema() const { return m_schema; }
+    // The schema as a server account-set location with the password: what the program's
+    // own openers (the data module, the login dialog, the backup) open it by.
+    store::AccountSetAccess access() const;
 
 private:
     // Opens the connection `name` to the server and makes the schema its search path

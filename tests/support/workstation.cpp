@@ -6,15 +6,20 @@
 
 namespace testsupport {
 
-Workstation::Workstation(const QString& path, Timers timers) : path(path), m_timers(timers) {
+Workstation::Workstation(const QString& path, Timers timers)
+    : Workstation(store::AccountSetAccess{path, {}}, timers) {}
+
+Workstation::Workstation(const store::AccountSetAccess& access, Timers timers)
+    : path(access.location), m_timers(timers) {
     QString error;
-    connected = dm.connectTo(path, &error);
+    connected = dm.connectTo(access, &error);
     if (!connected)
         qWarning("%s", qPrintable(error));
     window = std::make_unique<TFrmmain>(&dm);
     window->setLoginRunner([this] {
         ++logins;
         QString error;
+        // A server location opens again with the password the first connect was given.
         lastLogin = dm.connectTo(this->path, &error) &&
                     shell::login(dm.ctx(), user, password, loginDate).ok();
         return lastLogin;
