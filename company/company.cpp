@@ -294,6 +294,7 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
         }
 
         store::UnitOfWork work(db);
+        const store::Dialect& dialect = store::Dialect::of(db);
         for (const QString& tableName : masterDataTables()) {
             const store::Table* table = store::schemaTable(tableName);
             const bool users = tableName == QLatin1String("Useright");
@@ -310,9 +311,13 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
                 names << store::Dialect::portableName(c.name);
                 selected << store::Dialect::portableName(c.name);
                 // A null in the source leaves the column's default, as a new row would have.
+                // The default is cast to the column's type: the server takes the bound value
+                // as of the type of the expression, and a bare "0" would make it an integer
+                // (3.5 stored as 4).
                 values << (c.defaultValue.isEmpty()
                                ? QStringLiteral("?")
-                               : QStringLiteral("coalesce(?, %1)").arg(c.defaultValue));
+                               : QStringLiteral("coalesce(?, CAST(%1 AS %2))")
+                                     .arg(c.defaultValue, dialect.columnType(c.type, c.width)));
             }
             const QString quoted = store::Dialect::portableName(tableName);
             store::exec(db, QStringLiteral("DELETE FROM %1").arg(quoted));

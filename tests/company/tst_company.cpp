@@ -3,8 +3,10 @@
 
 #include "company/company.h"
 #include "shell/loginrules.h"
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QFile>
@@ -18,12 +20,17 @@ using testsupport::TempAccountSet;
 
 namespace {
 
-// Every row of the ten master tables, as text, in a fixed order.
+// Every row of the ten master tables, as text, in the order the rows were written where the
+// engine keeps one (a file), else in the order of their keys.
 QString dumpMasters(const QSqlDatabase& db) {
     QString out;
     for (const QString& table : company::masterDataTables()) {
-        QSqlQuery q = store::exec(
-            db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(store::quoteIdent(table)));
+        QStringList key;
+        for (const QString& column : store::schemaTable(table)->primaryKey)
+            key << store::Dialect::portableName(column);
+        QSqlQuery q = store::exec(db, QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                                          .arg(store::Dialect::portableName(table),
+                                               store::Dialect::of(db).insertionOrder(key)));
         out += table + QLatin1Char('\n');
         while (q.next()) {
             QStringList cells;
@@ -82,6 +89,7 @@ Q_DECLARE_METATYPE(QVector<DocumentSpec>)
 class CompanyTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void companyRoundTrip();
 
     void recomputeFollowsTheYear_data();
@@ -103,9 +111,13 @@ private Q_SLOTS:
     void copyFromBadFileChangesNothing();
 };
 
+void CompanyTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void CompanyTest::companyRoundTrip() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     company::CompanyInfo info;
     info.fullName = QStringLiteral("泽恩贸易有限公司");
     info.address = QStringLiteral("长江路8号");
@@ -233,8 +245,8 @@ void CompanyTest::periodBoxesEndingBeforeStart() {
 }
 
 void CompanyTest::writePeriodsInOrder() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QVector<company::PeriodDates> periods;
     QVERIFY(company::parsePeriodBoxes(company::defaultPeriodBoxes(2004), &periods));
     company::writePeriods(set.db(), periods);
@@ -289,8 +301,8 @@ void CompanyTest::enable_data() {
 void CompanyTest::enable() {
     QFETCH(QVector<DocumentSpec>, documents);
     QFETCH(QStringList, expected);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder builder(set.db());
     // The current period is 3: the opening values still go to period 1.
     builder.periods(2026, 3);
@@ -314,8 +326,8 @@ void CompanyTest::enable() {
 }
 
 void CompanyTest::enableStopsOnIncompleteLine() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).document(opening("qcjc100000", "01", 0, {{"A", 1, 1}}));
     store::exec(set.db(), QStringLiteral("INSERT INTO rukud (RKDID, HID, SPID, CKID, SL, JG, JE, "
                                          "LX, KJQJ, ZT) VALUES ('qcjc100001', 1, NULL, '01', 1, "
@@ -332,10 +344,11 @@ void CompanyTest::enableStopsOnIncompleteLine() {
 }
 
 void CompanyTest::copyReplacesMastersAndUsers() {
+    // The source is always an account-set file; the target is on the engine of the row.
     TempAccountSet source;
-    TempAccountSet target;
+    TempAccountSet target(testsupport::globalEngine());
     QVERIFY2(source.isValid(), qPrintable(source.errorString()));
-    QVERIFY2(target.isValid(), qPrintable(target.errorString()));
+    REQUIRE_ACCOUNT_SET(target);
     Builder(source.db())
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("食品"), 1)
         .product(QStringLiteral("P1"), QStringLiteral("面粉"), QStringLiteral("01"),
@@ -362,10 +375,10 @@ void CompanyTest::copyReplacesMastersAndUsers() {
     QVERIFY(result.value >= 8);
 
     // Copied users arrive unlocked; the user running the copy keeps the lock of this file.
-    QCOMPARE(store::scalar(target.db(), QStringLiteral("SELECT group_concat(USERM) FROM Useright "
-                                                       "WHERE dl = 1"))
-                 .toString(),
-             QStringLiteral("system"));
+    QCOMPARE(
+        store::column(target.db(),
+                      QStringLiteral("SELECT USERM FROM Useright WHERE dl = 1 ORDER BY USERM")),
+        QStringList{QStringLiteral("system")});
     QCOMPARE(store::scalar(target.db(), QStringLiteral("SELECT GKC FROM ShangPin")).toDouble(),
              -1.0);
 
@@ -407,8 +420,12 @@ void CompanyTest::copyFromBadFileChangesNothing_data() {
 void CompanyTest::copyFromBadFileChangesNothing() {
     QFETCH(QString, kind);
     QFETCH(QString, message);
-    TempAccountSet target;
-    QVERIFY2(target.isValid(), qPrintable(target.errorString()));
+    if (kind == QLatin1String("self") &&
+        testsupport::globalEngine() == testsupport::Engine::PostgreSQL)
+        QSKIP("a server account set is no file that could be picked as the source");
+    // The source is always an account-set file; the target is on the engine of the row.
+    TempAccountSet target(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(target);
     Builder(target.db())
         .product(QStringLiteral("P1"), QStringLiteral("面粉"))
         .warehouse(QStringLiteral("01"), QStringLiteral("总库"))

@@ -17,6 +17,7 @@
 #include "shell/tdm.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
 
@@ -90,6 +91,14 @@ public:
     QPointer<QWidget> last;
 };
 
+// The window's own parts (menus, pages, help) that read nothing of the account set run on
+// the file alone.
+#define SKIP_ON_SERVER()                                                                           \
+    do {                                                                                           \
+        if (testsupport::globalEngine() == testsupport::Engine::PostgreSQL)                        \
+            QSKIP("reads nothing of the account set: the file row covers it");                     \
+    } while (false)
+
 void flushDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -100,6 +109,7 @@ void flushDeletes() {
 class MainWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void cleanup() { TjsF::destroyInstance(); }
     void rightsRefusedOnEveryRoute_data();
     void rightsRefusedOnEveryRoute();
@@ -120,6 +130,10 @@ private Q_SLOTS:
     void aboutAndHelp();
 };
 
+void MainWindowTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void MainWindowTest::rightsRefusedOnEveryRoute_data() {
     QTest::addColumn<QString>("route");
     QTest::newRow("desktop caption") << "caption";
@@ -129,13 +143,13 @@ void MainWindowTest::rightsRefusedOnEveryRoute_data() {
 
 void MainWindowTest::rightsRefusedOnEveryRoute() {
     QFETCH(QString, route);
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db())
         .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"), true,
               {QStringLiteral("102")})
         .enabled(true);
-    Workstation ws(set.path(), kTimersRun);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.connected);
     QVERIFY(ws.logIn(QStringLiteral("lisi"), QStringLiteral("1234")));
     FakeInbound inbound;
@@ -173,9 +187,10 @@ void MainWindowTest::rightsRefusedOnEveryRoute() {
 }
 
 void MainWindowTest::menusAndToolBar() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    SKIP_ON_SERVER();
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     QStringList menus;
     for (QAction* a : ws.window->menuBar()->actions())
         menus << a->text();
@@ -214,10 +229,10 @@ void MainWindowTest::menusAndToolBar() {
 }
 
 void MainWindowTest::statusLineAfterLogin() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸'"));
-    Workstation ws(set.path(), kTimersRun);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[system]"));
     QCOMPARE(ws.window->ztlKJQJ->text(), QStringLiteral("营业期:[1]"));
@@ -234,10 +249,10 @@ void MainWindowTest::statusLineAfterLogin() {
 }
 
 void MainWindowTest::clockTicksEverySecondTick() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).enabled(true);
-    Workstation ws(set.path(), kTimersRun);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     QVERIFY(ws.window->ztltime->text().isEmpty());
     ws.window->Timer1Timer();
@@ -250,9 +265,9 @@ void MainWindowTest::clockTicksEverySecondTick() {
 }
 
 void MainWindowTest::wizardOpensOncePerLogin() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     int opened = 0;
     shell::Routes::registerWindow(QStringLiteral("TFztqyxd"),
                                   [&opened](shell::OpenContext&) -> QWidget* {
@@ -288,9 +303,9 @@ void MainWindowTest::wizardOpensOncePerLogin() {
 // A message committed on this workstation shows on the desktop at once, without a poll; a
 // write to the board that rolls back leaves it as it was.
 void MainWindowTest::desktopShowsCommittedMessage() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access());
     QVERIFY(ws.logIn(QStringLiteral("system")));
     TdesktopF* desktop = ws.window->desktop();
     QCOMPARE(desktop->boardSubject->text(), QString());
@@ -309,9 +324,9 @@ void MainWindowTest::desktopShowsCommittedMessage() {
 }
 
 void MainWindowTest::pollShowsNewMessage() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     ws.window->Timer2Timer();
     QVERIFY(!ws.window->messageWindow()->isVisible());
@@ -335,9 +350,9 @@ void MainWindowTest::pollShowsNewMessage() {
 // The workstation that published sees its message come up at the next poll like every
 // other one, also when it closed the board window right after publishing.
 void MainWindowTest::publisherSeesOwnMessagePopUp() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     TFmess* board = ws.window->messageWindow();
     board->showBoard();
@@ -358,9 +373,9 @@ void MainWindowTest::publisherSeesOwnMessagePopUp() {
 // An open board window shows what is stored now: another workstation's clear or new message
 // reaches it at the next poll, without losing what is being typed in the new message.
 void MainWindowTest::openBoardFollowsOtherWorkstations() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     auto other = set.connect();
     shell::publishMessage(other->db(), QStringLiteral("盘点"), QStringLiteral("周五下午盘点仓库"),
@@ -380,10 +395,10 @@ void MainWindowTest::openBoardFollowsOtherWorkstations() {
 }
 
 void MainWindowTest::cancelledExitKeepsLocks() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).enabled(true);
-    Workstation ws(set.path(), kTimersRun);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     FakeInbound inbound;
     DialogScript script;
@@ -405,10 +420,10 @@ void MainWindowTest::cancelledExitKeepsLocks() {
 }
 
 void MainWindowTest::confirmedExitReleasesLocksAndClosesDocuments() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).enabled(true);
-    Workstation ws(set.path(), kTimersRun);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     FakeInbound inbound;
     DialogScript script;
@@ -428,12 +443,12 @@ void MainWindowTest::confirmedExitReleasesLocksAndClosesDocuments() {
 }
 
 void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db())
         .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1234"))
         .enabled(true);
-    Workstation ws(set.path(), kTimersRun);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     FakeInbound inbound;
     DialogScript script;
@@ -455,7 +470,7 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
         loginLockDuringLogin = loginLocked(set.db(), QStringLiteral("system"));
         timersDuringLogin = ws.window->Timer1->isActive() || ws.window->Timer2->isActive();
         QString error;
-        return ws.dm.connectTo(set.path(), &error) &&
+        return ws.dm.connectTo(set.access(), &error) &&
                shell::login(ws.dm.ctx(), QStringLiteral("lisi"), QStringLiteral("1234"), kLoginDate)
                    .ok();
     });
@@ -474,11 +489,11 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
 // A re-login closes the open document windows first, as leaving the program does: a window
 // in the middle of an edit asks, and a refusal keeps it open and cancels the re-login.
 void MainWindowTest::reloginClosesDocumentWindows() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).enabled(true);
     documents::registerWindows();
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     QVERIFY(ws.logIn(QStringLiteral("system")));
     DialogScript script;
     QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("purchaseInbound")),
@@ -494,7 +509,7 @@ void MainWindowTest::reloginClosesDocumentWindows() {
     ws.window->setLoginRunner([&] {
         ++logins;
         QString error;
-        return ws.dm.connectTo(set.path(), &error) &&
+        return ws.dm.connectTo(set.access(), &error) &&
                shell::login(ws.dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
     });
 
@@ -522,9 +537,9 @@ void MainWindowTest::reloginClosesDocumentWindows() {
 }
 
 void MainWindowTest::cancelledReloginEndsTheProgram() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     ws.window->show();
     QSignalSpy exited(ws.window.get(), &TFrmmain::exited);
@@ -538,9 +553,10 @@ void MainWindowTest::cancelledReloginEndsTheProgram() {
 }
 
 void MainWindowTest::desktopPagesAndHover() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    SKIP_ON_SERVER();
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     TdesktopF* desktop = ws.window->desktop();
     QCOMPARE(ws.window->centralWidget(), desktop);
     QCOMPARE(desktop->currentPage(), int(shell::PageWelcome));
@@ -584,9 +600,10 @@ void MainWindowTest::desktopPagesAndHover() {
 }
 
 void MainWindowTest::aboutAndHelp() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path(), kTimersRun);
+    SKIP_ON_SERVER();
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access(), kTimersRun);
     DialogScript script;
     QString product;
     script.handle(QStringLiteral("TFrmAuthor"), [&product](QDialog* d) {

@@ -6,6 +6,7 @@
 #include "shell/messageboard.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QLineEdit>
@@ -19,6 +20,7 @@ using testsupport::TempAccountSet;
 class MessageWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void cleanup() { TjsF::destroyInstance(); }
     void publishAndClearThroughButtons();
     void closeMarksShownMessageSeen();
@@ -27,9 +29,13 @@ private Q_SLOTS:
     void windowIsModelessAndOnTop();
 };
 
+void MessageWindowTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void MessageWindowTest::publishAndClearThroughButtons() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     set.ctx().state.userName = QStringLiteral("system");
     const QDateTime login = QDateTime::currentDateTime().addSecs(-30);
     set.ctx().state.lastMessageTime = login;
@@ -70,8 +76,8 @@ void MessageWindowTest::publishAndClearThroughButtons() {
 }
 
 void MessageWindowTest::closeMarksShownMessageSeen() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     set.ctx().state.userName = QStringLiteral("system");
     set.ctx().state.lastMessageTime = QDateTime::currentDateTime();
     const QDateTime published(QDate(2026, 2, 1), QTime(10, 0));
@@ -106,8 +112,8 @@ void MessageWindowTest::emptyMessageRefused() {
     QFETCH(QString, subject);
     QFETCH(QString, text);
     QFETCH(bool, refused);
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     set.ctx().state.userName = QStringLiteral("system");
     const QDateTime published(QDate(2026, 2, 1), QTime(10, 0));
     shell::publishMessage(set.db(), QStringLiteral("主题"), QStringLiteral("内容"),
@@ -137,8 +143,8 @@ void MessageWindowTest::emptyMessageRefused() {
 }
 
 void MessageWindowTest::windowIsModelessAndOnTop() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     QWidget mainWindow;
     mainWindow.setGeometry(100, 100, 1000, 700);
     TFmess window(set.ctx(), &mainWindow);

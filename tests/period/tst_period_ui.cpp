@@ -11,8 +11,10 @@
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "store/backup.h"
+#include "store/location.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
 
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -92,6 +95,7 @@ periodui::TFzljc_sys* checkWindow(Workstation& ws) {
 class PeriodUiTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase() { periodui::registerWindows(); }
     void cleanup() {
         flush();
@@ -104,11 +108,15 @@ private Q_SLOTS:
     void yearEndRollover();
 };
 
+void PeriodUiTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void PeriodUiTest::closingThroughTheMenu() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), 1);
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     QVERIFY(ws.logIn());
     ws.loginDate = QDate(2026, 2, 10); // the re-login lands in February
     DialogScript script;
@@ -128,13 +136,24 @@ void PeriodUiTest::closingThroughTheMenu() {
     QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(',')));
     // The question names the backup; the closing ends with its prompt and the re-login.
     QCOMPARE(script.prompts().size(), 2);
-    const QString backup = QDir(set.folder()).entryList({QStringLiteral("*.dbk")}).value(0);
+    // The backup goes beside the file; a server account set's into the documents folder, named
+    // after its database and schema.
+    const QString location = ws.dm.ctx().path();
+    const QDir folder(store::locationFolder(location));
+    const QStringList backups =
+        folder.entryList({store::locationStem(location) + QStringLiteral("_*.dbk")});
+    const QString backup = backups.value(0);
+    const auto removeBackup = qScopeGuard([&] {
+        if (set.engine() == testsupport::Engine::PostgreSQL && !backup.isEmpty())
+            QFile::remove(folder.filePath(backup));
+    });
+    QCOMPARE(backups.size(), 1);
     QVERIFY2(backup.contains(QStringLiteral("第1期结转前")), qPrintable(backup));
     QVERIFY(script.prompts().at(0).detail.contains(backup));
     QCOMPARE(script.prompts().at(1).detail, QStringLiteral("已经成功结转!"));
     QCOMPARE(script.prompts().at(1).main, QStringLiteral("请重新登录帐套!"));
     QString error;
-    QVERIFY2(store::verifyBackup(QDir(set.folder()).filePath(backup), &error), qPrintable(error));
+    QVERIFY2(store::verifyBackup(folder.filePath(backup), &error), qPrintable(error));
     QCOMPARE(ws.logins, 1);
     QVERIFY(ws.lastLogin);
     QCOMPARE(ws.dm.ctx().state.period, 2);
@@ -157,11 +176,11 @@ void PeriodUiTest::closingThroughTheMenu() {
 }
 
 void PeriodUiTest::ledgerRebuildWindow() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), 3);
     exec(set.db(), QStringLiteral("UPDATE jxc SET rksl=5 WHERE kjqj=3"));
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     ws.loginDate = QDate(2026, 3, 10);
     QVERIFY(ws.logIn());
     DialogScript script;
@@ -184,10 +203,10 @@ void PeriodUiTest::ledgerRebuildWindow() {
 }
 
 void PeriodUiTest::consistencyCheckFindsAndClears() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), 1);
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     QVERIFY(ws.logIn());
     DialogScript script;
 
@@ -230,12 +249,12 @@ void PeriodUiTest::consistencyCheckFindsAndClears() {
 }
 
 void PeriodUiTest::consistencyCheckNeedsARebuildRight() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), 1);
     Builder(set.db()).user(QStringLiteral("009"), QStringLiteral("wangwu"), QString(), true,
                            {QStringLiteral("308"), QStringLiteral("309"), QStringLiteral("310")});
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     QVERIFY(ws.logIn(QStringLiteral("wangwu")));
     DialogScript script;
     trigger(ws, QStringLiteral("consistencyCheck"));
@@ -251,10 +270,10 @@ void PeriodUiTest::consistencyCheckNeedsARebuildRight() {
 }
 
 void PeriodUiTest::yearEndRollover() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     setUp(set.db(), 12);
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     ws.loginDate = QDate(2026, 12, 10);
     QVERIFY(ws.logIn());
     const QString target = set.folder() + QStringLiteral("/2027.Kvz");

@@ -1,15 +1,21 @@
 // Year-end rollover: the new year opens with the old closing as its opening, the partners'
-// amounts and the masters carried and a consistent account set; the old file is left byte
-// for byte as it was; an existing file is replaced only when asked; a failure leaves no file.
+// amounts and the masters carried and a consistent account set; the old account set is left
+// as it was (a file byte for byte; a server account set may be the old one too); an existing file
+// is replaced only when asked; a failure leaves no file.
 
 #include "period/rebuild.h"
 #include "period/rollover.h"
+#include "store/dialect.h"
+#include "store/location.h"
+#include "store/schema.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QtTest>
+#include <memory>
 
 using store::exec;
 using testsupport::Builder;
@@ -24,6 +30,42 @@ QByteArray hashOf(const QString& path) {
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
+
+// The account set the rollover reads, on the engine of the row. On the server the rollover
+// finds its source through the workstation's location, so it runs on a workstation opened by
+// that location; on a file, on the fixture's own.
+struct Source {
+    testsupport::TempAccountSet set{testsupport::globalEngine()};
+    store::LoginContext server;
+    QString openError;
+    Source() {
+        if (set.engine() == testsupport::Engine::PostgreSQL && set.isValid() &&
+            !server.open(set.access(), &openError))
+            openError = QStringLiteral("cannot open the server account set: ") + openError;
+    }
+    bool onServer() const { return set.engine() == testsupport::Engine::PostgreSQL; }
+    store::LoginContext& ctx() { return onServer() ? server : set.ctx(); }
+    QSqlDatabase db() { return ctx().db(); }
+    // The files in the fixture's folder before the rollover: the account-set file; none on
+    // the server.
+    int ownFiles() const { return onServer() ? 0 : 1; }
+    // What the rollover must leave as it was: the file byte for byte; on the server every
+    // row of every table.
+    QByteArray state() {
+        if (!onServer())
+            return hashOf(set.path());
+        QStringList queries;
+        for (const store::Table& table : store::schemaTables())
+            if (!store::Dialect::of(db()).columnsOf(db(), table.name).isEmpty())
+                queries << QStringLiteral("SELECT * FROM %1 ORDER BY 1")
+                               .arg(store::Dialect::portableName(table.name));
+        return testsupport::snapshotOf(db(), queries).toUtf8();
+    }
+};
+
+#define REQUIRE_SOURCE(source)                                                                     \
+    REQUIRE_ACCOUNT_SET((source).set);                                                             \
+    QVERIFY2((source).openError.isEmpty(), qPrintable((source).openError))
 
 // A file that is not an account set, to be kept or replaced.
 bool writeKeepMe(const QString& path) {
@@ -100,6 +142,7 @@ const QStringList kCarried{
 class RolloverTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void newYearOpensWithTheOldClosing();
     void refusals_data();
     void refusals();
@@ -107,26 +150,42 @@ private Q_SLOTS:
     void failureLeavesNoFile();
 };
 
-void RolloverTest::newYearOpensWithTheOldClosing() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    setUp(set.ctx());
-    exec(set.db(), QStringLiteral("UPDATE GSXX SET GSJC='华润', year='2026'"));
-    const QString carried = snapshotOf(set.db(), kCarried);
-    const QByteArray oldHash = hashOf(set.path());
-    QCOMPARE(period::rolloverYear(set.db()), 2027);
-    const QString target = period::proposedRolloverPath(set.path(), 2027);
-    QCOMPARE(QFileInfo(target).dir(), QFileInfo(set.path()).dir());
+void RolloverTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
-    const frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, false);
+void RolloverTest::newYearOpensWithTheOldClosing() {
+    Source source;
+    REQUIRE_SOURCE(source);
+    setUp(source.ctx());
+    exec(source.db(), QStringLiteral("UPDATE GSXX SET GSJC='华润', year='2026'"));
+    const QString carried = snapshotOf(source.db(), kCarried);
+    const QByteArray oldState = source.state();
+    QCOMPARE(period::rolloverYear(source.db()), 2027);
+    const QString location = source.ctx().path();
+    const QString proposed = period::proposedRolloverPath(location, 2027);
+    QCOMPARE(QFileInfo(proposed).absolutePath(),
+             QFileInfo(store::locationFolder(location)).absoluteFilePath());
+    QCOMPARE(QFileInfo(proposed).fileName(),
+             store::locationStem(location) + QStringLiteral("_2027年.Kvz"));
+    // Beside the file; the server's proposal (in the documents folder) is written in the
+    // fixture's folder instead.
+    const QString target =
+        source.onServer() ? source.set.folder() + QLatin1Char('/') + QFileInfo(proposed).fileName()
+                          : proposed;
+
+    const frame::Valued<period::RolloverDone> done =
+        period::rollOverYear(source.ctx(), target, false);
     QVERIFY2(done.ok(),
              qPrintable(done.result.error + done.result.technical + done.result.prompt.main));
     QCOMPARE(done.value.year, 2027);
     QCOMPARE(done.value.openingRows, 2);
-    QCOMPARE(hashOf(set.path()), oldHash);
-    QCOMPARE(QFileInfo(target).permissions(), QFileInfo(set.path()).permissions());
+    QCOMPARE(source.state(), oldState);
+    if (!source.onServer())
+        QCOMPARE(QFileInfo(target).permissions(), QFileInfo(source.set.path()).permissions());
     // No temporary file is left beside it.
-    QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(QDir(source.set.folder()).entryList(QDir::Files | QDir::Hidden).size(),
+             source.ownFiles() + 1);
 
     testsupport::TempAccountSet next(target);
     QVERIFY2(next.isValid(), qPrintable(next.errorString()));
@@ -177,56 +236,67 @@ void RolloverTest::refusals() {
     QFETCH(int, current);
     QFETCH(QString, target);
     QFETCH(QString, main);
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    setUp(set.ctx());
-    Builder(set.db()).periods(2026, current);
-    const QByteArray oldHash = hashOf(set.path());
-    const QString path = target == QLatin1String("@") ? set.path()
+    Source source;
+    REQUIRE_SOURCE(source);
+    setUp(source.ctx());
+    Builder(source.db()).periods(2026, current);
+    const QByteArray oldState = source.state();
+    const QString path = target == QLatin1String("@") ? source.ctx().path()
                          : target.isEmpty()           ? QString()
-                                                      : set.folder() + QLatin1Char('/') + target;
-    const frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), path, true);
+                                            : source.set.folder() + QLatin1Char('/') + target;
+    const frame::Valued<period::RolloverDone> done = period::rollOverYear(source.ctx(), path, true);
     QCOMPARE(done.result.status, frame::Result::Status::Refused);
     QCOMPARE(done.result.prompt.main, main);
-    QCOMPARE(hashOf(set.path()), oldHash);
-    QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(source.state(), oldState);
+    QCOMPARE(QDir(source.set.folder()).entryList(QDir::Files | QDir::Hidden).size(),
+             source.ownFiles());
 }
 
 void RolloverTest::existingFileReplacedOnlyWhenAsked() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    setUp(set.ctx());
-    const QString target = set.folder() + QStringLiteral("/2027.Kvz");
+    Source source;
+    REQUIRE_SOURCE(source);
+    setUp(source.ctx());
+    const QString target = source.set.folder() + QStringLiteral("/2027.Kvz");
     QVERIFY(writeKeepMe(target));
-    frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, false);
+    frame::Valued<period::RolloverDone> done = period::rollOverYear(source.ctx(), target, false);
     QCOMPARE(done.result.status, frame::Result::Status::Refused);
     QCOMPARE(done.result.prompt.detail, QStringLiteral("注意：文件“2027.Kvz”已经存在!"));
     QFile kept(target);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
     kept.close();
-    done = period::rollOverYear(set.ctx(), target, true);
+    done = period::rollOverYear(source.ctx(), target, true);
     QVERIFY2(done.ok(), qPrintable(done.result.prompt.main + done.result.error));
     testsupport::TempAccountSet next(target);
     QVERIFY2(next.isValid(), qPrintable(next.errorString()));
 }
 
 void RolloverTest::failureLeavesNoFile() {
-    testsupport::TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    setUp(set.ctx());
-    const QString target = set.folder() + QStringLiteral("/2027.Kvz");
+    Source source;
+    REQUIRE_SOURCE(source);
+    setUp(source.ctx());
+    const QString target = source.set.folder() + QStringLiteral("/2027.Kvz");
     QVERIFY(writeKeepMe(target));
-    // A fault stored in the account set itself strikes the copy while the new year is written.
-    testsupport::FailingTable guard(set.db(), QStringLiteral("KuCun"));
-    const QByteArray oldHash = hashOf(set.path());
-    const frame::Valued<period::RolloverDone> done = period::rollOverYear(set.ctx(), target, true);
+    std::unique_ptr<testsupport::FailingTable> guard;
+    if (source.onServer()) {
+        // The server's rows are copied into the new file without its triggers: the copy itself
+        // fails, on a table that is not there to read.
+        exec(source.db(), QStringLiteral("DROP TABLE KuCun"));
+    } else {
+        // A fault stored in the account set itself strikes the copy while the new year is
+        // written.
+        guard = std::make_unique<testsupport::FailingTable>(source.db(), QStringLiteral("KuCun"));
+    }
+    const QByteArray oldState = source.state();
+    const frame::Valued<period::RolloverDone> done =
+        period::rollOverYear(source.ctx(), target, true);
     QCOMPARE(done.result.status, frame::Result::Status::Failed);
-    QCOMPARE(hashOf(set.path()), oldHash);
+    QCOMPARE(source.state(), oldState);
     QFile kept(target);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("keep me"));
-    QCOMPARE(QDir(set.folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(QDir(source.set.folder()).entryList(QDir::Files | QDir::Hidden).size(),
+             source.ownFiles() + 1);
 }
 
 QTEST_GUILESS_MAIN(RolloverTest)

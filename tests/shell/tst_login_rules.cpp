@@ -7,6 +7,7 @@
 #include "store/logincontext.h"
 #include "store/paths.h"
 #include "store/sql.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QFile>
@@ -34,6 +35,7 @@ int loginLock(const QSqlDatabase& db, const QString& userId) {
 class LoginRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
 
     void currentPeriod_data();
@@ -54,6 +56,10 @@ private Q_SLOTS:
     void settingsRoundTripWithoutPassword();
     void settingsDefaults();
 };
+
+void LoginRulesTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
 
 void LoginRulesTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
@@ -82,8 +88,8 @@ void LoginRulesTest::currentPeriod_data() {
 void LoginRulesTest::currentPeriod() {
     QFETCH(QList<int>, closed);
     QFETCH(int, expected);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).periods(2026);
     for (int qj = 1; qj <= 12; ++qj)
         store::exec(set.db(), QStringLiteral("UPDATE KJQJ SET JZ = ? WHERE QJ = ?"),
@@ -127,8 +133,8 @@ void LoginRulesTest::userAndPassword() {
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(bool, accepted);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("101"), QStringLiteral("wang"),
                            QStringLiteral("Kp7-mix"));
 
@@ -165,8 +171,8 @@ void LoginRulesTest::loginDateBounds_data() {
 void LoginRulesTest::loginDateBounds() {
     QFETCH(QDate, date);
     QFETCH(bool, accepted);
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).periods(2026, 3);
 
     const frame::Valued<shell::LoginAttempt> r =
@@ -187,8 +193,8 @@ void LoginRulesTest::loginDateBounds() {
 }
 
 void LoginRulesTest::everyPeriodClosed() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).periods(2026);
     store::exec(set.db(), QStringLiteral("UPDATE KJQJ SET JZ = 1"));
 
@@ -225,15 +231,15 @@ void LoginRulesTest::invalidDateText() {
     QVERIFY(!p.detail.isEmpty());
 
     // An invalid date never passes the check, even when the period bounds are absent.
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     if (!parsed.isValid())
         QVERIFY(!shell::checkLogin(set.db(), QStringLiteral("system"), QString(), parsed).ok());
 }
 
 void LoginRulesTest::successFillsStateAndTakesLock() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).periods(2026, 4).enabled(true).user(
         QStringLiteral("207"), QStringLiteral("李四"), QStringLiteral("s3cret"));
     set.ctx().state.enabled = true; // as the after-connect step read it
@@ -262,8 +268,8 @@ void LoginRulesTest::successFillsStateAndTakesLock() {
 }
 
 void LoginRulesTest::lockHeldRefusesSecondWorkstation() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto second = set.connect();
     QVERIFY(second);
     QVERIFY(shell::login(set.ctx(), QStringLiteral("system"), QString(), QDate(2026, 5, 1)).ok());
@@ -292,8 +298,8 @@ void LoginRulesTest::lockHeldRefusesSecondWorkstation() {
 }
 
 void LoginRulesTest::lockTakenBetweenCheckAndTake() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     auto a = set.connect();
     auto b = set.connect();
     QVERIFY(a && b);
@@ -311,10 +317,11 @@ void LoginRulesTest::lockTakenBetweenCheckAndTake() {
 }
 
 void LoginRulesTest::racingWorkstationsOnlyOneWins() {
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("301"), QStringLiteral("zhao"), QStringLiteral("pw"));
-    const QString path = set.path();
+    // Each workstation opens the account set by its location, as the program does.
+    const store::AccountSetAccess access = set.access();
 
     for (int round = 0; round < 10; ++round) {
         store::exec(set.db(), QStringLiteral("UPDATE Useright SET dl = 0"));
@@ -326,7 +333,7 @@ void LoginRulesTest::racingWorkstationsOnlyOneWins() {
             threads << QThread::create([&] {
                 store::LoginContext ctx;
                 QString error;
-                const bool opened = ctx.open(path, &error);
+                const bool opened = ctx.open(access, &error);
                 ready.release();
                 go.acquire();
                 if (!opened) {
@@ -364,15 +371,17 @@ void LoginRulesTest::racingWorkstationsOnlyOneWins() {
 void LoginRulesTest::settingsRoundTripWithoutPassword() {
     QFile::remove(shell::settingsFilePath());
     const QString password = QStringLiteral("Geheim-42");
-    TempAccountSet set;
-    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("401"), QStringLiteral("钱七"), password);
     QVERIFY(shell::login(set.ctx(), QStringLiteral("钱七"), password, QDate(2026, 5, 1)).ok());
 
-    shell::writeLoginSettings({QStringLiteral("钱七"), set.path()});
+    // The location is kept; a server's database password is not, as no user password is.
+    const store::AccountSetAccess access = set.access();
+    shell::writeLoginSettings({QStringLiteral("钱七"), access.location});
     const shell::LoginSettings read = shell::readLoginSettings();
     QCOMPARE(read.userName, QStringLiteral("钱七"));
-    QCOMPARE(read.path, set.path());
+    QCOMPARE(read.path, access.location);
 
     QFile file(shell::settingsFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -381,6 +390,8 @@ void LoginRulesTest::settingsRoundTripWithoutPassword() {
     QVERIFY(bytes.contains("userm"));
     QVERIFY(bytes.contains("path"));
     QVERIFY(!bytes.contains(password.toUtf8()));
+    if (!access.password.isEmpty())
+        QVERIFY(!bytes.contains(access.password.toUtf8()));
     QVERIFY(!bytes.toLower().contains("password"));
 }
 

@@ -7,6 +7,7 @@
 #include "shell/navigator.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
 #include <QDialog>
@@ -73,6 +74,7 @@ private:
 class NavigatorTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void cleanup();
     void enabledCheckOnEveryRow_data();
     void enabledCheckOnEveryRow();
@@ -90,6 +92,10 @@ private Q_SLOTS:
     void databaseErrorIsShownNotThrown();
 };
 
+void NavigatorTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void NavigatorTest::cleanup() {
     shell::Navigator::setPopupRunner(nullptr);
     TjsF::destroyInstance();
@@ -104,8 +110,8 @@ void NavigatorTest::enabledCheckOnEveryRow_data() {
 void NavigatorTest::enabledCheckOnEveryRow() {
     QFETCH(QString, id);
     const shell::Route* route = shell::findRoute(id);
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), false);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
     shell::Navigator::setPopupRunner([](QMenu*, const QPoint&) { return QString(); });
@@ -141,8 +147,8 @@ void NavigatorTest::rightsCheckOnEveryRow_data() {
 void NavigatorTest::rightsCheckOnEveryRow() {
     QFETCH(QString, id);
     const shell::Route* route = shell::findRoute(id);
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     // A route open to any of several rights is refused only without every one of them.
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1"), true,
                            route->rightCodes());
@@ -166,8 +172,8 @@ void NavigatorTest::rightsCheckOnEveryRow() {
 }
 
 void NavigatorTest::windowHoldsTheLockUntilClosed() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     FakeWindow window(QStringLiteral("TFrmcgrk"));
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
@@ -189,8 +195,8 @@ void NavigatorTest::windowHoldsTheLockUntilClosed() {
 }
 
 void NavigatorTest::busyKindNamesTheHolder() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1"));
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     auto second = set.connect();
@@ -219,8 +225,8 @@ void NavigatorTest::busyKindNamesTheHolder() {
 }
 
 void NavigatorTest::unavailableWindowTakesNoLock() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
     DialogScript script;
@@ -243,8 +249,8 @@ void NavigatorTest::unavailableWindowTakesNoLock() {
 }
 
 void NavigatorTest::windowRefusingToOpenReleasesTheLock() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
     bool lockedWhileCreating = false;
@@ -279,8 +285,8 @@ void NavigatorTest::windowOwningItsLockReleasesIt() {
     private:
         std::unique_ptr<shell::ModuleLock> m_lock;
     };
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     QPointer<DocumentWindow> made;
     shell::Routes::registerWindow(QStringLiteral("TFzk"),
@@ -302,8 +308,8 @@ void NavigatorTest::windowOwningItsLockReleasesIt() {
 }
 
 void NavigatorTest::modalWindowIsRunAndFreed() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     FakeWindow window(QStringLiteral("TFymjz"), true);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
@@ -320,8 +326,8 @@ void NavigatorTest::modalWindowIsRunAndFreed() {
 }
 
 void NavigatorTest::popupOpensTheChosenList() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), false);
     FakeWindow list(QStringLiteral("TFcgyd_list"));
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
@@ -351,8 +357,8 @@ void NavigatorTest::popupOpensTheChosenList() {
 }
 
 void NavigatorTest::clearingFunctionsTellWhatTheyDid() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("1"));
     store::exec(set.db(), QStringLiteral("UPDATE Useright SET dl = 1"));
     store::exec(set.db(), QStringLiteral("UPDATE netkey SET sy = 1, sm = ' lisi '"));
@@ -361,10 +367,10 @@ void NavigatorTest::clearingFunctionsTellWhatTheyDid() {
     DialogScript script;
 
     QCOMPARE(nav.openRoute(QStringLiteral("clearLoginLocks")), shell::OpenResult::Opened);
-    QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT group_concat(USERID) FROM Useright "
-                                                    "WHERE dl <> 0"))
-                 .toString(),
-             QStringLiteral("001"));
+    QCOMPARE(
+        store::column(set.db(),
+                      QStringLiteral("SELECT USERID FROM Useright WHERE dl <> 0 ORDER BY USERID")),
+        QStringList{QStringLiteral("001")});
     QCOMPARE(script.prompts().last().title, QStringLiteral("Orvanta！"));
     QCOMPARE(script.prompts().last().detail,
              QStringLiteral("注意：除了system之外其它的登录锁定已经清除"));
@@ -378,8 +384,8 @@ void NavigatorTest::clearingFunctionsTellWhatTheyDid() {
 }
 
 void NavigatorTest::wizardRefusedWhenEnabled() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     FakeWindow wizard(QStringLiteral("TFztqyxd"), true);
     shell::Navigator nav(set.ctx(), nullptr, nullptr);
@@ -398,8 +404,8 @@ void NavigatorTest::wizardRefusedWhenEnabled() {
 }
 
 void NavigatorTest::databaseErrorIsShownNotThrown() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     logIn(set.ctx(), QStringLiteral("001"), QStringLiteral("system"), true);
     FakeWindow window(QStringLiteral("TFrmcgrk"));
     shell::Navigator nav(set.ctx(), nullptr, nullptr);

@@ -57,18 +57,31 @@ TempAccountSet::TempAccountSet(Engine engine)
     m_error = m_pg->errorString();
     if (!m_pg->isValid())
         return;
-    // Made as the program makes a server account set (tables, template rows and the mark
-    // it checks when it opens one), so that a workstation opens it by its location too.
+    // The program makes the schema itself (one that is there already draws a notice).
+    try {
+        store::exec(m_pg->db(), QStringLiteral("DROP SCHEMA ") + m_pg->schema());
+    } catch (const store::DbError& e) {
+        m_error = QString::fromStdString(e.what());
+        return;
+    }
     if (!store::createServerAccountSet(m_pg->access(), false, &m_error))
         return;
-    // The first workstation's connection, under the context's name.
-    m_valid = m_pg->connect(m_ctx->connectionName()).isOpen();
-    if (!m_valid)
-        m_error = m_pg->errorString();
+    // The first workstation opens it by its location, as the program does (the context is
+    // open, with the location as its path).
+    m_valid = m_ctx->open(m_pg->access(), &m_error);
+}
+
+store::AccountSetAccess TempAccountSet::access() const {
+    if (m_pg)
+        return m_pg->access();
+    return {m_path, {}};
 }
 
 TempAccountSet::~TempAccountSet() {
-    // The server's connections go first (the contexts only name them), then the contexts.
+    // The first workstation's own connection closes before the schema is dropped; then the
+    // server's connections (the other contexts only name them), then the contexts.
+    if (m_pg)
+        m_ctx->close();
     m_pg.reset();
 }
 
@@ -91,10 +104,6 @@ void TempAccountSet::closeHere(store::LoginContext& ctx) {
         db.close();
     }
     QSqlDatabase::removeDatabase(ctx.connectionName());
-}
-
-store::AccountSetAccess TempAccountSet::access() const {
-    return m_pg ? m_pg->access() : store::AccountSetAccess{m_path, {}};
 }
 
 std::unique_ptr<store::LoginContext> TempAccountSet::connect() {
@@ -320,8 +329,9 @@ QString snapshotOf(const QSqlDatabase& db, const QStringList& queries) {
         QSqlQuery q = store::exec(db, sql);
         while (q.next()) {
             QStringList row;
+            // A null is empty text on either engine (the server's null number would be "0").
             for (int i = 0; i < q.record().count(); ++i)
-                row << q.value(i).toString();
+                row << (q.value(i).isNull() ? QString() : q.value(i).toString());
             out << row.join(QLatin1Char('|'));
         }
         out << QStringLiteral("--");

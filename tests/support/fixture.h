@@ -32,9 +32,11 @@ class TempAccountSet {
 public:
     // Copies `source` (the template by default) into a new temporary folder and opens it.
     explicit TempAccountSet(const QString& source = builtTemplatePath());
-    // A fresh account set on `engine`: a copy of the template file, or a server account set
-    // made as the program makes one, in a schema of its own on the PostgreSQL server of
-    // tests/support/pgserver.h (when none is configured, skipReason() says so).
+    // A fresh account set on `engine`: a copy of the template file, or the schema and the
+    // template rows in a schema of its own on the PostgreSQL server of
+    // tests/support/pgserver.h (when none is configured, skipReason() says so). The server's
+    // account set is made as the program makes one (store::createServerAccountSet), so it
+    // also opens by its location (access()); the first workstation's context is opened so.
     explicit TempAccountSet(Engine engine);
     ~TempAccountSet();
     TempAccountSet(const TempAccountSet&) = delete;
@@ -47,8 +49,8 @@ public:
     Engine engine() const { return m_engine; }
     // The account-set file; empty on the server.
     const QString& path() const { return m_path; }
-    // What opens the account set as a workstation of the program does: the file, or the
-    // server location of the schema with the password.
+    // What opens the account set by its location, as the program opens one: the file, or
+    // the server location of its schema with the password.
     store::AccountSetAccess access() const;
     QString folder() const { return m_dir.path(); }
 
@@ -160,8 +162,8 @@ private:
 // warehouse and product order (numbers with up to 12 significant digits).
 QString ledgerText(const QSqlDatabase& db, int period);
 
-// The rows each query returns, as text ("a|b|c" per row, "--" after each query), to compare
-// everything an action may change before and after it.
+// The rows each query returns, as text ("a|b|c" per row, a null as empty text, "--" after
+// each query), to compare everything an action may change before and after it.
 QString snapshotOf(const QSqlDatabase& db, const QStringList& queries);
 
 } // namespace testsupport

@@ -50,8 +50,8 @@ public:
     const QString& errorString() const { return m_error; }
     QSqlDatabase db() const;
     const QString& schema() const { return m_schema; }
-    // What opens the schema as the program opens a server account set: its location
-    // (store/location.h) with the password.
+    // The schema as a server account-set location with the password: what the program's
+    // own openers (the data module, the login dialog, the backup) open it by.
     store::AccountSetAccess access() const;
 
 private:

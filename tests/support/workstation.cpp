@@ -7,17 +7,22 @@
 
 namespace testsupport {
 
-Workstation::Workstation(const QString& path, Timers timers) : path(path), m_timers(timers) {
+// A server location opens with the test server's password; a re-login connects again with
+// the password kept from this opening.
+Workstation::Workstation(const QString& path, Timers timers)
+    : Workstation(accessFor(path), timers) {}
+
+Workstation::Workstation(const store::AccountSetAccess& access, Timers timers)
+    : path(access.location), m_timers(timers) {
     QString error;
-    // A server location opens with the test server's password; a re-login connects again
-    // with the password kept from this opening.
-    connected = dm.connectTo(accessFor(path), &error);
+    connected = dm.connectTo(access, &error);
     if (!connected)
         qWarning("%s", qPrintable(error));
     window = std::make_unique<TFrmmain>(&dm);
     window->setLoginRunner([this] {
         ++logins;
         QString error;
+        // A server location opens again with the password the first connect was given.
         lastLogin = dm.connectTo(this->path, &error) &&
                     shell::login(dm.ctx(), user, password, loginDate).ok();
         return lastLogin;

@@ -30,6 +30,10 @@ public:
     // `path`: an account-set file or a server location of the test server
     // (tests/support/pgserver.h).
     explicit Workstation(const QString& path, Timers timers = Timers::StopAfterLogin);
+    // The same for an account set wherever it lives (a file or a server, store/location.h);
+    // a re-login connects again with the same password (the data module keeps it).
+    explicit Workstation(const store::AccountSetAccess& access,
+                         Timers timers = Timers::StopAfterLogin);
     ~Workstation();
     Workstation(const Workstation&) = delete;
     Workstation& operator=(const Workstation&) = delete;
@@ -41,7 +45,7 @@ public:
     bool logIn(const QString& userName, const QString& userPassword = QString());
     void stopTimers();
 
-    QString path;
+    QString path; // the account set's location
     QString user = QStringLiteral("system");
     QString password;
     QDate loginDate = defaultLoginDate();

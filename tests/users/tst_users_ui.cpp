@@ -11,6 +11,7 @@
 #include "store/schema.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
 #include "users/tfchangpassword.h"
@@ -65,6 +66,7 @@ bool userExists(const QSqlDatabase& db, const QString& userId) {
 class UsersUiTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase() { usersui::registerWindows(); }
     void cleanup();
     void treeShowsGroupsLeavesAndImages();
@@ -79,6 +81,10 @@ private Q_SLOTS:
     void passwordWindow();
 };
 
+void UsersUiTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void UsersUiTest::cleanup() {
     if (TFuseright* w = rightsWindow())
         delete w;
@@ -86,8 +92,8 @@ void UsersUiTest::cleanup() {
 }
 
 void UsersUiTest::treeShowsGroupsLeavesAndImages() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QString(), true,
                            {QStringLiteral("108"), QStringLiteral("203")});
     TFuseright window(set.ctx());
@@ -133,8 +139,8 @@ void UsersUiTest::treeShowsGroupsLeavesAndImages() {
 }
 
 void UsersUiTest::toggleAndSaveRights() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QString(), true,
                            {QStringLiteral("102")});
     TFuseright window(set.ctx());
@@ -167,9 +173,9 @@ void UsersUiTest::toggleAndSaveRights() {
 }
 
 void UsersUiTest::withdrawingOwnRightTakesEffectAtNextOpening() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
-    Workstation ws(set.path());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access());
     QVERIFY(ws.connected);
     QVERIFY(ws.logIn(QStringLiteral("system")));
     DialogScript script;
@@ -208,8 +214,8 @@ void UsersUiTest::modifyRefusedForBuiltIns_data() {
 void UsersUiTest::modifyRefusedForBuiltIns() {
     QFETCH(QString, user);
     QFETCH(QString, detail);
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("005"), QStringLiteral("System"), QString());
     TFuseright window(set.ctx());
     QVERIFY(window.load(nullptr));
@@ -242,8 +248,8 @@ void UsersUiTest::modifyRefusedForBuiltIns() {
 }
 
 void UsersUiTest::deleteUser() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder builder(set.db());
     builder.user(QStringLiteral("003"), QStringLiteral("lisi"), QString())
         .user(QStringLiteral("004"), QStringLiteral("wang"), QString());
@@ -288,8 +294,8 @@ void UsersUiTest::deleteUser() {
 }
 
 void UsersUiTest::newUserThroughRecordWindow() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     TFuseright window(set.ctx());
     QVERIFY(window.load(nullptr));
     DialogScript script;
@@ -330,8 +336,8 @@ void UsersUiTest::newUserThroughRecordWindow() {
 }
 
 void UsersUiTest::recordWindowNavigatesAndCancels() {
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db())
         .user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("keep"))
         .user(QStringLiteral("004"), QStringLiteral("wang"), QString());
@@ -386,10 +392,10 @@ void UsersUiTest::passwordWindow() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(bool, changed);
-    TempAccountSet set;
-    QVERIFY(set.isValid());
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QStringLiteral("old"));
-    Workstation ws(set.path());
+    Workstation ws(set.access());
     QVERIFY(ws.logIn(QStringLiteral("lisi"), QStringLiteral("old")));
     DialogScript script;
     QPointer<TFchangpassword> seen;
