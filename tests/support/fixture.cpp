@@ -4,6 +4,7 @@
 #include "store/dialect.h"
 #include "store/password.h"
 #include "store/schema.h"
+#include "store/serverset.h"
 #include "store/sql.h"
 #include "tests/support/pgserver.h"
 
@@ -45,10 +46,21 @@ Engine engineNamed(const QString& name) {
 
 TempAccountSet::TempAccountSet(Engine engine)
     : m_engine(engine), m_ctx(std::make_unique<store::LoginContext>()) {
-    if (engine == Engine::SQLite) {
+    if (engine == Engine::SQLite)
         openCopy(builtTemplatePath());
-        return;
-    }
+    else
+        openOnServer(QString());
+}
+
+TempAccountSet::TempAccountSet(Engine engine, const QString& source)
+    : m_engine(engine), m_ctx(std::make_unique<store::LoginContext>()) {
+    if (engine == Engine::SQLite)
+        openCopy(source);
+    else
+        openOnServer(source);
+}
+
+void TempAccountSet::openOnServer(const QString& source) {
     m_skip = pgSkipReason();
     if (!m_skip.isEmpty())
         return;
@@ -56,16 +68,39 @@ TempAccountSet::TempAccountSet(Engine engine)
     m_error = m_pg->errorString();
     if (!m_pg->isValid())
         return;
+    // The tables, the template rows and the program's mark, as the program creates a server
+    // account set: the windows' data module opens the schema by its location. The program
+    // makes the schema itself (the empty one is dropped first, or the server would print a
+    // notice that it exists); the schema's connection keeps it as its search path by name.
     try {
-        m_pg->createAccountSet();
+        store::exec(m_pg->db(), QStringLiteral("DROP SCHEMA ") + m_pg->schema());
     } catch (const store::DbError& e) {
         m_error = QString::fromStdString(e.what());
         return;
     }
+    if (!store::createServerAccountSet(m_pg->access(), false, &m_error))
+        return;
     // The first workstation's connection, under the context's name.
-    m_valid = m_pg->connect(m_ctx->connectionName()).isOpen();
-    if (!m_valid)
+    if (!m_pg->connect(m_ctx->connectionName()).isOpen()) {
         m_error = m_pg->errorString();
+        return;
+    }
+    if (source.isEmpty()) {
+        m_valid = true;
+        return;
+    }
+    // Restored from a copy: the source is shared with other tests and stays untouched.
+    const QString copy = m_dir.filePath(QStringLiteral("来源帐套.Kvz"));
+    if (!QFile::copy(source, copy)) {
+        m_error = QStringLiteral("cannot copy ") + source;
+        return;
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    m_valid = store::replaceServerFromFile(db(), copy, &m_error);
+}
+
+QString TempAccountSet::location() const {
+    return m_pg ? m_pg->access().location : m_path;
 }
 
 TempAccountSet::~TempAccountSet() {

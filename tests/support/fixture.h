@@ -36,6 +36,10 @@ public:
     // template rows in a schema of its own on the PostgreSQL server of
     // tests/support/pgserver.h (when none is configured, skipReason() says so).
     explicit TempAccountSet(Engine engine);
+    // A fresh account set on `engine` with the rows of the account-set file `source` (the
+    // demo, say): a copy of the file, or a server account set in a schema of its own
+    // restored from the file as the program restores a backup there.
+    TempAccountSet(Engine engine, const QString& source);
     ~TempAccountSet();
     TempAccountSet(const TempAccountSet&) = delete;
     TempAccountSet& operator=(const TempAccountSet&) = delete;
@@ -47,6 +51,9 @@ public:
     Engine engine() const { return m_engine; }
     // The account-set file; empty on the server.
     const QString& path() const { return m_path; }
+    // What the program opens the account set by: the file's path, or the server location
+    // of its schema (accessFor() of tests/support/pgserver.h adds the password).
+    QString location() const;
     QString folder() const { return m_dir.path(); }
 
     // The first workstation's connection.
@@ -63,6 +70,7 @@ public:
 
 private:
     void openCopy(const QString& source);
+    void openOnServer(const QString& source);
     QTemporaryDir m_dir;
     QString m_path;
     Engine m_engine = Engine::SQLite;

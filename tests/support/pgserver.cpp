@@ -156,6 +156,15 @@ PgSchema::~PgSchema() {
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+store::AccountSetAccess PgSchema::access() const {
+    store::AccountSetAccess access = pgPublicAccess();
+    store::ServerAddress address;
+    store::parseServerLocation(access.location, &address);
+    address.schema = m_schema;
+    access.location = store::serverLocation(address);
+    return access;
+}
+
 QSqlDatabase PgSchema::db() const {
     return QSqlDatabase::database(m_connection, false);
 }

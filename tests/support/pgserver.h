@@ -50,6 +50,8 @@ public:
     const QString& errorString() const { return m_error; }
     QSqlDatabase db() const;
     const QString& schema() const { return m_schema; }
+    // The schema as a server account-set location, with the password.
+    store::AccountSetAccess access() const;
 
 private:
     // Opens the connection `name` to the server and makes the schema its search path

@@ -1,6 +1,7 @@
 #include "tests/support/workstation.h"
 
 #include "shell/loginrules.h"
+#include "tests/support/pgserver.h"
 
 #include <QTimer>
 
@@ -8,14 +9,14 @@ namespace testsupport {
 
 Workstation::Workstation(const QString& path, Timers timers) : path(path), m_timers(timers) {
     QString error;
-    connected = dm.connectTo(path, &error);
+    connected = dm.connectTo(accessFor(path), &error);
     if (!connected)
         qWarning("%s", qPrintable(error));
     window = std::make_unique<TFrmmain>(&dm);
     window->setLoginRunner([this] {
         ++logins;
         QString error;
-        lastLogin = dm.connectTo(this->path, &error) &&
+        lastLogin = dm.connectTo(accessFor(this->path), &error) &&
                     shell::login(dm.ctx(), user, password, loginDate).ok();
         return lastLogin;
     });

@@ -27,6 +27,8 @@ public:
 
     static QDate defaultLoginDate() { return QDate(2026, 1, 15); }
 
+    // `path`: an account-set file or a server location of the test server
+    // (TempAccountSet::location()).
     explicit Workstation(const QString& path, Timers timers = Timers::StopAfterLogin);
     ~Workstation();
     Workstation(const Workstation&) = delete;
