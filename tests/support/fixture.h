@@ -32,9 +32,10 @@ class TempAccountSet {
 public:
     // Copies `source` (the template by default) into a new temporary folder and opens it.
     explicit TempAccountSet(const QString& source = builtTemplatePath());
-    // A fresh account set on `engine`: a copy of the template file, or the schema and the
-    // template rows in a schema of its own on the PostgreSQL server of
-    // tests/support/pgserver.h (when none is configured, skipReason() says so).
+    // A fresh account set on `engine`: a copy of the template file, or a server account set
+    // as the program creates one (tables, template rows, mark) in a schema of its own on the
+    // PostgreSQL server of tests/support/pgserver.h (when none is configured, skipReason()
+    // says so).
     explicit TempAccountSet(Engine engine);
     // A fresh account set on `engine` with the rows of the account-set file `source` (the
     // demo, say): a copy of the file, or a server account set in a schema of its own
