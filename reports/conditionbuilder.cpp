@@ -92,16 +92,16 @@ void ConditionModel::load(const QSqlDatabase& db, const QString& family) {
         rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
                      q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
                      q.value(6).toString(), q.value(7).toString(), q.value(8).toString()});
-    // The choices are offered in the order the template lists them.
+    // The choices are offered in the order the template lists them: the order its rows were
+    // written in (they are never updated), not that of their keys.
     const store::Dialect& dialect = store::Dialect::of(db);
     m_dialect = &dialect;
     QVector<FieldChoice> fields;
-    q = store::exec(
-        db,
-        QStringLiteral("SELECT field_sql, field_b, field_e, field_name FROM sel_field "
-                       "WHERE sel_type=? ORDER BY ") +
-            dialect.insertionOrder({QStringLiteral("sel_type"), QStringLiteral("field_sql")}),
-        {family});
+    q = store::exec(db,
+                    QStringLiteral("SELECT field_sql, field_b, field_e, field_name FROM sel_field "
+                                   "WHERE sel_type=? ORDER BY ") +
+                        dialect.insertionOrder({}),
+                    {family});
     while (q.next())
         fields.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                        q.value(3).toString()});
@@ -111,7 +111,7 @@ void ConditionModel::load(const QSqlDatabase& db, const QString& family) {
         comparisons.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
     QVector<LogicChoice> logic;
     q = store::exec(db, QStringLiteral("SELECT log, logmean FROM sel_log ORDER BY ") +
-                            dialect.insertionOrder({QStringLiteral("log")}));
+                            dialect.insertionOrder({}));
     while (q.next())
         logic.append({q.value(0).toString(), q.value(1).toString()});
 

@@ -14,7 +14,7 @@
 #include "shell/tdm.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
-#include "tests/support/fixture.h"
+#include "tests/support/engines.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +99,7 @@ std::unique_ptr<CategoryBrowser> makeBrowser(const QString& id, store::LoginCont
 class MasterUiTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void init();
     void cleanup();
     void cleanupTestCase();
@@ -157,9 +158,13 @@ private:
     std::unique_ptr<Tdm> m_dm;
 };
 
+void MasterUiTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void MasterUiTest::init() {
-    m_set = std::make_unique<TempAccountSet>();
-    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    m_set = std::make_unique<TempAccountSet>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_set);
     m_dm = std::make_unique<Tdm>();
     Builder(db())
         .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("办公用品"), 1)

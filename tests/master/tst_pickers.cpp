@@ -5,7 +5,7 @@
 #include "shell/jsf.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
-#include "tests/support/fixture.h"
+#include "tests/support/engines.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -46,6 +46,7 @@ MasterPicker* asPicker(QDialog* d) {
 class PickersTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void init();
     void cleanup();
     void cleanupTestCase();
@@ -71,9 +72,13 @@ private:
     std::unique_ptr<TempAccountSet> m_set;
 };
 
+void PickersTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void PickersTest::init() {
-    m_set = std::make_unique<TempAccountSet>();
-    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    m_set = std::make_unique<TempAccountSet>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_set);
     Builder(m_set->db())
         .warehouse(QStringLiteral("1"), QStringLiteral("总库"))
         .warehouse(QStringLiteral("001"), QStringLiteral("一号库"))

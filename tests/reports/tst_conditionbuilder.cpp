@@ -4,8 +4,11 @@
 
 #include "reports/conditionbuilder.h"
 #include "reports/lists.h"
+#include "store/conditionrows.h"
+#include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
+#include "tests/support/engines.h"
 
 #include <QLocale>
 #include <QSqlQuery>
@@ -68,6 +71,7 @@ class ConditionBuilderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void init();
     void emptyRowsGiveBaseAndTail_data();
     void emptyRowsGiveBaseAndTail();
@@ -90,9 +94,13 @@ private:
     std::unique_ptr<ConditionModel> m_owned;
 };
 
+void ConditionBuilderTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ConditionBuilderTest::init() {
-    m_fixture = std::make_unique<liststest::ListFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->errorString()));
+    m_fixture = std::make_unique<liststest::ListFixture>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_fixture);
     m_owned = std::make_unique<ConditionModel>();
     m_model = m_owned.get();
     m_model->load(m_fixture->db(), QStringLiteral("list_cgrk"));
@@ -162,7 +170,12 @@ void ConditionBuilderTest::emptyLogicWordJoinsWithAnd() {
     QVERIFY(m_model->conditionRow(0).sqlLog.isEmpty());
     const auto built = m_model->build(BuilderStyle::List, listParts());
     QVERIFY(built.ok());
-    QVERIFY2(built.value.statement.body.endsWith(QStringLiteral("\n and (totalje <=0+?)")),
+    // The number column compares as a number: "0+" on SQLite, a cast on the server.
+    const QString amountLine =
+        testsupport::globalEngine() == testsupport::Engine::SQLite
+            ? QStringLiteral("\n and (totalje <=0+?)")
+            : QStringLiteral("\n and (totalje <=CAST(? AS DOUBLE PRECISION))");
+    QVERIFY2(built.value.statement.body.endsWith(amountLine),
              qPrintable(built.value.statement.body));
     // The statement runs: documents of 2026-01-10 (200) only, among a (300), b (100), c (200).
     const liststest::Kind& inbound = liststest::kinds().first();
@@ -276,9 +289,11 @@ void ConditionBuilderTest::valuesMatchedLiterally() {
     QVERIFY(built.ok());
     // The value is bound to the one placeholder of its line, never written into it.
     const reports::ConditionRow& r = m_model->conditionRow(0);
-    QVERIFY(built.value.statement.body.endsWith(QStringLiteral("\n where   (") + r.sqlName +
-                                                r.sqlOp + r.fieldb + QLatin1Char('?') + r.opend +
-                                                r.fielde + QLatin1Char(')')));
+    const QString line = built.value.statement.body.section(QLatin1Char('\n'), -1);
+    QCOMPARE(line, QStringLiteral(" where   ") +
+                       store::conditionClause(store::Dialect::of(m_fixture->db()), r.sqlName,
+                                              r.sqlOp, r.opend, r.fieldb, r.fielde));
+    QCOMPARE(line.count(QLatin1Char('?')), 1);
     QCOMPARE(built.value.statement.values, QVariantList{value});
     QStringList expected;
     for (const QString& letter : letters)

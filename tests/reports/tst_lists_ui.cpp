@@ -20,6 +20,7 @@
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/workstation.h"
 
 #include <QFileDialog>
@@ -133,6 +134,7 @@ class ListsUiTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -164,9 +166,13 @@ void ListsUiTest::initTestCase() {
     frame::setDefaultPdfFolder(m_files.path());
 }
 
+void ListsUiTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ListsUiTest::init() {
-    m_fixture = std::make_unique<liststest::ListFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->errorString()));
+    m_fixture = std::make_unique<liststest::ListFixture>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_fixture);
 }
 
 void ListsUiTest::cleanup() {
@@ -180,7 +186,7 @@ void ListsUiTest::cleanupTestCase() {
 }
 
 void ListsUiTest::desktopOpensListsEndToEnd() {
-    testsupport::Workstation ws(m_fixture->set().path());
+    testsupport::Workstation ws(m_fixture->set().location());
     QVERIFY(ws.logIn());
     DialogScript script;
     QString chosen = reports::kPurchaseInboundList;
@@ -592,8 +598,8 @@ void ListsUiTest::everyListOnTheDemo() {
     // Each list through the desktop on a copy of the demo: queried without and with a
     // condition, exported, printed and, where its document window exists, 联查. The files
     // go to VELMORA_LISTS_OUT when set, to be looked at.
-    testsupport::TempAccountSet demo(testsupport::builtDemoPath());
-    QVERIFY2(demo.isValid(), qPrintable(demo.errorString()));
+    testsupport::TempAccountSet demo(testsupport::globalEngine(), testsupport::builtDemoPath());
+    REQUIRE_ACCOUNT_SET(demo);
     const QDate periodStart =
         store::scalar(demo.db(), QStringLiteral("SELECT QSRQ FROM KJQJ WHERE JZ IS NULL OR JZ<>1 "
                                                 "ORDER BY QJ LIMIT 1"))
@@ -602,7 +608,7 @@ void ListsUiTest::everyListOnTheDemo() {
     const QString out = qEnvironmentVariableIsSet("VELMORA_LISTS_OUT")
                             ? qEnvironmentVariable("VELMORA_LISTS_OUT")
                             : m_files.path();
-    testsupport::Workstation ws(demo.path());
+    testsupport::Workstation ws(demo.location());
     ws.loginDate = periodStart;
     QVERIFY(ws.logIn());
     shell::Navigator* nav = ws.window->navigator();

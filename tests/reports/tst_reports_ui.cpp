@@ -17,6 +17,7 @@
 #include "store/sql.h"
 #include "tests/reports/summaryfixture.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/engines.h"
 #include "tests/support/workstation.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,7 @@ class ReportsUiTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -86,9 +88,13 @@ void ReportsUiTest::initTestCase() {
     frame::setDefaultPdfFolder(m_files.path());
 }
 
+void ReportsUiTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void ReportsUiTest::init() {
-    m_fixture = std::make_unique<summarytest::SummaryFixture>();
-    QVERIFY2(m_fixture->isValid(), qPrintable(m_fixture->errorString()));
+    m_fixture = std::make_unique<summarytest::SummaryFixture>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_fixture);
 }
 
 void ReportsUiTest::cleanup() {
@@ -145,7 +151,7 @@ void ReportsUiTest::desktopOpensReports() {
     QFETCH(QString, title);
     QFETCH(int, rows);
     QFETCH(QString, months);
-    testsupport::Workstation ws(m_fixture->set().path());
+    testsupport::Workstation ws(m_fixture->set().location());
     QVERIFY(ws.logIn());
     shell::Navigator* nav = ws.window->navigator();
     auto* entry = ws.window->findChild<QAbstractButton*>(QStringLiteral("caption_") + route);
@@ -200,7 +206,7 @@ void ReportsUiTest::desktopChecksTheRight() {
     testsupport::Builder(m_fixture->db())
         .user(QStringLiteral("009"), QStringLiteral("李四"), QString(), true,
               {QStringLiteral("202")});
-    testsupport::Workstation ws(m_fixture->set().path());
+    testsupport::Workstation ws(m_fixture->set().location());
     QVERIFY(ws.logIn(QStringLiteral("李四")));
     DialogScript script;
     ws.window->findChild<QAbstractButton*>(QStringLiteral("caption_purchaseInboundSummary"))

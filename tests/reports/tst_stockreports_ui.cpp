@@ -17,7 +17,7 @@
 #include "shell/tdatef.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
-#include "tests/support/fixture.h"
+#include "tests/support/engines.h"
 #include "tests/support/workstation.h"
 
 #include <QComboBox>
@@ -108,6 +108,7 @@ class StockReportsUiTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
@@ -128,9 +129,13 @@ void StockReportsUiTest::initTestCase() {
     frame::setDefaultPdfFolder(m_files.path());
 }
 
+void StockReportsUiTest::initTestCase_data() {
+    testsupport::addEngineRows();
+}
+
 void StockReportsUiTest::init() {
-    m_set = std::make_unique<testsupport::TempAccountSet>();
-    QVERIFY2(m_set->isValid(), qPrintable(m_set->errorString()));
+    m_set = std::make_unique<testsupport::TempAccountSet>(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(*m_set);
     const QSqlDatabase db = m_set->db();
     testsupport::Builder b(db);
     b.periods(2026, 2)
@@ -166,7 +171,7 @@ void StockReportsUiTest::cleanupTestCase() {
 }
 
 void StockReportsUiTest::stockReportThroughTheDesktop() {
-    testsupport::Workstation ws(m_set->path());
+    testsupport::Workstation ws(m_set->location());
     ws.loginDate = kLoginDate;
     QVERIFY(ws.logIn());
     shell::Navigator* nav = ws.window->navigator();
@@ -250,7 +255,7 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
 }
 
 void StockReportsUiTest::stockAlarmThroughTheDesktop() {
-    testsupport::Workstation ws(m_set->path());
+    testsupport::Workstation ws(m_set->location());
     ws.loginDate = kLoginDate;
     QVERIFY(ws.logIn());
     shell::Navigator* nav = ws.window->navigator();
@@ -292,7 +297,7 @@ void StockReportsUiTest::stockAlarmThroughTheDesktop() {
 }
 
 void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
-    testsupport::Workstation ws(m_set->path());
+    testsupport::Workstation ws(m_set->location());
     ws.loginDate = kLoginDate;
     QVERIFY(ws.logIn());
     shell::Navigator* nav = ws.window->navigator();
@@ -398,8 +403,8 @@ void StockReportsUiTest::everyStockReportOnTheDemo() {
     // The three reports through the desktop on a copy of the demo: queried without and with
     // a condition, exported and printed. The files, and pictures of the windows, go to
     // VELMORA_STOCK_OUT when set, to be looked at.
-    testsupport::TempAccountSet demo(testsupport::builtDemoPath());
-    QVERIFY2(demo.isValid(), qPrintable(demo.errorString()));
+    testsupport::TempAccountSet demo(testsupport::globalEngine(), testsupport::builtDemoPath());
+    REQUIRE_ACCOUNT_SET(demo);
     const QDate periodStart =
         store::scalar(demo.db(), QStringLiteral("SELECT QSRQ FROM KJQJ WHERE JZ IS NULL OR JZ<>1 "
                                                 "ORDER BY QJ LIMIT 1"))
@@ -409,7 +414,7 @@ void StockReportsUiTest::everyStockReportOnTheDemo() {
     const QString out = qEnvironmentVariableIsSet("VELMORA_STOCK_OUT")
                             ? qEnvironmentVariable("VELMORA_STOCK_OUT")
                             : m_files.path();
-    testsupport::Workstation ws(demo.path());
+    testsupport::Workstation ws(demo.location());
     ws.loginDate = periodStart;
     QVERIFY(ws.logIn());
     shell::Navigator* nav = ws.window->navigator();

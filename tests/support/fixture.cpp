@@ -46,10 +46,21 @@ Engine engineNamed(const QString& name) {
 
 TempAccountSet::TempAccountSet(Engine engine)
     : m_engine(engine), m_ctx(std::make_unique<store::LoginContext>()) {
-    if (engine == Engine::SQLite) {
+    if (engine == Engine::SQLite)
         openCopy(builtTemplatePath());
-        return;
-    }
+    else
+        openOnServer(QString());
+}
+
+TempAccountSet::TempAccountSet(Engine engine, const QString& source)
+    : m_engine(engine), m_ctx(std::make_unique<store::LoginContext>()) {
+    if (engine == Engine::SQLite)
+        openCopy(source);
+    else
+        openOnServer(source);
+}
+
+void TempAccountSet::openOnServer(const QString& source) {
     m_skip = pgSkipReason();
     if (!m_skip.isEmpty())
         return;
@@ -57,7 +68,10 @@ TempAccountSet::TempAccountSet(Engine engine)
     m_error = m_pg->errorString();
     if (!m_pg->isValid())
         return;
-    // The program makes the schema itself (one that is there already draws a notice).
+    // The tables, the template rows and the program's mark, as the program creates a server
+    // account set: the windows' data module opens the schema by its location. The program
+    // makes the schema itself (the empty one is dropped first, or the server would print a
+    // notice that it exists); the schema's connection keeps it as its search path by name.
     try {
         store::exec(m_pg->db(), QStringLiteral("DROP SCHEMA ") + m_pg->schema());
     } catch (const store::DbError& e) {
@@ -68,13 +82,30 @@ TempAccountSet::TempAccountSet(Engine engine)
         return;
     // The first workstation opens it by its location, as the program does (the context is
     // open, with the location as its path).
-    m_valid = m_ctx->open(m_pg->access(), &m_error);
+    if (!m_ctx->open(m_pg->access(), &m_error))
+        return;
+    if (source.isEmpty()) {
+        m_valid = true;
+        return;
+    }
+    // Restored from a copy: the source is shared with other tests and stays untouched.
+    const QString copy = m_dir.filePath(QStringLiteral("来源帐套.Kvz"));
+    if (!QFile::copy(source, copy)) {
+        m_error = QStringLiteral("cannot copy ") + source;
+        return;
+    }
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    m_valid = store::replaceServerFromFile(db(), copy, &m_error);
 }
 
 store::AccountSetAccess TempAccountSet::access() const {
     if (m_pg)
         return m_pg->access();
     return {m_path, {}};
+}
+
+QString TempAccountSet::location() const {
+    return access().location;
 }
 
 TempAccountSet::~TempAccountSet() {

@@ -32,12 +32,15 @@ class TempAccountSet {
 public:
     // Copies `source` (the template by default) into a new temporary folder and opens it.
     explicit TempAccountSet(const QString& source = builtTemplatePath());
-    // A fresh account set on `engine`: a copy of the template file, or the schema and the
-    // template rows in a schema of its own on the PostgreSQL server of
-    // tests/support/pgserver.h (when none is configured, skipReason() says so). The server's
-    // account set is made as the program makes one (store::createServerAccountSet), so it
-    // also opens by its location (access()); the first workstation's context is opened so.
+    // A fresh account set on `engine`: a copy of the template file, or a server account set
+    // as the program creates one (tables, template rows, mark) in a schema of its own on the
+    // PostgreSQL server of tests/support/pgserver.h (when none is configured, skipReason()
+    // says so).
     explicit TempAccountSet(Engine engine);
+    // A fresh account set on `engine` with the rows of the account-set file `source` (the
+    // demo, say): a copy of the file, or a server account set in a schema of its own
+    // restored from the file as the program restores a backup there.
+    TempAccountSet(Engine engine, const QString& source);
     ~TempAccountSet();
     TempAccountSet(const TempAccountSet&) = delete;
     TempAccountSet& operator=(const TempAccountSet&) = delete;
@@ -52,6 +55,9 @@ public:
     // What opens the account set by its location, as the program opens one: the file, or
     // the server location of its schema with the password.
     store::AccountSetAccess access() const;
+    // What the program opens the account set by: the file's path, or the server location
+    // of its schema (accessFor() of tests/support/pgserver.h adds the password).
+    QString location() const;
     QString folder() const { return m_dir.path(); }
 
     // The first workstation's connection.
@@ -68,6 +74,7 @@ public:
 
 private:
     void openCopy(const QString& source);
+    void openOnServer(const QString& source);
     QTemporaryDir m_dir;
     QString m_path;
     Engine m_engine = Engine::SQLite;
