@@ -203,9 +203,9 @@ public:
 
     // An ORDER BY list that returns a table's rows in the order they were inserted where
     // the engine keeps one (SQLite: rowid), else in the order of `key`, the table's
-    // primary key columns (PostgreSQL; for a table without a key, ctid: the rows' places,
-    // the order of writing for rows never updated). Used to copy a table so that its rows
-    // keep their order.
+    // primary key columns (PostgreSQL; for a table without a key, or with `key` empty, ctid:
+    // the rows' places, the order of writing for rows never updated). Used to copy a table
+    // so that its rows keep their order.
     QString insertionOrder(const QStringList& key) const;
 
     // --- Reading connections --------------------------------------------------------------

@@ -338,15 +338,15 @@ bool copyServerToFile(const QSqlDatabase& db, const QString& path, QString* erro
             const QVector<Table>& tables = schemaTables();
             for (int t = 0; t < tables.size(); ++t) {
                 const Table& table = tables[t];
-                QStringList key;
-                for (const QString& k : table.primaryKey)
-                    key << server().schemaName(k);
                 QSqlQuery rows(in);
                 rows.setForwardOnly(true);
+                // In the rows' order on the server, which the file keeps as its own: tables
+                // such as the condition builder's choices are read in the order they were
+                // written, on a file and on a server alike.
                 const QString select =
                     QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                         .arg(namesOf(table.columns, server()).join(QStringLiteral(", ")),
-                             server().schemaName(table.name), server().insertionOrder(key));
+                             server().schemaName(table.name), server().insertionOrder({}));
                 if (!rows.exec(select))
                     throw DbError(select, rows.lastError().text(),
                                   rows.lastError().nativeErrorCode());

@@ -326,6 +326,16 @@ void ServerSetTest::fileToServerAndBack() {
     store::LoginContext file;
     QVERIFY2(file.open(back, &error), qPrintable(error));
     QCOMPARE(content(file.db()), original);
+    // Rows read in the order they were written (the condition builder's column choices) keep
+    // that order on the server and back in a file.
+    const auto written = [](const QSqlDatabase& db) {
+        return store::column(db, QStringLiteral("SELECT field_name FROM sel_field ORDER BY ") +
+                                     store::Dialect::of(db).insertionOrder({}));
+    };
+    const QStringList choices = written(demo.db());
+    QVERIFY(choices.size() > 5);
+    QCOMPARE(written(ctx.db()), choices);
+    QCOMPARE(written(file.db()), choices);
 }
 
 // A backup that is not one leaves the server's account set as it was.
