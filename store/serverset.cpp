@@ -261,8 +261,14 @@ bool createServerAccountSet(const AccountSetAccess& access, bool replace, QStrin
     try {
         UnitOfWork work(db);
         ServerAddress address;
-        if (parseServerLocation(access.location, &address) && !address.schema.isEmpty())
-            exec(db, QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(address.schema));
+        // A schema made beforehand (by an administrator who gave the user only that schema)
+        // is used as it is: creating one needs a right on the whole database, which such a
+        // user need not have, and the server checks it even when the schema exists.
+        if (parseServerLocation(access.location, &address) && !address.schema.isEmpty() &&
+            scalar(db, QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = ?"),
+                   {address.schema})
+                    .toInt() == 0)
+            exec(db, QStringLiteral("CREATE SCHEMA %1").arg(address.schema));
         const ServerContent content = serverContent(db);
         if (content == ServerContent::Other)
             return fail(error, QStringLiteral("数据库“%1”中已有其他数据，不能在其中建立帐套。"
