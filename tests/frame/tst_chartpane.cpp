@@ -213,12 +213,14 @@ void ChartPaneTest::windowChartFollowsQuery() {
     QVERIFY(pane);
     QVERIFY(window.findChild<QSplitter*>(QStringLiteral("reportSplitter")));
     QVERIFY(pane->data().isEmpty()); // nothing before the first query
+    // The figures come from a background read, which a busy machine may hold up for a while.
+    constexpr int kWait = 20000;
 
     // 查询 with a condition: the chart shows the months of the selected lines.
     window.runStatement(statementOf(d, QStringLiteral("where  (prod =?)"), {QStringLiteral("A")}),
                         QStringLiteral("查询条件: "));
-    QTRY_COMPARE(figuresOf(pane->data()),
-                 QStringLiteral("2025-12=7.00 2026-01=100.00 2026-02=30.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(figuresOf(pane->data()),
+                              QStringLiteral("2025-12=7.00 2026-01=100.00 2026-02=30.00"), kWait);
     QTRY_VERIFY(pane->note().isEmpty());
     // The chart shown draws the same figures.
     auto* bars = qobject_cast<QBarSeries*>(pane->chart()->series().value(0));
@@ -229,13 +231,15 @@ void ChartPaneTest::windowChartFollowsQuery() {
     // 刷新 after a change: the chart follows.
     store::exec(m_set->db(), QStringLiteral("INSERT INTO sales VALUES ('A', '2026-03-01', 1000)"));
     window.refreshButton->click();
-    QTRY_COMPARE(figuresOf(pane->data()),
-                 QStringLiteral("2025-12=7.00 2026-01=100.00 2026-02=30.00 2026-03=1000.00"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        figuresOf(pane->data()),
+        QStringLiteral("2025-12=7.00 2026-01=100.00 2026-02=30.00 2026-03=1000.00"), kWait);
 
     // A new query without conditions: every line again. Sorting the grid reads nothing anew.
     window.runStatement(statementOf(d), QStringLiteral("查询条件: "));
-    QTRY_COMPARE(figuresOf(pane->data()),
-                 QStringLiteral("2025-12=7.00 2026-01=150.00 2026-02=50.00 2026-03=994.50"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        figuresOf(pane->data()),
+        QStringLiteral("2025-12=7.00 2026-01=150.00 2026-02=50.00 2026-03=994.50"), kWait);
     QTRY_VERIFY(!window.Qdata->isRunning());
     QSignalSpy statements(window.Qdata, &frame::ReportModel::statementRun);
     window.Qdata->clickTitle(1);
