@@ -472,6 +472,12 @@ bool replaceServerFromFile(const QSqlDatabase& db, const QString& path, QString*
                 return fail(error, QStringLiteral("已取消，帐套未被改动。"));
         }
         work.commit();
+        // The server plans its statements from statistics of each table, which it gathers
+        // on its own only a while after a bulk write. Until then, a look-up such as the next
+        // document number scans a whole table instead of reading one index entry. They are
+        // gathered now, so that the restored account set is fast from its first use. The
+        // restore has been committed: a failure here costs speed for a while, not rows.
+        QSqlQuery(out).exec(QStringLiteral("ANALYZE %1").arg(names.join(QStringLiteral(", "))));
     } catch (const DbError& e) {
         if (server().isBusy(e.nativeCode()))
             return fail(error, QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人"

@@ -311,6 +311,15 @@ void ServerSetTest::fileToServerAndBack() {
     store::LoginContext ctx;
     QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
     QCOMPARE(content(ctx.db()), original);
+    // The restored tables have their statistics at once, so the server plans the first
+    // look-ups on them from the index instead of scanning.
+    for (const char* table : {"cukudh", "cukud", "shangpin", "kucun"})
+        QVERIFY2(store::scalar(ctx.db(),
+                               QStringLiteral("SELECT count(*) FROM pg_stats WHERE schemaname = "
+                                              "current_schema() AND tablename = ?"),
+                               {QString::fromLatin1(table)})
+                         .toInt() > 0,
+                 table);
     store::exec(ctx.db(), QStringLiteral("INSERT INTO zijin (djid) VALUES ('b')"));
     QCOMPARE(
         store::scalar(ctx.db(), QStringLiteral("SELECT id FROM zijin WHERE djid = 'b'")).toInt(),
