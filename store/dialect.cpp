@@ -3,8 +3,13 @@
 #include "store/schema.h"
 #include "store/sql.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -264,13 +269,172 @@ PGconn* postgresHandle(const QSqlDatabase& db) {
         return nullptr;
     const QVariant handle = db.driver()->handle();
     // The driver names the type by its struct ("pg_conn*") or its typedef ("PGconn*").
-    if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
-                             qstrcmp(handle.typeName(), "PGconn*") == 0))
+    if (handle.isValid() &&
+        (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0))
         return *static_cast<PGconn* const*>(handle.constData());
     return nullptr;
 }
 
+// A statement's rows read through QSqlQuery.
+class QueryCursor : public RowCursor {
+public:
+    QueryCursor(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+        : m_query(prepare(db, sql)) {
+        m_query.setForwardOnly(true);
+        for (const QVariant& value : values)
+            m_query.addBindValue(value);
+        execPrepared(m_query);
+        const QSqlRecord record = m_query.record();
+        for (int c = 0; c < record.count(); ++c)
+            m_names << record.fieldName(c);
+    }
+    QStringList columnNames() const override { return m_names; }
+    bool next(QVariant* values) override {
+        if (!m_query.next()) {
+            if (m_query.lastError().isValid())
+                throw failureOf(m_query.driver(), m_query.lastQuery(), m_query.lastError());
+            return false;
+        }
+        for (int c = 0; c < m_names.size(); ++c)
+            values[c] = m_query.value(c);
+        return true;
+    }
+
+private:
+    QSqlQuery m_query;
+    QStringList m_names;
+};
+
+// A statement's rows read from SQLite itself. Values are bound as Qt's driver binds them
+// (execPrepared) and read as it reads them, so that the rows are the same either way.
+class SqliteCursor : public RowCursor {
+public:
+    SqliteCursor(const QSqlDatabase& db, sqlite3* handle, const QString& sql,
+                 const QVariantList& values)
+        : m_driver(db.driver()), m_handle(handle), m_sql(sql) {
+        sqlite3_stmt* statement = nullptr;
+        const int prepared =
+            sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size() * 2), &statement, nullptr);
+        m_statement.reset(statement);
+        if (prepared != SQLITE_OK)
+            fail(prepared, QStringLiteral("Unable to execute statement"));
+        for (int i = 0; i < values.size(); ++i) {
+            const int bound = bind(i + 1, values.at(i));
+            if (bound != SQLITE_OK)
+                fail(bound, QStringLiteral("Unable to bind parameters"));
+        }
+        const int columns = sqlite3_column_count(m_statement.get());
+        for (int c = 0; c < columns; ++c)
+            // The driver's field names: the engine's, without double quotes.
+            m_names << QString(
+                           static_cast<const QChar*>(sqlite3_column_name16(m_statement.get(), c)))
+                           .remove(QLatin1Char('"'));
+    }
+    QStringList columnNames() const override { return m_names; }
+    bool next(QVariant* values) override {
+        const int stepped = sqlite3_step(m_statement.get());
+        if (stepped == SQLITE_DONE)
+            return false;
+        if (stepped != SQLITE_ROW)
+            fail(stepped, QStringLiteral("Unable to fetch row"));
+        for (int c = 0; c < m_names.size(); ++c) {
+            switch (sqlite3_column_type(m_statement.get(), c)) {
+            case SQLITE_INTEGER:
+                values[c] = qlonglong(sqlite3_column_int64(m_statement.get(), c));
+                break;
+            case SQLITE_FLOAT:
+                values[c] = sqlite3_column_double(m_statement.get(), c);
+                break;
+            case SQLITE_NULL:
+                values[c] = QVariant(QMetaType::fromType<QString>());
+                break;
+            case SQLITE_BLOB:
+                values[c] =
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(m_statement.get(), c)),
+                               sqlite3_column_bytes(m_statement.get(), c));
+                break;
+            default:
+                values[c] =
+                    QString(static_cast<const QChar*>(sqlite3_column_text16(m_statement.get(), c)),
+                            sqlite3_column_bytes16(m_statement.get(), c) / 2);
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Binds `value` at `position` as the driver does: empty values as NULL, whole numbers and
+    // truth values as integers, real numbers as such, bytes as a blob, everything else as
+    // its text.
+    int bind(int position, const QVariant& value) {
+        if (isEmpty(value))
+            return sqlite3_bind_null(m_statement.get(), position);
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+            return sqlite3_bind_int(m_statement.get(), position, value.toInt());
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            return sqlite3_bind_int64(m_statement.get(), position, value.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_statement.get(), position, value.toDouble());
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            return sqlite3_bind_blob(m_statement.get(), position, bytes.constData(),
+                                     int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        default: {
+            const QString given = value.toString();
+            const QString guarded = sqliteBoundText(given);
+            const QString& text = guarded.isNull() ? given : guarded;
+            return sqlite3_bind_text16(m_statement.get(), position, text.utf16(),
+                                       int(text.size() * 2), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    static bool isEmpty(const QVariant& value) {
+        if (value.isNull())
+            return true;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            return static_cast<const QString*>(value.constData())->isNull();
+        case QMetaType::QByteArray:
+            return static_cast<const QByteArray*>(value.constData())->isNull();
+        case QMetaType::QDate:
+            return static_cast<const QDate*>(value.constData())->isNull();
+        case QMetaType::QTime:
+            return static_cast<const QTime*>(value.constData())->isNull();
+        case QMetaType::QDateTime:
+            return static_cast<const QDateTime*>(value.constData())->isNull();
+        default:
+            return false;
+        }
+    }
+    [[noreturn]] void fail(int code, const QString& what) {
+        throw failureOf(m_driver, m_sql,
+                        QSqlError(what,
+                                  QString(static_cast<const QChar*>(sqlite3_errmsg16(m_handle))),
+                                  QSqlError::StatementError, QString::number(code)));
+    }
+
+    const QSqlDriver* m_driver;
+    sqlite3* m_handle;
+    QString m_sql;
+    // Finalized however the cursor ends, also when its constructor fails.
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> m_statement{nullptr, sqlite3_finalize};
+    QStringList m_names;
+};
+
 } // namespace
+
+std::unique_ptr<RowCursor> Dialect::readRows(const QSqlDatabase& db, const QString& sql,
+                                             const QVariantList& values) const {
+    sqlite3* handle = m_engine == Engine::SQLite ? sqliteHandle(db) : nullptr;
+    if (handle)
+        return std::make_unique<SqliteCursor>(db, handle, sql, values);
+    return std::make_unique<QueryCursor>(db, sql, values);
+}
 
 std::function<void()> Dialect::interrupter(const QSqlDatabase& db) const {
     if (m_engine != Engine::PostgreSQL)

@@ -20,11 +20,11 @@
 //  - store/templatedata.cpp: builds the template file (a new SQLite file, then VACUUM);
 //  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
 //    master data.
-// Reading connections (readerOptions, makeReadOnly, watchCancel, interrupter) are chosen here
-// too, for the background reads of lists and reports; store/serverset.cpp opens, creates,
-// copies and replaces the server's account sets.
-// A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a
-// database) rather than translating them.
+// Reading connections (readerOptions, makeReadOnly, watchCancel, interrupter) and the
+// reading of every row of a statement (readRows) are chosen here too, for the background reads of
+// lists and reports; store/serverset.cpp opens, creates, copies and replaces the server's account
+// sets. A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a database)
+// rather than translating them.
 
 #include "store/schema.h"
 
@@ -64,6 +64,18 @@ private:
     void* m_handle = nullptr; // the engine's connection handle while watched
     // watchTime: when the budget runs out, owned
     std::chrono::steady_clock::time_point* m_deadline = nullptr;
+};
+
+// The rows of one statement, read forward only (Dialect::readRows).
+class RowCursor {
+public:
+    virtual ~RowCursor() = default;
+    // The statement's column names, as the engine names them (an expression is named by
+    // its alias).
+    virtual QStringList columnNames() const = 0;
+    // Moves to the next row and writes its values, one per column, to `values`; false after
+    // the last row. Throws DbError when the statement fails on a row (also when interrupted).
+    virtual bool next(QVariant* values) = 0;
 };
 
 class Dialect {
@@ -233,6 +245,15 @@ public:
     // engine's work, so a single long step, such as sorting, may overrun it). PostgreSQL: no
     // watch (inactive).
     CancelWatch watchTime(const QSqlDatabase& db, std::chrono::microseconds budget) const;
+    // Runs `sql` with `values` bound (as store::execPrepared binds them) to read all its rows,
+    // forward only: the background and immediate reads of lists, reports and charts. SQLite:
+    // the rows come straight from the engine, without the copy of each row Qt's driver
+    // makes, so that holding a large result costs about what reading it raw does; the values
+    // are those the driver gives (whole numbers as qlonglong, real numbers as double, texts
+    // as QString, an empty value as a null QString, a blob as QByteArray). PostgreSQL:
+    // through QSqlQuery. Throws DbError when the statement cannot be prepared or run.
+    std::unique_ptr<RowCursor> readRows(const QSqlDatabase& db, const QString& sql,
+                                        const QVariantList& values) const;
 
 private:
     // Installs `handler` (called every thousand engine steps, with `argument`, or with the

@@ -11,18 +11,6 @@
 namespace store {
 namespace {
 
-// The error of a failed statement. A database held by another workstation past the busy
-// timeout is what users meet most; its driver text ("database is locked") is put after a
-// plain explanation, so every error box that shows driverText() reads right.
-DbError failure(const QSqlDriver* driver, const QString& statement, const QSqlError& error) {
-    QString text = error.text();
-    const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
-    if (Dialect::forDriver(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"))
-            .isBusy(error.nativeErrorCode()))
-        text = QStringLiteral("帐套正被其他工作站占用，请稍后再试。（%1）").arg(text);
-    return DbError(statement, text, error.nativeErrorCode());
-}
-
 // The text as SQLite can keep it. SQLite reads the noncharacters U+FFFE and U+FFFF and an
 // unpaired surrogate back as U+FFFD, so such a text would come back other than it went in and
 // a key read back would no longer find its row; they are bound as U+FFFD, which is what is
@@ -61,15 +49,11 @@ QVector<QPair<int, QVariant>> guardTexts(QSqlQuery& query) {
         if (v.typeId() != QMetaType::QString)
             continue;
         const QString given = v.toString();
-        QString text = keepable(given);
-        const bool kept = text.isNull();
-        if (kept)
-            text = given;
-        const bool mark = !text.isEmpty() && text.front() == QChar(0xfeff);
-        if (kept && !mark)
+        const QString text = sqliteBoundText(given);
+        if (text.isNull())
             continue;
         changed.append({i, v});
-        query.bindValue(i, mark ? QString(QChar(0xfeff)) + text : text);
+        query.bindValue(i, text);
     }
     return changed;
 }
@@ -81,6 +65,29 @@ void restoreTexts(QSqlQuery& query, const QVector<QPair<int, QVariant>>& changed
 
 } // namespace
 
+// The error of a failed statement. A database held by another workstation past the busy
+// timeout is what users meet most; its driver text ("database is locked") is put after a
+// plain explanation, so every error box that shows driverText() reads right.
+DbError failureOf(const QSqlDriver* driver, const QString& statement, const QSqlError& error) {
+    QString text = error.text();
+    const bool postgres = driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+    if (Dialect::forDriver(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"))
+            .isBusy(error.nativeErrorCode()))
+        text = QStringLiteral("帐套正被其他工作站占用，请稍后再试。（%1）").arg(text);
+    return DbError(statement, text, error.nativeErrorCode());
+}
+
+QString sqliteBoundText(const QString& given) {
+    QString text = keepable(given);
+    const bool kept = text.isNull();
+    if (kept)
+        text = given;
+    const bool mark = !text.isEmpty() && text.front() == QChar(0xfeff);
+    if (kept && !mark)
+        return QString();
+    return mark ? QString(QChar(0xfeff)) + text : text;
+}
+
 DbError::DbError(const QString& statement, const QString& driverText, const QString& nativeCode)
     : std::runtime_error(
           (driverText + QStringLiteral(" [") + statement + QStringLiteral("]")).toStdString()),
@@ -89,7 +96,7 @@ DbError::DbError(const QString& statement, const QString& driverText, const QStr
 QSqlQuery prepare(const QSqlDatabase& db, const QString& sql) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw failure(query.driver(), sql, query.lastError());
+        throw failureOf(query.driver(), sql, query.lastError());
     rememberConnection(db, sql);
     return query;
 }
@@ -100,7 +107,7 @@ void execPrepared(QSqlQuery& query) {
     // The values as the caller bound them again, for a repeated run and for what reads them.
     restoreTexts(query, guarded);
     if (!done)
-        throw failure(query.driver(), query.lastQuery(), query.lastError());
+        throw failureOf(query.driver(), query.lastQuery(), query.lastError());
     recordWrite(query);
 }
 
@@ -111,7 +118,7 @@ QSqlQuery exec(const QSqlDatabase& db, const QString& sql, const QVariantList& v
     if (values.isEmpty() && db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
         QSqlQuery query(db);
         if (!query.exec(sql))
-            throw failure(query.driver(), sql, query.lastError());
+            throw failureOf(query.driver(), sql, query.lastError());
         rememberConnection(db, sql);
         recordWrite(query);
         return query;
@@ -141,10 +148,10 @@ UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
     const Dialect& dialect = Dialect::of(m_db);
     const QString begin = dialect.beginWrite();
     if (!query.exec(begin))
-        throw failure(query.driver(), begin, query.lastError());
+        throw failureOf(query.driver(), begin, query.lastError());
     const QString turn = dialect.writeTurn();
     if (!turn.isEmpty() && !query.exec(turn)) {
-        const DbError error = failure(query.driver(), turn, query.lastError());
+        const DbError error = failureOf(query.driver(), turn, query.lastError());
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         throw error;
     }
@@ -162,7 +169,7 @@ UnitOfWork::~UnitOfWork() {
 void UnitOfWork::commit() {
     QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("COMMIT")))
-        throw failure(query.driver(), QStringLiteral("COMMIT"), query.lastError());
+        throw failureOf(query.driver(), QStringLiteral("COMMIT"), query.lastError());
     m_done = true;
     endRecording(this, m_db);
     notifyChanges(m_db.connectionName(), m_touched);

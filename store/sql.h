@@ -5,6 +5,8 @@
 
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,16 @@ private:
     QString m_driverText;
     QString m_nativeCode;
 };
+
+// The DbError of a statement `statement` that failed with `error` on `driver` (a database
+// held by another workstation explained in plain words before the driver's text).
+DbError failureOf(const QSqlDriver* driver, const QString& statement, const QSqlError& error);
+
+// The text to bind to an SQLite statement in place of `given`, or a null text when `given`
+// is bound as it is: SQLite would read some texts back other than they went in (see
+// sql.cpp). execPrepared binds texts so, and so must any other code that binds texts to
+// SQLite itself.
+QString sqliteBoundText(const QString& given);
 
 // Prepares `sql`, binds `values` positionally ("?" placeholders) and executes it.
 // Throws DbError when preparing or executing fails.

@@ -76,15 +76,13 @@ QSqlQuery openStatement(const QSqlDatabase& db, const BoundStatement& statement)
     return query;
 }
 
-// Reads the rows of the running `query` into `result` (its columns, rows and the sums of
-// the columns named in `summed`) until they end or `cancel` turns true, counting them in
-// `counter` when given.
-void readRows(QSqlQuery& query, const QStringList& summed, const std::atomic<bool>& cancel,
+// Reads the rows of `cursor` into `result` (its columns, rows and the sums of the columns
+// named in `summed`) until they end or `cancel` turns true, counting them in `counter` when
+// given. Throws store::DbError when the statement fails.
+void readRows(store::RowCursor& cursor, const QStringList& summed, const std::atomic<bool>& cancel,
               std::atomic<qint64>* counter, BackgroundResult& result) {
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
-    for (int c = 0; c < columns; ++c)
-        result.columns << record.fieldName(c);
+    result.columns = cursor.columnNames();
+    const int columns = int(result.columns.size());
     // The summed columns, by their place in the row (-1: not in the statement; of two
     // columns of one name, the last, as the report model takes them).
     QVector<int> places;
@@ -97,30 +95,32 @@ void readRows(QSqlQuery& query, const QStringList& summed, const std::atomic<boo
     }
     result.sums.fill(0, places.size());
     result.counts.fill(0, places.size());
-    while (!cancel.load() && query.next()) {
-        QVector<QVariant> row(columns);
-        for (int c = 0; c < columns; ++c)
-            row[c] = query.value(c);
+    result.rows = RowTable(columns);
+    while (!cancel.load()) {
+        QVariant* row = result.rows.appendRow();
+        if (!cursor.next(row)) {
+            result.rows.removeLast();
+            break;
+        }
         // A text equal to the one above it shares that one's data: a report repeats most of
         // its dates, types and names, which are so held once.
-        if (!result.rows.isEmpty()) {
-            const QVector<QVariant>& above = result.rows.constLast();
+        if (result.rows.size() > 1) {
+            const QVariant* above = row - columns;
             for (int c = 0; c < columns; ++c)
-                if (row.at(c).userType() == QMetaType::QString &&
-                    above.at(c).userType() == QMetaType::QString &&
-                    *static_cast<const QString*>(row.at(c).constData()) ==
-                        *static_cast<const QString*>(above.at(c).constData()))
-                    row[c] = above.at(c);
+                if (row[c].userType() == QMetaType::QString &&
+                    above[c].userType() == QMetaType::QString &&
+                    *static_cast<const QString*>(row[c].constData()) ==
+                        *static_cast<const QString*>(above[c].constData()))
+                    row[c] = above[c];
         }
         // Added while the values are at hand: summing afterwards walks every row again.
         for (int i = 0; i < places.size(); ++i) {
-            const QVariant& value = row.at(qMax(places[i], 0));
+            const QVariant& value = row[qMax(places[i], 0)];
             if (places[i] >= 0 && !value.isNull()) {
                 result.sums[i] += value.toDouble();
                 ++result.counts[i];
             }
         }
-        result.rows << std::move(row);
         if (counter)
             counter->fetch_add(1);
     }
@@ -219,14 +219,12 @@ void BackgroundQuery::Reader::close() {
 void BackgroundQuery::Reader::read(Run& run, const QSqlDatabase& db) {
     BackgroundResult& result = run.result;
     try {
-        QSqlQuery query = openStatement(db, run.main);
-        readRows(query, run.summed, run.cancel, &run.rows, result);
-        if (!run.cancel.load() && query.lastError().isValid()) {
-            result.error = query.lastError().text();
-            result.statement = run.main.sql;
+        {
+            const std::unique_ptr<store::RowCursor> cursor =
+                store::Dialect::of(db).readRows(db, run.main.sql, run.main.values);
+            readRows(*cursor, run.summed, run.cancel, &run.rows, result);
         }
-        query.finish();
-        if (!run.cancel.load() && result.error.isEmpty() && !run.totals.isEmpty()) {
+        if (!run.cancel.load() && !run.totals.isEmpty()) {
             QSqlQuery sums = openStatement(db, run.totals);
             if (sums.next())
                 for (int c = 0; c < sums.record().count(); ++c)
@@ -270,12 +268,13 @@ bool readAtOnce(const QSqlDatabase& db, const BoundStatement& statement,
         const store::CancelWatch watch = store::Dialect::of(db).watchTime(db, budget);
         if (!watch.active())
             return false;
-        QSqlQuery query = openStatement(db, statement);
+        const std::unique_ptr<store::RowCursor> cursor =
+            store::Dialect::of(db).readRows(db, statement.sql, statement.values);
         const std::atomic<bool> never{false};
-        readRows(query, summed, never, nullptr, *result);
-        // An interrupted read ends as a failed one: the budget is spent.
-        return !query.lastError().isValid();
+        readRows(*cursor, summed, never, nullptr, *result);
+        return true;
     } catch (const store::DbError&) {
+        // Interrupted when the budget was spent, or failed: the background run tells which.
         return false;
     }
 }
@@ -292,14 +291,13 @@ bool AtOnceReader::read(const QSqlDatabase& db, const BoundStatement& statement,
     return false;
 }
 
-void releaseElsewhere(QVector<QVector<QVariant>>&& rows) {
+void releaseElsewhere(RowTable&& rows) {
     // Small results cost less to free than to hand over.
     if (rows.size() < 1000) {
         rows = {};
         return;
     }
-    QThreadPool::globalInstance()->start(
-        [held = std::move(rows)]() mutable { held = QVector<QVector<QVariant>>(); });
+    QThreadPool::globalInstance()->start([held = std::move(rows)]() mutable { held = {}; });
 }
 
 BackgroundQuery::BackgroundQuery(QObject* parent) : QObject(parent) {

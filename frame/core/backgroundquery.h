@@ -21,6 +21,8 @@
 // interrupted through the store's dialect watch, a PostgreSQL server is asked to cancel the
 // statement (store::Dialect::interrupter).
 
+#include "frame/core/rowtable.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -43,9 +45,9 @@ struct BoundStatement {
 };
 
 struct BackgroundResult {
-    QStringList columns;             // the main statement's column names
-    QVector<QVector<QVariant>> rows; // every row of the main statement
-    QVector<QVariant> totals;        // the first row of the totals statement, if one ran
+    QStringList columns;      // the main statement's column names
+    RowTable rows;            // every row of the main statement
+    QVector<QVariant> totals; // the first row of the totals statement, if one ran
     // For each column named in start()'s `summed`, in that order, the sum and the number of
     // its non-empty values (both 0 for a name the statement lacks), added up as the rows
     // were read.
@@ -90,7 +92,7 @@ private:
 
 // Lets go of `rows` on a thread of the global pool: a large result is freed there instead
 // of holding up the caller (a window about to read the next one).
-void releaseElsewhere(QVector<QVector<QVariant>>&& rows);
+void releaseElsewhere(RowTable&& rows);
 
 class BackgroundQuery : public QObject {
     Q_OBJECT

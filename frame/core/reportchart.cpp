@@ -33,10 +33,11 @@ BoundStatement chartStatement(const ReportDescriptor& descriptor, const ReportSt
             statement.values};
 }
 
-ChartData chartDataOf(const ChartSpec& spec, const QVector<QVector<QVariant>>& rows) {
+ChartData chartDataOf(const ChartSpec& spec, const RowTable& rows) {
     ChartData data;
     data.series.resize(spec.values.size());
-    for (const QVector<QVariant>& row : rows) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const RowView row = rows.row(r);
         const QVariant category = row.value(0);
         data.categories << (category.isNull() || category.toString().isEmpty()
                                 ? QStringLiteral("(空)")

@@ -48,7 +48,7 @@ constexpr int kChartCategories = 30;
 // category reads "(空)", an empty sum 0. A chart by value with more categories than
 // kChartCategories keeps the largest (by the first value, in their order) and sums the rest
 // into a last category "其他"; months are all shown.
-ChartData chartDataOf(const ChartSpec& spec, const QVector<QVector<QVariant>>& rows);
+ChartData chartDataOf(const ChartSpec& spec, const RowTable& rows);
 
 class ChartQuery : public QObject {
     Q_OBJECT

@@ -63,6 +63,7 @@ QString placeholders(int count) {
 
 ReportModel::ReportModel(const ReportDescriptor& descriptor, QObject* parent)
     : QAbstractTableModel(parent), m_descriptor(descriptor), m_query(new BackgroundQuery(this)) {
+    m_rows = noRows();
     m_totals.resize(m_descriptor.columns.size());
     m_computed = std::any_of(m_descriptor.columns.cbegin(), m_descriptor.columns.cend(),
                              [](const ReportColumn& c) { return bool(c.compute); });
@@ -161,7 +162,7 @@ void ReportModel::run(const ReportStatement& statement) {
     m_keys.clear();
     // The rows of the last run are let go of on another thread: freeing a large result
     // would hold up the new one.
-    QVector<QVector<QVariant>> previous;
+    RowTable previous = noRows();
     previous.swap(m_rows);
     releaseElsewhere(std::move(previous));
     m_totals = QVector<QVariant>(m_descriptor.columns.size());
@@ -244,11 +245,11 @@ bool ReportModel::runQuickly() {
     beginResetModel();
     m_keys.clear();
     m_keys.reserve(result.rows.size());
-    m_rows.clear();
-    m_rows.reserve(result.rows.size());
-    for (const QVector<QVariant>& values : result.rows) {
-        m_keys << values.value(0);
-        m_rows << rowOf(values, result.columns);
+    m_rows = noRows();
+    m_rows.reserveRows(result.rows.size());
+    for (qsizetype r = 0; r < result.rows.size(); ++r) {
+        m_keys << result.rows.value(r, 0);
+        fillRow(m_rows.appendRow(), result.rows.row(r), result.columns);
     }
     m_fetchBroken = false;
     endResetModel();
@@ -268,7 +269,7 @@ void ReportModel::showRows(const QStringList& columns, const QVector<QVector<QVa
     m_fetchBroken = false;
     BackgroundResult result;
     result.columns = columns;
-    result.rows = rows;
+    result.rows = RowTable(int(columns.size()), rows);
     takeRows(result);
     computeTotals();
     Q_EMIT sortChanged(m_sortColumn, m_sortOrder);
@@ -326,18 +327,10 @@ void ReportModel::takeKeys(const BackgroundResult& result) {
     m_keys.clear();
     m_fetchBroken = false;
     m_keys.reserve(result.rows.size());
-    for (const QVector<QVariant>& row : result.rows)
-        m_keys << row.value(0);
-    m_rows.clear();
+    for (qsizetype r = 0; r < result.rows.size(); ++r)
+        m_keys << result.rows.value(r, 0);
+    m_rows = noRows();
     endResetModel();
-}
-
-QVector<QVariant> ReportModel::rowFrom(const QHash<QString, QVariant>& values) const {
-    QVector<QVariant> row;
-    row.reserve(m_descriptor.columns.size());
-    for (const ReportColumn& c : m_descriptor.columns)
-        row << (c.compute ? c.compute(values) : values.value(c.field.toLower()));
-    return row;
 }
 
 void ReportModel::takeRows(const BackgroundResult& result) {
@@ -351,7 +344,8 @@ void ReportModel::takeRows(const BackgroundResult& result) {
     }
     // Rows whose columns are the descriptor's, in its order, are taken as they came (shared,
     // not copied): a large report is held once.
-    bool asTheyCame = !m_computed && source.size() == result.columns.size();
+    bool asTheyCame = !m_computed && source.size() == result.columns.size() &&
+                      result.rows.columnCount() == source.size();
     for (int i = 0; asTheyCame && i < source.size(); ++i)
         asTheyCame = source[i] == i;
     beginResetModel();
@@ -360,42 +354,38 @@ void ReportModel::takeRows(const BackgroundResult& result) {
         endResetModel();
         return;
     }
-    m_rows.clear();
-    m_rows.reserve(result.rows.size());
-    for (const QVector<QVariant>& values : result.rows) {
-        if (m_computed) {
-            QHash<QString, QVariant> named;
-            for (int i = 0; i < result.columns.size(); ++i)
-                named.insert(result.columns[i].toLower(), values.value(i));
-            m_rows << rowFrom(named);
-            continue;
-        }
-        QVector<QVariant> row;
-        row.reserve(source.size());
-        for (int index : source)
-            row << (index >= 0 ? values.value(index) : QVariant());
-        m_rows << row;
+    m_rows = noRows();
+    m_rows.reserveRows(result.rows.size());
+    for (qsizetype r = 0; r < result.rows.size(); ++r) {
+        const RowView values = result.rows.row(r);
+        QVariant* row = m_rows.appendRow();
+        for (int c = 0; c < source.size(); ++c)
+            if (source[c] >= 0)
+                row[c] = values[source[c]];
+        if (m_computed)
+            computeRow(row, values, result.columns, 0);
     }
     endResetModel();
 }
 
-QVector<QVariant> ReportModel::rowOf(const QVector<QVariant>& values,
-                                     const QStringList& names) const {
+void ReportModel::computeRow(QVariant* row, RowView values, const QStringList& names,
+                             int first) const {
+    QHash<QString, QVariant> named;
+    for (int i = first; i < names.size(); ++i)
+        named.insert(names[i].toLower(), values.value(i));
+    for (int c = 0; c < m_descriptor.columns.size(); ++c)
+        if (m_descriptor.columns[c].compute)
+            row[c] = m_descriptor.columns[c].compute(named);
+}
+
+void ReportModel::fillRow(QVariant* row, RowView values, const QStringList& names) const {
     // The statement selects the key, then each column's field in the descriptor's order.
-    QVector<QVariant> row;
-    row.reserve(m_descriptor.columns.size());
     int field = 1;
-    for (const ReportColumn& c : m_descriptor.columns)
-        row << (c.field.isEmpty() ? QVariant() : values.value(field++));
-    if (m_computed) {
-        QHash<QString, QVariant> named;
-        for (int i = 1; i < names.size(); ++i)
-            named.insert(names[i].toLower(), values.value(i));
-        for (int c = 0; c < m_descriptor.columns.size(); ++c)
-            if (m_descriptor.columns[c].compute)
-                row[c] = m_descriptor.columns[c].compute(named);
-    }
-    return row;
+    for (int c = 0; c < m_descriptor.columns.size(); ++c)
+        if (!m_descriptor.columns[c].field.isEmpty())
+            row[c] = values.value(field++);
+    if (m_computed)
+        computeRow(row, values, names, 1);
 }
 
 void ReportModel::placeRows(const QVariantList& keys, QSqlQuery& query) {
@@ -403,21 +393,31 @@ void ReportModel::placeRows(const QVariantList& keys, QSqlQuery& query) {
     QStringList names;
     for (int i = 0; i < record.count(); ++i)
         names << record.fieldName(i);
-    QHash<QString, QVector<QVariant>> found;
-    found.reserve(keys.size());
+    RowTable found = noRows();
+    QHash<QString, qsizetype> where;
+    where.reserve(keys.size());
     QVector<QVariant> values(record.count());
     while (query.next()) {
         for (int i = 0; i < values.size(); ++i)
             values[i] = query.value(i);
-        found.insert(values.at(0).toString(), rowOf(values, names));
+        fillRow(found.appendRow(), RowView(values.constData(), int(values.size())), names);
+        where.insert(values.at(0).toString(), found.size() - 1);
     }
     query.finish();
     // A document removed since the keys were read keeps an empty row, so the rows stay in
     // step with the keys.
     const int first = int(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + int(keys.size()) - 1);
-    for (const QVariant& key : keys)
-        m_rows << found.value(key.toString(), QVector<QVariant>(m_descriptor.columns.size()));
+    m_rows.reserveRows(m_rows.size() + keys.size());
+    for (const QVariant& key : keys) {
+        QVariant* row = m_rows.appendRow();
+        const auto it = where.constFind(key.toString());
+        if (it == where.constEnd())
+            continue;
+        const RowView from = found.row(it.value());
+        for (int c = 0; c < from.size(); ++c)
+            row[c] = from[c];
+    }
     endInsertRows();
 }
 
@@ -482,7 +482,7 @@ void ReportModel::sortInMemory(int column, Qt::SortOrder order) {
     std::iota(index.begin(), index.end(), 0);
     const bool keyed = isKeyed();
     std::stable_sort(index.begin(), index.end(), [&](int a, int b) {
-        int c = compareValues(m_rows[a][column], m_rows[b][column]);
+        int c = compareValues(m_rows.at(a, column), m_rows.at(b, column));
         if (order == Qt::DescendingOrder)
             c = -c;
         if (c == 0 && keyed)
@@ -490,17 +490,14 @@ void ReportModel::sortInMemory(int column, Qt::SortOrder order) {
         return c < 0;
     });
     beginResetModel();
-    QVector<QVector<QVariant>> rows;
-    QVariantList keys;
-    rows.reserve(m_rows.size());
-    for (int i : index) {
-        rows << m_rows[i];
-        if (keyed)
+    m_rows = m_rows.reordered(index);
+    if (keyed) {
+        QVariantList keys;
+        keys.reserve(index.size());
+        for (int i : index)
             keys << m_keys[i];
-    }
-    m_rows = rows;
-    if (keyed)
         m_keys = keys;
+    }
     endResetModel();
 }
 
@@ -519,10 +516,11 @@ void ReportModel::computeTotals() {
             continue;
         double sum = 0;
         int count = 0;
-        for (const QVector<QVariant>& row : qAsConst(m_rows)) {
-            if (row[c].isNull())
+        for (qsizetype r = 0; r < m_rows.size(); ++r) {
+            const QVariant& value = m_rows.at(r, c);
+            if (value.isNull())
                 continue;
-            sum += row[c].toDouble();
+            sum += value.toDouble();
             ++count;
         }
         if (kind == FooterKind::Sum)
@@ -566,7 +564,7 @@ QString ReportModel::keyAt(int row) const {
 QVariant ReportModel::valueAt(int row, int column) const {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_descriptor.columns.size())
         return QVariant();
-    return m_rows[row][column];
+    return m_rows.at(row, column);
 }
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
@@ -584,9 +582,9 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     const ReportColumn& column = m_descriptor.columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(column.kind, m_rows[index.row()][index.column()]);
+        return cellText(column.kind, m_rows.at(index.row(), index.column()));
     case Qt::EditRole:
-        return m_rows[index.row()][index.column()];
+        return m_rows.at(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return QVariant((alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignVCenter);

@@ -143,9 +143,13 @@ private:
     void fetchRows(int count);
     // Appends the rows of `keys`, in their order, from the rows `query` brings (key first).
     void placeRows(const QVariantList& keys, QSqlQuery& query);
-    // A grid row from the values of a row of rowsStatement() (key first), named by `names`.
-    QVector<QVariant> rowOf(const QVector<QVariant>& values, const QStringList& names) const;
-    QVector<QVariant> rowFrom(const QHash<QString, QVariant>& values) const;
+    // Fills `row` (a grid row) from `values`, a row of rowsStatement() (key first), named by
+    // `names`.
+    void fillRow(QVariant* row, RowView values, const QStringList& names) const;
+    // Fills `row` with the computed columns from `values`, a row named by `names` from
+    // `first` on.
+    void computeRow(QVariant* row, RowView values, const QStringList& names, int first) const;
+    RowTable noRows() const { return RowTable(int(m_descriptor.columns.size())); }
     void sortInMemory(int column, Qt::SortOrder order);
     void computeTotals();
     void setSortState(int column, Qt::SortOrder order);
@@ -160,9 +164,9 @@ private:
     int m_requestedColumn = -1; // the sort the background run is for
     Qt::SortOrder m_requestedOrder = Qt::AscendingOrder;
     QVariantList m_keys;
-    QVector<QVector<QVariant>> m_rows; // by descriptor column
-    QVector<QVariant> m_totals;        // by descriptor column
-    bool m_fetchBroken = false;        // a page failed: the grid stops asking
+    RowTable m_rows;            // by descriptor column
+    QVector<QVariant> m_totals; // by descriptor column
+    bool m_fetchBroken = false; // a page failed: the grid stops asking
     int m_pageRows = 200;
     AtOnceReader m_atOnce;
     bool m_computed = false; // some column is computed from its row

@@ -175,11 +175,11 @@ void ChartPaneTest::figures() {
 
 void ChartPaneTest::manyCategories() {
     // 40 products: the 29 largest keep their order, the 11 smallest sum up under 其他.
-    QVector<QVector<QVariant>> rows;
+    frame::RowTable rows(2);
     double smallest = 0;
     for (int p = 1; p <= 40; ++p) {
         const double amount = p % 2 ? 100.0 * p : p; // odd products large, even ones small
-        rows << QVector<QVariant>{QStringLiteral("P%1").arg(p, 2, 10, QLatin1Char('0')), amount};
+        rows.appendRow({QStringLiteral("P%1").arg(p, 2, 10, QLatin1Char('0')), amount});
     }
     const frame::ChartSpec chart =
         spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje"));

@@ -85,6 +85,7 @@ private slots:
     void cancelledWhileTheEngineSorts();
     void cellTexts_data();
     void cellTexts();
+    void rowTable();
 
 private:
     std::unique_ptr<testsupport::TempAccountSet> m_set;
@@ -267,10 +268,10 @@ void ReportModelTest::slowStatementNotTriedAtOnceAgain() {
     // ...but not with other values, nor another statement after it.
     result = frame::BackgroundResult();
     QVERIFY(reader.read(m_set->db(), {slow, {199990}}, &result));
-    QCOMPARE(result.rows.value(0).value(0).toInt(), 11);
+    QCOMPARE(result.rows.value(0, 0).toInt(), 11);
     result = frame::BackgroundResult();
     QVERIFY(reader.read(m_set->db(), {slow, {1}}, &result));
-    QCOMPARE(result.rows.value(0).value(0).toInt(), 200000);
+    QCOMPARE(result.rows.value(0, 0).toInt(), 200000);
 }
 
 void ReportModelTest::failingStatement() {
@@ -342,4 +343,38 @@ void ReportModelTest::cellTexts() {
 }
 
 QTEST_GUILESS_MAIN(ReportModelTest)
+// The rows held side by side: a row given short or long is fitted to the width, a copy
+// changes apart from its original, a table moved from is empty, rows survive the growth of
+// the storage, and a reordering keeps each row whole.
+void ReportModelTest::rowTable() {
+    frame::RowTable t(3);
+    t.appendRow({1, 2});
+    t.appendRow({4, 5, 6, 7});
+    QCOMPARE(t.size(), 2);
+    QVERIFY(t.value(0, 2).isNull());
+    QCOMPARE(t.row(1).toVector(), (QVector<QVariant>{4, 5, 6}));
+    QVERIFY(!t.value(1, 3).isValid());
+    QVERIFY(!t.value(2, 0).isValid());
+
+    frame::RowTable copy = t;
+    copy.at(0, 0) = 9;
+    QCOMPARE(t.at(0, 0).toInt(), 1);
+    frame::RowTable moved = std::move(copy);
+    QVERIFY(copy.isEmpty());
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(moved.at(0, 0).toInt(), 9);
+
+    for (int r = 2; r < 10000; ++r) {
+        QVariant* row = t.appendRow();
+        row[0] = r;
+        row[2] = QString::number(r);
+    }
+    QCOMPARE(t.at(5000, 0).toInt(), 5000);
+    QCOMPARE(t.at(9999, 2).toString(), QStringLiteral("9999"));
+    const frame::RowTable turned = t.reordered({1, 0});
+    QCOMPARE(turned.size(), 2);
+    QCOMPARE(turned.row(0).toVector(), (QVector<QVariant>{4, 5, 6}));
+    QCOMPARE(turned.at(1, 0).toInt(), 1);
+}
+
 #include "tst_reportmodel.moc"

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void catalogue();
     void readingConnection_data();
     void readingConnection();
+    void readRowsAsTheDriver_data();
+    void readRowsAsTheDriver();
     void postgresTexts();
 };
 
@@ -574,6 +577,123 @@ void DialectTest::readingConnection() {
                                        "FROM n WHERE i < 5000) SELECT count(*) FROM n"))
                  .toInt(),
              5000);
+}
+
+void DialectTest::readRowsAsTheDriver_data() {
+    testsupport::addEngineRows();
+}
+
+// Every value as "type:null:text", a row a line: what a reader sees of a result.
+QStringList described(const QStringList& names, const QVector<QVector<QVariant>>& rows) {
+    QStringList lines{names.join(QLatin1Char(','))};
+    for (const QVector<QVariant>& row : rows) {
+        QStringList values;
+        for (const QVariant& v : row)
+            values << QStringLiteral("%1:%2:%3")
+                          .arg(QString::fromLatin1(v.typeName()), v.isNull() ? "null" : "",
+                               v.typeId() == QMetaType::QByteArray ? v.toByteArray().toHex()
+                                                                   : v.toString());
+        lines << values.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+QStringList throughQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery q = exec(db, sql, values);
+    QStringList names;
+    for (int c = 0; c < q.record().count(); ++c)
+        names << q.record().fieldName(c);
+    QVector<QVector<QVariant>> rows;
+    while (q.next()) {
+        QVector<QVariant> row;
+        for (int c = 0; c < names.size(); ++c)
+            row << q.value(c);
+        rows << row;
+    }
+    return described(names, rows);
+}
+
+QStringList throughCursor(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    const std::unique_ptr<store::RowCursor> cursor = Dialect::of(db).readRows(db, sql, values);
+    QVector<QVector<QVariant>> rows;
+    QVector<QVariant> row(cursor->columnNames().size());
+    while (cursor->next(row.data()))
+        rows << row;
+    return described(cursor->columnNames(), rows);
+}
+
+// The rows read for a report (readRows) are the rows a query reads: the same names, values
+// and types, empty values included, for the values bound in every type a condition may
+// bind; a failing statement fails with the engine's code.
+void DialectTest::readRowsAsTheDriver() {
+    QFETCH(QString, engine);
+    OPEN_ON(set, engine);
+    const QSqlDatabase db = set.db();
+    const bool onSqlite = Dialect::of(db).engine() == Dialect::Engine::SQLite;
+    exec(db, QStringLiteral("CREATE TABLE tst_values (n BIGINT, r DOUBLE PRECISION, t TEXT, "
+                            "d DATE, b %1)")
+                 .arg(onSqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA")));
+    const QString insert = QStringLiteral("INSERT INTO tst_values VALUES (?, ?, ?, ?, ?)");
+    exec(db, insert,
+         {1, 2.5, QStringLiteral("甲乙"), QStringLiteral("2026-01-02"), QByteArray("\x00\x01", 2)});
+    exec(db, insert,
+         {QVariant(QMetaType::fromType<int>()), QVariant(QMetaType::fromType<double>()), QString(),
+          QVariant(QMetaType::fromType<QString>()), QByteArray()});
+    exec(db, insert,
+         {qlonglong(9007199254740993LL), 1e-9, QString(), QStringLiteral("2026-12-31"),
+          QByteArray("z")});
+    exec(db, insert,
+         {-7, 3.0, QString(QChar(0xfeff)) + QStringLiteral("头"), QVariant(), QVariant()});
+
+    const QString all = QStringLiteral(
+        "SELECT n, r AS \"amount\", t, d, b, n * 2 AS twice FROM tst_values ORDER BY n");
+    const QStringList expected = throughQuery(db, all, {});
+    QCOMPARE(expected.size(), 5);
+    QCOMPARE(throughCursor(db, all, {}), expected);
+    // Bound values find the rows a query finds, a text beginning with U+FEFF among them.
+    const QString some = QStringLiteral("SELECT n, t FROM tst_values WHERE t = ? OR n = ?");
+    const QVariantList keys{QString(QChar(0xfeff)) + QStringLiteral("头"), 1};
+    QCOMPARE(throughQuery(db, some, keys).size(), 3);
+    QCOMPARE(throughCursor(db, some, keys), throughQuery(db, some, keys));
+    QCOMPARE(throughCursor(db, QStringLiteral("SELECT n FROM tst_values WHERE n = 12345"), {}),
+             QStringList{QStringLiteral("n")});
+
+    if (onSqlite) {
+        // Each type bound as the driver binds it: what the engine took it for, and its value.
+        const QVariantList given{QStringLiteral("字"),
+                                 QString(),
+                                 3,
+                                 true,
+                                 qlonglong(1) << 40,
+                                 4u,
+                                 2.5,
+                                 QDate(2026, 1, 2),
+                                 QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6)),
+                                 QTime(7, 8, 9),
+                                 QByteArray("ab"),
+                                 qulonglong(5),
+                                 1.5f,
+                                 QVariant(),
+                                 QString(QChar(0xdc00)) + QStringLiteral("x")};
+        for (const QVariant& value : given) {
+            const QString sql = QStringLiteral("SELECT typeof(?) AS kind, ? AS value");
+            QCOMPARE(throughCursor(db, sql, {value, value}), throughQuery(db, sql, {value, value}));
+        }
+    }
+
+    for (const bool cursor : {false, true}) {
+        const QString wrong = QStringLiteral("SELECT nosuchcolumn FROM CHANGKU");
+        try {
+            if (cursor)
+                throughCursor(db, wrong, {});
+            else
+                throughQuery(db, wrong, {});
+            QFAIL("the statement ran");
+        } catch (const store::DbError& e) {
+            QCOMPARE(e.nativeCode(), onSqlite ? QStringLiteral("1") : QStringLiteral("42703"));
+            QCOMPARE(e.statement(), wrong);
+        }
+    }
 }
 
 void DialectTest::postgresTexts() {
