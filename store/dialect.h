@@ -21,10 +21,10 @@
 //  - company/company.cpp: opens another account-set file read-only (QSQLITE) to copy its
 //    master data.
 // Reading connections (readerOptions, makeReadOnly, watchCancel, interrupter) and the
-// reading of every row of a statement (readRows) are chosen here too, for the background reads of
-// lists and reports; store/serverset.cpp opens, creates, copies and replaces the server's account
-// sets. A PostgreSQL backend replaces those files' jobs (creating, opening, backing up a database)
-// rather than translating them.
+// reading of every row of a statement (readRows) are chosen here too, for the background
+// reads of lists and reports; store/serverset.cpp opens, creates, copies and replaces the
+// server's account sets. A PostgreSQL backend replaces those files' jobs (creating, opening,
+// backing up a database) rather than translating them.
 
 #include "store/schema.h"
 
