@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -66,14 +65,10 @@ QString nextConnectionName() {
     return QStringLiteral("backgroundQuery%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-// Prepares and runs `statement` on `db`, forward only. Throws store::DbError.
-QSqlQuery openStatement(const QSqlDatabase& db, const BoundStatement& statement) {
-    QSqlQuery query = store::prepare(db, statement.sql);
-    query.setForwardOnly(true);
-    for (const QVariant& value : statement.values)
-        query.addBindValue(value);
-    store::execPrepared(query);
-    return query;
+// Runs `statement` on `db` for reading its rows. Throws store::DbError.
+std::unique_ptr<store::RowCursor> openStatement(const QSqlDatabase& db,
+                                                const BoundStatement& statement) {
+    return store::Dialect::of(db).readRows(db, statement.sql, statement.values);
 }
 
 // Reads the rows of `cursor` into `result` (its columns, rows and the sums of the columns
@@ -219,16 +214,12 @@ void BackgroundQuery::Reader::close() {
 void BackgroundQuery::Reader::read(Run& run, const QSqlDatabase& db) {
     BackgroundResult& result = run.result;
     try {
-        {
-            const std::unique_ptr<store::RowCursor> cursor =
-                store::Dialect::of(db).readRows(db, run.main.sql, run.main.values);
-            readRows(*cursor, run.summed, run.cancel, &run.rows, result);
-        }
+        readRows(*openStatement(db, run.main), run.summed, run.cancel, &run.rows, result);
         if (!run.cancel.load() && !run.totals.isEmpty()) {
-            QSqlQuery sums = openStatement(db, run.totals);
-            if (sums.next())
-                for (int c = 0; c < sums.record().count(); ++c)
-                    result.totals << sums.value(c);
+            const std::unique_ptr<store::RowCursor> sums = openStatement(db, run.totals);
+            QVector<QVariant> first(sums->columnNames().size());
+            if (sums->next(first.data()))
+                result.totals = first;
         }
     } catch (const store::DbError& e) {
         result.error = e.driverText();
@@ -268,10 +259,8 @@ bool readAtOnce(const QSqlDatabase& db, const BoundStatement& statement,
         const store::CancelWatch watch = store::Dialect::of(db).watchTime(db, budget);
         if (!watch.active())
             return false;
-        const std::unique_ptr<store::RowCursor> cursor =
-            store::Dialect::of(db).readRows(db, statement.sql, statement.values);
         const std::atomic<bool> never{false};
-        readRows(*cursor, summed, never, nullptr, *result);
+        readRows(*openStatement(db, statement), summed, never, nullptr, *result);
         return true;
     } catch (const store::DbError&) {
         // Interrupted when the budget was spent, or failed: the background run tells which.

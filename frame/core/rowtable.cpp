@@ -10,13 +10,6 @@ RowTable::RowTable(int columns, const QVector<QVector<QVariant>>& rows) : m_colu
         appendRow(values);
 }
 
-RowTable::RowTable(int columns, std::initializer_list<std::initializer_list<QVariant>> rows)
-    : m_columns(columns) {
-    reserveRows(qsizetype(rows.size()));
-    for (const std::initializer_list<QVariant>& values : rows)
-        appendRow(QVector<QVariant>(values));
-}
-
 QVariant RowTable::value(qsizetype row, int column) const {
     if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
         return QVariant();

@@ -13,7 +13,6 @@
 
 #include <QVariant>
 #include <QVector>
-#include <initializer_list>
 #include <utility>
 
 namespace frame {
@@ -43,7 +42,6 @@ public:
     explicit RowTable(int columns) : m_columns(columns) {}
     // A table of `columns` columns holding `rows`, each cut or padded to that width.
     RowTable(int columns, const QVector<QVector<QVariant>>& rows);
-    RowTable(int columns, std::initializer_list<std::initializer_list<QVariant>> rows);
     RowTable(const RowTable&) = default;
     RowTable& operator=(const RowTable&) = default;
     // A table moved from is empty.
@@ -74,7 +72,6 @@ public:
     RowView row(qsizetype row) const {
         return RowView(m_values.constData() + row * m_columns, m_columns);
     }
-    RowView last() const { return row(m_rows - 1); }
 
     // Appends a row of null values and returns its first value, valid until the table is
     // changed again.
@@ -93,11 +90,6 @@ public:
     }
     // The table's rows in the order of `rows` (indexes of this table's rows).
     RowTable reordered(const QVector<int>& rows) const;
-
-    bool operator==(const RowTable& other) const {
-        return m_columns == other.m_columns && m_rows == other.m_rows && m_values == other.m_values;
-    }
-    bool operator!=(const RowTable& other) const { return !(*this == other); }
 
 private:
     int m_columns = 0;
