@@ -78,9 +78,11 @@ QString locationDisplayName(const QString& location) {
 
 QString locationFolder(const QString& location) {
     if (isServerLocation(location)) {
+        // The documents folder need not exist yet (a new user's home): it is made, so that a
+        // backup written there does not fail for want of its folder.
         const QString documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return documents.isEmpty() ? QDir::homePath() : documents;
+        return !documents.isEmpty() && QDir().mkpath(documents) ? documents : QDir::homePath();
     }
     return QFileInfo(location).absolutePath();
 }

@@ -17,7 +17,10 @@
 #include "tests/support/fixture.h"
 #include "tests/support/pgserver.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -109,6 +112,7 @@ private slots:
     void locationText();
     void notServerLocations_data();
     void notServerLocations();
+    void serverFolderMadeWhenMissing();
     void createAndOpen();
     void createRefusals_data();
     void createRefusals();
@@ -189,6 +193,28 @@ void ServerSetTest::notServerLocations() {
     address.host = QStringLiteral("untouched");
     QVERIFY(!store::parseServerLocation(text, &address));
     QCOMPARE(address.host, QStringLiteral("untouched"));
+}
+
+// A server account set's files (the closing's backup) go into the documents folder, which a
+// new user's home may not have yet: it is made, so that the backup can be written there.
+void ServerSetTest::serverFolderMadeWhenMissing() {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString folder = store::locationFolder(QStringLiteral("postgresql://clerk@host/books"));
+    QVERIFY2(folder.startsWith(home.path()), qPrintable(folder));
+    QVERIFY(QFileInfo(folder).isDir());
+    QFile file(QDir(folder).filePath(QStringLiteral("books_1.dbk")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
 }
 
 // A new account set on an empty database opens through the login context like a file, with
