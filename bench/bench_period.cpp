@@ -293,7 +293,7 @@ int benchmark(const QString& path) {
     const QString backup = path + QStringLiteral(".dbk");
     const double backupTime = bench::millis([&] {
         QString e;
-        if (!store::backupAccountSet(path, backup, &e) || !store::verifyBackup(backup, &e))
+        if (!store::backupAccountSet({path, {}}, backup, &e) || !store::verifyBackup(backup, &e))
             throw std::runtime_error(e.toStdString());
     });
     std::printf("%-18s %9.1f ms (the backup before a closing, written and verified; %.1f MB)\n",

@@ -13,6 +13,7 @@
 #include "shell/routes.h"
 #include "shell/tdm.h"
 #include "store/paths.h"
+#include "store/restoremark.h"
 #include "store/sql.h"
 
 #include <QAction>
@@ -419,6 +420,13 @@ void TFrmmain::Timer2Timer() {
     shell::BoardMessage message;
     bool show = false;
     try {
+        // A restore on another workstation replaced what this login works on. Told once no
+        // other dialog is up (a prompt a window is showing is answered first).
+        if (store::restoredSinceOpen(m_dm->db())) {
+            if (!QApplication::activeModalWidget())
+                reloginAfterRestore();
+            return;
+        }
         show = shell::pollMessageBoard(m_dm->ctx(), &message);
     } catch (const store::DbError& e) {
         // The next tick reads again.
@@ -439,12 +447,34 @@ void TFrmmain::releaseLocks() {
     try {
         shell::releaseUserLocks(m_dm->db(), state.userName);
     } catch (const store::DbError& e) {
+        // A restore under this login cleared every lock already.
+        if (store::isRestoredError(e))
+            return;
         frame::ModalRunner::error(this,
                                   QStringLiteral("无法解除本用户的锁定：%1").arg(e.driverText()));
     }
 }
 
-bool TFrmmain::closeDocumentWindows() {
+void TFrmmain::reloginAfterRestore() {
+    Timer1->stop();
+    Timer2->stop();
+    shell::tell(shell::kQuillmarkTitle, store::restoredText(), QStringLiteral("请重新登录帐套!"));
+    // The document windows close without asking and without writing: their edits and module
+    // locks belong to the content that was replaced (the restore cleared every lock).
+    closeDocumentWindows(false);
+    m_dm->disconnect();
+    m_wizardShown = false;
+    if (!m_login)
+        return;
+    if (m_login()) {
+        afterLogin();
+        return;
+    }
+    m_exitConfirmed = true;
+    close();
+}
+
+bool TFrmmain::closeDocumentWindows(bool asking) {
     QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : m_nav->openWindows())
         if (!windows.contains(w))
@@ -454,10 +484,10 @@ bool TFrmmain::closeDocumentWindows() {
         // kinds without a module lock such as the opening stock, and the settlement windows -
         // works on this login; so do the windows known by a document name. Those holding an
         // edit ask before they drop it.
-        auto* asking = dynamic_cast<documents::ClosesAsking*>(w);
-        if (!w->isVisible() || (!asking && !shell::isDocumentWindowName(w->objectName())))
+        auto* asks = dynamic_cast<documents::ClosesAsking*>(w);
+        if (!w->isVisible() || (!asks && !shell::isDocumentWindowName(w->objectName())))
             continue;
-        if (!(asking ? asking->closeAsking() : w->close()))
+        if (!(asks && asking ? asks->closeAsking() : w->close()))
             return false;
     }
     return true;

@@ -82,7 +82,12 @@ private:
     void openRoute(const QString& routeId);
     void releaseLocks();
     // Closes the open document windows; false when one refused (an edit kept).
-    bool closeDocumentWindows();
+    // Closes every window of the document family; with `asking`, one holding an edit asks
+    // first and false comes back when the user keeps it.
+    bool closeDocumentWindows(bool asking = true);
+    // The account set was restored under this login: tells the user, closes the document
+    // windows without writing and runs the login again.
+    void reloginAfterRestore();
     void refreshMessage();
 
     Tdm* m_dm;

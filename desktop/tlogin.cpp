@@ -10,6 +10,7 @@
 #include "shell/tdatef.h"
 #include "shell/tdm.h"
 #include "store/accountset.h"
+#include "store/backup.h"
 #include "store/location.h"
 #include "store/paths.h"
 #include "store/sql.h"
@@ -345,7 +346,13 @@ void Tlogin::SpeedButton4Click() {
     }
 
     QString error;
-    if (!store::copyFileAtomically(store::templatePath(), target, &error)) {
+    // An existing account set is written over in place, and only while nobody is logged in
+    // to it: a workstation that still has it open then finds the new content, never a file
+    // renamed away under it.
+    const bool made = info.exists()
+                          ? store::replaceAccountSetFile(store::templatePath(), target, &error)
+                          : store::copyFileAtomically(store::templatePath(), target, &error);
+    if (!made) {
         frame::ModalRunner::error(this, error);
         return;
     }

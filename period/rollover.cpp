@@ -219,12 +219,21 @@ frame::Valued<RolloverDone> rollOverYear(const store::LoginContext& ctx, const Q
     // made private to this user).
     if (!ctx.access().isServer())
         QFile::setPermissions(copy.fileName(), QFileInfo(ctx.path()).permissions());
-    if (!renameOver(copy.fileName(), target.absoluteFilePath())) {
-        out.result = frame::Result::failed(
-            QStringLiteral("年终结转失败：无法写入文件“%1”。").arg(target.absoluteFilePath()));
-        return out;
+    // A file that exists is written over in place, and only while nobody is logged in to
+    // it, so that no workstation is left on a file renamed away under it.
+    if (target.exists()) {
+        if (!store::replaceAccountSetFile(copy.fileName(), target.absoluteFilePath(), &error)) {
+            out.result = frame::Result::failed(QStringLiteral("年终结转失败。"), error);
+            return out;
+        }
+    } else {
+        if (!renameOver(copy.fileName(), target.absoluteFilePath())) {
+            out.result = frame::Result::failed(
+                QStringLiteral("年终结转失败：无法写入文件“%1”。").arg(target.absoluteFilePath()));
+            return out;
+        }
+        copy.setAutoRemove(false);
     }
-    copy.setAutoRemove(false);
     out.value = {target.absoluteFilePath(), year, carried};
     return out;
 }

@@ -123,6 +123,13 @@ void upgradeTo2(const QSqlDatabase& db) {
     }
 }
 
+// Format 2 -> 3: the table ZTXX with its one row, the mark of a file never restored.
+void upgradeTo3(const QSqlDatabase& db) {
+    for (const QString& statement : createStatements(*schemaTable(QStringLiteral("ZTXX"))))
+        exec(db, statement);
+    exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
+}
+
 // Brings a file of an older format up to kFormatVersion in one write transaction: all steps
 // and the new version number are committed together or not at all. The version is read
 // again under the write lock, so a file another workstation upgraded meanwhile is left as
@@ -136,6 +143,8 @@ void upgradeFormat(const QSqlDatabase& db) {
         return;
     if (version < 2)
         upgradeTo2(db);
+    if (version < 3)
+        upgradeTo3(db);
     exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
     uow.commit();
 }
@@ -180,9 +189,11 @@ QString missingTables(const QSqlDatabase& db) {
         exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"));
     while (q.next())
         present.insert(q.value(0).toString());
+    // A file of an older format lacks the tables of later formats until its upgrade.
+    const int version = scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
     QStringList missing;
     for (const Table& t : schemaTables())
-        if (!present.contains(t.name.toLower()))
+        if (t.sinceFormat <= version && !present.contains(t.name.toLower()))
             missing << t.name;
     return missing.join(QStringLiteral(", "));
 }

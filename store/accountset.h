@@ -38,7 +38,7 @@ void setBulkLoading(const QSqlDatabase& db, bool on);
 // Creates every table and index in the empty database `db` and stamps the format marker.
 void createSchema(const QSqlDatabase& db);
 
-// The tables the file must hold to be opened; missing ones make it "damaged".
+// The tables the file must hold at its format to be opened; missing ones make it "damaged".
 QString missingTables(const QSqlDatabase& db);
 
 // Copies `from` to `to` through a temporary file and a rename, so that `to` is never left

@@ -1,6 +1,8 @@
 #include "store/backup.h"
 
+#include "store/accountset.h"
 #include "store/dialect.h"
+#include "store/restoremark.h"
 #include "store/schema.h"
 #include "store/serverset.h"
 #include "store/sql.h"
@@ -11,16 +13,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 #include <QtEndian>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <zlib.h>
@@ -114,10 +120,16 @@ bool encodeTo(QIODevice* out, qint64 length, const ReadChunk& read, const QStrin
     return ok;
 }
 
+// Judges the first kHeaderBytes of a backup's content and its declared length; an empty
+// answer lets the decoding go on.
+using HeadCheck = std::function<QString(const QByteArray& head, qint64 length)>;
+
 // Reads a backup from `in`, checks it completely and writes the content to `out`. The first
-// bytes of the content go to *head. `what` names the backup file in messages.
+// bytes of the content go to *head. `what` names the backup file in messages. `checkHead`,
+// when given, judges the head as soon as it is decoded, so that content that is no account
+// set is refused before more of it is written.
 bool decodeFrom(QIODevice* in, QIODevice* out, QByteArray* head, const QString& what,
-                const BackupProgress& progress, QString* error) {
+                const BackupProgress& progress, QString* error, const HeadCheck& checkHead = {}) {
     auto fail = [&](const QString& message) {
         if (error)
             *error = message;
@@ -170,9 +182,17 @@ bool decodeFrom(QIODevice* in, QIODevice* out, QByteArray* head, const QString& 
                 ok = fail(QStringLiteral("备份文件“%1”的长度记录与内容不符，不能恢复。").arg(name));
                 break;
             }
-            if (head && head->size() < kHeaderBytes)
+            if (head && head->size() < kHeaderBytes) {
                 head->append(output.constData(),
                              int(qMin<qint64>(got, kHeaderBytes - head->size())));
+                if (checkHead && head->size() == kHeaderBytes) {
+                    const QString problem = checkHead(*head, length);
+                    if (!problem.isEmpty()) {
+                        ok = fail(problem);
+                        break;
+                    }
+                }
+            }
             if (out && got > 0 && out->write(output.constData(), got) != got) {
                 ok = fail(QStringLiteral("写入帐套文件失败：%1").arg(out->errorString()));
                 break;
@@ -187,6 +207,11 @@ bool decodeFrom(QIODevice* in, QIODevice* out, QByteArray* head, const QString& 
         return false;
     if (produced != length)
         return fail(QStringLiteral("备份文件“%1”的长度记录与内容不符，不能恢复。").arg(name));
+    if (checkHead && head && head->size() < kHeaderBytes) {
+        const QString problem = checkHead(*head, length);
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
     return true;
 }
 
@@ -199,6 +224,27 @@ bool looksLikeAccountSet(const QByteArray& head) {
     const qint32 version = qFromBigEndian<qint32>(h + 60);
     return qFromBigEndian<qint32>(h + 68) == kApplicationId && version >= 1 &&
            version <= kFormatVersion;
+}
+
+// The head check of a restore: the content must start as an account set of this program
+// and be as long as its header says, so that a stream that inflates to something else (a
+// foreign file, a compression bomb) is refused at its first bytes.
+QString accountSetHeadProblem(const QByteArray& head, qint64 length, const QString& backupName) {
+    if (!looksLikeAccountSet(head))
+        return QStringLiteral("备份文件“%1”中的内容不是本程序的帐套文件，不能恢复。")
+            .arg(backupName);
+    const uchar* h = reinterpret_cast<const uchar*>(head.constData());
+    qint64 pageSize = qFromBigEndian<quint16>(h + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pageCount = qFromBigEndian<quint32>(h + 28);
+    const bool countValid = qFromBigEndian<quint32>(h + 92) == qFromBigEndian<quint32>(h + 24);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || length % pageSize != 0 ||
+        (countValid && qint64(pageCount) * pageSize != length))
+        return QStringLiteral("备份文件“%1”的长度记录与内容不符（帐套文件头记录的长度与它不同），"
+                              "不能恢复。")
+            .arg(backupName);
+    return {};
 }
 
 // A connection of its own to the account set, opened without any check that would open the
@@ -267,7 +313,7 @@ public:
     // that a restore gives back the very file (SQLite's own backup API would rewrite the
     // header's change counter). An unfinished write of a stopped workstation is rolled back
     // by SQLite before the first read.
-    bool snapshotTo(QFile* out, qint64* size, QString* error) {
+    bool snapshotTo(QFile* out, qint64* size, QString* error, quint32* changeCounter = nullptr) {
         if (!run(QStringLiteral("BEGIN"), error) ||
             !run(QStringLiteral("SELECT count(*) FROM sqlite_master"), error))
             return false;
@@ -279,6 +325,8 @@ public:
             const int n = int(qMin<qint64>(buffer.size(), length - offset));
             ok = f->pMethods->xRead(f, buffer.data(), n, offset) == SQLITE_OK &&
                  out->write(buffer.constData(), n) == n;
+            if (ok && offset == 0 && changeCounter && n >= kHeaderBytes)
+                *changeCounter = qFromBigEndian<quint32>(buffer.constData() + 24);
             offset += n;
         }
         run(QStringLiteral("ROLLBACK"), nullptr);
@@ -308,13 +356,19 @@ QString defaultBackupFileName(const QDate& date) {
     return date.toString(QStringLiteral("yyyy'年'MM'月'dd'日'")) + QStringLiteral(".dbk");
 }
 
-bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, QString* error,
-                      const BackupProgress& progress) {
-    auto fail = [&](const QString& message) {
+namespace {
+
+auto failWith(QString* error) {
+    return [error](const QString& message) {
         if (error)
             *error = message;
         return false;
     };
+}
+
+bool backupFile(const QString& accountSetPath, const QString& backupPath, QString* error,
+                const BackupProgress& progress, BackupOrigin* origin) {
+    const auto fail = failWith(error);
     const QFileInfo info(accountSetPath);
     if (!info.exists() || !info.isFile())
         return fail(QStringLiteral("帐套文件“%1”不存在。").arg(accountSetPath));
@@ -333,25 +387,24 @@ bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, 
     QTemporaryFile snapshot(QDir::temp().filePath(QStringLiteral("velmora-backup-XXXXXX.Kvz")));
     QString driverText;
     qint64 size = 0;
-    if (!snapshot.open() || !connection.snapshotTo(&snapshot, &size, &driverText))
+    quint32 changeCounter = 0;
+    if (!snapshot.open() || !connection.snapshotTo(&snapshot, &size, &driverText, &changeCounter))
         return fail(
             QStringLiteral("无法读取帐套文件“%1”：%2").arg(fileName(accountSetPath), driverText));
     if (size > kMaxBackupSourceBytes)
         return fail(tooLarge(accountSetPath, size));
-    return writeBackup(snapshot, size, backupPath, accountSetPath, progress, error);
+    if (!writeBackup(snapshot, size, backupPath, accountSetPath, progress, error))
+        return false;
+    if (origin)
+        *origin = BackupOrigin{true, changeCounter};
+    return true;
 }
-
-namespace {
 
 // Compresses the account-set file `source` of `size` bytes into the backup `backupPath`,
 // which is replaced only once the backup is complete. `what` names the account set.
 bool writeBackup(QFile& source, qint64 size, const QString& backupPath, const QString& what,
                  const BackupProgress& progress, QString* error) {
-    auto fail = [&](const QString& message) {
-        if (error)
-            *error = message;
-        return false;
-    };
+    const auto fail = failWith(error);
     QSaveFile out(backupPath);
     if (!out.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("无法写入备份文件“%1”：%2").arg(backupPath, out.errorString()));
@@ -408,167 +461,410 @@ BackupProgress half(const BackupProgress& progress, int step) {
     };
 }
 
-bool backupServerAccountSet(const AccountSetAccess& access, const QString& backupPath,
-                            QString* error, const BackupProgress& progress) {
-    ServerConnection server(access, error);
-    if (!server.isOpen())
-        return false;
-    // The server's rows are copied into an account-set file first, as one state of the
-    // account set; that file is then backed up as any account-set file is.
-    QTemporaryDir folder;
-    const QString copy = folder.filePath(QStringLiteral("snapshot.Kvz"));
-    if (!folder.isValid() || !copyServerToFile(server.db(), copy, error, half(progress, 0)))
-        return false;
-    QFile source(copy);
-    if (!source.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("无法读取文件“%1”：%2").arg(copy, source.errorString());
-        return false;
-    }
-    if (source.size() > kMaxBackupSourceBytes) {
-        if (error)
-            *error = tooLarge(locationDisplayName(access.location), source.size());
-        return false;
-    }
-    return writeBackup(source, source.size(), backupPath, locationDisplayName(access.location),
-                       half(progress, 1), error);
-}
+// An SQLite connection of the engine's own API, closed when it goes. The restore writes
+// through it with the online backup, which QtSql does not offer.
+class RawConnection {
+public:
+    RawConnection() = default;
+    ~RawConnection() { sqlite3_close_v2(m_handle); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
 
-bool restoreServerAccountSet(const QString& backupPath, const AccountSetAccess& access,
-                             QString* error, const BackupProgress& progress) {
-    auto fail = [&](const QString& message) {
+    // Opens the existing file `path`; false with the engine's text in *error.
+    bool open(const QString& path, bool readOnly, QString* error) {
+        const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_handle, flags, nullptr) ==
+            SQLITE_OK)
+            return true;
         if (error)
-            *error = message;
+            *error = text();
         return false;
-    };
-    QFile in(backupPath);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("无法读取备份文件“%1”：%2").arg(backupPath, in.errorString()));
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return fail(QStringLiteral("无法建立临时文件夹：%1").arg(folder.errorString()));
-    const QString content = folder.filePath(QStringLiteral("restore.Kvz"));
-    {
-        QFile out(content);
-        if (!out.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("无法写入文件“%1”：%2").arg(content, out.errorString()));
-        QByteArray head;
-        if (!decodeFrom(&in, &out, &head, backupPath, half(progress, 0), error))
+    }
+    sqlite3* handle() const { return m_handle; }
+    QString text() const {
+        return m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QStringLiteral("内存不足");
+    }
+    bool run(const char* sql) {
+        return sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    // The change counter in the file's header as it is on disk (the last commit's).
+    bool changeCounter(quint32* counter) const {
+        sqlite3_file* f = nullptr;
+        if (sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK ||
+            !f || !f->pMethods)
             return false;
-        if (!out.flush())
-            return fail(QStringLiteral("写入文件“%1”失败：%2").arg(content, out.errorString()));
-        if (!looksLikeAccountSet(head))
-            return fail(QStringLiteral("备份文件“%1”中的内容不是本程序的帐套文件，不能恢复。")
-                            .arg(fileName(backupPath)));
+        uchar bytes[4];
+        if (f->pMethods->xRead(f, bytes, 4, 24) != SQLITE_OK)
+            return false;
+        *counter = qFromBigEndian<quint32>(bytes);
+        return true;
     }
-    ServerConnection server(access, error);
-    if (!server.isOpen())
-        return false;
-    return replaceServerFromFile(server.db(), content, error, half(progress, 1));
+
+private:
+    sqlite3* m_handle = nullptr;
+};
+
+QString inUseText() {
+    return QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用当前帐套后再恢复。");
 }
 
-} // namespace
-
-bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath, QString* error,
-                      const BackupProgress& progress) {
-    if (access.isServer())
-        return backupServerAccountSet(access, backupPath, error, progress);
-    return backupAccountSet(access.location, backupPath, error, progress);
+QString committedSinceText() {
+    return QStringLiteral("自从本次备份以来，已有工作站在帐套中保存了数据；恢复会丢失这些数据，"
+                          "因此没有恢复。请重新备份后再恢复。");
 }
 
-bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access, QString* error,
-                       const BackupProgress& progress) {
-    if (access.isServer())
-        return restoreServerAccountSet(backupPath, access, error, progress);
-    return restoreAccountSet(backupPath, access.location, error, progress);
-}
+// How the content of a live account-set file is replaced.
+enum class WriteOutcome { Done, Refused, Damaged };
 
-bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,
-                       const BackupProgress& progress) {
-    auto fail = [&](const QString& message) {
+// Writes the account-set file `source` into the existing account-set file `target` with
+// SQLite's online backup: one write transaction on `target` under its exclusive lock, so
+// every connection to it - other workstations' too - sees the old content or the new,
+// through the same file and lock. A journal a crashed writer left is rolled back first,
+// under SQLite's own locks. With `since` valid, the change counter on disk is compared
+// under that lock and nothing is written when another commit came after it.
+// Damaged: SQLite cannot read `target` as a database at all (nothing written).
+WriteOutcome writeInPlace(const QString& source, const QString& target, const BackupOrigin& since,
+                          QString* error) {
+    const auto refuse = [error](const QString& message) {
         if (error)
             *error = message;
-        return false;
+        return WriteOutcome::Refused;
     };
-    if (sameFile(accountSetPath, backupPath))
-        return fail(
-            QStringLiteral("文件“%1”是帐套文件本身，不是备份文件。").arg(fileName(backupPath)));
-    QFile in(backupPath);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("无法读取备份文件“%1”：%2").arg(backupPath, in.errorString()));
-
-    // The new content goes to a temporary file beside the account set; the account set itself
-    // is only replaced by the rename of commit().
-    QSaveFile out(accountSetPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(
-            QStringLiteral("无法写入帐套文件“%1”：%2").arg(accountSetPath, out.errorString()));
-    QByteArray head;
-    if (!decodeFrom(&in, &out, &head, backupPath, progress, error)) {
-        out.cancelWriting();
-        return false;
+    RawConnection in;
+    RawConnection out;
+    QString text;
+    if (!in.open(source, true, &text))
+        return refuse(QStringLiteral("无法读取文件“%1”：%2").arg(source, text));
+    if (!out.open(target, false, &text))
+        return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, text));
+    sqlite3_busy_timeout(out.handle(), Dialect::kLockWaitMs);
+    out.run("PRAGMA synchronous=FULL");
+    sqlite3_backup* backup = sqlite3_backup_init(out.handle(), "main", in.handle(), "main");
+    if (!backup)
+        return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, out.text()));
+    // The first page takes the exclusive lock on the target and keeps it to the end.
+    int rc = sqlite3_backup_step(backup, 1);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        sqlite3_backup_finish(backup);
+        return WriteOutcome::Damaged;
     }
-    // As for the backup: the last buffered bytes must be written before commit() renames.
-    if (!out.flush()) {
-        out.cancelWriting();
-        return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2")
-                        .arg(accountSetPath, out.errorString()));
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        sqlite3_backup_finish(backup);
+        return refuse(inUseText());
     }
-    if (!looksLikeAccountSet(head)) {
-        out.cancelWriting();
-        return fail(QStringLiteral("备份文件“%1”中的内容不是本程序的帐套文件，不能恢复。")
-                        .arg(fileName(backupPath)));
+    if (rc != SQLITE_OK) {
+        sqlite3_backup_finish(backup);
+        return refuse(
+            QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2").arg(target, out.text()));
     }
-
-    // Hold the write lock of the old file while it is replaced, so that no workstation is in
-    // the middle of writing it. A file that SQLite cannot open (the damaged account set a
-    // restore is meant to repair) is replaced without.
-    std::unique_ptr<OwnConnection> guard;
-    bool locked = false;
-    if (QFileInfo::exists(accountSetPath)) {
-        guard = std::make_unique<OwnConnection>(accountSetPath);
-        QString nativeCode;
-        locked =
-            guard->isOpen() && guard->run(QStringLiteral("BEGIN EXCLUSIVE"), nullptr, &nativeCode);
-        if (!locked && Dialect::forDriver(QStringLiteral("QSQLITE")).isBusy(nativeCode)) {
-            out.cancelWriting();
-            return fail(QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
-                                       "当前帐套后再恢复。"));
+    if (since.valid) {
+        quint32 counter = 0;
+        if (!out.changeCounter(&counter) || qint64(counter) != since.commits) {
+            sqlite3_backup_finish(backup); // rolls the target's transaction back
+            return refuse(committedSinceText());
         }
-        // Otherwise not a usable database: replaced without the lock.
     }
-    // A rollback journal left beside a file SQLite could not lock belongs to that old file
-    // (a write interrupted before it was damaged); played back into the restored file on its
-    // next open it would corrupt it. It is moved aside only here, while the file it belongs
-    // to is being replaced, and put back if the replacement fails. With the lock held, SQLite
-    // has already dealt with any journal itself.
-    const QString journal = accountSetPath + QStringLiteral("-journal");
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+        const int code = (rc != SQLITE_DONE ? rc : finished) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return refuse(inUseText());
+        return refuse(
+            QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2").arg(target, out.text()));
+    }
+    return WriteOutcome::Done;
+}
+
+// Replaces a file that SQLite cannot read as a database at all (the damaged account set a
+// restore is meant to repair; nobody can work on it) by renaming `source` over it. A
+// rollback journal left beside it belongs to that old file: played back into the new one it
+// would corrupt it, so it is moved aside while the file is replaced, and put back if the
+// rename fails.
+bool replaceDamaged(const QString& source, const QString& target, QString* error) {
+    const auto fail = failWith(error);
+    const QString journal = target + QStringLiteral("-journal");
     const QString movedJournal = journal + QStringLiteral(".replaced");
-    const bool journalMoved = !locked && QFileInfo::exists(journal) &&
+    const bool journalMoved = QFileInfo::exists(journal) &&
                               (QFile::remove(movedJournal) || !QFileInfo::exists(movedJournal)) &&
                               QFile::rename(journal, movedJournal);
-    if (!locked && QFileInfo::exists(journal)) {
-        out.cancelWriting();
+    if (QFileInfo::exists(journal))
         return fail(QStringLiteral("帐套文件旁的日志文件“%1”无法移开，原帐套未被改动。")
                         .arg(fileName(journal)));
-    }
-    if (!out.commit()) {
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
+        0) {
         if (journalMoved)
             QFile::rename(movedJournal, journal);
-        return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动：%2")
-                        .arg(accountSetPath, out.errorString()));
+        return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动。").arg(target));
     }
     if (journalMoved)
         QFile::remove(movedJournal);
     return true;
 }
 
-bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QString* error) {
-    auto fail = [&](const QString& message) {
-        if (error)
-            *error = message;
+// Puts the judged account-set file `content` (in a temporary folder beside `target`) in
+// place of the account set `target`: written into it in place when it exists, renamed to
+// it when it does not.
+bool putInPlace(const QString& content, const QString& target, const BackupOrigin& since,
+                QString* error) {
+    if (!QFileInfo::exists(target)) {
+        if (QFile::rename(content, target))
+            return true;
+        return failWith(error)(QStringLiteral("无法建立帐套文件“%1”。").arg(target));
+    }
+    switch (writeInPlace(content, target, since, error)) {
+    case WriteOutcome::Done:
+        return true;
+    case WriteOutcome::Refused:
         return false;
+    case WriteOutcome::Damaged:
+        break;
+    }
+    return replaceDamaged(content, target, error);
+}
+
+// Decodes the backup `backupPath` into the new file `content`, refusing content whose first
+// bytes are no account set and a declared length the disk has no room for.
+bool decodeToFile(const QString& backupPath, const QString& content, QString* error,
+                  const BackupProgress& progress) {
+    const auto fail = failWith(error);
+    QFile in(backupPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("无法读取备份文件“%1”：%2").arg(backupPath, in.errorString()));
+    const QByteArray field = in.peek(4);
+    if (field.size() == 4) {
+        const qint64 length = qFromLittleEndian<qint32>(field.constData());
+        const QStorageInfo disk(QFileInfo(content).absolutePath());
+        // Room for the content and its journal's first pages.
+        if (length > 0 && disk.isValid() && disk.bytesAvailable() >= 0 &&
+            disk.bytesAvailable() < length + (qint64(1) << 20))
+            return fail(QStringLiteral("磁盘空间不足：恢复备份文件“%1”需要%2 MB，"
+                                       "“%3”所在的磁盘只有%4 MB可用。")
+                            .arg(fileName(backupPath))
+                            .arg((length >> 20) + 1)
+                            .arg(QFileInfo(content).absolutePath())
+                            .arg(disk.bytesAvailable() >> 20));
+    }
+    QFile out(content);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return fail(QStringLiteral("无法写入文件“%1”：%2").arg(content, out.errorString()));
+    QByteArray head;
+    const QString backupName = fileName(backupPath);
+    const HeadCheck check = [&backupName](const QByteArray& h, qint64 length) {
+        return accountSetHeadProblem(h, length, backupName);
     };
+    if (!decodeFrom(&in, &out, &head, backupPath, progress, error, check))
+        return false;
+    if (!out.flush())
+        return fail(QStringLiteral("写入文件“%1”失败：%2").arg(content, out.errorString()));
+    out.close();
+    return true;
+}
+
+// Decodes and judges the backup, then gives the content a new restore mark and no locks
+// (store/restoremark.h), ready to replace an account set.
+bool prepareContent(const QString& backupPath, const QString& content, QString* error,
+                    const BackupProgress& progress) {
+    if (!decodeToFile(backupPath, content, error, progress))
+        return false;
+    const QString problem = judgeAccountSetContent(content);
+    if (!problem.isEmpty())
+        return failWith(error)(QStringLiteral("备份文件“%1”中的帐套不完好，不能恢复。\n%2")
+                                   .arg(fileName(backupPath), problem));
+    return stampFile(content, error);
+}
+
+} // namespace
+
+bool stampFile(const QString& path, QString* error) {
+    const QString name =
+        QStringLiteral("velmora-stamp-%1").arg(connectionCounter.fetchAndAddOrdered(1));
+    QString failure;
+    {
+        QSqlDatabase db = openAccountSet(path, name, &failure);
+        if (db.isValid()) {
+            try {
+                UnitOfWork work(db);
+                stampReplacement(db);
+                work.commit();
+            } catch (const DbError& e) {
+                failure = QStringLiteral("无法写入文件“%1”：%2").arg(path, e.driverText());
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failure.isEmpty() || failWith(error)(failure);
+}
+
+QString judgeAccountSetContent(const QString& path) {
+    const QString atRest = checkAccountSetFile(path);
+    if (!atRest.isEmpty())
+        return atRest;
+    const QString name =
+        QStringLiteral("velmora-judge-%1").arg(connectionCounter.fetchAndAddOrdered(1));
+    QString problem;
+    {
+        QSqlDatabase db = openAccountSet(path, name, &problem);
+        if (db.isValid()) {
+            try {
+                // The full check: every page, every index against its table.
+                const QStringList found = column(db, QStringLiteral("PRAGMA integrity_check(10)"));
+                if (found != QStringList{QStringLiteral("ok")})
+                    problem = QStringLiteral("帐套文件的完整性检查未通过：%1")
+                                  .arg(found.join(QStringLiteral("；")));
+                for (const Table& table : schemaTables()) {
+                    if (!problem.isEmpty())
+                        break;
+                    QSet<QString> present;
+                    QSqlQuery columns = exec(
+                        db, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdent(table.name)));
+                    while (columns.next())
+                        present.insert(columns.value(1).toString().toLower());
+                    for (const Column& c : table.columns)
+                        if (!present.contains(c.name.toLower())) {
+                            problem = QStringLiteral("数据表 %1 缺少列 %2，不是本程序的帐套。")
+                                          .arg(table.name, c.name);
+                            break;
+                        }
+                }
+                // The rows every account set has from its template on.
+                if (problem.isEmpty() &&
+                    (scalar(db, QStringLiteral("SELECT count(*) FROM GSXX")).toInt() != 1 ||
+                     scalar(db, QStringLiteral("SELECT count(*) FROM KJQJ")).toInt() != 12))
+                    problem = QStringLiteral("缺少公司信息或会计期间，不是完整的帐套。");
+            } catch (const DbError& e) {
+                problem = QStringLiteral("读取帐套失败：%1").arg(e.driverText());
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
+}
+
+bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath, QString* error,
+                      const BackupProgress& progress, BackupOrigin* origin) {
+    if (!access.isServer())
+        return backupFile(access.location, backupPath, error, progress, origin);
+    ServerConnection server(access, error);
+    if (!server.isOpen())
+        return false;
+    // The server's rows are copied into an account-set file first, as one state of the
+    // account set; that file is then backed up as any account-set file is. The count of
+    // commits it holds tells which state that was.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("snapshot.Kvz"));
+    if (!folder.isValid() || !copyServerToFile(server.db(), copy, error, half(progress, 0)))
+        return false;
+    qint64 commits = 0;
+    {
+        RawConnection snapshot;
+        QString text;
+        sqlite3_stmt* statement = nullptr;
+        if (!snapshot.open(copy, true, &text) ||
+            sqlite3_prepare_v2(snapshot.handle(), "SELECT tjcs FROM ZTXX", -1, &statement,
+                               nullptr) != SQLITE_OK)
+            return failWith(error)(QStringLiteral("无法读取文件“%1”：%2").arg(copy, text));
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            commits = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    QFile source(copy);
+    if (!source.open(QIODevice::ReadOnly))
+        return failWith(error)(
+            QStringLiteral("无法读取文件“%1”：%2").arg(copy, source.errorString()));
+    if (source.size() > kMaxBackupSourceBytes)
+        return failWith(error)(tooLarge(locationDisplayName(access.location), source.size()));
+    if (!writeBackup(source, source.size(), backupPath, locationDisplayName(access.location),
+                     half(progress, 1), error))
+        return false;
+    if (origin)
+        *origin = BackupOrigin{true, commits};
+    return true;
+}
+
+bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access,
+                       const BackupOrigin& since, QString* error, const BackupProgress& progress) {
+    const auto fail = failWith(error);
+    if (access.isServer()) {
+        QTemporaryDir folder;
+        if (!folder.isValid())
+            return fail(QStringLiteral("无法建立临时文件夹：%1").arg(folder.errorString()));
+        const QString content = folder.filePath(QStringLiteral("restore.Kvz"));
+        if (!prepareContent(backupPath, content, error, half(progress, 0)))
+            return false;
+        ServerConnection server(access, error);
+        if (!server.isOpen())
+            return false;
+        return replaceServerFromFile(server.db(), content, error, half(progress, 1),
+                                     since.valid ? since.commits : -1);
+    }
+    const QString& accountSetPath = access.location;
+    if (sameFile(accountSetPath, backupPath))
+        return fail(
+            QStringLiteral("文件“%1”是帐套文件本身，不是备份文件。").arg(fileName(backupPath)));
+    // The content is decoded beside the account set: the disk the account set lives on must
+    // hold it anyway, and a new account set is renamed into place on the same disk.
+    QTemporaryDir folder(QDir(QFileInfo(accountSetPath).absolutePath())
+                             .filePath(QStringLiteral(".velmora-restore-XXXXXX")));
+    if (!folder.isValid())
+        return fail(
+            QStringLiteral("无法在帐套所在的文件夹中建立临时文件夹：%1").arg(folder.errorString()));
+    const QString content =
+        folder.filePath(QFileInfo(backupPath).completeBaseName() + QStringLiteral(".Kvz"));
+    return prepareContent(backupPath, content, error, progress) &&
+           putInPlace(content, accountSetPath, since, error);
+}
+
+bool replaceAccountSetFile(const QString& source, const QString& accountSetPath, QString* error) {
+    const auto fail = failWith(error);
+    if (sameFile(source, accountSetPath))
+        return fail(QStringLiteral("新帐套不能是帐套文件本身。"));
+    QTemporaryDir folder(QDir(QFileInfo(accountSetPath).absolutePath())
+                             .filePath(QStringLiteral(".velmora-new-XXXXXX")));
+    if (!folder.isValid())
+        return fail(
+            QStringLiteral("无法在帐套所在的文件夹中建立临时文件夹：%1").arg(folder.errorString()));
+    const QString content = folder.filePath(QStringLiteral("new.Kvz"));
+    if (!QFile::copy(source, content))
+        return fail(QStringLiteral("无法复制文件“%1”。").arg(source));
+    QFile::setPermissions(content, QFile::ReadOwner | QFile::WriteOwner);
+    if (!stampFile(content, error))
+        return false;
+    if (QFileInfo::exists(accountSetPath)) {
+        // Users logged in to the old content would lose their place: the replacement waits
+        // until nobody is. (A login between this look and the write finds the new restore
+        // mark at its next step and logs in again.)
+        const QString name =
+            QStringLiteral("velmora-replace-%1").arg(connectionCounter.fetchAndAddOrdered(1));
+        QStringList users;
+        {
+            QString ignored;
+            QSqlDatabase db = openAccountSet(accountSetPath, name, &ignored);
+            if (db.isValid()) {
+                try {
+                    users = column(db, QStringLiteral("SELECT USERM FROM Useright WHERE dl <> 0 "
+                                                      "ORDER BY USERID"));
+                } catch (const DbError&) {
+                }
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!users.isEmpty())
+            return fail(QStringLiteral("帐套“%1”正有用户登录使用（%2），不能覆盖。"
+                                       "请等他们退出后再试；若确实无人使用，可在该帐套中"
+                                       "清除登录锁定。")
+                            .arg(fileName(accountSetPath), users.join(QStringLiteral("、"))));
+    }
+    return putInPlace(content, accountSetPath, BackupOrigin{}, error);
+}
+
+bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QString* error) {
+    const auto fail = failWith(error);
     if (sameFile(accountSetPath, copyPath))
         return fail(QStringLiteral("新文件不能是帐套文件本身，请另选文件名。"));
     OwnConnection connection(accountSetPath);
@@ -594,29 +890,19 @@ qint64 commitsSeen(const QSqlDatabase& db) {
 }
 
 bool verifyBackup(const QString& backupPath, QString* error) {
-    QFile in(backupPath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("无法读取备份文件“%1”：%2").arg(backupPath, in.errorString());
+    QTemporaryDir folder(QDir(QFileInfo(backupPath).absolutePath())
+                             .filePath(QStringLiteral(".velmora-verify-XXXXXX")));
+    if (!folder.isValid())
+        return failWith(error)(QStringLiteral("无法建立临时文件夹：%1").arg(folder.errorString()));
+    const QString content =
+        folder.filePath(QFileInfo(backupPath).completeBaseName() + QStringLiteral(".Kvz"));
+    if (!decodeToFile(backupPath, content, error, {}))
         return false;
-    }
-    // The content is decompressed into a sink that keeps nothing but its first bytes.
-    class Sink : public QIODevice {
-    protected:
-        qint64 readData(char*, qint64) override { return -1; }
-        qint64 writeData(const char*, qint64 length) override { return length; }
-    } sink;
-    sink.open(QIODevice::WriteOnly);
-    QByteArray head;
-    if (!decodeFrom(&in, &sink, &head, backupPath, {}, error))
-        return false;
-    if (!looksLikeAccountSet(head)) {
-        if (error)
-            *error = QStringLiteral("备份文件“%1”中的内容不是本程序的帐套文件。")
-                         .arg(fileName(backupPath));
-        return false;
-    }
-    return true;
+    const QString problem = judgeAccountSetContent(content);
+    if (problem.isEmpty())
+        return true;
+    return failWith(error)(
+        QStringLiteral("备份文件“%1”中的帐套不完好。\n%2").arg(fileName(backupPath), problem));
 }
 
 bool encodeBackup(const QByteArray& content, QByteArray* backup, QString* error) {

@@ -12,11 +12,24 @@
 // read transaction that lasts only for that copy, so the bytes are one committed state even
 // while other workstations write; it then compresses the snapshot holding no lock, so their
 // commits do not wait for the compression.
-// The restore decompresses the whole stream into a temporary file beside the account set,
-// checks the stream (Adler-32), the length and that the content is an account set, and only
-// then renames it over the account-set file: a failure at any point - a damaged, truncated
-// or foreign backup, a full disk, a crash - leaves the old file as it was. A rollback journal
-// left beside an old file that SQLite cannot lock is removed with the file it belongs to.
+//
+// A backup is judged by what it holds before anything is replaced (judgeBackup): it is
+// decoded into a temporary file - no further than its declared length, and only when the
+// disk has room for that - and the content must be an account set the program's own opener
+// takes (upgrading an older format), pass SQLite's full integrity check and hold every table
+// and column of the format. verifyBackup, the closing's check of its backup and the backup
+// window's check of a backup just written all use that one judgement.
+//
+// A restore never swaps the file under the workstations that have it open: the judged
+// content, given a new restore mark and cleared of every login and module lock
+// (store/restoremark.h), is written into the live account set by SQLite's online backup, as
+// one write transaction under the exclusive lock. Every workstation thus keeps one coherent
+// file and lock; the content afterwards is the backup's schema and rows (the header's
+// counters may differ from the backup's bytes). Under that lock the restore refuses when
+// anybody has committed since the backup the caller names (BackupOrigin), so no
+// acknowledged work is thrown away. The other workstations notice the new mark and must log
+// in again. A failure at any point - a damaged, truncated or foreign backup, a full disk, a
+// crash - leaves the account set as it was.
 
 #include "store/location.h"
 
@@ -38,27 +51,51 @@ using BackupProgress = std::function<bool(qint64 done, qint64 total)>;
 // The name the save dialog proposes: today's date as "yyyy年MM月dd日.dbk".
 QString defaultBackupFileName(const QDate& date);
 
-// Writes a backup of the account set `accountSetPath` to `backupPath` (replacing that file
-// only once the backup is complete). Returns false with a Chinese message in *error.
-bool backupAccountSet(const QString& accountSetPath, const QString& backupPath, QString* error,
-                      const BackupProgress& progress = {});
+// Which committed state of the account set a backup holds: for a file, the change counter
+// of its header (every commit raises it); for a server account set, its count of committed
+// write transactions (ZTXX.tjcs). A restore told this refuses when the account set has
+// moved on since. Invalid (the default): no such check.
+struct BackupOrigin {
+    bool valid = false;
+    qint64 commits = 0;
+};
 
-// Replaces the account set `accountSetPath` with the content of the backup `backupPath`, as
-// described above. The caller closes its own connections to the account set first. Waits
-// (the busy timeout) while another workstation is in the middle of a write, and refuses when
-// it does not finish. Returns false with a Chinese message in *error; the account set is then
-// untouched.
-bool restoreAccountSet(const QString& backupPath, const QString& accountSetPath, QString* error,
-                       const BackupProgress& progress = {});
-
-// The same for an account set wherever it lives (store/location.h). A server account set is
-// backed up as one consistent state of it (one repeatable-read transaction), written as an
-// account-set file inside the backup, so that any backup restores to a file or to a server.
-// Restoring to a server replaces the rows of its account set in one transaction.
+// Writes a backup of the account set at `access` (a file or a server account set,
+// store/location.h) to `backupPath`, replacing that file only once the backup is complete,
+// and tells in *origin which state it holds. A server account set is backed up as one
+// consistent state of it (one repeatable-read transaction), written as an account-set file
+// inside the backup, so that any backup restores to a file or to a server. Returns false with
+// a Chinese message in *error.
 bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath, QString* error,
-                      const BackupProgress& progress = {});
-bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access, QString* error,
+                      const BackupProgress& progress = {}, BackupOrigin* origin = nullptr);
+
+// Replaces the content of the account set at `access` with the content of the backup
+// `backupPath`, as described above; refused when `since` is valid and anybody has committed
+// since that state. A file that does not exist yet is created. On a server the rows of the
+// account set are replaced in one transaction under the write turn. Waits (the lock wait)
+// while another workstation is in the middle of a write, and refuses when it does not
+// finish. Returns false with a Chinese message in *error; the account set is then untouched.
+bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access,
+                       const BackupOrigin& since, QString* error,
                        const BackupProgress& progress = {});
+
+// Replaces the content of the account-set file `accountSetPath` with that of the account-set
+// file `source` (a template, a new year's account set), in place as a restore does, with a
+// new restore mark and no locks. Refused while any user is logged in to it (a login lock is
+// set) or any workstation is in the middle of a write; a file that does not exist yet is
+// created. `source` is only read. Returns false with a Chinese message in *error; the
+// account set is then untouched.
+bool replaceAccountSetFile(const QString& source, const QString& accountSetPath, QString* error);
+
+// Gives the account-set file `path`, which no workstation uses yet, a new restore mark and
+// clears its login and module locks (store/restoremark.h), in one transaction. Returns false
+// with a Chinese message in *error.
+bool stampFile(const QString& path, QString* error);
+
+// Judges the account-set file `path` as a restore judges a backup's content (see above),
+// opening it with the program's opener, which upgrades an older format in place. Returns an
+// empty string when it is a whole account set, else the Chinese reason.
+QString judgeAccountSetContent(const QString& path);
 
 // Copies one committed state of the account set `accountSetPath`, byte for byte, into the
 // existing file `copyPath` (emptied first), reading as the backup does: the account set is
@@ -71,9 +108,10 @@ bool copyAccountSet(const QString& accountSetPath, const QString& copyPath, QStr
 // write transaction mean the backup holds what that transaction starts from. Throws DbError.
 qint64 commitsSeen(const QSqlDatabase& db);
 
-// Reads the backup `backupPath` through to its end and checks it as a restore would (stream,
-// checksum, length, and that the content is an account set of this program), writing
-// nothing. Returns false with a Chinese message in *error.
+// Judges the backup `backupPath` as a restore would (stream, checksum, length, and the
+// content as judgeAccountSetContent judges it), decoding it into a temporary folder beside
+// the backup that is removed again; the account set is not touched. Returns false with a
+// Chinese message in *error.
 bool verifyBackup(const QString& backupPath, QString* error);
 
 // The same format in memory. encodeBackup refuses content over kMaxBackupSourceBytes;

@@ -11,6 +11,7 @@
 // account set is opened and kept only in memory, in an AccountSetAccess.
 
 #include <QString>
+#include <utility>
 
 namespace store {
 
@@ -51,6 +52,11 @@ QString locationStem(const QString& location);
 
 // What opens an account set: its location and, for a server, the database user's password.
 struct AccountSetAccess {
+    AccountSetAccess() = default;
+    // A file's path or a server location (implicit: a file's path is all a file needs).
+    AccountSetAccess(QString location, QString password = {})
+        : location(std::move(location)), password(std::move(password)) {}
+
     QString location;
     QString password; // server only; never written anywhere
 

@@ -2,7 +2,9 @@
 
 #include "store/accountset.h"
 #include "store/changes.h"
+#include "store/restoremark.h"
 #include "store/serverset.h"
+#include "store/sql.h"
 
 #include <QAtomicInt>
 
@@ -26,6 +28,18 @@ bool LoginContext::open(const AccountSetAccess& access, QString* error) {
                                         : openAccountSet(access.location, m_connectionName, error);
     if (!db.isValid())
         return false;
+    // The mark of the content opened: once a restore changes it, this connection writes no
+    // more (store/restoremark.h).
+    try {
+        watchRestoreMark(m_connectionName, readRestoreMark(db));
+    } catch (const DbError& e) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        if (error)
+            *error = QStringLiteral("无法读取帐套：%1").arg(e.driverText());
+        return false;
+    }
     m_path = access.location;
     m_password = access.isServer() ? access.password : QString();
     m_open = true;
@@ -44,6 +58,7 @@ void LoginContext::close() {
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+    unwatchRestoreMark(m_connectionName);
     m_open = false;
     state = LoginState();
 }

@@ -321,6 +321,16 @@ QVector<Table> makeSchema() {
                     {text(QStringLiteral("QXID"), 10), text(QStringLiteral("QXMC"), 30)},
                     {},
                     {}};
+    // The account set's own bookkeeping, one row: the restore mark (hfbj), which every
+    // restore and every replacement of the whole content gives a new value, so that a
+    // workstation that opened the account set before can tell; and on a server the number of
+    // write transactions committed (tjcs), so that a restore can tell whether anybody has
+    // written since the backup it was asked to keep.
+    tables << Table{QStringLiteral("ZTXX"),
+                    {text(QStringLiteral("hfbj"), 40), int32(QStringLiteral("tjcs"))},
+                    {},
+                    {},
+                    3};
     return tables;
 }
 

@@ -15,7 +15,8 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //  1: the first layout.
 //  2: rukudH and CuKudH carry ZKID, the number of the transfer that wrote the document
 //     (indexed); format-1 files get the column, filled from the memo "调拔单 " + number.
-constexpr int kFormatVersion = 2;
+//  3: the table ZTXX (one row: the restore mark and a server's count of commits).
+constexpr int kFormatVersion = 3;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
 
@@ -37,6 +38,8 @@ struct Table {
     QVector<Column> columns;
     QStringList primaryKey; // empty: no declared key
     QVector<Index> indexes;
+    // The format that brought the table (an older file gets it from its upgrade).
+    int sinceFormat = 1;
 
     const Column* column(const QString& name) const; // case-insensitive
 };

@@ -199,6 +199,32 @@ ServerContent serverContent(const QSqlDatabase& db) {
                                                   : ServerContent::AccountSet;
 }
 
+namespace {
+
+// Brings a server account set of an older format up to kFormatVersion in one write
+// transaction, as an older file is brought up when opened. The version is read again under
+// the write turn, so an account set another workstation upgraded meanwhile is left alone.
+// (Server account sets began with format 2.) Throws DbError.
+void upgradeServerFormat(const QSqlDatabase& db) {
+    const QString versionSql = QStringLiteral("SELECT version FROM %1").arg(kMarkTable);
+    if (scalar(db, versionSql).toInt() >= kFormatVersion)
+        return;
+    UnitOfWork work(db);
+    const int version = scalar(db, versionSql).toInt();
+    if (version >= kFormatVersion)
+        return;
+    if (version < 3) {
+        for (const QString& statement :
+             createStatements(*schemaTable(QStringLiteral("ZTXX")), server()))
+            exec(db, statement);
+        exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
+    }
+    exec(db, QStringLiteral("UPDATE %1 SET version = ?").arg(kMarkTable), {kFormatVersion});
+    work.commit();
+}
+
+} // namespace
+
 QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString& connectionName,
                                   QString* error) {
     QSqlDatabase db = connectToServer(access, connectionName, error);
@@ -221,6 +247,7 @@ QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString&
                           .arg(name);
             break;
         case ServerContent::AccountSet: {
+            upgradeServerFormat(db);
             const QStringList tables =
                 column(db, QStringLiteral("SELECT table_name FROM information_schema.tables "
                                           "WHERE table_schema = current_schema()"));
@@ -392,7 +419,7 @@ bool copyServerToFile(const QSqlDatabase& db, const QString& path, QString* erro
 }
 
 bool replaceServerFromFile(const QSqlDatabase& db, const QString& path, QString* error,
-                           const BackupProgress& progress) {
+                           const BackupProgress& progress, qint64 sinceCommits) {
     OwnConnection source;
     QString failure;
     if (!source.openFile(path, &failure))
@@ -406,6 +433,13 @@ bool replaceServerFromFile(const QSqlDatabase& db, const QString& path, QString*
         if (serverContent(out) != ServerContent::AccountSet)
             return fail(error, QStringLiteral("数据库中不是本程序的帐套，不能恢复到其中。"));
         UnitOfWork work(out);
+        // The count of commits, read under the write turn: nobody commits before this
+        // transaction ends.
+        const qint64 commits = scalar(out, QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong();
+        if (sinceCommits >= 0 && commits != sinceCommits)
+            return fail(error, QStringLiteral("自从本次备份以来，已有工作站在帐套中保存了数据；"
+                                              "恢复会丢失这些数据，因此没有恢复。请重新备份后"
+                                              "再恢复。"));
         // Every table at once: the rows go in one transaction, and the locks are taken
         // together, so a workstation holding one is waited for (the lock wait) before
         // anything is written.
@@ -471,6 +505,9 @@ bool replaceServerFromFile(const QSqlDatabase& db, const QString& path, QString*
             if (!report(progress, t + 1, tables.size()))
                 return fail(error, QStringLiteral("已取消，帐套未被改动。"));
         }
+        // The count goes on from the replaced account set's, so that a backup taken before
+        // the replacement is never taken for one of the new content.
+        exec(out, QStringLiteral("UPDATE ZTXX SET tjcs = ?"), {commits + 1});
         work.commit();
         // The server plans its statements from statistics of each table, which it gathers
         // on its own only a while after a bulk write. Until then, a look-up such as the next

@@ -64,7 +64,10 @@ bool copyServerToFile(const QSqlDatabase& db, const QString& file, QString* erro
 // on a connection of its own: other workstations see the old account set or the new one,
 // never a mixture. Refused as busy when other workstations hold its tables beyond the lock
 // wait. Returns false with a Chinese message in *error; the account set is then as it was.
+// With `sinceCommits` not negative the replacement is refused, under the write turn and
+// before anything is written, when the account set's count of commits (ZTXX.tjcs) differs
+// from it: somebody has written since the backup that counted it.
 bool replaceServerFromFile(const QSqlDatabase& db, const QString& file, QString* error,
-                           const BackupProgress& progress = {});
+                           const BackupProgress& progress = {}, qint64 sinceCommits = -1);
 
 } // namespace store

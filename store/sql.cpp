@@ -2,6 +2,7 @@
 
 #include "store/changes.h"
 #include "store/dialect.h"
+#include "store/restoremark.h"
 
 #include <QPair>
 #include <QSqlDriver>
@@ -155,6 +156,14 @@ UnitOfWork::UnitOfWork(const QSqlDatabase& db) : m_db(db) {
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
         throw error;
     }
+    // With the write lock held, the content is the latest: a workstation whose account set
+    // was restored under it writes nothing more.
+    try {
+        checkRestoreMark(m_db);
+    } catch (const DbError&) {
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
     beginRecording(this, m_db);
 }
 
@@ -168,6 +177,14 @@ UnitOfWork::~UnitOfWork() {
 
 void UnitOfWork::commit() {
     QSqlQuery query(m_db);
+    // A server counts the write transactions committed to the account set, so that a
+    // restore can tell whether anybody has written since a backup (a file's header counts
+    // them by itself). Part of the transaction: a rollback counts nothing.
+    if (!m_touched.isEmpty() && Dialect::of(m_db).engine() == Dialect::Engine::PostgreSQL) {
+        const QString count = QStringLiteral("UPDATE ZTXX SET tjcs = tjcs + 1");
+        if (!query.exec(count))
+            throw failureOf(query.driver(), count, query.lastError());
+    }
     if (!query.exec(QStringLiteral("COMMIT")))
         throw failureOf(query.driver(), QStringLiteral("COMMIT"), query.lastError());
     m_done = true;

@@ -16,9 +16,8 @@ const BuiltInUser kBuiltInUsers[2] = {{"001", "system", "系统员"}, {"002", "o
 const char* const kModuleLockKinds[9] = {"cgyd", "cgrk", "xsyd", "xsck", "zk",
                                          "qtrk", "qtck", "fkd",  "skd"};
 
-const CodeCaption kCodeCaptions[7] = {{0, "正常"},      {1, "已结算"},     {3, "已转单"},
-                                      {4, "作废"},      {11, "一般"},      {12, "调拔入库"},
-                                      {14, "调拔出库"}};
+const CodeCaption kCodeCaptions[7] = {{0, "正常"},  {1, "已结算"},    {3, "已转单"},   {4, "作废"},
+                                      {11, "一般"}, {12, "调拔入库"}, {14, "调拔出库"}};
 
 QDate templatePeriodStart(int period) {
     if (period <= 1)
@@ -36,7 +35,8 @@ QDate templatePeriodEnd(int period) {
 void writeTemplateRows(const QSqlDatabase& db) {
     exec(db, QStringLiteral("INSERT INTO GSXX (qy) VALUES (0)"));
 
-    QSqlQuery period = prepare(db, QStringLiteral("INSERT INTO KJQJ (QJ, QSRQ, JSRQ, JZ) VALUES (?, ?, ?, 0)"));
+    QSqlQuery period =
+        prepare(db, QStringLiteral("INSERT INTO KJQJ (QJ, QSRQ, JSRQ, JZ) VALUES (?, ?, ?, 0)"));
     for (int qj = 1; qj <= kPeriodCount; ++qj) {
         period.addBindValue(qj);
         period.addBindValue(templatePeriodStart(qj).toString(Qt::ISODate));
@@ -44,7 +44,8 @@ void writeTemplateRows(const QSqlDatabase& db) {
         execPrepared(period);
     }
 
-    QSqlQuery lock = prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
+    QSqlQuery lock =
+        prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
     for (const char* kind : kModuleLockKinds) {
         lock.addBindValue(QString::fromLatin1(kind));
         execPrepared(lock);
@@ -56,7 +57,8 @@ void writeTemplateRows(const QSqlDatabase& db) {
     QStringList rightColumns;
     for (const QString& code : rightCodes())
         rightColumns << quoteIdent(code);
-    const QString ones = QStringList(rightCodes().size(), QStringLiteral("1")).join(QLatin1Char(','));
+    const QString ones =
+        QStringList(rightCodes().size(), QStringLiteral("1")).join(QLatin1Char(','));
     QSqlQuery user = prepare(
         db, QStringLiteral("INSERT INTO Useright (USERID, USERM, TYPE, PASSWORD, dl, flag, %1) "
                            "VALUES (?, ?, ?, '', 0, 0, %2)")
@@ -76,6 +78,8 @@ void writeTemplateRows(const QSqlDatabase& db) {
     }
 
     writeConditionBuilderRows(db);
+
+    exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
 }
 
 void buildTemplateFile(const QString& path) {

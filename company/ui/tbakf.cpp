@@ -167,16 +167,21 @@ void TbakF::Button1Click() {
     QString error;
     // The backup reads the file under a read lock of its own; this workstation's connection
     // stays open.
+    store::BackupOrigin origin;
+    // The backup is read back and judged as a restore would judge it, so that the copy the
+    // user keeps is known to restore.
     const bool ok =
-        store::backupAccountSet(m_access, target, &error, [this](qint64 done, qint64 total) {
-            return progress(done, total);
-        });
+        store::backupAccountSet(
+            m_access, target, &error,
+            [this](qint64 done, qint64 total) { return progress(done, total); }, &origin) &&
+        store::verifyBackup(target, &error);
     setIdle();
     if (!ok) {
         frame::ModalRunner::error(this, error);
         return;
     }
     m_backupDone = true;
+    m_origin = origin;
     shell::tell(kTitle, QString(), QStringLiteral("备份数据库成功!"));
 }
 
@@ -202,10 +207,11 @@ void TbakF::Button2Click() {
     setBusy(QStringLiteral("正在进行数据恢复，请耐心等待！"));
     closeConnection();
     QString error;
-    const bool ok =
-        store::restoreAccountSet(source, m_access, &error, [this](qint64 done, qint64 total) {
-            return progress(done, total);
-        });
+    // Refused when anybody has saved since this window's backup: that backup would be the
+    // only place their work is kept.
+    const bool ok = store::restoreAccountSet(
+        source, m_access, m_origin, &error,
+        [this](qint64 done, qint64 total) { return progress(done, total); });
     setIdle();
     if (!ok) {
         // Nothing was written: the user goes on working with the account set as it was.
@@ -215,9 +221,8 @@ void TbakF::Button2Click() {
         frame::ModalRunner::error(this, error);
         return;
     }
-    // The restored file carries the locks of the moment of its backup, this user's login
-    // lock among them. The re-login releases this user's locks on the open connection, so it
-    // is opened on the restored file first; otherwise the user could not log in again.
+    // The restore left no locks in the account set; the re-login runs on the restored
+    // content, so the connection is opened on it again.
     QString reopenError;
     if (!reopenConnection(&reopenError))
         qWarning("restored account set not reopened: %s", qPrintable(reopenError));

@@ -4,6 +4,7 @@
 // the same opening of the window, and always ends the login (the window closes and the main
 // window runs the re-login). The backup format and its checks are in store/backup.h.
 
+#include "store/backup.h"
 #include "store/logincontext.h"
 
 #include <QDialog>
@@ -51,5 +52,6 @@ private:
     QString m_path;
     store::AccountSetAccess m_access; // the account set as it was opened (server: password)
     bool m_backupDone = false;
+    store::BackupOrigin m_origin; // the state the backup of this opening holds
     bool m_relogin = false;
 };

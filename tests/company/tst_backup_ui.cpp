@@ -1,6 +1,7 @@
 // The backup window through the desktop: restore only after a backup in the same opening, a
-// backup and its restore, the re-login after a restore (also when the open dialog is
-// cancelled), and a damaged backup refused with the account set untouched.
+// backup and the restore of an older one, the re-login after a restore (also when the open
+// dialog is cancelled), a restore refused once another workstation has saved since the
+// window's backup, and a damaged backup refused with the account set untouched.
 
 #include "shell/jsf.h"
 
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void cleanup() { TjsF::destroyInstance(); }
     void restoreBeforeBackupRefused();
     void backupThenRestore();
+    void restoreRefusedAfterLaterSave();
     void cancelledOpenDialogLogsOut();
     void damagedBackupLeavesAccountSet();
 };
@@ -127,12 +129,17 @@ void BackupUiTest::backupThenRestore() {
     TempAccountSet set;
     QVERIFY(set.isValid());
     Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
+    // An older backup, the one to go back to.
+    const QString older = set.folder() + QStringLiteral("/older.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), older, &error), qPrintable(error));
+    Builder(set.db()).product(QStringLiteral("P2"), QStringLiteral("大米"));
     Workstation ws(set.path());
     QVERIFY(ws.logIn());
     const QString backupFile = set.folder() + QStringLiteral("/备份.dbk");
-    QString openFile = backupFile;
+    QString openFile = older;
     QString proposed;
-    QByteArray backedUp;
+    qint64 backedUp = 0;
     DialogScript script;
     handleFileDialogs(script, backupFile, &openFile, &proposed);
     script.handle(QStringLiteral("TbakF"), [&](QDialog* d) {
@@ -143,10 +150,9 @@ void BackupUiTest::backupThenRestore() {
             QVERIFY(w->Label1->text().isEmpty());
             QVERIFY(w->ProgressBar1->isHidden());
             QVERIFY(w->Button2->isEnabled());
-            // The connection stayed open: work goes on after the backup.
+            // The connection stayed open: work could go on after the backup.
             QVERIFY(ws.dm.isConnected());
-            backedUp = readAll(set.path());
-            Builder(ws.dm.db()).product(QStringLiteral("P2"), QStringLiteral("大米"));
+            backedUp = QFileInfo(set.path()).size();
             w->Button2->click();
             QVERIFY(w->reloginRequested());
             QCOMPARE(w->result(), int(QDialog::Accepted));
@@ -159,10 +165,11 @@ void BackupUiTest::backupThenRestore() {
     QCOMPARE(script.mainLines(),
              QStringList({QStringLiteral("备份数据库成功!"), QStringLiteral("恢复数据库成功!")}));
     QCOMPARE(script.prompts().at(1).detail, QStringLiteral("请重新登录帐套!"));
-    QCOMPARE(qFromLittleEndian<qint32>(readAll(backupFile).constData()), qint32(backedUp.size()));
-    QCOMPARE(readAll(set.path()), backedUp);
+    QCOMPARE(qFromLittleEndian<qint32>(readAll(backupFile).constData()), qint32(backedUp));
+    // The window's backup restores: it holds both products.
+    QVERIFY2(store::verifyBackup(backupFile, &error), qPrintable(error));
 
-    // The re-login follows the closed window and finds the account set as backed up.
+    // The re-login follows the closed window and finds the account set as backed up before.
     flush();
     ws.stopTimers();
     QCOMPARE(ws.logins, 1);
@@ -173,6 +180,45 @@ void BackupUiTest::backupThenRestore() {
     QCOMPARE(store::scalar(ws.dm.db(), QStringLiteral("SELECT group_concat(SpID) FROM ShangPin"))
                  .toString(),
              QStringLiteral("P1"));
+}
+
+// Work saved after the window's backup would be lost by the restore, which refuses: the
+// window stays, the connection is back, and the work is still there.
+void BackupUiTest::restoreRefusedAfterLaterSave() {
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    Workstation ws(set.path());
+    QVERIFY(ws.logIn());
+    const QString backupFile = set.folder() + QStringLiteral("/b.dbk");
+    QString openFile = backupFile;
+    DialogScript script;
+    handleFileDialogs(script, backupFile, &openFile);
+    std::unique_ptr<store::LoginContext> other = set.connect();
+    QVERIFY(other);
+    script.handle(QStringLiteral("TbakF"), [&](QDialog* d) {
+        auto* w = qobject_cast<TbakF*>(d);
+        [&] {
+            w->Button1->click();
+            QVERIFY(w->backupDone());
+            // Another workstation saves meanwhile.
+            Builder(other->db()).product(QStringLiteral("P7"), QStringLiteral("新商品"));
+            w->Button2->click();
+            QVERIFY(!w->reloginRequested());
+            QVERIFY(ws.dm.isConnected());
+            QVERIFY(w->Button2->isEnabled());
+        }();
+        w->Button3->click();
+        return w->result();
+    });
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("backupRestore")),
+             shell::OpenResult::Opened);
+    QCOMPARE(script.prompts().size(), 2);
+    QCOMPARE(script.prompts().at(1).dialog, QStringLiteral("errorBox"));
+    QVERIFY2(script.prompts().at(1).main.contains(QStringLiteral("自从本次备份以来")),
+             qPrintable(script.prompts().at(1).main));
+    QCOMPARE(store::scalar(ws.dm.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 1);
+    flush();
+    QCOMPARE(ws.logins, 0);
 }
 
 void BackupUiTest::cancelledOpenDialogLogsOut() {

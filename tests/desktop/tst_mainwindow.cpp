@@ -15,6 +15,8 @@
 #include "shell/navigator.h"
 #include "shell/routes.h"
 #include "shell/tdm.h"
+#include "store/backup.h"
+#include "store/restoremark.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void reloginReleasesLocksAndLogsInAgain();
     void reloginClosesDocumentWindows();
     void cancelledReloginEndsTheProgram();
+    void restoreElsewhereEndsThisLogin();
     void desktopPagesAndHover();
     void aboutAndHelp();
 };
@@ -550,6 +553,61 @@ void MainWindowTest::cancelledReloginEndsTheProgram() {
     QCOMPARE(exited.size(), 1);
     QVERIFY(!ws.window->isVisible());
     QCOMPARE(script.prompts().size(), 1); // asked once, by the login dialog's cancel
+}
+
+// Another workstation restores the account set while this one has a document being
+// entered: the poll tells the user, the window closes without writing, and the login that
+// follows works on the restored content (the restore cleared this user's login lock).
+void MainWindowTest::restoreElsewhereEndsThisLogin() {
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Builder(set.db()).enabled(true);
+    documents::registerWindows();
+    Workstation ws(set.access());
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    DialogScript script;
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("purchaseInbound")),
+             shell::OpenResult::Opened);
+    QPointer<documents::DocumentWindow> inbound;
+    for (QWidget* w : ws.window->navigator()->openWindows())
+        if (auto* d = qobject_cast<documents::DocumentWindow*>(w))
+            inbound = d;
+    QVERIFY(inbound);
+    inbound->newDocument();
+    int logins = 0;
+    bool loggedIn = false;
+    ws.window->setLoginRunner([&] {
+        ++logins;
+        QString error;
+        loggedIn = ws.dm.connectTo(set.access(), &error) &&
+                   shell::login(ws.dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
+        return loggedIn;
+    });
+
+    // Nothing has happened: the poll says nothing.
+    ws.window->Timer2Timer();
+    QCOMPARE(script.prompts().size(), 0);
+
+    // The other workstation's backup window: a backup, then its restore.
+    const QString backup = set.folder() + QStringLiteral("/elsewhere.dbk");
+    QString error;
+    store::BackupOrigin origin;
+    QVERIFY2(store::backupAccountSet(set.access(), backup, &error, {}, &origin), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(backup, set.access(), origin, &error), qPrintable(error));
+
+    ws.window->Timer2Timer();
+    flushDeletes();
+    QCOMPARE(script.prompts().size(), 1);
+    QCOMPARE(script.prompts().at(0).detail, store::restoredText());
+    QCOMPARE(script.prompts().at(0).main, QStringLiteral("请重新登录帐套!"));
+    QVERIFY(!inbound || !inbound->isVisible());
+    QCOMPARE(logins, 1);
+    QVERIFY(loggedIn);
+    QVERIFY(!store::restoredSinceOpen(ws.dm.db()));
+    QCOMPARE(store::scalar(ws.dm.db(), QStringLiteral("SELECT count(*) FROM rukudH")).toInt(), 0);
+    QVERIFY(loginLocked(ws.dm.db(), QStringLiteral("system")));
+    QVERIFY(!moduleLocked(ws.dm.db(), QStringLiteral("cgrk")));
+    shell::Routes::unregisterWindow(QStringLiteral("TFrmcgrk"));
 }
 
 void MainWindowTest::desktopPagesAndHover() {

@@ -261,7 +261,7 @@ void ClosingTest::backupWrittenFirst() {
     QVERIFY2(store::verifyBackup(path, &error), qPrintable(error));
     // The backup holds the account set as it was right before the closing.
     const QString restored = f.set().folder() + QStringLiteral("/restored.Kvz");
-    QVERIFY2(store::restoreAccountSet(path, restored, &error), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(path, restored, {}, &error), qPrintable(error));
     {
         testsupport::TempAccountSet copy(restored);
         REQUIRE_ACCOUNT_SET(copy);

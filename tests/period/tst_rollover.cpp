@@ -1,12 +1,14 @@
 // Year-end rollover: the new year opens with the old closing as its opening, the partners'
 // amounts and the masters carried and a consistent account set; the old account set is left
 // as it was (a file byte for byte; a server account set may be the old one too); an existing file
-// is replaced only when asked; a failure leaves no file.
+// is replaced only when asked, written over in place and only while nobody is logged in to
+// it; a failure leaves no file.
 
 #include "period/rebuild.h"
 #include "period/rollover.h"
 #include "store/dialect.h"
 #include "store/location.h"
+#include "store/restoremark.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"
@@ -147,6 +149,7 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void existingFileReplacedOnlyWhenAsked();
+    void accountSetInUseNotReplaced();
     void failureLeavesNoFile();
 };
 
@@ -269,6 +272,42 @@ void RolloverTest::existingFileReplacedOnlyWhenAsked() {
     QVERIFY2(done.ok(), qPrintable(done.result.prompt.main + done.result.error));
     testsupport::TempAccountSet next(target);
     QVERIFY2(next.isValid(), qPrintable(next.errorString()));
+}
+
+// The new year is to replace an account set that a workstation still has open: while a user
+// is logged in to it, it is kept byte for byte; once nobody is, it is written in place, so
+// the workstation that stays on it sees the new year and is refused its next write.
+void RolloverTest::accountSetInUseNotReplaced() {
+    Source source;
+    REQUIRE_SOURCE(source);
+    setUp(source.ctx());
+    testsupport::TempAccountSet old;
+    QVERIFY2(old.isValid(), qPrintable(old.errorString()));
+    exec(old.db(), QStringLiteral("UPDATE Useright SET dl = 1 WHERE USERM = 'system'"));
+    const QByteArray before = hashOf(old.path());
+
+    frame::Valued<period::RolloverDone> done = period::rollOverYear(source.ctx(), old.path(), true);
+    QCOMPARE(done.result.status, frame::Result::Status::Failed);
+    QVERIFY2(done.result.technical.contains(QStringLiteral("正有用户登录使用（system）")),
+             qPrintable(done.result.technical));
+    QCOMPARE(hashOf(old.path()), before);
+
+    exec(old.db(), QStringLiteral("UPDATE Useright SET dl = 0"));
+    done = period::rollOverYear(source.ctx(), old.path(), true);
+    QVERIFY2(done.ok(),
+             qPrintable(done.result.prompt.main + done.result.error + done.result.technical));
+    // The same file, with the new year in it.
+    QCOMPARE(store::scalar(old.db(), QStringLiteral("SELECT JSRQ FROM KJQJ WHERE QJ = 12"))
+                 .toString()
+                 .left(4),
+             QStringLiteral("2027"));
+    QVERIFY(store::restoredSinceOpen(old.db()));
+    try {
+        store::UnitOfWork write(old.db());
+        QFAIL("a write on the replaced content was let through");
+    } catch (const store::DbError& e) {
+        QVERIFY(store::isRestoredError(e));
+    }
 }
 
 void RolloverTest::failureLeavesNoFile() {

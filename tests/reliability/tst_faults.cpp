@@ -588,7 +588,7 @@ void TestFaults::restore() {
         budget += content.size();
     }
     harness::armWriteFault({QFile::encodeName(f.set().folder()), budget, error});
-    const bool ok = store::restoreAccountSet(backupFile, path, &message);
+    const bool ok = store::restoreAccountSet(backupFile, path, {}, &message);
     const int injected = harness::writeFaultsInjected();
     harness::disarmWriteFault();
 
@@ -603,7 +603,7 @@ void TestFaults::restore() {
     QCOMPARE(contentDigest(f.db()), before);
     // With the disk back the restore goes through.
     f.ctx().close();
-    QVERIFY2(store::restoreAccountSet(backupFile, path, &message), qPrintable(message));
+    QVERIFY2(store::restoreAccountSet(backupFile, path, {}, &message), qPrintable(message));
     QVERIFY(f.ctx().open(path, &message));
     QVERIFY(contentDigest(f.db()) != before);
 }

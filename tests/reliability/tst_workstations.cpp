@@ -7,17 +7,25 @@
 // documents imply), a module lock and a login lock were held by one workstation at a time,
 // and a workstation that cannot get the write lock in time is told so in plain Chinese with
 // its document still being edited.
+//
+// A restore under workstations that stay logged in: they keep one coherent file (a writer
+// killed in its commit afterwards leaves a journal every one of them rolls back alike), the
+// restore refuses to throw away work saved since the backup its caller made, and the others
+// are refused their next write until they log in again, which then works.
 
 #include "documents/session.h"
 #include "shell/locks.h"
 #include "shell/loginrules.h"
+#include "store/backup.h"
 #include "store/dialect.h"
+#include "store/restoremark.h"
 #include "store/serverset.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"
-#include "tests/support/pgserver.h"
 #include "tests/support/fixture.h"
+#include "tests/support/pgserver.h"
 #include "tools/harness/accountcheck.h"
+#include "tools/harness/faultvfs.h"
 #include "tools/harness/workload.h"
 
 #include <QDir>
@@ -28,7 +36,9 @@
 #include <QThread>
 #include <QtTest>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
@@ -171,6 +181,42 @@ int holdWorker(const QString& path, int ms) {
     return 0;
 }
 
+// stale PATH: opens the account set and waits; on "go" saves a purchase inbound and prints
+// "outcome " with what the save answered.
+int staleWorker(const QString& path) {
+    store::LoginContext ctx;
+    if (!openAs(ctx, path))
+        return 1;
+    harness::Workload work(ctx, 7);
+    say(QStringLiteral("ready"));
+    awaitGo();
+    say(QStringLiteral("outcome ") + work.saveNew(KindId::PurchaseInbound));
+    return 0;
+}
+
+// killsave PATH: saves a purchase inbound and stops at the first write of its commit into
+// the account-set file - the journal is written and synced by then - printing "paused", to
+// be killed there.
+QByteArray killSaveFile;
+void stopInCommit(const char* path, long) {
+    if (!std::strstr(path, killSaveFile.constData()))
+        return;
+    say(QStringLiteral("paused"));
+    for (;;)
+        pause();
+}
+int killSaveWorker(const QString& path) {
+    harness::installFaultVfs();
+    killSaveFile = QFileInfo(path).fileName().toUtf8();
+    store::LoginContext ctx;
+    if (!openAs(ctx, path))
+        return 1;
+    harness::Workload work(ctx, 11);
+    harness::setMainWriteHook(stopInCommit);
+    say(QStringLiteral("outcome ") + work.saveNew(KindId::PurchaseInbound));
+    return 0;
+}
+
 int runWorker(const QStringList& a) {
     const QString mode = a.value(0);
     const QString path = a.value(1);
@@ -185,6 +231,10 @@ int runWorker(const QStringList& a) {
         return loginWorker(path, a.value(2), a.value(3).toInt());
     if (mode == QLatin1String("hold"))
         return holdWorker(path, a.value(2).toInt());
+    if (mode == QLatin1String("stale"))
+        return staleWorker(path);
+    if (mode == QLatin1String("killsave"))
+        return killSaveWorker(path);
     say(QStringLiteral("error unknown worker ") + mode);
     return 2;
 }
@@ -245,6 +295,12 @@ public:
                 m_lines[int(i)] << QString::fromUtf8(p.readLine()).trimmed();
         }
         return ok;
+    }
+    // Kills worker `i` at once (SIGKILL), as a crash or a power cut ends a process.
+    void kill(int i) {
+        QProcess& p = *m_processes[size_t(i)];
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(30000);
     }
     const QStringList& lines(int i) const { return m_lines[i]; }
     int count() const { return int(m_processes.size()); }
@@ -330,6 +386,9 @@ private slots:
     void loginSameUser();
     void busyWorkstationKeepsItsDocument_data() { testsupport::addEngineRows(); }
     void busyWorkstationKeepsItsDocument();
+    void restoreUnderStaleWorkstation();
+    void restoreKeepsWorkSavedSinceBackup_data() { testsupport::addEngineRows(); }
+    void restoreKeepsWorkSavedSinceBackup();
 };
 
 void TestWorkstations::concurrentSaves_data() {
@@ -568,6 +627,120 @@ void TestWorkstations::busyWorkstationKeepsItsDocument() {
     QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukud WHERE RKDID = ?"),
                    {s.document().header.rkdid}),
              3);
+    const QStringList violations = harness::checkConnection(set.db());
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join('\n')));
+}
+
+// A workstation stays logged in, idle, while another restores; a third saves on the
+// restored file and is killed in the middle of its commit. The one file and its journal are
+// the same for all of them, so the journal is rolled back, never taken by the idle one for a
+// leftover of its own; the idle one's next save is refused, since it worked on the content
+// before the restore; and the file is whole.
+void TestWorkstations::restoreUnderStaleWorkstation() {
+    Books set(QStringLiteral("sqlite"));
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString path = set.where();
+    Workers stale;
+    stale.start({QStringLiteral("stale"), path});
+    QVERIFY(!stale.awaitLine(0, QStringLiteral("ready")).isEmpty());
+
+    // The backup window: a backup first, then the restore (of that very backup).
+    const QString backup = set.folder() + QStringLiteral("/restore.dbk");
+    QString error;
+    store::BackupOrigin origin;
+    QVERIFY2(store::backupAccountSet(path, backup, &error, {}, &origin), qPrintable(error));
+    set.ctx().close();
+    QVERIFY2(store::restoreAccountSet(backup, path, origin, &error), qPrintable(error));
+
+    Workers writer;
+    writer.start({QStringLiteral("killsave"), path});
+    QVERIFY(!writer.awaitLine(0, QStringLiteral("paused")).isEmpty());
+    writer.kill(0);
+    QVERIFY(QFile::exists(path + QStringLiteral("-journal")));
+
+    stale.go();
+    const QString outcome = stale.awaitLine(0, QStringLiteral("outcome"));
+    QVERIFY2(outcome.contains(QStringLiteral("帐套已被其他工作站恢复")), qPrintable(outcome));
+    QVERIFY(stale.finish());
+
+    const harness::AccountSetReport report = harness::checkAccountSet(path);
+    QVERIFY2(report.clean(), qPrintable(report.openError + report.violations.join('\n')));
+}
+
+namespace {
+
+// The number of a purchase inbound the workload reports saved, or empty.
+QString savedNumber(const QString& done) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(" save new (\\S+): done$")).match(done);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+} // namespace
+
+// The backup window's backup is the state a restore may throw away: a save on another
+// workstation after it refuses the restore, which then changes nothing; once nobody has
+// saved since a new backup, the restore goes through, the other workstation's next save is
+// refused, and it logs in again as the same user, with its locks gone.
+void TestWorkstations::restoreKeepsWorkSavedSinceBackup() {
+    OPEN_BOOKS(set);
+    const store::AccountSetAccess access = testsupport::accessFor(set.where());
+    const QString older = set.folder() + QStringLiteral("/older.dbk");
+    const QString window = set.folder() + QStringLiteral("/window.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(access, older, &error), qPrintable(error));
+
+    // The other workstation logs in (its login lock) and opens the purchase inbound window
+    // (its module lock).
+    store::LoginContext other;
+    QVERIFY2(other.open(access, &error), qPrintable(error));
+    const shell::CurrentPeriod period = shell::currentPeriod(other.db());
+    QVERIFY(shell::login(other, QStringLiteral("system"), QString(), period.start).value.outcome ==
+            shell::LoginOutcome::Ok);
+    auto lock = shell::ModuleLock::take(other, QStringLiteral("cgrk"));
+    QVERIFY(lock);
+    harness::Workload work(other, 3);
+    const QString before = savedNumber(work.saveNew(KindId::PurchaseInbound));
+    QVERIFY(!before.isEmpty());
+
+    store::BackupOrigin origin;
+    QVERIFY2(store::backupAccountSet(access, window, &error, {}, &origin), qPrintable(error));
+    const QString since = savedNumber(work.saveNew(KindId::PurchaseInbound));
+    QVERIFY(!since.isEmpty());
+    const int documents = count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH"));
+
+    QVERIFY(!store::restoreAccountSet(older, access, origin, &error));
+    QVERIFY2(error.contains(QStringLiteral("自从本次备份以来")), qPrintable(error));
+    QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH")), documents);
+    QCOMPARE(
+        count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH WHERE RKDID = ?"), {since}), 1);
+
+    // A new backup, nobody saves after it: the older state comes back.
+    QVERIFY2(store::backupAccountSet(access, window, &error, {}, &origin), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(older, access, origin, &error), qPrintable(error));
+    QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM rukudH WHERE RKDID IN (?, ?)"),
+                   {before, since}),
+             0);
+    // No login or module lock of the content before survives.
+    QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM Useright WHERE dl <> 0")), 0);
+    QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM netkey WHERE sy <> 0")), 0);
+
+    // The other workstation worked on the replaced content: its save is refused and writes
+    // nothing, its poll sees it.
+    QVERIFY(store::restoredSinceOpen(other.db()));
+    const QString refused = work.saveNew(KindId::PurchaseInbound);
+    QVERIFY2(refused.contains(QStringLiteral("帐套已被其他工作站恢复")), qPrintable(refused));
+    lock.reset();
+    QCOMPARE(count(set.db(), QStringLiteral("SELECT COUNT(*) FROM netkey WHERE sy <> 0")), 0);
+
+    // Its re-login opens the restored content; the same user logs in and takes the lock.
+    QVERIFY2(other.open(access, &error), qPrintable(error));
+    QVERIFY(!store::restoredSinceOpen(other.db()));
+    QVERIFY(shell::login(other, QStringLiteral("system"), QString(), period.start).value.outcome ==
+            shell::LoginOutcome::Ok);
+    QVERIFY(shell::ModuleLock::take(other, QStringLiteral("cgrk")));
+    harness::Workload again(other, 5);
+    QVERIFY(!savedNumber(again.saveNew(KindId::PurchaseInbound)).isEmpty());
     const QStringList violations = harness::checkConnection(set.db());
     QVERIFY2(violations.isEmpty(), qPrintable(violations.join('\n')));
 }

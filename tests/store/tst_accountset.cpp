@@ -5,6 +5,7 @@
 #include "store/backup.h"
 #include "store/logincontext.h"
 #include "store/password.h"
+#include "store/restoremark.h"
 #include "store/schema.h"
 #include "store/sql.h"
 #include "tests/support/fixture.h"
@@ -120,7 +121,7 @@ bool writeFormatOne(const QString& path) {
         path,
         {QStringLiteral("DROP INDEX ix_rukudH_ZKID"), QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
          QStringLiteral("ALTER TABLE rukudH DROP COLUMN ZKID"),
-         QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"),
+         QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"), QStringLiteral("DROP TABLE ZTXX"),
          QStringLiteral("INSERT INTO ZuanKudH (RKDID, LX) VALUES ('zk100000', 2), ('zk100001', 2)"),
          in + QStringLiteral("('qtrk100000', 2, 12, '调拔单 zk100000')"),
          out + QStringLiteral("('qtck100000', 2, 14, '调拔单 zk100000')"),
@@ -135,6 +136,14 @@ bool writeFormatOne(const QString& path) {
          in + QStringLiteral("('qtrk100003', 2, 12, '调拔单 zk100001')"),
          in + QStringLiteral("('qtrk100004', 2, 12, '调拔单 zk100001')"),
          QStringLiteral("PRAGMA user_version=1")});
+}
+
+// A format-2 account set at `path`: the template without ZTXX.
+bool writeFormatTwo(const QString& path) {
+    return QFile::copy(testsupport::builtTemplatePath(), path) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) &&
+           rawExec(path,
+                   {QStringLiteral("DROP TABLE ZTXX"), QStringLiteral("PRAGMA user_version=2")});
 }
 
 // ZKID of every document that has the column, "number=zkid" in number order; empty when
@@ -174,6 +183,7 @@ private Q_SLOTS:
     void atomicCopyReplaces();
     void upgradesFormatOne();
     void failedUpgradeChangesNothing();
+    void upgradesFormatTwo();
     void formatOneBackupRestoresAndUpgrades();
 };
 
@@ -401,6 +411,21 @@ void AccountSetTest::failedUpgradeChangesNothing() {
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
+// Opening a format-2 file adds ZTXX with its one row, a mark never changed by a restore.
+void AccountSetTest::upgradesFormatTwo() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatTwo(path));
+    store::LoginContext ctx;
+    QString error;
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ZTXX")).toInt(), 1);
+    QCOMPARE(store::readRestoreMark(ctx.db()), QString());
+    QVERIFY(!store::restoredSinceOpen(ctx.db()));
+}
+
 // A backup taken of a format-1 file restores, and the restored file opens upgraded.
 void AccountSetTest::formatOneBackupRestoresAndUpgrades() {
     QTemporaryDir dir;
@@ -412,7 +437,7 @@ void AccountSetTest::formatOneBackupRestoresAndUpgrades() {
     testsupport::TempAccountSet target;
     QVERIFY2(target.isValid(), qPrintable(target.errorString()));
     target.ctx().close();
-    QVERIFY2(store::restoreAccountSet(backup, target.path(), &error), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(backup, target.path(), {}, &error), qPrintable(error));
     store::LoginContext ctx;
     QVERIFY2(ctx.open(target.path(), &error), qPrintable(error));
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),

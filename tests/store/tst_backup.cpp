@@ -1,10 +1,12 @@
 // The backup file format and the backup and restore of an account-set file: the length field
-// and zlib stream, a byte-identical restore, refusal of damaged, truncated and foreign files
-// with the account set untouched, the 2 GiB limit, and a consistent copy while another
-// workstation writes.
+// and zlib stream, a restore that gives back the backed-up rows with a new restore mark,
+// refusal of damaged, truncated, foreign and oversized content with the account set untouched
+// byte for byte, the 2 GiB limit, and a consistent copy while another workstation writes.
 
 #include "store/accountset.h"
 #include "store/backup.h"
+#include "store/restoremark.h"
+#include "store/schema.h"
 #include "store/sql.h"
 #include "tests/support/fixture.h"
 
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtEndian>
 #include <QtTest>
 #include <zlib.h>
@@ -74,6 +77,96 @@ QByteArray sampleContent(int size) {
     return data;
 }
 
+// Every row of every table but ZTXX (whose restore mark a restore changes), in rowid order:
+// equal texts mean the same content.
+QString contentOf(const QString& path) {
+    const QString name = QStringLiteral("tst-backup-content");
+    QString out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            return QStringLiteral("<cannot open>");
+        for (const store::Table& table : store::schemaTables()) {
+            if (table.name == QLatin1String("ZTXX"))
+                continue;
+            QSqlQuery rows(db);
+            if (!rows.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid")
+                               .arg(store::quoteIdent(table.name))))
+                return QStringLiteral("<cannot read %1>").arg(table.name);
+            out += table.name + QLatin1Char('\n');
+            while (rows.next()) {
+                for (int c = 0; c < rows.record().count(); ++c)
+                    out += rows.value(c).toString() + QLatin1Char('|');
+                out += QLatin1Char('\n');
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+// The zlib stream of `size` zero bytes, deflated chunk by chunk: a small backup that would
+// inflate to a large file.
+QByteArray deflatedZeros(qint64 size, const QByteArray& head = {}) {
+    z_stream zs{};
+    deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+    QByteArray out;
+    QByteArray chunk(1 << 20, '\0');
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        QByteArray in = chunk.left(int(qMin<qint64>(chunk.size(), size - done)));
+        if (done == 0)
+            in.replace(0, head.size(), head);
+        done += in.size();
+        zs.next_in = reinterpret_cast<Bytef*>(in.data());
+        zs.avail_in = uInt(in.size());
+        const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            zs.avail_out = uInt(buffer.size());
+            deflate(&zs, flush);
+            out.append(buffer.constData(), buffer.size() - int(zs.avail_out));
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return out;
+}
+
+// An SQLite file that carries the account sets' application id and format but other tables.
+QByteArray otherSchemaFile(const QString& folder) {
+    const QString path = folder + QStringLiteral("/other.Kvz");
+    const QString name = QStringLiteral("tst-backup-other");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA page_size=4096"));
+            q.exec(QStringLiteral("PRAGMA application_id=%1").arg(store::kApplicationId));
+            q.exec(QStringLiteral("PRAGMA user_version=%1").arg(store::kFormatVersion));
+            q.exec(QStringLiteral("CREATE TABLE GSXX (x TEXT)"));
+            q.exec(QStringLiteral("INSERT INTO GSXX VALUES ('帐套')"));
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    const QByteArray bytes = readAll(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+// Writes `bytes` to a file of its own in `folder` and answers its path.
+QString copyOf(const QByteArray& bytes, const QString& folder) {
+    const QString path = folder + QStringLiteral("/original-copy.Kvz");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return path;
+}
+
 // Files in the folder other than the ones named: a restore must leave no temporary file.
 QStringList strayFiles(const QString& folder, const QStringList& known) {
     QStringList stray;
@@ -91,10 +184,11 @@ private Q_SLOTS:
     void formatInMemory_data();
     void formatInMemory();
     void backupFileOfAccountSet();
-    void restoreGivesIdenticalFile();
+    void restoreGivesBackedUpContent();
     void restoreRepairsDamagedAccountSet();
     void restoreDropsStaleJournal();
     void restoreRefusedWhileAnotherWorkstationWrites();
+    void newAccountSetOverOneInUse();
     void badBackupRefused_data();
     void badBackupRefused();
     void bytesAfterTheStreamIgnored();
@@ -152,7 +246,7 @@ void BackupTest::backupFileOfAccountSet() {
     QVERIFY(std::is_sorted(steps.begin(), steps.end()));
 }
 
-void BackupTest::restoreGivesIdenticalFile() {
+void BackupTest::restoreGivesBackedUpContent() {
     TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
@@ -160,6 +254,8 @@ void BackupTest::restoreGivesIdenticalFile() {
     QString error;
     QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
     const QByteArray original = readAll(set.path());
+    const QString originalContent = contentOf(set.path());
+    const QString mark = store::readRestoreMark(set.db());
 
     // Work goes on after the backup: the file changes and grows.
     for (int i = 0; i < 300; ++i)
@@ -167,16 +263,24 @@ void BackupTest::restoreGivesIdenticalFile() {
     QVERIFY(readAll(set.path()) != original);
     set.ctx().close();
 
-    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
-    QCOMPARE(readAll(set.path()), original);
+    QVERIFY2(store::restoreAccountSet(file, set.path(), {}, &error), qPrintable(error));
+    // The rows of the backup, with a new restore mark; the file shrank back to the size of
+    // the state backed up.
+    QCOMPARE(contentOf(set.path()), originalContent);
+    QCOMPARE(QFileInfo(set.path()).size(), qint64(original.size()));
     QCOMPARE(
         strayFiles(set.folder(), {QFileInfo(set.path()).fileName(), QStringLiteral("backup.dbk")}),
         QStringList());
+    QCOMPARE(QDir(set.folder()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
     // And it opens as the account set it was.
     QVERIFY(store::checkAccountSetFile(set.path()).isEmpty());
     store::LoginContext ctx;
     QVERIFY2(ctx.open(set.path(), &error), qPrintable(error));
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 1);
+    QVERIFY(store::readRestoreMark(ctx.db()) != mark);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
 }
 
 void BackupTest::restoreRepairsDamagedAccountSet() {
@@ -192,8 +296,8 @@ void BackupTest::restoreRepairsDamagedAccountSet() {
     QVERIFY(writeAll(set.path(), damaged));
     QVERIFY(!store::checkAccountSetFile(set.path()).isEmpty());
 
-    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
-    QCOMPARE(readAll(set.path()), original);
+    QVERIFY2(store::restoreAccountSet(file, set.path(), {}, &error), qPrintable(error));
+    QCOMPARE(contentOf(set.path()), contentOf(copyOf(original, set.folder())));
 }
 
 // A damaged account set with the rollback journal of an interrupted write beside it: the
@@ -230,9 +334,9 @@ void BackupTest::restoreDropsStaleJournal() {
     QVERIFY(writeAll(set.path(), damaged));
     QVERIFY(writeAll(journal, hotJournal));
 
-    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(file, set.path(), {}, &error), qPrintable(error));
     QVERIFY(!QFile::exists(journal));
-    QCOMPARE(readAll(set.path()), original);
+    QCOMPARE(contentOf(set.path()), contentOf(copyOf(original, set.folder())));
     store::LoginContext ctx;
     QVERIFY2(ctx.open(set.path(), &error), qPrintable(error));
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
@@ -253,7 +357,7 @@ void BackupTest::restoreRefusedWhileAnotherWorkstationWrites() {
     // timeout, recognises the busy error by its code and replaces nothing.
     {
         store::UnitOfWork writing(set.db());
-        QVERIFY(!store::restoreAccountSet(file, set.path(), &error));
+        QVERIFY(!store::restoreAccountSet(file, set.path(), {}, &error));
         QCOMPARE(error, QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用"
                                        "当前帐套后再恢复。"));
         writing.commit();
@@ -262,6 +366,31 @@ void BackupTest::restoreRefusedWhileAnotherWorkstationWrites() {
     QCOMPARE(
         strayFiles(set.folder(), {QFileInfo(set.path()).fileName(), QStringLiteral("backup.dbk")}),
         QStringList());
+}
+
+// 新建帐套 over an existing account set: refused, byte for byte unchanged, while a user is
+// logged in to it; written in place once nobody is, so a workstation that still has it open
+// reads the new content and writes nothing more.
+void BackupTest::newAccountSetOverOneInUse() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
+    store::exec(set.db(), QStringLiteral("UPDATE Useright SET dl = 1 WHERE USERM = 'orvanta'"));
+    const QByteArray before = readAll(set.path());
+    QString error;
+    QVERIFY(!store::replaceAccountSetFile(testsupport::builtTemplatePath(), set.path(), &error));
+    QVERIFY2(error.contains(QStringLiteral("正有用户登录使用（orvanta）")), qPrintable(error));
+    QCOMPARE(readAll(set.path()), before);
+
+    store::exec(set.db(), QStringLiteral("UPDATE Useright SET dl = 0"));
+    QVERIFY2(store::replaceAccountSetFile(testsupport::builtTemplatePath(), set.path(), &error),
+             qPrintable(error));
+    QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(), 0);
+    QVERIFY(store::restoredSinceOpen(set.db()));
+    QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork(set.db()));
+    QCOMPARE(strayFiles(set.folder(), {QFileInfo(set.path()).fileName()}), QStringList());
+    QCOMPARE(store::scalar(set.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
 }
 
 void BackupTest::badBackupRefused_data() {
@@ -295,6 +424,19 @@ void BackupTest::badBackupRefused_data() {
                                                 << "不是本程序的帐套文件";
     QTest::newRow("no such file") << "missing"
                                   << "无法读取备份文件";
+    // Content that inflates and carries the marks of an account set, but is not one whole.
+    QTest::newRow("content cut to half its pages") << "halfPages"
+                                                   << "长度记录与内容不符";
+    QTest::newRow("another schema under the same application id") << "otherSchema"
+                                                                  << "不完好";
+    QTest::newRow("a header that says WAL") << "wal"
+                                            << "不完好";
+    QTest::newRow("one page of garbage") << "garbagePage"
+                                         << "不完好";
+    QTest::newRow("1 GiB of zeros") << "bomb"
+                                    << "不是本程序的帐套文件";
+    QTest::newRow("1 GiB of zeros behind a real header") << "bombWithHeader"
+                                                         << "长度记录与内容不符";
 }
 
 void BackupTest::badBackupRefused() {
@@ -337,6 +479,28 @@ void BackupTest::badBackupRefused() {
     } else if (kind == QLatin1String("foreignText")) {
         const QByteArray text = sampleContent(5000);
         bytes = lengthField(text.size()) + zlibCompress(text);
+    } else if (kind == QLatin1String("halfPages")) {
+        const QByteArray half = current.left(current.size() / 4096 / 2 * 4096);
+        bytes = lengthField(half.size()) + zlibCompress(half);
+    } else if (kind == QLatin1String("otherSchema")) {
+        const QByteArray other = otherSchemaFile(set.folder());
+        QVERIFY(!other.isEmpty());
+        bytes = lengthField(other.size()) + zlibCompress(other);
+    } else if (kind == QLatin1String("wal")) {
+        QByteArray wal = current;
+        wal[18] = 2;
+        wal[19] = 2;
+        bytes = lengthField(wal.size()) + zlibCompress(wal);
+    } else if (kind == QLatin1String("garbagePage")) {
+        // A page in the middle of the tables, overwritten; the header stays right, so only
+        // SQLite's own check can tell.
+        QByteArray garbage = current;
+        garbage.replace(current.size() / 4096 / 2 * 4096, 4096, sampleContent(4096));
+        bytes = lengthField(garbage.size()) + zlibCompress(garbage);
+    } else if (kind == QLatin1String("bomb")) {
+        bytes = lengthField(1 << 30) + deflatedZeros(1 << 30);
+    } else if (kind == QLatin1String("bombWithHeader")) {
+        bytes = lengthField(1 << 30) + deflatedZeros(1 << 30, current.left(100));
     } else if (kind == QLatin1String("foreignSqlite")) {
         // A SQLite file that is not an account set (no format marker).
         QByteArray plain = current;
@@ -353,7 +517,7 @@ void BackupTest::badBackupRefused() {
     QVERIFY2(error.contains(message), qPrintable(error));
     error.clear();
     set.ctx().close();
-    QVERIFY(!store::restoreAccountSet(file, set.path(), &error));
+    QVERIFY(!store::restoreAccountSet(file, set.path(), {}, &error));
     QVERIFY2(error.contains(message), qPrintable(error));
     QCOMPARE(readAll(set.path()), current);
     QStringList known{QFileInfo(set.path()).fileName()};
@@ -372,8 +536,8 @@ void BackupTest::bytesAfterTheStreamIgnored() {
     QVERIFY(writeAll(file, readAll(file) + QByteArray("appended by a copy tool")));
     Builder(set.db()).product(QStringLiteral("P2"), QStringLiteral("大米"));
     set.ctx().close();
-    QVERIFY2(store::restoreAccountSet(file, set.path(), &error), qPrintable(error));
-    QCOMPARE(readAll(set.path()), original);
+    QVERIFY2(store::restoreAccountSet(file, set.path(), {}, &error), qPrintable(error));
+    QCOMPARE(contentOf(set.path()), contentOf(copyOf(original, set.folder())));
 }
 
 void BackupTest::tooLargeRefused() {
@@ -403,7 +567,7 @@ void BackupTest::backupOntoAccountSetRefused() {
     QVERIFY(!store::backupAccountSet(set.path(), set.path(), &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(readAll(set.path()), original);
-    QVERIFY(!store::restoreAccountSet(set.path(), set.path(), &error));
+    QVERIFY(!store::restoreAccountSet(set.path(), set.path(), {}, &error));
     QCOMPARE(readAll(set.path()), original);
 }
 
@@ -443,7 +607,7 @@ void BackupTest::consistentWhileAnotherWorkstationWrites() {
 
     // The backup holds the state before the write, whole and sound.
     const QString copy = set.folder() + QStringLiteral("/copy.Kvz");
-    QVERIFY2(store::restoreAccountSet(file, copy, &error), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(file, copy, {}, &error), qPrintable(error));
     store::LoginContext restored;
     QVERIFY2(restored.open(copy, &error), qPrintable(error));
     QCOMPARE(store::scalar(restored.db(), QStringLiteral("PRAGMA integrity_check")).toString(),

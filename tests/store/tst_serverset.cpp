@@ -73,6 +73,10 @@ QStringList content(const QSqlDatabase& db) {
     const store::Dialect& dialect = store::Dialect::of(db);
     QStringList all;
     for (const store::Table& table : store::schemaTables()) {
+        // The restore mark and the count of commits are the account set's own bookkeeping,
+        // which a restore changes on purpose.
+        if (table.name == QLatin1String("ZTXX"))
+            continue;
         QStringList names;
         for (const store::Column& c : table.columns)
             names << dialect.schemaName(c.name);
@@ -118,6 +122,7 @@ private slots:
     void createRefusals();
     void openRefusals_data();
     void openRefusals();
+    void upgradesFormatTwo();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -316,6 +321,30 @@ void ServerSetTest::openRefusals() {
     QVERIFY2(error.contains(QStringLiteral("无法连接数据库服务器")), qPrintable(error));
 }
 
+// A server account set of format 2 is brought up to the current format when opened: ZTXX
+// with its one row, in one transaction; writes are counted from then on.
+void ServerSetTest::upgradesFormatTwo() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    server.run(QStringLiteral("DROP TABLE ztxx"));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 2"));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ZTXX")).toInt(), 1);
+    const qint64 before =
+        store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong();
+    {
+        store::UnitOfWork work(ctx.db());
+        store::exec(ctx.db(), QStringLiteral("UPDATE GSXX SET GSJC = ?"), {QStringLiteral("甲")});
+        work.commit();
+    }
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong(),
+             before + 1);
+}
+
 // The demo account set moves to the server by a restore of its backup, and back to a file by
 // a restore of the server's backup: every row of every table arrives as it left, and the
 // server's numbered rows go on after the restored ones.
@@ -332,7 +361,7 @@ void ServerSetTest::fileToServerAndBack() {
     const QString fileBackup = demo.folder() + QStringLiteral("/file.dbk");
     QVERIFY2(store::backupAccountSet(store::AccountSetAccess{demo.path(), {}}, fileBackup, &error),
              qPrintable(error));
-    QVERIFY2(store::restoreAccountSet(fileBackup, server.access(), &error), qPrintable(error));
+    QVERIFY2(store::restoreAccountSet(fileBackup, server.access(), {}, &error), qPrintable(error));
 
     store::LoginContext ctx;
     QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
@@ -356,7 +385,7 @@ void ServerSetTest::fileToServerAndBack() {
     QVERIFY2(store::backupAccountSet(ctx.access(), serverBackup, &error), qPrintable(error));
     QVERIFY2(store::verifyBackup(serverBackup, &error), qPrintable(error));
     const QString back = demo.folder() + QStringLiteral("/back.Kvz");
-    QVERIFY2(store::restoreAccountSet(serverBackup, store::AccountSetAccess{back, {}}, &error),
+    QVERIFY2(store::restoreAccountSet(serverBackup, store::AccountSetAccess{back, {}}, {}, &error),
              qPrintable(error));
     store::LoginContext file;
     QVERIFY2(file.open(back, &error), qPrintable(error));
@@ -389,7 +418,7 @@ void ServerSetTest::restoreLeavesServerWhenBackupIsBad() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray("\x10\x00\x00\x00not a zlib stream", 21));
     f.close();
-    QVERIFY(!store::restoreAccountSet(bad, ctx.access(), &error));
+    QVERIFY(!store::restoreAccountSet(bad, ctx.access(), {}, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(content(ctx.db()), before);
 }
@@ -467,7 +496,7 @@ void ServerSetTest::closingWithBackup() {
     QCOMPARE(period::currentPeriod(ctx.db()), 2);
 
     const QString restored = folder.filePath(QStringLiteral("restored.Kvz"));
-    QVERIFY2(store::restoreAccountSet(backup, store::AccountSetAccess{restored, {}}, &error),
+    QVERIFY2(store::restoreAccountSet(backup, store::AccountSetAccess{restored, {}}, {}, &error),
              qPrintable(error));
     store::LoginContext file;
     QVERIFY2(file.open(restored, &error), qPrintable(error));

@@ -396,7 +396,7 @@ QString Workload::settleInWindow(KindId id) {
 QString Workload::backup() {
     const QString target = QDir(m_backupFolder).filePath(QStringLiteral("harness.dbk"));
     QString error;
-    return store::backupAccountSet(m_ctx.path(), target, &error)
+    return store::backupAccountSet(m_ctx.access(), target, &error)
                ? QStringLiteral("backup: done")
                : QStringLiteral("backup: failed (%1)").arg(error);
 }
@@ -404,12 +404,13 @@ QString Workload::backup() {
 QString Workload::backupAndRestore() {
     const QString target = QDir(m_backupFolder).filePath(QStringLiteral("restore.dbk"));
     QString error;
-    if (!store::backupAccountSet(m_ctx.path(), target, &error))
+    store::BackupOrigin origin;
+    if (!store::backupAccountSet(m_ctx.access(), target, &error, {}, &origin))
         return QStringLiteral("backup for restore: failed (%1)").arg(error);
     const QString path = m_ctx.path();
     const store::LoginState state = m_ctx.state;
     m_ctx.close();
-    const bool restored = store::restoreAccountSet(target, path, &error);
+    const bool restored = store::restoreAccountSet(target, {path, {}}, origin, &error);
     QString reopenError;
     if (!m_ctx.open(path, &reopenError))
         return QStringLiteral("restore: cannot open again (%1)").arg(reopenError);
