@@ -247,9 +247,19 @@ frame::Result ConditionModel::checkRow(int row, const BuilderParts& parts) const
         prompt.main = QStringLiteral("请另选第%1行的选项!").arg(row + 1);
         return frame::Result::refused(prompt);
     }
+    prompt.column = Value;
+    // No engine compares a value holding U+0000 as typed: SQLite's LIKE reads its pattern
+    // only up to the NUL (包含 "\0" would match every row), and a PostgreSQL text cannot
+    // hold one. Refused whatever the comparison, so every comparison of a row means the same.
+    if (r.value.contains(QChar(0))) {
+        prompt.detail = QStringLiteral("注意：第%1行“%2”的值含有空字符（U+0000），不能用作查询条件")
+                            .arg(row + 1)
+                            .arg(caption);
+        prompt.main = QStringLiteral("请重新输入第%1行的值!").arg(row + 1);
+        return frame::Result::refused(prompt);
+    }
     if (searchesText(r))
         return frame::Result::done();
-    prompt.column = Value;
     if (column->kind == frame::ValueKind::Date && !isDate(r.value)) {
         prompt.detail =
             QStringLiteral("注意：第%1行“%2”的值“%3”不是日期").arg(row + 1).arg(caption, r.value);

@@ -16,9 +16,10 @@
 // Rows are used in the order of their number (sql_bm).
 //
 // Before anything runs, the filled rows are checked: a row that tests a column the caller's
-// query does not offer, a date that is not a date (yyyy-mm-dd) and a number that is not a
-// number are refused with a prompt naming the row. A row joined to the next used row by an
-// empty logic word joins it with "and", as an empty word would otherwise break the query.
+// query does not offer, a date that is not a date (yyyy-mm-dd), a number that is not a
+// number and a value holding U+0000 (with any comparison) are refused with a prompt naming
+// the row. A row joined to the next used row by an empty logic word joins it with "and", as
+// an empty word would otherwise break the query.
 // Comparisons that search for a text (like) take any text, on any column.
 //
 // Nothing the user does here writes to the account set; every load starts from the stored

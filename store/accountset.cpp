@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtEndian>
+#include <sqlite3.h>
 #include <utility>
 
 namespace store {
@@ -24,6 +25,35 @@ QString notAccountSet(const QString& path) {
 
 QString damaged(const QString& path) {
     return QStringLiteral("帐套文件“%1”已损坏，无法打开。请用备份恢复。")
+        .arg(QFileInfo(path).fileName());
+}
+
+// A writer that stopped in the middle of a commit left a journal beside the file (a hot
+// journal), and SQLite has to roll it back before anything can be read, but cannot, because
+// something there may not be written: the file (SQLITE_READONLY_ROLLBACK, so too on a
+// read-only folder or medium, where the file opens read-only), the journal (SQLITE_CANTOPEN:
+// it cannot be opened for writing) or the folder (SQLITE_IOERR_DELETE: the rollback went
+// into the file, but the journal cannot be deleted afterwards). Nothing is lost: the file
+// with its journal holds the account set as it was before that commit, and once both can be
+// written the next opening rolls the journal back. So this is never reported as damage,
+// whose advice - restore a backup - would lose all work since the backup.
+bool isJournalStuckOnReadOnly(const QString& path, const QString& nativeCode) {
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    if (!ok)
+        return false;
+    const bool readOnly = code == SQLITE_READONLY_ROLLBACK || (code & 0xff) == SQLITE_CANTOPEN ||
+                          code == SQLITE_IOERR_DELETE;
+    return readOnly && QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
+QString journalStuckOnReadOnly(const QString& path) {
+    return QStringLiteral(
+               "帐套文件“%1”旁有一个未完成的写入日志“%1-journal”（上次写入时程序中断留下的），"
+               "须先用它把帐套回滚到完整的状态，但帐套所在的文件夹或介质是只读的"
+               "（或这两个文件是只读的），无法回滚。帐套并没有损坏，请不要用备份恢复："
+               "请把帐套文件和“%1-journal”一起复制到可写的文件夹后再打开，"
+               "或使该文件夹和这两个文件可写后再打开。")
         .arg(QFileInfo(path).fileName());
 }
 
@@ -246,7 +276,9 @@ QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, 
                 else if (!missing.isEmpty())
                     failure = damaged(path) + QStringLiteral("（缺少数据表：%1）").arg(missing);
             } catch (const DbError& e) {
-                failure = damaged(path) + QLatin1Char('\n') + e.driverText();
+                failure = isJournalStuckOnReadOnly(path, e.nativeCode())
+                              ? journalStuckOnReadOnly(path)
+                              : damaged(path) + QLatin1Char('\n') + e.driverText();
             }
             if (failure.isEmpty()) {
                 try {

@@ -18,6 +18,9 @@ QString checkAccountSetFile(const QString& path);
 // while a read transaction holds the file at rest (another workstation's commit in the
 // meantime is waited for, never taken for damage). On any failure the connection is
 // removed, `*error` gets the Chinese message and an invalid QSqlDatabase is returned.
+// A journal left by a crashed writer that cannot be rolled back because the file, its
+// journal or their folder or medium is read-only is reported as that, with what to do,
+// never as damage: the two files are whole and open once they can be written.
 // A file of an older format (user_version below kFormatVersion) is upgraded in one write
 // transaction before it is handed out; a file of a newer format is refused unwritten.
 QSqlDatabase openAccountSet(const QString& path, const QString& connectionName, QString* error);

@@ -126,6 +126,10 @@ QString Dialect::beginsWith(const QString& expr, const QString& prefix,
            QStringLiteral(" AS BLOB), 1, length(CAST(? AS BLOB))) = CAST(? AS BLOB)");
 }
 
+bool Dialect::holdsText(const QString& text) const {
+    return m_engine == Engine::SQLite || !text.contains(QChar(0));
+}
+
 QString Dialect::containsText(const QString& expr, const QString& value) const {
     const auto pattern = [](const QString& v) {
         return QStringLiteral("'%'||replace(replace(replace(") + v +

@@ -163,6 +163,10 @@ public:
     // substr() stop at a NUL, its bytes do not). PostgreSQL: starts_with(), which compares
     // characters.
     QString beginsWith(const QString& expr, const QString& prefix, QVariantList& values) const;
+    // Whether a text column of the engine can hold `text`, and so whether any row can equal
+    // or begin with it. SQLite: every text (bound as store/sql.h describes). PostgreSQL: none
+    // holding U+0000, which its texts cannot hold; its driver would cut the statement there.
+    bool holdsText(const QString& text) const;
     // A condition that the text of `expr` (a column of any type) contains the text of the
     // value expression `value` (one placeholder), matched literally (% and _ are
     // themselves) and without regard to the case of the letters A to Z, as SQLite's LIKE

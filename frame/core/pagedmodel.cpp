@@ -1,5 +1,6 @@
 #include "frame/core/pagedmodel.h"
 
+#include "store/dialect.h"
 #include "store/sql.h"
 
 #include <QSqlQuery>
@@ -112,6 +113,9 @@ int PagedQueryModel::rowOfKey(const QString& key) {
 int PagedQueryModel::rowOfPrefix(const QString& prefix) {
     if (prefix.isEmpty())
         return m_keys.isEmpty() ? -1 : 0;
+    // No key begins with a text the engine cannot hold (a NUL on PostgreSQL).
+    if (!store::Dialect::of(m_db).holdsText(prefix))
+        return -1;
     QVariantList values = m_filter.values;
     values << prefix;
     const QVariant first =

@@ -26,6 +26,10 @@ SqlFilter prefixFilter(const store::Dialect& dialect, const QString& column, con
                        const QString& alias) {
     if (prefix.isEmpty())
         return {};
+    // No row begins with a text the engine cannot hold (a NUL on PostgreSQL); bound, it
+    // would break the statement.
+    if (!dialect.holdsText(prefix))
+        return {QStringLiteral("(1=0)"), {}};
     const QString name = store::Dialect::portableName(column);
     const QString c = alias.isEmpty() ? name : alias + QLatin1Char('.') + name;
     // The range on the column lets an index on it find the candidates; the literal

@@ -21,7 +21,8 @@ struct SqlFilter {
 
 // Rows whose `column` begins with `prefix`, matched literally (a quote, % or _ in the prefix
 // is an ordinary character). An empty prefix gives no condition. The condition also carries a
-// range on the column, so that an index on it is used. `alias` qualifies the column when the
+// range on the column, so that an index on it is used. A prefix the engine's texts cannot hold
+// (Dialect::holdsText) gives a condition no row meets. `alias` qualifies the column when the
 // query joins several tables.
 // `dialect` is the engine's that runs the condition.
 SqlFilter prefixFilter(const store::Dialect& dialect, const QString& column, const QString& prefix,

@@ -569,6 +569,7 @@ void MasterCoreTest::prefixFilterIsLiteral_data() {
     QTest::newRow("case") << "A" << QStringList{};
     QTest::newRow("chinese") << "纸" << QStringList{"纸张", "纸𠀀"};
     QTest::newRow("beyond the basic plane") << "纸𠀀" << QStringList{"纸𠀀"};
+    QTest::newRow("NUL") << QStringLiteral("01") + QChar(0) << QStringList{};
     QTest::newRow("empty: everything")
         << "" << QStringList{"01", "0101", "01%x", "01_1", "011",  "a'b",
                              "ab", "纸张", "纸𠀀", "01x",  "01\\x"};
@@ -889,6 +890,7 @@ void MasterCoreTest::pagedModel() {
     QCOMPARE(model.rowOfPrefix(QStringLiteral("X")), 25);
     QCOMPARE(model.rowOfPrefix(QStringLiteral("W1")), 10);
     QCOMPARE(model.rowOfPrefix(QStringLiteral("Z")), -1);
+    QCOMPARE(model.rowOfPrefix(QStringLiteral("W1") + QChar(0)), -1);
     while (model.canFetchMore(QModelIndex()))
         model.fetchMore(QModelIndex());
     QCOMPARE(model.rowCount(), 26);

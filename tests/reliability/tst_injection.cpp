@@ -334,13 +334,16 @@ void TestInjection::prefixMatch() {
 
 // The value of a list's condition row, on the purchase inbound list of a small account set:
 // compared with 等于, 不等于 and 包含 on 业务员 it selects exactly the documents whose
-// salesman's name is, is not, or holds the text; as a date or an amount it is refused with a
-// prompt. Nothing is written.
+// salesman's name is, is not, or holds the text (one salesman's name has nothing of it, so a
+// comparison that matches every row shows); as a date or an amount it is refused with a
+// prompt. A text holding a NUL, which SQLite's LIKE would read only up to the NUL, is refused
+// with the row named whatever the comparison. Nothing is written.
 void TestInjection::conditionValues() {
     QFETCH(QString, text);
     DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
-    const QStringList names{text, text + QStringLiteral("尾"), QStringLiteral("前") + text};
+    const QStringList names{text, text + QStringLiteral("尾"), QStringLiteral("前") + text,
+                            QStringLiteral("无关")};
     testsupport::Builder b(f.db());
     for (int i = 0; i < names.size(); ++i) {
         b.salesman(QStringLiteral("YI%1").arg(i), names[i]);
@@ -370,7 +373,7 @@ void TestInjection::conditionValues() {
     const auto plain = model.build(reports::BuilderStyle::List, parts);
     QVERIFY(plain.ok());
     const QMap<QString, QVariant> all = run(plain.value.statement);
-    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.size(), 4);
     const Snapshot before = snapshot(f.db());
 
     const auto set = [&](const QString& field, const QString& comparison) {
@@ -386,6 +389,12 @@ void TestInjection::conditionValues() {
         const auto built = model.build(reports::BuilderStyle::List, parts);
         if (text.trimmed().isEmpty()) {
             QVERIFY(built.ok()); // an empty value leaves the row out
+            continue;
+        }
+        if (text.contains(QChar(0))) {
+            QVERIFY2(!built.ok() && isRefusal(built.result), qPrintable(comparison));
+            QCOMPARE(built.result.prompt.row, 0);
+            QCOMPARE(built.result.prompt.column, int(reports::ConditionModel::Value));
             continue;
         }
         QVERIFY2(built.ok(), qPrintable(built.result.prompt.detail));

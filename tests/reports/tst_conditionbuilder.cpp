@@ -86,6 +86,8 @@ private slots:
     void valuesMatchedLiterally();
     void refusedRows_data();
     void refusedRows();
+    void valuesHoldingNulRefused_data();
+    void valuesHoldingNulRefused();
     void lookupsTakeOnlyOfferedCaptions();
 
 private:
@@ -373,6 +375,67 @@ void ConditionBuilderTest::refusedRows() {
     QCOMPARE(built.result.prompt.row, 2);
     QCOMPARE(built.result.prompt.column,
              int(lacking ? ConditionModel::Field : ConditionModel::Value));
+}
+
+void ConditionBuilderTest::valuesHoldingNulRefused_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("comparison");
+    QTest::addColumn<QString>("value");
+    const QChar nul(0);
+    // 包含: the engine reads the pattern only up to the NUL, so "\0" alone matched every row
+    // and "张\0…" every row holding 张.
+    QTest::newRow("contains, NUL alone") << "业务员"
+                                         << "包含" << QString(nul);
+    QTest::newRow("contains, NUL inside")
+        << "业务员"
+        << "包含" << QStringLiteral("张") + nul + QStringLiteral("某");
+    QTest::newRow("contains on a number column") << "金额"
+                                                 << "包含" << QStringLiteral("1") + nul;
+    QTest::newRow("contains on a date column") << "日期"
+                                               << "包含" << nul + QStringLiteral("2026");
+    QTest::newRow("equals") << "业务员"
+                            << "等于" << QStringLiteral("O'Brien") + nul;
+    QTest::newRow("not equal") << "业务员"
+                               << "不等于" << nul + QStringLiteral("张三");
+    QTest::newRow("at least, text") << "单据号"
+                                    << "大于等于" << QStringLiteral("a") + nul;
+    QTest::newRow("at most, date") << "日期"
+                                   << "小于等于" << QStringLiteral("2026-01-05") + nul;
+    QTest::newRow("equals, number") << "金额"
+                                    << "等于" << QStringLiteral("100") + nul;
+}
+
+// A value holding U+0000 is refused with its row named, whatever the comparison: SQLite's
+// LIKE reads a text only up to a NUL, and PostgreSQL's texts cannot hold one, so no engine
+// would compare it as typed. Nothing runs.
+void ConditionBuilderTest::valuesHoldingNulRefused() {
+    QFETCH(QString, field);
+    QFETCH(QString, comparison);
+    QFETCH(QString, value);
+    fill(*m_model,
+         {{0, QStringLiteral("单据号"), QStringLiteral("包含"), QStringLiteral("cg"), QString()},
+          {2, field, comparison, value, QString()}});
+    const liststest::Kind& inbound = liststest::kinds().first();
+    const auto built = m_model->build(BuilderStyle::List,
+                                      BuilderParts::of(*reports::findList(inbound.windowClass)));
+    QCOMPARE(built.result.status, frame::Result::Status::Refused);
+    QCOMPARE(
+        built.result.prompt.detail,
+        QStringLiteral("注意：第3行“%1”的值含有空字符（U+0000），不能用作查询条件").arg(field));
+    QCOMPARE(built.result.prompt.main, QStringLiteral("请重新输入第3行的值!"));
+    QCOMPARE(built.result.prompt.row, 2);
+    QCOMPARE(built.result.prompt.column, int(ConditionModel::Value));
+    QVERIFY(built.value.statement.body.isEmpty());
+
+    // The same row without the NUL is taken.
+    QString plain = value;
+    plain.remove(QChar(0));
+    if (plain.isEmpty())
+        plain = QStringLiteral("张");
+    QVERIFY(m_model->setData(m_model->index(2, ConditionModel::Value), plain));
+    const auto again = m_model->build(BuilderStyle::List,
+                                      BuilderParts::of(*reports::findList(inbound.windowClass)));
+    QVERIFY2(again.ok(), qPrintable(again.result.prompt.detail));
 }
 
 void ConditionBuilderTest::lookupsTakeOnlyOfferedCaptions() {

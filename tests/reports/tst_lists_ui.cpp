@@ -144,6 +144,7 @@ private slots:
     void openDocumentRefused();
     void voucherListOpensTheVoucher();
     void enterConfirmsOnlyTheListBuilder();
+    void refusedRowKeepsBuilderOpen_data();
     void refusedRowKeepsBuilderOpen();
     void datePickedIntoTheRow();
     void titleClicksSortWithMarker();
@@ -393,7 +394,27 @@ void ListsUiTest::enterConfirmsOnlyTheListBuilder() {
     QVERIFY(builder.built().statement.body.startsWith(report.baseQuery));
 }
 
+void ListsUiTest::refusedRowKeepsBuilderOpen_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("comparison");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("no such day") << "日期"
+                                 << "大于等于"
+                                 << "2026-02-30"
+                                 << "注意：第2行“日期”的值“2026-02-30”不是日期";
+    // Pasted text may hold a NUL, which SQLite's LIKE would take for the end of the value.
+    QTest::newRow("NUL in a searched text")
+        << "业务员"
+        << "包含" << QStringLiteral("张") + QChar(0)
+        << "注意：第2行“业务员”的值含有空字符（U+0000），不能用作查询条件";
+}
+
 void ListsUiTest::refusedRowKeepsBuilderOpen() {
+    QFETCH(QString, field);
+    QFETCH(QString, comparison);
+    QFETCH(QString, value);
+    QFETCH(QString, detail);
     DialogScript script;
     OpenList open(m_fixture->ctx(), reports::kPurchaseInboundList);
     ListWindow* list = open.window.get();
@@ -404,8 +425,7 @@ void ListsUiTest::refusedRowKeepsBuilderOpen() {
     script.handleOnce(QStringLiteral("Tselect_cgrkF"), [&](QDialog* dialog) -> int {
         auto* builder = static_cast<ConditionDialog*>(dialog);
         caption = builder->windowTitle();
-        fillRow(builder, 1, QStringLiteral("日期"), QStringLiteral("大于等于"),
-                QStringLiteral("2026-02-30"));
+        fillRow(builder, 1, field, comparison, value);
         builder->confirm();
         stayedOpen = builder->result() != QDialog::Accepted;
         // The refused row is the current one.
@@ -420,8 +440,7 @@ void ListsUiTest::refusedRowKeepsBuilderOpen() {
     QCOMPARE(caption, QStringLiteral("智能查询"));
     QVERIFY(stayedOpen);
     QCOMPARE(script.prompts().size(), 1);
-    QCOMPARE(script.prompts().first().detail,
-             QStringLiteral("注意：第2行“日期”的值“2026-02-30”不是日期"));
+    QCOMPARE(script.prompts().first().detail, detail);
     QVERIFY(waitForQuery(list));
     QCOMPARE(liststest::keysOf(*list->Qdata), (QStringList{liststest::numberOf(inbound(), 'c'),
                                                            liststest::numberOf(inbound(), 'a')}));

@@ -1,5 +1,6 @@
 // Opening refuses files that are not account sets, newer ones and damaged ones, and never
-// writes to them.
+// writes to them; a file left by a crashed writer is rolled back, and where its folder,
+// medium or files are read-only it is refused as that, not as damaged.
 
 #include "store/accountset.h"
 #include "store/backup.h"
@@ -16,8 +17,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +90,114 @@ bool killWriterMidCommit(const QString& path) {
     return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
            WTERMSIG(status) == SIGKILL;
 }
+
+QString systemError(const char* call) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(call),
+                                        QString::fromLocal8Bit(strerror(errno)));
+}
+
+// Makes the place of an account set and its journal read-only the ways users meet it, and
+// writable again. Permission bits do not bind root, as tests and CI run, so:
+// - "medium": the folder is bind-mounted onto itself and remounted read-only, as a CD, a
+//   write-protected stick or a share mounted read-only is; this binds root too. The mount
+//   lives in a mount namespace of the test's own, so that it never shows outside the test
+//   and goes away with it should the test die.
+// - "file": only the file is bind-mounted read-only; its folder stays writable.
+// - "folder", "readonly file", "journal": write permission taken from the folder, the file
+//   or the journal, judged as an ordinary user: root takes the filesystem user id of nobody
+//   (setfsuid, on this thread only), and with it the permission bits bind it.
+class ReadOnlyPlace {
+public:
+    ReadOnlyPlace(const QString& kind, const QString& path) : m_kind(kind), m_path(path) {}
+    ~ReadOnlyPlace() { makeWritable(); }
+    ReadOnlyPlace(const ReadOnlyPlace&) = delete;
+    ReadOnlyPlace& operator=(const ReadOnlyPlace&) = delete;
+
+    // Empty when the place is read-only now, else why it cannot be made so here.
+    QString makeReadOnly() {
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (m_kind == QLatin1String("medium") || m_kind == QLatin1String("file"))
+            return mountReadOnly(m_kind == QLatin1String("medium") ? folder : m_path);
+        const QString target = m_kind == QLatin1String("folder") ? folder
+                               : m_kind == QLatin1String("readonly file")
+                                   ? m_path
+                                   : m_path + QStringLiteral("-journal");
+        if (geteuid() == 0) {
+            for (const QString& p : {folder, m_path, m_path + QStringLiteral("-journal")})
+                if (::chown(QFile::encodeName(p).constData(), kNobody, kNobody) != 0)
+                    return systemError("chown");
+            setfsuid(kNobody);
+            if (setfsuid(uid_t(-1)) != kNobody)
+                return QStringLiteral("setfsuid: this process cannot act as an ordinary user");
+            m_actingAsNobody = true;
+            // The user must reach the file, as its owner would: not so when a folder above
+            // the temporary one is closed to others.
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+            if (fd < 0) {
+                const QString why = systemError("open as an ordinary user");
+                makeWritable();
+                return why;
+            }
+            ::close(fd);
+        }
+        m_chmodded = QFile::encodeName(target);
+        struct stat st {};
+        if (::stat(m_chmodded.constData(), &st) != 0)
+            return systemError("stat");
+        m_mode = st.st_mode & 07777;
+        if (::chmod(m_chmodded.constData(), m_mode & ~mode_t(0222)) != 0)
+            return systemError("chmod");
+        return {};
+    }
+
+    void makeWritable() {
+        if (!m_mounted.isEmpty()) {
+            umount2(m_mounted.constData(), 0);
+            m_mounted.clear();
+        }
+        if (!m_chmodded.isEmpty()) {
+            ::chmod(m_chmodded.constData(), m_mode);
+            m_chmodded.clear();
+        }
+        if (m_actingAsNobody) {
+            setfsuid(0);
+            m_actingAsNobody = false;
+        }
+    }
+
+    // Whether the file keeps every byte: all but where only the folder is read-only, where
+    // SQLite rolls the journal back into the file and then fails to delete the journal.
+    bool fileStaysAsItIs() const { return m_kind != QLatin1String("folder"); }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+
+    QString mountReadOnly(const QString& target) {
+        static const QString ownNamespace = [] {
+            if (unshare(CLONE_NEWNS) != 0)
+                return systemError("unshare(CLONE_NEWNS)");
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return systemError("mount MS_PRIVATE");
+            return QString();
+        }();
+        if (!ownNamespace.isEmpty())
+            return ownNamespace;
+        const QByteArray t = QFile::encodeName(target);
+        if (mount(t.constData(), t.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return systemError("mount --bind");
+        m_mounted = t;
+        if (mount(nullptr, t.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return systemError("mount -o remount,bind,ro");
+        return {};
+    }
+
+    QString m_kind;
+    QString m_path;
+    QByteArray m_mounted;
+    QByteArray m_chmodded;
+    mode_t m_mode = 0;
+    bool m_actingAsNobody = false;
+};
 
 void setHeaderInt(QByteArray& bytes, int offset, quint32 value) {
     for (int i = 0; i < 4; ++i)
@@ -176,6 +292,8 @@ private Q_SLOTS:
     void refused();
     void missingFileIsNotCreated();
     void fileLeftByKilledWriterIsRecovered();
+    void journalOnReadOnlyPlaceIsNotDamage_data();
+    void journalOnReadOnlyPlaceIsNotDamage();
     void opensTemplateCopy();
     void twoWorkstationsShareRows();
     void passwordHash_data();
@@ -291,6 +409,69 @@ void AccountSetTest::fileLeftByKilledWriterIsRecovered() {
              QStringLiteral("ok"));
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM mess")).toInt(), before);
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+}
+
+void AccountSetTest::journalOnReadOnlyPlaceIsNotDamage_data() {
+    QTest::addColumn<QString>("place");
+    QTest::newRow("read-only medium") << "medium";
+    QTest::newRow("read-only file on a writable folder") << "file";
+    QTest::newRow("folder without write permission") << "folder";
+    QTest::newRow("file without write permission") << "readonly file";
+    QTest::newRow("journal without write permission") << "journal";
+}
+
+// A writer killed in the middle of a commit leaves a journal that the next opening rolls back.
+// Where the file, its journal or their folder cannot be written, the rollback cannot be done:
+// the file is refused with a message that says so and what to do - never "damaged", whose
+// advice (restore a backup) would lose all work since - and the journal is kept. Once the
+// place is writable again the file opens whole.
+void AccountSetTest::journalOnReadOnlyPlaceIsNotDamage() {
+    QFETCH(QString, place);
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString path = set.path();
+    const QString journal = path + QStringLiteral("-journal");
+    const int before = store::scalar(set.db(), QStringLiteral("SELECT count(*) FROM mess")).toInt();
+    set.ctx().close();
+
+    QVERIFY(killWriterMidCommit(path));
+    QVERIFY(QFileInfo(journal).size() > 0);
+    const QByteArray fileBefore = fileHash(path);
+    const QByteArray journalBefore = fileHash(journal);
+
+    {
+        ReadOnlyPlace readOnly(place, path);
+        const QString why = readOnly.makeReadOnly();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(
+                QStringLiteral("no read-only %1 can be made here (%2)").arg(place, why)));
+        store::LoginContext ctx;
+        QString error;
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY(!ctx.isOpen());
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(error.contains(QStringLiteral("“%1-journal”").arg(name)) &&
+                     error.contains(QStringLiteral("只读")) &&
+                     error.contains(QStringLiteral("复制到可写的文件夹")) &&
+                     !error.contains(QStringLiteral("已损坏")) &&
+                     !error.contains(QStringLiteral("请用备份恢复")),
+                 qPrintable(error));
+        // The journal stays for the rollback to come.
+        QCOMPARE(fileHash(journal), journalBefore);
+        if (readOnly.fileStaysAsItIs())
+            QCOMPARE(fileHash(path), fileBefore);
+    }
+
+    // Writable again: the journal is rolled back and the account set is whole.
+    store::LoginContext ctx;
+    QString error;
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM mess")).toInt(), before);
+    QVERIFY(!QFileInfo::exists(journal));
+    ctx.close();
     QCOMPARE(store::checkAccountSetFile(path), QString());
 }
 
