@@ -461,7 +461,12 @@ void LoginDialogTest::newAccountSet() {
         QCOMPARE(s.dialog.path->text(), s.set.path());
         return;
     }
-    QCOMPARE(readFile(target), readFile(store::templatePath()));
+    // A new file is the template's copy; a file written over holds the template's content
+    // with a new restore mark, so that whoever still had it open notices.
+    if (exists)
+        QCOMPARE(QFileInfo(target).size(), QFileInfo(store::templatePath()).size());
+    else
+        QCOMPARE(readFile(target), readFile(store::templatePath()));
     QCOMPARE(s.dialog.path->text(), target);
     QCOMPARE(s.dialog.Label4->text(), QFileInfo(target).completeBaseName());
 
