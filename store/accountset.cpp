@@ -1,5 +1,6 @@
 #include "store/accountset.h"
 
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -136,11 +137,19 @@ void upgradeFormat(const QSqlDatabase& db) {
         return;
     if (version < 2)
         upgradeTo2(db);
+    if (version < 3)
+        upgradeTo3Ledger(db);
     exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
     uow.commit();
 }
 
 } // namespace
+
+void upgradeTo3Ledger(const QSqlDatabase& db) {
+    const Table* table = schemaTable(QStringLiteral("jxckq"));
+    for (const QString& statement : createStatements(*table, Dialect::of(db)))
+        exec(db, statement);
+}
 
 QString checkAccountSetFile(const QString& path) {
     QByteArray header;
@@ -180,9 +189,10 @@ QString missingTables(const QSqlDatabase& db) {
         exec(db, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type='table'"));
     while (q.next())
         present.insert(q.value(0).toString());
+    const int version = scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
     QStringList missing;
     for (const Table& t : schemaTables())
-        if (!present.contains(t.name.toLower()))
+        if (t.sinceFormat <= version && !present.contains(t.name.toLower()))
             missing << t.name;
     return missing.join(QStringLiteral(", "));
 }

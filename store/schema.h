@@ -15,7 +15,10 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //  1: the first layout.
 //  2: rukudH and CuKudH carry ZKID, the number of the transfer that wrote the document
 //     (indexed); format-1 files get the column, filled from the memo "调拔单 " + number.
-constexpr int kFormatVersion = 2;
+//  3: the table jxckq of the ledger postings made into another period than the one of the
+//     document's date (period/rebuild.h); older files get it empty, since what they hold was
+//     posted in the period of its date as far as can be known.
+constexpr int kFormatVersion = 3;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
 
@@ -37,6 +40,9 @@ struct Table {
     QVector<Column> columns;
     QStringList primaryKey; // empty: no declared key
     QVector<Index> indexes;
+    // The format that added the table: an account set of an older format lacks it until the
+    // upgrade to that format creates it.
+    int sinceFormat = 1;
 
     const Column* column(const QString& name) const; // case-insensitive
 };

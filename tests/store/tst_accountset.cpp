@@ -108,8 +108,9 @@ bool rawExec(const QString& path, const QStringList& statements) {
     return ok;
 }
 
-// A format-1 account set at `path`: the template without ZKID, holding two transfers and
-// other documents whose memos do and do not name them exactly.
+// A format-1 account set at `path`: the template without ZKID and without the table of
+// format 3, holding two transfers and other documents whose memos do and do not name them
+// exactly.
 bool writeFormatOne(const QString& path) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
@@ -118,7 +119,8 @@ bool writeFormatOne(const QString& path) {
     const QString out = QStringLiteral("INSERT INTO CuKudH (RKDID, LX, QTRKcode, MEMO) VALUES ");
     return rawExec(
         path,
-        {QStringLiteral("DROP INDEX ix_rukudH_ZKID"), QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
+        {QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP INDEX ix_rukudH_ZKID"),
+         QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
          QStringLiteral("ALTER TABLE rukudH DROP COLUMN ZKID"),
          QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"),
          QStringLiteral("INSERT INTO ZuanKudH (RKDID, LX) VALUES ('zk100000', 2), ('zk100001', 2)"),
@@ -135,6 +137,24 @@ bool writeFormatOne(const QString& path) {
          in + QStringLiteral("('qtrk100003', 2, 12, '调拔单 zk100001')"),
          in + QStringLiteral("('qtrk100004', 2, 12, '调拔单 zk100001')"),
          QStringLiteral("PRAGMA user_version=1")});
+}
+
+// A format-2 account set at `path`: the template without the table of format 3, with
+// `statements` run on it besides.
+bool writeFormatTwo(const QString& path, const QStringList& statements) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return rawExec(path, QStringList{QStringLiteral("DROP TABLE jxckq")} + statements +
+                             QStringList{QStringLiteral("PRAGMA user_version=2")});
+}
+
+// The names of the indexes of `table`, sorted.
+QStringList indexesOf(const QSqlDatabase& db, const QString& table) {
+    return store::column(db,
+                         QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' "
+                                        "AND tbl_name=? ORDER BY name"),
+                         {table});
 }
 
 // ZKID of every document that has the column, "number=zkid" in number order; empty when
@@ -175,6 +195,8 @@ private Q_SLOTS:
     void upgradesFormatOne();
     void failedUpgradeChangesNothing();
     void formatOneBackupRestoresAndUpgrades();
+    void formatTwoUpgrade_data();
+    void formatTwoUpgrade();
 };
 
 void AccountSetTest::refused_data() {
@@ -194,6 +216,11 @@ void AccountSetTest::refused_data() {
                                           << "已损坏";
     QTest::newRow("table missing") << "missingTable"
                                    << "已损坏";
+    QTest::newRow("table of the current format missing") << "missingNewTable"
+                                                         << "已损坏";
+    // A table the file's own format has is missing, whatever its upgrade would add.
+    QTest::newRow("format 2, a table of format 2 missing") << "formatTwoMissingTable"
+                                                           << "已损坏";
 }
 
 void AccountSetTest::refused() {
@@ -223,15 +250,12 @@ void AccountSetTest::refused() {
         writeFile(path, bytes);
     } else if (kind == QLatin1String("missingTable")) {
         writeFile(path, good);
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cut"));
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE jxc")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cut"));
+        QVERIFY(rawExec(path, {QStringLiteral("DROP TABLE jxc")}));
+    } else if (kind == QLatin1String("missingNewTable")) {
+        writeFile(path, good);
+        QVERIFY(rawExec(path, {QStringLiteral("DROP TABLE jxckq")}));
+    } else if (kind == QLatin1String("formatTwoMissingTable")) {
+        QVERIFY(writeFormatTwo(path, {QStringLiteral("DROP TABLE jxc")}));
     }
     const QByteArray before = fileHash(path);
     const qint64 sizeBefore = QFileInfo(path).size();
@@ -351,8 +375,8 @@ void AccountSetTest::atomicCopyReplaces() {
 }
 
 // Opening a format-1 file adds ZKID with its index, links the documents whose memo names an
-// existing transfer exactly, and stamps format 2, all in one transaction; opening again
-// changes nothing.
+// existing transfer exactly, takes the later steps too and stamps the current format, all in
+// one transaction; opening again changes nothing.
 void AccountSetTest::upgradesFormatOne() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
@@ -372,6 +396,8 @@ void AccountSetTest::upgradesFormatOne() {
                                    {QStringLiteral("ix_%1_ZKID").arg(QLatin1String(table))})
                          .toInt(),
                      1);
+        QCOMPARE(indexesOf(ctx.db(), QStringLiteral("jxckq")),
+                 (QStringList{QStringLiteral("ix_jxckq_djqj"), QStringLiteral("ix_jxckq_kjqj")}));
         QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
     }
@@ -418,6 +444,51 @@ void AccountSetTest::formatOneBackupRestoresAndUpgrades() {
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
              store::kFormatVersion);
     QCOMPARE(links(ctx.db()), kExpectedLinks);
+}
+
+void AccountSetTest::formatTwoUpgrade_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 2") << QStringList() << true;
+    // The table is made, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << QStringList{QStringLiteral("CREATE TABLE other (kjqj INTEGER)"),
+                       QStringLiteral("CREATE INDEX ix_jxckq_kjqj ON other (kjqj)")}
+        << false;
+}
+
+// Opening a format-2 file adds the ledger's postings into another period, empty (what the
+// file holds was posted in the period of its date as far as can be known), with its
+// indexes, and stamps the current format; a step that fails leaves the file as it was.
+void AccountSetTest::formatTwoUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatTwo(path, statements));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QVERIFY(!ctx.isOpen());
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT COUNT(*) FROM jxckq")).toInt(), 0);
+    QCOMPARE(indexesOf(ctx.db(), QStringLiteral("jxckq")),
+             (QStringList{QStringLiteral("ix_jxckq_djqj"), QStringLiteral("ix_jxckq_kjqj")}));
+    QCOMPARE(store::missingTables(ctx.db()), QString());
+    ctx.close();
+    const QByteArray once = fileHash(path);
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(fileHash(path), once);
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)
