@@ -116,6 +116,15 @@ QString movement(const char* header, const char* lines, int lx, int slot) {
         .arg(lx);
 }
 
+// The postings recorded into another period than their document's date, into the period
+// and (taken back out) out of it.
+const char* const kShifted =
+    "SELECT ckid, spid, 0, 0, SUM(rksl), SUM(rkje), SUM(xssl), SUM(xsje), SUM(qtrksl), "
+    "SUM(qtrkje), SUM(qtcksl), SUM(qtckje) FROM jxckq WHERE kjqj=? GROUP BY ckid, spid "
+    "UNION ALL SELECT ckid, spid, 0, 0, -SUM(rksl), -SUM(rkje), -SUM(xssl), -SUM(xsje), "
+    "-SUM(qtrksl), -SUM(qtrkje), -SUM(qtcksl), -SUM(qtckje) FROM jxckq WHERE djqj=? "
+    "GROUP BY ckid, spid";
+
 QPair<QString, QVariantList> ledgerSelect(int period, const QString& begin, const QString& end) {
     const QString sql =
         QStringLiteral(
@@ -125,17 +134,18 @@ QPair<QString, QVariantList> ledgerSelect(int period, const QString& begin, cons
             "SUM(m.qtckje) AS qtckje FROM (SELECT c.ckid AS ckid, c.spid AS spid, c.qmsl AS "
             "qcsl, c.qmje AS qcje, 0 AS rksl, 0 AS rkje, 0 AS xssl, 0 AS xsje, 0 AS qtrksl, 0 "
             "AS qtrkje, 0 AS qtcksl, 0 AS qtckje FROM (%1) c UNION ALL %2 UNION ALL %3 UNION "
-            "ALL %4 UNION ALL %5) m WHERE m.ckid IN (SELECT CKID FROM CHANGKU) AND m.spid IN "
-            "(SELECT SpID FROM ShangPin) GROUP BY m.ckid, m.spid HAVING SUM(m.qcsl)<>0 OR "
-            "SUM(m.qcje)<>0 OR SUM(m.rksl)<>0 OR SUM(m.rkje)<>0 OR SUM(m.xssl)<>0 OR "
-            "SUM(m.xsje)<>0 OR SUM(m.qtrksl)<>0 OR SUM(m.qtrkje)<>0 OR SUM(m.qtcksl)<>0 OR "
-            "SUM(m.qtckje)<>0")
+            "ALL %4 UNION ALL %5 UNION ALL %6) m WHERE m.ckid IN (SELECT CKID FROM CHANGKU) AND "
+            "m.spid IN (SELECT SpID FROM ShangPin) GROUP BY m.ckid, m.spid HAVING "
+            "SUM(m.qcsl)<>0 OR SUM(m.qcje)<>0 OR SUM(m.rksl)<>0 OR SUM(m.rkje)<>0 OR "
+            "SUM(m.xssl)<>0 OR SUM(m.xsje)<>0 OR SUM(m.qtrksl)<>0 OR SUM(m.qtrkje)<>0 OR "
+            "SUM(m.qtcksl)<>0 OR SUM(m.qtckje)<>0")
             .arg(QLatin1String(kClosing), movement("rukudH", "rukud", 1, 0),
                  movement("CuKudH", "CuKuD", 1, 1), movement("rukudH", "rukud", 2, 2),
-                 movement("CuKudH", "CuKuD", 2, 3));
+                 movement("CuKudH", "CuKuD", 2, 3), QLatin1String(kShifted));
     QVariantList values{period - 1};
     for (int i = 0; i < 4; ++i)
         values << begin << end;
+    values << period << period;
     return {sql, values};
 }
 
@@ -191,12 +201,14 @@ int benchmark(const QString& path) {
                 QVariantList values;
                 for (int i = 0; i < 4; ++i)
                     values << b << e;
+                values << k << k;
                 statements.append(
                     {QStringLiteral("SELECT CKID, SPID, SUM(SL), SUM(JE) FROM rukud WHERE LX=3 "
                                     "AND ZT<>4 GROUP BY CKID, SPID"),
                      {}});
                 QStringList m{movement("rukudH", "rukud", 1, 0), movement("CuKudH", "CuKuD", 1, 1),
-                              movement("rukudH", "rukud", 2, 2), movement("CuKudH", "CuKuD", 2, 3)};
+                              movement("rukudH", "rukud", 2, 2), movement("CuKudH", "CuKuD", 2, 3),
+                              QLatin1String(kShifted)};
                 statements.append({m.join(QStringLiteral(" UNION ALL ")), values});
             } else if (k <= 12) {
                 statements.append(ledgerSelect(k, b, e));

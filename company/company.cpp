@@ -366,7 +366,10 @@ frame::Valued<int> enableAccountSet(const QSqlDatabase& db) {
              QStringLiteral("启用帐套失败!")});
         return result;
     }
+    // The ledger begins anew, without postings recorded into another period than their
+    // document's date.
     store::exec(db, QStringLiteral("DELETE FROM jxc"));
+    store::exec(db, QStringLiteral("DELETE FROM jxckq"));
     // The period is always 1: the opening values are those of the first period of the year.
     QSqlQuery insert =
         store::exec(db, QStringLiteral("INSERT INTO jxc (spid, ckid, kjqj, qcsl, qcje) "

@@ -100,7 +100,8 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
 
 // --- Enabling --------------------------------------------------------------------------------
 
-// Enables the account set in one transaction: empties the period ledger, writes one period-1
+// Enables the account set in one transaction: empties the period ledger (and its postings
+// recorded into another period than their document's date), writes one period-1
 // row per (warehouse, product) with the summed quantity and amount of the opening-stock lines
 // (LX = 3) that are not void (ZT <> 4), and sets the enabled flag. An opening-stock line
 // without product or warehouse refuses the enabling with a prompt naming its document (main

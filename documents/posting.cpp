@@ -5,6 +5,7 @@
 
 #include "frame/core/money.h"
 #include "period/closing.h"
+#include "period/rebuild.h"
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -196,12 +197,18 @@ void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStr
     insertLines(db, kind, number, added);
 }
 
-// The effects of `doc` on stock, ledger and the partner's unsettled amount, with `sign`.
+// The effects of `doc` on stock, ledger and the partner's unsettled amount, with `sign`, in
+// `period`; the ledger postings that go into another period than the one of the document's
+// date are gathered in `shifted`. Opening stock moves no month: its lines are period 1's
+// opening.
 void postEffects(const QSqlDatabase& db, const KindDescriptor& kind, const Document& doc,
-                 int period, int sign) {
+                 int period, int sign, ShiftedPostings& shifted) {
     const StockRule& rule = stockRule(kind.id);
     postStock(db, rule, doc.header, doc.lines, sign);
     postLedger(db, rule, doc.header, doc.lines, period, sign);
+    if (!kind.openingStock && !rule.ledger.isEmpty())
+        shifted.add(rule, doc.header, doc.lines, period::periodOfDate(db, doc.header.rq), period,
+                    sign);
     if (kind.partner != PartnerTable::None && !rule.stock.isEmpty())
         addUnsettled(db, kind.partner, doc.header.gysid, sign * doc.header.totalJE);
 }
@@ -421,6 +428,7 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         try {
             store::UnitOfWork uow(db);
+            ShiftedPostings shifted;
             if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok()) {
                 result.result = open;
                 return result;
@@ -440,7 +448,7 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                     result.result = frame::Result::failed(kStaleDocument);
                     return result;
                 }
-                postEffects(db, kind, *stored, period, -1);
+                postEffects(db, kind, *stored, period, -1, shifted);
                 updateHeader(db, kind, stored->header, work.header);
                 replaceLines(db, kind, work.header.rkdid, stored->lines, work.lines);
             } else {
@@ -460,7 +468,8 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                 result.result = frame::Result::failed(kNumbersExhausted);
                 return result;
             }
-            postEffects(db, kind, work, period, +1);
+            postEffects(db, kind, work, period, +1, shifted);
+            shifted.write(db, work.header.rkdid, period);
             if (!kind.orderHeaderTable.isEmpty())
                 for (const QString& order : work.importedOrders)
                     store::exec(db,
@@ -510,7 +519,9 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
                         .arg(store::Dialect::portableName(kind.lineTable)),
                     {number});
-        postEffects(db, kind, *stored, ctx.state.period, -1);
+        ShiftedPostings shifted;
+        postEffects(db, kind, *stored, ctx.state.period, -1, shifted);
+        shifted.write(db, number, ctx.state.period);
         uow.commit();
     } catch (const store::DbError& e) {
         return dbFailure(kind.voidError, e);

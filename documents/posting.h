@@ -92,7 +92,10 @@ struct SavedAs {
 //    still free, else under the kind's next free number (a unique-key clash is retried
 //    with the next number, a few times, then refused);
 //  then PostStock, PostLedger + and unsettled + totalJE for the new content, and every
-//  order of doc.importedOrders that is still open gets ZT = 3.
+//  order of doc.importedOrders that is still open gets ZT = 3. The ledger postings of the
+//  save that go into another period than the one of the document's date (taking out a
+//  document of an earlier, closed month) are recorded with it (ShiftedPostings,
+//  stockledger.h; the rule is in period/rebuild.h).
 // A transfer also writes its two documents (transferDocuments) under the next free
 // other-inbound and other-outbound numbers when it is new; when it is modified, the
 // documents whose ZKID names it get its current lines and header (date, warehouses,
@@ -108,7 +111,9 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                                     Document& doc);
 
 // 作废: in one transaction, the stored document must be open; its header and lines get
-// ZT = 4, its effects are taken out once (UndoStock, PostLedger -, unsettled - totalJE).
+// ZT = 4, its effects are taken out once (UndoStock, PostLedger -, unsettled - totalJE),
+// into the current period; for a document dated in another period that posting is recorded
+// as saveDocument records it.
 // Voiding a transfer voids the documents whose ZKID names it (headers and lines). Refused
 // like saveDocument for a document a transfer wrote and for opening stock once enabled.
 frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,

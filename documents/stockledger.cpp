@@ -67,6 +67,60 @@ void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHea
     }
 }
 
+void ShiftedPostings::add(const StockRule& rule, const DocumentHeader& header,
+                          const QVector<DocumentLine>& lines, int datePeriod, int period,
+                          int sign) {
+    if (datePeriod == period)
+        return;
+    for (const LedgerMove& move : rule.ledger) {
+        int slot = 0;
+        switch (move.columns) {
+        case LedgerColumns::Purchase:
+            slot = 0;
+            break;
+        case LedgerColumns::Sales:
+            slot = 2;
+            break;
+        case LedgerColumns::OtherIn:
+            slot = 4;
+            break;
+        case LedgerColumns::OtherOut:
+            slot = 6;
+            break;
+        case LedgerColumns::None:
+            continue;
+        }
+        const QString& ckid = warehouseOf(move.warehouse, header);
+        for (const DocumentLine& line : lines) {
+            auto it = m_rows.try_emplace({datePeriod, ckid, line.spid}).first;
+            it->second[slot] += sign * line.sl;
+            it->second[slot + 1] += sign * line.je;
+        }
+    }
+}
+
+void ShiftedPostings::write(const QSqlDatabase& db, const QString& number, int period) const {
+    if (m_rows.empty())
+        return;
+    QSqlQuery q = store::prepare(
+        db, QStringLiteral("INSERT INTO jxckq (rkdid, kjqj, djqj, ckid, spid, rksl, rkje, xssl, "
+                           "xsje, qtrksl, qtrkje, qtcksl, qtckje) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const auto& [key, values] : m_rows) {
+        if (std::all_of(values.cbegin(), values.cend(), [](double v) { return v == 0; }))
+            continue;
+        int i = 0;
+        q.bindValue(i++, number);
+        q.bindValue(i++, period);
+        q.bindValue(i++, std::get<0>(key));
+        q.bindValue(i++, std::get<1>(key));
+        q.bindValue(i++, std::get<2>(key));
+        for (const double v : values)
+            q.bindValue(i++, v);
+        store::execPrepared(q);
+    }
+}
+
 QVector<StockDelta> stockDeltas(const StockRule& rule, const DocumentHeader& header,
                                 const QVector<DocumentLine>& lines, int sign) {
     QVector<StockDelta> deltas;

@@ -21,6 +21,9 @@
 #include "documents/kinds.h"
 
 #include <QSqlDatabase>
+#include <array>
+#include <map>
+#include <tuple>
 
 namespace documents {
 
@@ -36,6 +39,27 @@ void postStock(const QSqlDatabase& db, const StockRule& rule, const DocumentHead
 // changes the current period's row. Throws store::DbError.
 void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHeader& header,
                 const QVector<DocumentLine>& lines, int period, int sign);
+
+// The ledger postings of one action (a save, a modification, a void) that went into another
+// period than the one of the document's date, gathered while the action posts and written
+// into jxckq before it commits: the ledger rebuild counts a document in the month of its
+// date and these postings in the month they went into (the rule of period/rebuild.h). What
+// one action takes out and puts back for the same pair nets to one row, or to none.
+class ShiftedPostings {
+public:
+    // The postings postLedger makes of `lines` with `sign` into `period`, for a document
+    // dated in period `datePeriod` (0: a date in no period); nothing when the two are one.
+    void add(const StockRule& rule, const DocumentHeader& header,
+             const QVector<DocumentLine>& lines, int datePeriod, int period, int sign);
+    // One row per period of a date, warehouse and product whose movements are not all 0,
+    // named after the document `number`. Throws store::DbError.
+    void write(const QSqlDatabase& db, const QString& number, int period) const;
+
+private:
+    // (period of the date, warehouse, product) -> rksl, rkje, xssl, xsje, qtrksl, qtrkje,
+    // qtcksl, qtckje.
+    std::map<std::tuple<int, QString, QString>, std::array<double, 8>> m_rows;
+};
 
 // Stock changes of posting `lines` with `sign`, summed per (warehouse, product): what
 // postStock would add. Used to show stock as if a document's old lines were taken out.

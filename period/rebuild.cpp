@@ -60,6 +60,22 @@ QString movementSelect(const QString& header, const QString& lines, int lx, int 
         .arg(cols.join(QStringLiteral(", ")), header, lines, QString::number(lx));
 }
 
+// The postings recorded in jxckq as movements of the period (one placeholder, the period):
+// those that went into it for documents dated in another period, plus, taken back out,
+// those of documents dated in it that went into another period.
+QString shiftedSelect() {
+    QStringList added, removed;
+    for (const char* c : {"rksl", "rkje", "xssl", "xsje", "qtrksl", "qtrkje", "qtcksl", "qtckje"}) {
+        added << QStringLiteral("SUM(%1)").arg(QLatin1String(c));
+        removed << QStringLiteral("-SUM(%1)").arg(QLatin1String(c));
+    }
+    return QStringLiteral("SELECT ckid, spid, 0, 0, %1 FROM jxckq WHERE kjqj=? "
+                          "GROUP BY ckid, spid UNION ALL "
+                          "SELECT ckid, spid, 0, 0, %2 FROM jxckq WHERE djqj=? "
+                          "GROUP BY ckid, spid")
+        .arg(added.join(QStringLiteral(", ")), removed.join(QStringLiteral(", ")));
+}
+
 const char* const kLedgerColumns[10] = {"qcsl", "qcje",   "rksl",   "rkje",   "xssl",
                                         "xsje", "qtrksl", "qtrkje", "qtcksl", "qtckje"};
 
@@ -136,9 +152,10 @@ frame::BoundStatement ledgerSelect(const QSqlDatabase& db, int period) {
         movementSelect(QStringLiteral("rukudH"), QStringLiteral("rukud"), 1, 0),
         movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 1, 1),
         movementSelect(QStringLiteral("rukudH"), QStringLiteral("rukud"), 2, 2),
-        movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 2, 3)};
-    for (int i = 0; i < movements.size(); ++i)
+        movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 2, 3), shiftedSelect()};
+    for (int i = 0; i < 4; ++i)
         values << begin << endExclusive;
+    values << period << period;
 
     QStringList sums, nonZero;
     for (const char* c : kLedgerColumns) {
@@ -286,6 +303,19 @@ QVector<LedgerRow> expectedLedger(const QSqlDatabase& db, int period) {
         rows.append(row);
     }
     return rows;
+}
+
+int periodOfDate(const QSqlDatabase& db, const QDate& date) {
+    if (!date.isValid())
+        return 0;
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT QJ, QSRQ, JSRQ FROM KJQJ ORDER BY QJ"));
+    while (q.next()) {
+        const QDate first = QDate::fromString(q.value(1).toString().left(10), Qt::ISODate);
+        const QDate last = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
+        if (first.isValid() && last.isValid() && first <= date && date <= last)
+            return q.value(0).toInt();
+    }
+    return 0;
 }
 
 int currentPeriod(const QSqlDatabase& db) {

@@ -20,22 +20,35 @@
 //    period's stored ledger closing, computed as month-end closing computes it (closing
 //    quantity = qcsl + rksl + qtrksl - xssl - qtcksl, valued at the average cost of
 //    opening and receipts; a pair whose opening and received quantities add up to 0 is not
-//    carried). The movements are
-//    the non-void documents whose header date lies in the period, at the header's
-//    warehouse.
+//    carried). The movements are those of the non-void documents whose header date lies
+//    in the period, at the header's warehouse, adjusted by the postings the program made
+//    into another period than the one of a document's date (below).
 //
 // Only pairs of an existing warehouse and an existing product, and existing partners, are
 // rebuilt (the rebuilds walk the master tables), and a rebuilt row whose numbers are all 0
 // is not written.
 //
-// Period of a posting versus date of a document: a document posts its ledger movement to
-// the period that is current when it is saved (or modified, or voided), whereas the ledger
-// rebuild selects a month's movements by the document's date. The two agree for every
-// document that is dated inside the period in which it was posted and voided - which is
-// what the program produces, since a new document gets the login date and the login date
-// lies in the current period. They part when a document of an earlier period is voided or
-// modified after month-end closing: the stored ledger then carries the reversal in the
-// current period, while the rebuild drops the document from its own month.
+// Period of a posting versus date of a document - the one rule of the stored ledger, its
+// rebuild, the check and month-end closing. Every save, modification and void posts into
+// the period current at that moment (documents/stockledger.h), whatever the document's
+// date; the rebuild finds a month's documents by their date. So that the two always agree,
+// a posting into another period than the one of the document's date - in practice a
+// document of an earlier, closed month modified or voided now: the new document gets the
+// login date, which lies in the current period - is also recorded in jxckq: the movements
+// posted, the period they went into (kjqj) and the period of the document's date (djqj; 0
+// when no period encloses it), per document, action, warehouse and product. A month's
+// movements are then:
+//    the movements of the non-void documents dated in the month
+//  + the recorded postings that went into the month (documents dated in another one)
+//  - the recorded postings of documents dated in the month that went into another one.
+// For a closed month that gives back exactly what it held when it was closed - its
+// documents as they stood then, also those modified or voided since - and for the current
+// month what was posted into it. A rebuild therefore never rewrites a closed month to move a
+// later change back into it, and the check reports nothing on books written only by the
+// program, whatever documents of earlier periods were modified or voided. Month-end closing
+// carries the stored closing (closingSelect()), which the rebuild of the next month takes
+// as its opening as well. Opening stock moves no month: its non-void lines are period 1's
+// opening, which the enabling of the account set writes, and it changes only before that.
 //
 // The rebuilds write what the expected* functions compute, with the same statements (an
 // INSERT or UPDATE over the computing SELECT), each as ONE write transaction that holds the
@@ -53,6 +66,7 @@
 
 #include "frame/core/result.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -109,6 +123,11 @@ bool periodBegun(const QSqlDatabase& db, int period);
 
 // The current period: the lowest period not closed (0 when every period is closed).
 int currentPeriod(const QSqlDatabase& db);
+
+// The period whose first and last day enclose `date`, as the ledger rebuild finds a month's
+// documents by date (the lowest such period); 0 for an invalid date and when no period
+// encloses it. Reads KJQJ; throws store::DbError.
+int periodOfDate(const QSqlDatabase& db, const QDate& date);
 
 // Differences between KuCun and expectedStock.
 QStringList checkStock(const QSqlDatabase& db);

@@ -58,7 +58,8 @@ int writeNewYear(const QSqlDatabase& db, int year, const QString& maker) {
         QStringLiteral("DELETE FROM ShouKuanDh WHERE ZT=4"),
         QStringLiteral("DELETE FROM ShouKuanD WHERE FKDID NOT IN (SELECT FKDID FROM ShouKuanDh)"),
         QStringLiteral("DELETE FROM KuCun"), QStringLiteral("DELETE FROM jxc"),
-        QStringLiteral("DELETE FROM tmp_jxc"), QStringLiteral("UPDATE Useright SET dl=0"),
+        QStringLiteral("DELETE FROM jxckq"), QStringLiteral("DELETE FROM tmp_jxc"),
+        QStringLiteral("UPDATE Useright SET dl=0"),
         QStringLiteral("UPDATE netkey SET sy=0, sm=''")};
     for (const QString& sql : statements)
         store::exec(db, sql);

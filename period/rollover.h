@@ -17,7 +17,7 @@
 //    amounts; their goods lines are dropped (the goods are in the opening stock). Open
 //    orders are kept with their lines. Everything else of the old year goes: stock lines,
 //    other inbound and outbound, transfers, opening stock, void documents, taken-over
-//    orders, current stock and the ledger.
+//    orders, current stock and the ledger (with its postings into another period).
 //  - The opening stock is the closing of period 12 exactly as month-end closing computes it
 //    (period::closingSelect()): one opening-stock document per warehouse ("qcjc" numbers,
 //    dated the new year's first day, period 1, memo "上年结转"), one line per product whose

@@ -1,5 +1,6 @@
 #include "store/accountset.h"
 
+#include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -153,13 +154,6 @@ void upgradeTo2(const QSqlDatabase& db) {
     }
 }
 
-// Format 2 -> 3: the table ZTXX with its one row, the mark of a file never restored.
-void upgradeTo3(const QSqlDatabase& db) {
-    for (const QString& statement : createStatements(*schemaTable(QStringLiteral("ZTXX"))))
-        exec(db, statement);
-    exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
-}
-
 // Brings a file of an older format up to kFormatVersion in one write transaction: all steps
 // and the new version number are committed together or not at all. The version is read
 // again under the write lock, so a file another workstation upgraded meanwhile is left as
@@ -180,6 +174,14 @@ void upgradeFormat(const QSqlDatabase& db) {
 }
 
 } // namespace
+
+void upgradeTo3(const QSqlDatabase& db) {
+    for (const char* name : {"ZTXX", "jxckq"})
+        for (const QString& statement :
+             createStatements(*schemaTable(QLatin1String(name)), Dialect::of(db)))
+            exec(db, statement);
+    exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
+}
 
 QString checkAccountSetFile(const QString& path) {
     QByteArray header;

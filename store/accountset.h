@@ -41,8 +41,16 @@ void setBulkLoading(const QSqlDatabase& db, bool on);
 // Creates every table and index in the empty database `db` and stamps the format marker.
 void createSchema(const QSqlDatabase& db);
 
-// The tables the file must hold at its format to be opened; missing ones make it "damaged".
+// The tables the file must hold to be opened; missing ones make it "damaged". A table that
+// a later format than the file's added is not missing: the upgrade creates it.
 QString missingTables(const QSqlDatabase& db);
+
+// The step of the format upgrade to 3 (store/schema.h): the table ZTXX with its one row, a
+// mark never changed by a restore, and the ledger's postings into another period (the table
+// jxckq with its indexes, empty: what an older account set holds was posted in the period of
+// its date, as far as can be known). Runs inside the caller's transaction, on a file or on a
+// server account set alike. Throws DbError.
+void upgradeTo3(const QSqlDatabase& db);
 
 // Copies `from` to `to` through a temporary file and a rename, so that `to` is never left
 // half written. Returns false with a Chinese message in *error.

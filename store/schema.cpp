@@ -253,6 +253,21 @@ QVector<Table> makeSchema() {
         jxc.columns << sum(QString::fromLatin1(c));
     tables << jxc;
 
+    // The ledger postings made into another period than the one of the document's date, one
+    // row per document, action and warehouse and product (period/rebuild.h): the movements
+    // posted into period kjqj for the document rkdid, dated in period djqj (0: in none).
+    Table shifted{QStringLiteral("jxckq"),
+                  {text(QStringLiteral("rkdid"), 20), notNull(int16(QStringLiteral("kjqj"))),
+                   notNull(int16(QStringLiteral("djqj"))),
+                   notNull(text(QStringLiteral("ckid"), 10)),
+                   notNull(text(QStringLiteral("spid"), 15))},
+                  {},
+                  {idx({QStringLiteral("kjqj")}), idx({QStringLiteral("djqj")})},
+                  3};
+    for (const char* c : {"rksl", "rkje", "xssl", "xsje", "qtrksl", "qtrkje", "qtcksl", "qtckje"})
+        shifted.columns << sum(QString::fromLatin1(c));
+    tables << shifted;
+
     tables << Table{QStringLiteral("sel_mysql"),
                     {notNull(text(QStringLiteral("sel_type"), 20)),
                      notNull(int32(QStringLiteral("sql_bm"))), text(QStringLiteral("sql_name"), 16),

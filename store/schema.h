@@ -15,7 +15,11 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //  1: the first layout.
 //  2: rukudH and CuKudH carry ZKID, the number of the transfer that wrote the document
 //     (indexed); format-1 files get the column, filled from the memo "调拔单 " + number.
-//  3: the table ZTXX (one row: the restore mark and a server's count of commits).
+//  3: the table ZTXX (one row: the restore mark and a server's count of commits, see
+//     store/restoremark.h) and the table jxckq of the ledger postings made into another
+//     period than the one of the document's date (period/rebuild.h); older files get ZTXX
+//     with a mark never changed by a restore and jxckq empty, since what they hold was
+//     posted in the period of its date as far as can be known.
 constexpr int kFormatVersion = 3;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
@@ -38,7 +42,8 @@ struct Table {
     QVector<Column> columns;
     QStringList primaryKey; // empty: no declared key
     QVector<Index> indexes;
-    // The format that brought the table (an older file gets it from its upgrade).
+    // The format that added the table: an account set of an older format lacks it until the
+    // upgrade to that format creates it.
     int sinceFormat = 1;
 
     const Column* column(const QString& name) const; // case-insensitive

@@ -201,24 +201,23 @@ ServerContent serverContent(const QSqlDatabase& db) {
 
 namespace {
 
-// Brings a server account set of an older format up to kFormatVersion in one write
-// transaction, as an older file is brought up when opened. The version is read again under
-// the write turn, so an account set another workstation upgraded meanwhile is left alone.
-// (Server account sets began with format 2.) Throws DbError.
+// The format of the server account set of `db` (its mark). Throws DbError.
+int formatOf(const QSqlDatabase& db) {
+    return scalar(db, QStringLiteral("SELECT version FROM %1").arg(kMarkTable)).toInt();
+}
+
+// Brings a server account set of an older format up to kFormatVersion in one transaction, as
+// a file is upgraded when it is opened: every step and the new format in the mark commit
+// together or not at all. The format is read again once the transaction has the write turn,
+// so an account set another workstation upgraded meanwhile is left as it is. Server account
+// sets began with format 2. Throws DbError.
 void upgradeServerFormat(const QSqlDatabase& db) {
-    const QString versionSql = QStringLiteral("SELECT version FROM %1").arg(kMarkTable);
-    if (scalar(db, versionSql).toInt() >= kFormatVersion)
-        return;
     UnitOfWork work(db);
-    const int version = scalar(db, versionSql).toInt();
+    const int version = formatOf(db);
     if (version >= kFormatVersion)
         return;
-    if (version < 3) {
-        for (const QString& statement :
-             createStatements(*schemaTable(QStringLiteral("ZTXX")), server()))
-            exec(db, statement);
-        exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
-    }
+    if (version < 3)
+        upgradeTo3(db);
     exec(db, QStringLiteral("UPDATE %1 SET version = ?").arg(kMarkTable), {kFormatVersion});
     work.commit();
 }
@@ -232,6 +231,7 @@ QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString&
         return db;
     const QString name = databaseName(access);
     QString failure;
+    int version = kFormatVersion;
     try {
         switch (serverContent(db)) {
         case ServerContent::Empty:
@@ -247,14 +247,15 @@ QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString&
                           .arg(name);
             break;
         case ServerContent::AccountSet: {
-            upgradeServerFormat(db);
             const QStringList tables =
                 column(db, QStringLiteral("SELECT table_name FROM information_schema.tables "
                                           "WHERE table_schema = current_schema()"));
             const QSet<QString> present(tables.cbegin(), tables.cend());
+            // A table of a later format than the account set's is made by the upgrade.
+            version = formatOf(db);
             QStringList missing;
             for (const Table& t : schemaTables())
-                if (!present.contains(t.name.toLower()))
+                if (t.sinceFormat <= version && !present.contains(t.name.toLower()))
                     missing << t.name;
             if (!missing.isEmpty())
                 failure = QStringLiteral("数据库“%1”中的帐套已损坏，无法打开。请用备份恢复。"
@@ -265,6 +266,16 @@ QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString&
         }
     } catch (const DbError& e) {
         failure = QStringLiteral("无法读取数据库“%1”：%2").arg(name, e.driverText().trimmed());
+    }
+    if (failure.isEmpty() && version < kFormatVersion) {
+        try {
+            upgradeServerFormat(db);
+        } catch (const DbError& e) {
+            failure = server().isBusy(e.nativeCode())
+                          ? QStringLiteral("数据库“%1”正被其他工作站使用，请稍后再试。").arg(name)
+                          : QStringLiteral("数据库“%1”中的帐套无法升级到本程序的格式：%2")
+                                .arg(name, e.driverText().trimmed());
+        }
     }
     if (failure.isEmpty())
         return db;

@@ -38,8 +38,9 @@ enum class ServerContent {
 ServerContent serverContent(const QSqlDatabase& db);
 
 // Opens the server account set of `access` as `connectionName`, checked as a file is: the
-// mark, the format and the tables. On failure the connection is removed, *error gets the
-// Chinese message and an invalid QSqlDatabase is returned.
+// mark, the format and the tables; one of an older format is brought up to kFormatVersion
+// in one transaction first, as a file is. On failure the connection is removed, *error gets
+// the Chinese message and an invalid QSqlDatabase is returned.
 QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString& connectionName,
                                   QString* error);
 

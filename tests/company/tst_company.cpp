@@ -311,6 +311,9 @@ void CompanyTest::enable() {
     // Rows already in the ledger (postings of opening stock before enabling) are replaced.
     store::exec(set.db(), QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, qcsl, rksl, rkje) "
                                          "VALUES (3, '01', 'A', 99, 5, 6)"));
+    // So are postings recorded into another period than their document's date.
+    store::exec(set.db(), QStringLiteral("INSERT INTO jxckq (rkdid, kjqj, djqj, ckid, spid, rksl) "
+                                         "VALUES ('cgrk100000', 3, 1, '01', 'A', -5)"));
     QVERIFY(!enabledFlag(set.db()));
 
     const frame::Valued<int> result = company::enableAccountSet(set.db());
@@ -323,6 +326,7 @@ void CompanyTest::enable() {
         actual << QStringLiteral("%1/%2/%3/%4").arg(row.ckid, row.spid).arg(row.qcsl).arg(row.qcje);
     QCOMPARE(actual, expected);
     QCOMPARE(others, 0);
+    QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT COUNT(*) FROM jxckq")).toInt(), 0);
 }
 
 void CompanyTest::enableStopsOnIncompleteLine() {

@@ -194,6 +194,10 @@ private Q_SLOTS:
     void balances();
     void ledger_data();
     void ledger();
+    void ledgerWithPostingsIntoOtherPeriods_data();
+    void ledgerWithPostingsIntoOtherPeriods();
+    void periodOfDate_data();
+    void periodOfDate();
     void ledgerOfMissingPeriodIsEmpty();
     void checksReportDrift_data();
     void checksReportDrift();
@@ -410,6 +414,122 @@ void RebuildTest::ledger() {
              otherMonths);
 }
 
+// The postings recorded into another period than their document's date: a month counts those
+// that went into it and gives back those of its own documents that went elsewhere.
+void RebuildTest::ledgerWithPostingsIntoOtherPeriods_data() {
+    QTest::addColumn<QVector<DocumentSpec>>("docs");
+    QTest::addColumn<QString>("stored"); // ledger rows: k/ckid/spid/10 numbers
+    // Recorded postings: number/into/period of the date/ckid/spid/8 movements, rksl .. qtckje.
+    QTest::addColumn<QString>("shifted");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("expected");
+    const QString A = QStringLiteral("A"), B = QStringLiteral("B");
+    // A purchase of 5 A at 2 dated in period 1, voided in period 2.
+    const QVector<DocumentSpec> voidedPurchase{
+        voided(purchase("cgrk100000", "01", {{A, 5, 2}}, {2026, 1, 15}))};
+    const QString voidInTwo = QStringLiteral("cgrk100000/2/1/01/A/-5,-10,0,0,0,0,0,0");
+    QTest::newRow("void in period 2: the closed month keeps the purchase")
+        << voidedPurchase << "" << voidInTwo << 1 << "01/A=0,0,5,10,0,0,0,0,0,0";
+    QTest::newRow("void in period 2: taken out there")
+        << voidedPurchase << "1/01/A/0,0,5,10,0,0,0,0,0,0" << voidInTwo << 2
+        << "01/A=5,10,-5,-10,0,0,0,0,0,0";
+    // A sale of 3 A at 5 dated in period 1, changed in period 3 to 2 A at 5 with 1 B at 4.
+    const QVector<DocumentSpec> changedSale{
+        sale("xsck100000001", "01", {{A, 2, 5}, {B, 1, 4}}, {2026, 1, 20})};
+    const QString changeInThree = QStringLiteral("xsck100000001/3/1/01/A/0,0,-1,-5,0,0,0,0;"
+                                                 "xsck100000001/3/1/01/B/0,0,1,4,0,0,0,0");
+    QTest::newRow("changed in period 3: the closed month keeps the sale as it was")
+        << changedSale << "" << changeInThree << 1 << "01/A=0,0,0,0,3,15,0,0,0,0";
+    QTest::newRow("changed in period 3: the change counts there")
+        << changedSale << "" << changeInThree << 3
+        << "01/A=0,0,0,0,-1,-5,0,0,0,0; 01/B=0,0,0,0,1,4,0,0,0,0";
+    QTest::newRow("a month between counts neither")
+        << changedSale << "" << changeInThree << 2 << "";
+    // A transfer's documents dated in period 2, saved in period 3: counted in period 3 only.
+    DocumentSpec in = otherIn("qtrk100001", "02", {{A, 4, 2}}, {2026, 2, 10});
+    in.qtrkcode = 12;
+    DocumentSpec out = otherOut("qtck100001", "01", {{A, 4, 2}}, {2026, 2, 10});
+    out.qtrkcode = 14;
+    const QString transferInThree = QStringLiteral("zk100000/3/2/01/A/0,0,0,0,0,0,4,8;"
+                                                   "zk100000/3/2/02/A/0,0,0,0,4,8,0,0");
+    QTest::newRow("transfer posted later: not in the month of its date")
+        << QVector<DocumentSpec>{in, out} << "" << transferInThree << 2 << "";
+    QTest::newRow("transfer posted later: in the month it went into")
+        << QVector<DocumentSpec>{in, out} << "" << transferInThree << 3
+        << "01/A=0,0,0,0,0,0,0,0,4,8; 02/A=0,0,0,0,0,0,4,8,0,0";
+    // A purchase whose date lies in no period of the year, posted into period 3.
+    QTest::newRow("date in no period: counted where it went")
+        << QVector<DocumentSpec>{purchase("cgrk100000", "01", {{A, 4, 2}}, {2025, 7, 1})} << ""
+        << "cgrk100000/3/0/01/A/4,8,0,0,0,0,0,0" << 3 << "01/A=0,0,4,8,0,0,0,0,0,0";
+}
+
+void RebuildTest::ledgerWithPostingsIntoOtherPeriods() {
+    QFETCH(QVector<DocumentSpec>, docs);
+    QFETCH(QString, stored);
+    QFETCH(QString, shifted);
+    QFETCH(int, period);
+    QFETCH(QString, expected);
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    setUp(set.db(), docs, 3);
+    for (const QString& row : stored.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList f = row.split(QLatin1Char('/'));
+        QVector<double> values;
+        for (const QString& v : f[3].split(QLatin1Char(',')))
+            values << v.toDouble();
+        Builder(set.db()).ledger(f[0].toInt(), f[1], f[2], values);
+    }
+    for (const QString& row : shifted.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList f = row.split(QLatin1Char('/'));
+        QVariantList values{f[0], f[1].toInt(), f[2].toInt(), f[3], f[4]};
+        for (const QString& v : f[5].split(QLatin1Char(',')))
+            values << v.toDouble();
+        exec(set.db(),
+             QStringLiteral("INSERT INTO jxckq (rkdid, kjqj, djqj, ckid, spid, rksl, rkje, xssl, "
+                            "xsje, qtrksl, qtrkje, qtcksl, qtckje) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             values);
+    }
+    QCOMPARE(ledgerText(period::expectedLedger(set.db(), period)), expected);
+    QVERIFY(period::rebuildLedger(set.db(), period).ok());
+    QCOMPARE(testsupport::ledgerText(set.db(), period), expected);
+    QVERIFY(period::ledgerDifferences(set.db(), period).isEmpty());
+}
+
+void RebuildTest::periodOfDate_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("change"); // to the periods of 2026, months as periods
+    QTest::addColumn<int>("expected");
+    QTest::newRow("first day") << QDate(2026, 3, 1) << "" << 3;
+    QTest::newRow("last day") << QDate(2026, 3, 31) << "" << 3;
+    QTest::newRow("another year") << QDate(2025, 3, 15) << "" << 0;
+    QTest::newRow("no date") << QDate() << "" << 0;
+    QTest::newRow("a period without dates")
+        << QDate(2026, 3, 15) << "UPDATE KJQJ SET QSRQ=NULL WHERE QJ=3" << 0;
+    QTest::newRow("periods of the shop's own") << QDate(2026, 3, 28)
+                                               << "UPDATE KJQJ SET JSRQ='2026-03-25' WHERE QJ=3; "
+                                                  "UPDATE KJQJ SET QSRQ='2026-03-26' WHERE QJ=4"
+                                               << 4;
+}
+
+// The period of a date is the month the ledger rebuild finds the document in.
+void RebuildTest::periodOfDate() {
+    QFETCH(QDate, date);
+    QFETCH(QString, change);
+    QFETCH(int, expected);
+    testsupport::TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    setUp(set.db(), {purchase("cgrk100000", "01", {{QStringLiteral("A"), 1, 1}}, date)}, 4);
+    for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        exec(set.db(), statement.trimmed());
+    QCOMPARE(period::periodOfDate(set.db(), date), expected);
+    // The rebuild of that month, and of no other, finds the purchase.
+    for (int k = 1; k <= 4; ++k) {
+        const bool found = !period::expectedLedger(set.db(), k).isEmpty();
+        QVERIFY2(found == (k == expected), qPrintable(QString::number(k)));
+    }
+}
+
 void RebuildTest::ledgerOfMissingPeriodIsEmpty() {
     testsupport::TempAccountSet set(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(set);
@@ -462,6 +582,15 @@ void RebuildTest::checksReportDrift_data() {
         << "DELETE FROM jxc WHERE kjqj=2 AND spid='A'"
         << QStringList{"第 2 期购销调存表不符：仓库 01，商品 A，qcsl 应为 5，实为 0",
                        "第 2 期购销调存表不符：仓库 01，商品 A，qcje 应为 15，实为 0"};
+    // A posting recorded into period 2 for a document of period 1 that the ledger lacks: the
+    // rebuild of period 1 gives it back, that of period 2 counts it.
+    QTest::newRow("recorded posting into another period missing from the ledger")
+        << "INSERT INTO jxckq (rkdid, kjqj, djqj, ckid, spid, rksl, rkje) "
+           "VALUES ('cgrk100000', 2, 1, '01', 'A', -1, -4)"
+        << QStringList{"第 1 期购销调存表不符：仓库 01，商品 A，rksl 应为 11，实为 10",
+                       "第 1 期购销调存表不符：仓库 01，商品 A，rkje 应为 44，实为 40",
+                       "第 2 期购销调存表不符：仓库 01，商品 A，rksl 应为 -1，实为 0",
+                       "第 2 期购销调存表不符：仓库 01，商品 A，rkje 应为 -4，实为 0"};
     QTest::newRow("row in a period not yet begun")
         << "INSERT INTO jxc (kjqj, ckid, spid, rksl) VALUES (3, '01', 'A', 1)"
         << QStringList{"第 3 期尚未开始，却已有 1 行购销调存表记录"};

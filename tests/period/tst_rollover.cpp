@@ -121,6 +121,9 @@ void setUp(store::LoginContext& ctx) {
     exec(db, QStringLiteral("INSERT INTO FuKuanD (FKDID, HID, FKXM, JE) "
                             "VALUES ('fkd100000', 0, '商品款', 1000)"));
     QVERIFY(period::rebuildBalances(db).ok());
+    // A purchase of November voided in December: its posting into December is recorded.
+    exec(db, QStringLiteral("INSERT INTO jxckq (rkdid, kjqj, djqj, ckid, spid, rksl, rkje) "
+                            "VALUES ('cgrk100003', 12, 11, '01', 'B', -2, -6)"));
     Builder(db).ledger(12, "01", "A", {10, 20, 10, 40, 15, 75, 0, 0, 0, 0}); // 5 at cost 3
     Builder(db).ledger(12, "02", "B", {0, 0, 3, 9, 0, 0, 0, 0, 0, 0});       // 3 at 3
     Builder(db).ledger(12, "02", "A", {0, 0, 0, 0, 5, 25, 0, 0, 0, 0});      // -5: not carried
@@ -218,6 +221,8 @@ void RolloverTest::newYearOpensWithTheOldClosing() {
                                             "RKDID"),
                              QStringLiteral("SELECT COUNT(*) FROM rukud WHERE LX<>3")}),
              QStringLiteral("cgyd100000\n--\ncgrk100000|0\ncgrk100001|1\n--\n0\n--"));
+    // Postings of the old year recorded into another period than their date go with it.
+    QCOMPARE(store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM jxckq")).toInt(), 0);
     // The new year agrees with its own rebuilds.
     QCOMPARE(period::checkStock(db) + period::checkBalances(db) + period::checkLedgers(db),
              QStringList());

@@ -225,8 +225,9 @@ bool rawExec(const QString& path, const QStringList& statements) {
     return ok;
 }
 
-// A format-1 account set at `path`: the template without ZKID, holding two transfers and
-// other documents whose memos do and do not name them exactly.
+// A format-1 account set at `path`: the template without ZKID and without the table of
+// format 3, holding two transfers and other documents whose memos do and do not name them
+// exactly.
 bool writeFormatOne(const QString& path) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
@@ -235,7 +236,8 @@ bool writeFormatOne(const QString& path) {
     const QString out = QStringLiteral("INSERT INTO CuKudH (RKDID, LX, QTRKcode, MEMO) VALUES ");
     return rawExec(
         path,
-        {QStringLiteral("DROP INDEX ix_rukudH_ZKID"), QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
+        {QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP INDEX ix_rukudH_ZKID"),
+         QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
          QStringLiteral("ALTER TABLE rukudH DROP COLUMN ZKID"),
          QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"), QStringLiteral("DROP TABLE ZTXX"),
          QStringLiteral("INSERT INTO ZuanKudH (RKDID, LX) VALUES ('zk100000', 2), ('zk100001', 2)"),
@@ -254,12 +256,23 @@ bool writeFormatOne(const QString& path) {
          QStringLiteral("PRAGMA user_version=1")});
 }
 
-// A format-2 account set at `path`: the template without ZTXX.
-bool writeFormatTwo(const QString& path) {
-    return QFile::copy(testsupport::builtTemplatePath(), path) &&
-           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner) &&
-           rawExec(path,
-                   {QStringLiteral("DROP TABLE ZTXX"), QStringLiteral("PRAGMA user_version=2")});
+// A format-2 account set at `path`: the template without the tables of format 3, with
+// `statements` run on it besides.
+bool writeFormatTwo(const QString& path, const QStringList& statements) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return rawExec(
+        path, QStringList{QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP TABLE ZTXX")} +
+                  statements + QStringList{QStringLiteral("PRAGMA user_version=2")});
+}
+
+// The names of the indexes of `table`, sorted.
+QStringList indexesOf(const QSqlDatabase& db, const QString& table) {
+    return store::column(db,
+                         QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' "
+                                        "AND tbl_name=? ORDER BY name"),
+                         {table});
 }
 
 // ZKID of every document that has the column, "number=zkid" in number order; empty when
@@ -301,8 +314,9 @@ private Q_SLOTS:
     void atomicCopyReplaces();
     void upgradesFormatOne();
     void failedUpgradeChangesNothing();
-    void upgradesFormatTwo();
     void formatOneBackupRestoresAndUpgrades();
+    void formatTwoUpgrade_data();
+    void formatTwoUpgrade();
 };
 
 void AccountSetTest::refused_data() {
@@ -322,6 +336,11 @@ void AccountSetTest::refused_data() {
                                           << "已损坏";
     QTest::newRow("table missing") << "missingTable"
                                    << "已损坏";
+    QTest::newRow("table of the current format missing") << "missingNewTable"
+                                                         << "已损坏";
+    // A table the file's own format has is missing, whatever its upgrade would add.
+    QTest::newRow("format 2, a table of format 2 missing") << "formatTwoMissingTable"
+                                                           << "已损坏";
 }
 
 void AccountSetTest::refused() {
@@ -351,15 +370,12 @@ void AccountSetTest::refused() {
         writeFile(path, bytes);
     } else if (kind == QLatin1String("missingTable")) {
         writeFile(path, good);
-        {
-            QSqlDatabase db =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cut"));
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP TABLE jxc")));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cut"));
+        QVERIFY(rawExec(path, {QStringLiteral("DROP TABLE jxc")}));
+    } else if (kind == QLatin1String("missingNewTable")) {
+        writeFile(path, good);
+        QVERIFY(rawExec(path, {QStringLiteral("DROP TABLE jxckq")}));
+    } else if (kind == QLatin1String("formatTwoMissingTable")) {
+        QVERIFY(writeFormatTwo(path, {QStringLiteral("DROP TABLE jxc")}));
     }
     const QByteArray before = fileHash(path);
     const qint64 sizeBefore = QFileInfo(path).size();
@@ -542,8 +558,8 @@ void AccountSetTest::atomicCopyReplaces() {
 }
 
 // Opening a format-1 file adds ZKID with its index, links the documents whose memo names an
-// existing transfer exactly, and stamps format 2, all in one transaction; opening again
-// changes nothing.
+// existing transfer exactly, takes the later steps too and stamps the current format, all in
+// one transaction; opening again changes nothing.
 void AccountSetTest::upgradesFormatOne() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
@@ -563,6 +579,8 @@ void AccountSetTest::upgradesFormatOne() {
                                    {QStringLiteral("ix_%1_ZKID").arg(QLatin1String(table))})
                          .toInt(),
                      1);
+        QCOMPARE(indexesOf(ctx.db(), QStringLiteral("jxckq")),
+                 (QStringList{QStringLiteral("ix_jxckq_djqj"), QStringLiteral("ix_jxckq_kjqj")}));
         QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
     }
@@ -592,21 +610,6 @@ void AccountSetTest::failedUpgradeChangesNothing() {
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
-// Opening a format-2 file adds ZTXX with its one row, a mark never changed by a restore.
-void AccountSetTest::upgradesFormatTwo() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
-    QVERIFY(writeFormatTwo(path));
-    store::LoginContext ctx;
-    QString error;
-    QVERIFY2(ctx.open(path, &error), qPrintable(error));
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
-             store::kFormatVersion);
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ZTXX")).toInt(), 1);
-    QCOMPARE(store::readRestoreMark(ctx.db()), QString());
-    QVERIFY(!store::restoredSinceOpen(ctx.db()));
-}
-
 // A backup taken of a format-1 file restores, and the restored file opens upgraded.
 void AccountSetTest::formatOneBackupRestoresAndUpgrades() {
     QTemporaryDir dir;
@@ -624,6 +627,56 @@ void AccountSetTest::formatOneBackupRestoresAndUpgrades() {
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
              store::kFormatVersion);
     QCOMPARE(links(ctx.db()), kExpectedLinks);
+}
+
+void AccountSetTest::formatTwoUpgrade_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 2") << QStringList() << true;
+    // The table is made, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << QStringList{QStringLiteral("CREATE TABLE other (kjqj INTEGER)"),
+                       QStringLiteral("CREATE INDEX ix_jxckq_kjqj ON other (kjqj)")}
+        << false;
+}
+
+// Opening a format-2 file adds the restore mark (ZTXX with its one row) and the ledger's
+// postings into another period, empty (what the file holds was posted in the period of its
+// date as far as can be known), with its indexes, and stamps the current format; a step that
+// fails leaves the file as it was.
+void AccountSetTest::formatTwoUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatTwo(path, statements));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QVERIFY(!ctx.isOpen());
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT COUNT(*) FROM jxckq")).toInt(), 0);
+    // The restore mark of a file never restored.
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT COUNT(*) FROM ZTXX")).toInt(), 1);
+    QCOMPARE(store::readRestoreMark(ctx.db()), QString());
+    QVERIFY(!store::restoredSinceOpen(ctx.db()));
+    QCOMPARE(indexesOf(ctx.db(), QStringLiteral("jxckq")),
+             (QStringList{QStringLiteral("ix_jxckq_djqj"), QStringLiteral("ix_jxckq_kjqj")}));
+    QCOMPARE(store::missingTables(ctx.db()), QString());
+    ctx.close();
+    const QByteArray once = fileHash(path);
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(fileHash(path), once);
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)

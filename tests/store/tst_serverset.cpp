@@ -122,7 +122,8 @@ private slots:
     void createRefusals();
     void openRefusals_data();
     void openRefusals();
-    void upgradesFormatTwo();
+    void formatTwoUpgrade_data();
+    void formatTwoUpgrade();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -296,6 +297,11 @@ void ServerSetTest::openRefusals_data() {
                                   << "更新版本的程序";
     QTest::newRow("table missing") << true << "DROP TABLE kucun"
                                    << "缺少数据表：KuCun";
+    QTest::newRow("table of the current format missing") << true << "DROP TABLE jxckq"
+                                                         << "缺少数据表：jxckq";
+    QTest::newRow("format 2, a table of format 2 missing")
+        << true << "DROP TABLE jxckq; DROP TABLE kucun; UPDATE kvzformat SET version = 2"
+        << "缺少数据表：KuCun";
 }
 
 // What is not an account set of this program, or not a whole one, is refused with a
@@ -308,8 +314,8 @@ void ServerSetTest::openRefusals() {
     QString error;
     if (create)
         QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
-    if (!change.isEmpty())
-        server.run(change);
+    for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        server.run(statement.trimmed());
     store::LoginContext ctx;
     QVERIFY(!ctx.open(server.access(), &error));
     QVERIFY2(error.contains(message), qPrintable(error));
@@ -321,28 +327,71 @@ void ServerSetTest::openRefusals() {
     QVERIFY2(error.contains(QStringLiteral("无法连接数据库服务器")), qPrintable(error));
 }
 
-// A server account set of format 2 is brought up to the current format when opened: ZTXX
-// with its one row, in one transaction; writes are counted from then on.
-void ServerSetTest::upgradesFormatTwo() {
+void ServerSetTest::formatTwoUpgrade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 2") << QString() << true;
+    // The table is made, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << "CREATE TABLE other (kjqj SMALLINT); CREATE INDEX ix_jxckq_kjqj ON other (kjqj)"
+        << false;
+}
+
+// A server account set of format 2 gets the restore mark and the ledger's postings into
+// another period when it is opened, empty and with its indexes, in one transaction with its
+// new format; a step that fails
+// leaves it as it was, and the open is refused with a message.
+void ServerSetTest::formatTwoUpgrade() {
+    QFETCH(QString, change);
+    QFETCH(bool, upgraded);
     NEED_SERVER(server);
     QString error;
     QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    server.run(QStringLiteral("DROP TABLE jxckq"));
     server.run(QStringLiteral("DROP TABLE ztxx"));
     server.run(QStringLiteral("UPDATE kvzformat SET version = 2"));
+    for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        server.run(statement.trimmed());
     store::LoginContext ctx;
-    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
-             store::kFormatVersion);
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ZTXX")).toInt(), 1);
-    const qint64 before =
-        store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong();
+    QCOMPARE(ctx.open(server.access(), &error), upgraded);
+    if (!upgraded)
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+    const QString name = QStringLiteral("velmora-serverset-look");
     {
-        store::UnitOfWork work(ctx.db());
-        store::exec(ctx.db(), QStringLiteral("UPDATE GSXX SET GSJC = ?"), {QStringLiteral("甲")});
-        work.commit();
+        QSqlDatabase db = store::connectToServer(server.access(), name, &error);
+        QVERIFY2(db.isValid(), qPrintable(error));
+        QCOMPARE(store::scalar(db, QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+                 upgraded ? store::kFormatVersion : 2);
+        QCOMPARE(store::column(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                                  "schemaname = 'public' AND tablename = "
+                                                  "'jxckq' ORDER BY indexname")),
+                 upgraded ? (QStringList{QStringLiteral("ix_jxckq_djqj"),
+                                         QStringLiteral("ix_jxckq_kjqj")})
+                          : QStringList());
+        QCOMPARE(store::scalar(db, QStringLiteral("SELECT count(*) FROM information_schema.tables "
+                                                  "WHERE table_schema = 'public' AND "
+                                                  "table_name = 'jxckq'"))
+                     .toInt(),
+                 upgraded ? 1 : 0);
+        db.close();
     }
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong(),
-             before + 1);
+    QSqlDatabase::removeDatabase(name);
+    if (upgraded) {
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM jxckq")).toInt(), 0);
+        QCOMPARE(period::checkLedgers(ctx.db()), QStringList());
+        // The restore mark, and from now on every committed write counted.
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT count(*) FROM ZTXX")).toInt(), 1);
+        const qint64 before =
+            store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong();
+        {
+            store::UnitOfWork work(ctx.db());
+            store::exec(ctx.db(), QStringLiteral("UPDATE GSXX SET GSJC = ?"),
+                        {QStringLiteral("甲")});
+            work.commit();
+        }
+        QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong(),
+                 before + 1);
+    }
 }
 
 // The demo account set moves to the server by a restore of its backup, and back to a file by

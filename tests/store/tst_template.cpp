@@ -95,6 +95,8 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("KuCun") << "KuCun" << "ckid:T spid:T kcs:R";
     QTest::newRow("jxc") << "jxc"
                          << "kjqj:I ckid:T spid:T qcsl:R qcje:R rksl:R rkje:R xssl:R xsje:R qtrksl:R qtrkje:R qtcksl:R qtckje:R";
+    QTest::newRow("jxckq") << "jxckq"
+                           << "rkdid:T kjqj:I djqj:I ckid:T spid:T rksl:R rkje:R xssl:R xsje:R qtrksl:R qtrkje:R qtcksl:R qtckje:R";
     QTest::newRow("sel_mysql") << "sel_mysql"
                                << "sel_type:T sql_bm:I sql_name:T fieldb:T fielde:T sql_op:T opend:T myvalue:T myvaluemean:T sql_log:T sql_sort:T";
     QTest::newRow("sel_field") << "sel_field" << "sel_type:T field_sql:T field_b:T field_e:T field_name:T";
@@ -250,7 +252,7 @@ void TemplateTest::fixedRows() {
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM CODE WHERE ifnull(mean,'')=''")).toInt(), 0);
 
     for (const char* empty : {"ShangPin", "GonYinShang", "KeHu", "CHANGKU", "YEWUYUAN", "Splei", "rukudH",
-                              "rukud", "CuKudH", "KuCun", "jxc", "FuKuanDH", "tmp_jxc"})
+                              "rukud", "CuKudH", "KuCun", "jxc", "jxckq", "FuKuanDH", "tmp_jxc"})
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(empty))).toInt(), 0);
 
     // Every condition-builder family has rows, and every row offers a column of its family.
