@@ -26,9 +26,11 @@
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace store {
@@ -539,7 +541,8 @@ WriteOutcome writeInPlace(const QString& source, const QString& target, const Ba
     if (!out.open(target, false, &text))
         return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, text));
     sqlite3_busy_timeout(out.handle(), Dialect::kLockWaitMs);
-    out.run("PRAGMA synchronous=FULL");
+    // As every account-set connection: the folder is synced once the journal is deleted.
+    out.run("PRAGMA synchronous=EXTRA");
     sqlite3_backup* backup = sqlite3_backup_init(out.handle(), "main", in.handle(), "main");
     if (!backup)
         return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, out.text()));
@@ -578,6 +581,26 @@ WriteOutcome writeInPlace(const QString& source, const QString& target, const Ba
     return WriteOutcome::Done;
 }
 
+// Makes the file `path` durable before it is renamed into place (false when it cannot).
+bool syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Makes a rename in the folder of `path` durable.
+void syncFolderOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Replaces a file that SQLite cannot read as a database at all (the damaged account set a
 // restore is meant to repair; nobody can work on it) by renaming `source` over it. A
 // rollback journal left beside it belongs to that old file: played back into the new one it
@@ -593,12 +616,13 @@ bool replaceDamaged(const QString& source, const QString& target, QString* error
     if (QFileInfo::exists(journal))
         return fail(QStringLiteral("帐套文件旁的日志文件“%1”无法移开，原帐套未被改动。")
                         .arg(fileName(journal)));
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
-        0) {
+    if (!syncFile(source) || std::rename(QFile::encodeName(source).constData(),
+                                         QFile::encodeName(target).constData()) != 0) {
         if (journalMoved)
             QFile::rename(movedJournal, journal);
         return fail(QStringLiteral("写入帐套文件“%1”失败，原帐套未被改动。").arg(target));
     }
+    syncFolderOf(target);
     if (journalMoved)
         QFile::remove(movedJournal);
     return true;
@@ -610,9 +634,10 @@ bool replaceDamaged(const QString& source, const QString& target, QString* error
 bool putInPlace(const QString& content, const QString& target, const BackupOrigin& since,
                 QString* error) {
     if (!QFileInfo::exists(target)) {
-        if (QFile::rename(content, target))
-            return true;
-        return failWith(error)(QStringLiteral("无法建立帐套文件“%1”。").arg(target));
+        if (!syncFile(content) || !QFile::rename(content, target))
+            return failWith(error)(QStringLiteral("无法建立帐套文件“%1”。").arg(target));
+        syncFolderOf(target);
+        return true;
     }
     switch (writeInPlace(content, target, since, error)) {
     case WriteOutcome::Done:
