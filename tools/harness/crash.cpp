@@ -140,14 +140,9 @@ Role roleOf(const QString& name) {
     return Role::Everything;
 }
 
-// Restoring under other workstations needs a restore that writes the backup into the live
-// file and makes them open it again; until the program's restore does, only a workstation
-// alone on the account set restores.
-constexpr bool kRestoreUnderOthers = false;
-
 harness::Duties dutiesOf(Role role) {
     harness::Duties d;
-    d.restores = role == Role::Everything || (role == Role::Restorer && kRestoreUnderOthers);
+    d.restores = role == Role::Everything || role == Role::Restorer;
     d.closings = role == Role::Everything || role == Role::Closer;
     d.rebuilds = d.closings;
     d.backups = role == Role::Everything || role == Role::Restorer;

@@ -189,10 +189,10 @@ void JournalWriter::begin(const ActionRecord& intended) {
     m_pending = true;
     m_intentWritten = false;
     // Waiting here, holding no lock of the account set, is cheaper than being answered busy
-    // at the write lock and sleeping in SQLite's busy handler. A closing and a restore wait
-    // there all the same: they write when nobody committed since their backup, which they
-    // make before.
-    if (intended.type == ActionType::Closing || intended.type == ActionType::Restore)
+    // at the write lock and sleeping in SQLite's busy handler. A closing waits there all the
+    // same: it writes when nobody committed since its backup, which it makes first, and
+    // retries otherwise, as it does among workstations.
+    if (intended.type == ActionType::Closing)
         return;
     QDeadlineTimer patience(2000);
     while (!m_held && !patience.hasExpired()) {

@@ -103,21 +103,22 @@ struct JournalEntry {
 
 // The driver's side: appends the lines through a descriptor opened with O_APPEND by the
 // parent and inherited (so that a lock held by a killed driver stays held until the parent
-// lets it go), and takes and gives back the lock on it.
+// lets it go), and takes and gives back the lock on it (flock).
 class JournalWriter {
 public:
     JournalWriter(int fd, qint64 driver);
 
-    // The action about to run; its I line is written when the window opens for it.
+    // The action about to run: takes the lock (waiting up to two seconds; a month-end
+    // closing waits for its write instead) and writes its I line.
     void begin(const ActionRecord& intended);
-    // The window: called from the fault VFS's lock hooks.
+    // Called from the fault VFS's lock hooks: the lock is taken, without waiting, when a
+    // connection goes for the write lock (then the I line of an action not written yet), and
+    // given back when no connection holds it any longer, unless an action is under way.
     bool raise();
     void lower();
-    // The action's outcome: D with what was written, or F; either closes the window.
+    // The action's outcome: D with what was written, or F; either gives back the lock.
     void done(const ActionRecord& written);
     void notDone(const QString& outcome);
-    // Whether the current action has opened the window (it tried to write).
-    bool actionWrote() const { return m_intentWritten; }
 
 private:
     void append(char event, const QJsonObject& body);

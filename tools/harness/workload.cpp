@@ -9,6 +9,7 @@
 #include "period/rebuild.h"
 #include "shell/loginrules.h"
 #include "store/backup.h"
+#include "store/restoremark.h"
 #include "store/sql.h"
 
 #include <QDir>
@@ -179,7 +180,7 @@ QString Workload::answer(const frame::Result& r) {
         r.prompt.detail == period::periodClosedPrompt(m_ctx.state.period).detail)
         m_loginAgain = true;
     if (r.status == frame::Result::Status::Failed &&
-        (r.technical.contains(kRestoredUnder) || r.error.contains(kRestoredUnder)))
+        (r.technical.contains(store::restoredText()) || r.error.contains(store::restoredText())))
         m_openAgain = true;
     return outcome(r);
 }
@@ -546,15 +547,26 @@ QString Workload::backup() {
 }
 
 QString Workload::backupAndRestore() {
+    // A backup, restored at once, as the backup window does it. Half of the time the other
+    // workstations are kept from committing in between (the intent takes the journal's lock,
+    // see crash.cpp): the restore goes ahead. Otherwise whoever commits meanwhile makes the
+    // restore refuse, so that no work saved since the backup is thrown away.
     const QString target = QDir(m_backupFolder).filePath(QStringLiteral("restore.dbk"));
+    const ActionRecord r = record(ActionType::Restore, KindId::PurchaseInbound);
+    const bool quiet = m_rng.bounded(2) == 0;
+    if (quiet)
+        intend(r);
     QString error;
     store::BackupOrigin origin;
-    if (!store::backupAccountSet(m_ctx.access(), target, &error, {}, &origin))
+    if (!store::backupAccountSet(m_ctx.access(), target, &error, {}, &origin)) {
+        if (quiet)
+            settle(frame::Result::failed(error), r);
         return QStringLiteral("backup for restore: failed (%1)").arg(error);
+    }
+    if (!quiet)
+        intend(r);
     const QString path = m_ctx.path();
     const store::LoginState state = m_ctx.state;
-    const ActionRecord r = record(ActionType::Restore, KindId::PurchaseInbound);
-    intend(r);
     m_ctx.close();
     const bool restored = store::restoreAccountSet(target, {path, {}}, origin, &error);
     QString reopenError;

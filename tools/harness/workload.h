@@ -22,8 +22,8 @@
 //
 // Another workstation's month-end closing or restore is noticed as the program tells it: a
 // write refused with "第 N 期已经结转" (periodClosedPrompt) makes the workstation log in again
-// to the new current period; one failed with "帐套已被恢复" (the account set was restored
-// under it) makes it open the account set again and log in. Then it goes on.
+// to the new current period; one failed with the restored account set's text
+// (store::restoredText()) makes it open the account set again and log in. Then it goes on.
 //
 // An ActionObserver, when set, is told about every write before it is made and about its
 // outcome afterwards, with what was entered (journal.h's ActionRecord): the crash driver
@@ -81,9 +81,6 @@ struct Duties {
     bool closings = true;
     bool rebuilds = true;
 };
-
-// The text in a database error when the account set was restored under the workstation.
-inline const QString kRestoredUnder = QStringLiteral("帐套已被恢复");
 
 // The document and voucher states the journal records, from what the program holds in memory.
 DocState stateOf(const documents::Document& doc, documents::KindId kind);
