@@ -462,7 +462,7 @@ bool freshCopy(const QString& source, const QString& path) {
 // One driver process and what belongs to it.
 struct Slot {
     Role role = Role::Everything;
-    QProcess* process = nullptr;
+    std::unique_ptr<QProcess> process;
     int fd = -1;            // its journal descriptor: a lock it held outlives it here
     bool powerLoss = false; // it holds its writes until synced
     QString log;
@@ -479,6 +479,8 @@ private:
     bool prepare();
     bool start(int slot);
     void kill(int slot);
+    // Forgets a killed driver: its process and its journal descriptor.
+    void retire(int slot);
     void readLog(Slot& s);
     bool waitForLine(QProcess& p, const char* prefix, int timeoutMs);
     // Checks the file holding the journal's lock through the descriptor of one of the
@@ -487,17 +489,20 @@ private:
     void print(const QString& round, const harness::AccountSetReport& report,
                const harness::Model::Report& model, const QStringList& more);
     bool startOver();
+    int drivers() const { return int(m_slots.size()); }
+    Slot& slot(int i) { return m_slots[size_t(i)]; }
 
     Options m_o;
     QRandomGenerator m_rng;
     QTemporaryDir m_tmp;
     QString m_folder, m_path, m_backups, m_journal, m_logs;
-    QVector<Slot> m_slots;
+    std::vector<Slot> m_slots;
     std::unique_ptr<harness::JournalReader> m_reader;
     harness::Model m_model;
     QMap<qint64, harness::ActionRecord> m_open; // I lines without their D or F, by driver
     Totals m_t;
     int m_started = 0;
+    int m_cutBefore = 0;    // journal lines cut by a kill in the years before
     bool m_stopped = false; // a damaged file ended the run
 };
 
@@ -538,19 +543,19 @@ bool Harness::prepare() {
                      qPrintable(first.violations.join('\n')));
         return false;
     }
-    m_slots.resize(qMax(1, m_o.drivers));
-    if (m_slots.size() == 1) {
-        m_slots[0].role = Role::Everything;
+    m_slots.resize(size_t(qMax(1, m_o.drivers)));
+    if (drivers() == 1) {
+        slot(0).role = Role::Everything;
     } else {
         const Role roles[] = {Role::Restorer, Role::Closer};
-        for (int i = 0; i < m_slots.size(); ++i)
-            m_slots[i].role = i < 2 ? roles[i] : Role::Clerk;
+        for (int i = 0; i < drivers(); ++i)
+            slot(i).role = i < 2 ? roles[i] : Role::Clerk;
     }
     return true;
 }
 
 bool Harness::start(int i) {
-    Slot& s = m_slots[i];
+    Slot& s = slot(i);
     s.fd = ::open(QFile::encodeName(m_journal).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (s.fd < 0)
         return false;
@@ -568,7 +573,7 @@ bool Harness::start(int i) {
     // Until one driver has skipped a commit, the first slot's drivers are told to.
     if (m_o.skipCommit > 0 && m_t.skipped == 0 && i == 0)
         args << QStringLiteral("--skip-commit") << QString::number(m_o.skipCommit);
-    s.process = new QProcess;
+    s.process = std::make_unique<QProcess>();
     s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const int fd = s.fd;
     s.process->setChildProcessModifier([fd] {
@@ -592,13 +597,21 @@ bool Harness::waitForLine(QProcess& p, const char* prefix, int timeoutMs) {
 }
 
 void Harness::kill(int i) {
-    Slot& s = m_slots[i];
+    Slot& s = slot(i);
     if (!s.process)
         return;
     if (s.process->state() == QProcess::Running)
         ::kill(pid_t(s.process->processId()), SIGKILL);
     s.process->waitForFinished(30000);
     readLog(s);
+}
+
+void Harness::retire(int i) {
+    Slot& s = slot(i);
+    s.process.reset();
+    if (s.fd >= 0)
+        ::close(s.fd);
+    s.fd = -1;
 }
 
 // The dead driver's log: its last actions, the one under way, and what it counted.
@@ -633,11 +646,11 @@ int Harness::check(const QVector<int>& dead, const QString& round, bool powerCut
     // else it is taken as soon as the working driver that holds it has journaled its action.
     int holder = dead.first();
     for (const int i : dead)
-        if (::flock(m_slots[i].fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(slot(i).fd, LOCK_EX | LOCK_NB) == 0) {
             holder = i;
             break;
         }
-    while (::flock(m_slots[holder].fd, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(slot(holder).fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     QString title = round;
     if (powerCut) {
@@ -652,6 +665,7 @@ int Harness::check(const QVector<int>& dead, const QString& round, bool powerCut
 
     QStringList more;
     harness::Model::Report applied; // what applying the journal found
+    m_reader->sealCutLine();
     for (const harness::JournalEntry& e : m_reader->readNew(&more)) {
         if (e.event == 'I') {
             m_open[e.driver] = e.record;
@@ -688,7 +702,7 @@ int Harness::check(const QVector<int>& dead, const QString& round, bool powerCut
             if (!model.clean() || !more.isEmpty())
                 m_model.reset(db); // report each fault once
         });
-    ::flock(m_slots[holder].fd, LOCK_UN);
+    ::flock(slot(holder).fd, LOCK_UN);
     // Backups are written under a temporary name and renamed: no need to hold the drivers.
     more << checkBackups({m_backups, m_folder});
 
@@ -736,22 +750,19 @@ void Harness::print(const QString& round, const harness::AccountSetReport& repor
 
 bool Harness::startOver() {
     QVector<int> all;
-    for (int i = 0; i < m_slots.size(); ++i) {
+    for (int i = 0; i < drivers(); ++i) {
         kill(i);
         all << i;
     }
     // The drivers stopped for the new year may have cut an action short too.
     check(all, QStringLiteral("year end"), false);
-    for (Slot& s : m_slots) {
-        delete s.process;
-        s.process = nullptr;
-        ::close(s.fd);
-        s.fd = -1;
-    }
+    for (const int i : all)
+        retire(i);
     if (!freshCopy(m_o.source, m_path))
         return false;
     QFile(m_journal).open(QIODevice::WriteOnly | QIODevice::Truncate);
-    m_reader->reset();
+    m_cutBefore += m_reader->cutLines();
+    m_reader = std::make_unique<harness::JournalReader>(m_journal);
     harness::checkAccountSet(
         m_path, [this](const QSqlDatabase& db, harness::AccountSetReport*) { m_model.reset(db); });
     ++m_t.years;
@@ -766,8 +777,8 @@ int Harness::run() {
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < m_o.kills && !m_stopped; ++round) {
-        for (int i = 0; i < m_slots.size(); ++i) {
-            Slot& s = m_slots[i];
+        for (int i = 0; i < drivers(); ++i) {
+            Slot& s = slot(i);
             if (s.process && s.process->state() != QProcess::Running) {
                 // A driver that ended by itself has crashed; its stderr says why.
                 ++m_t.driversEnded;
@@ -776,9 +787,7 @@ int Harness::run() {
                             roleName(s.role), s.process->exitCode());
                 kill(i);
                 check({i}, QStringLiteral("round %1 (a driver ended)").arg(round), false);
-                delete s.process;
-                s.process = nullptr;
-                ::close(s.fd);
+                retire(i);
             }
             if (!s.process && !start(i)) {
                 std::fprintf(stderr, "velmora_crash: cannot start a driver\n");
@@ -787,13 +796,13 @@ int Harness::run() {
         }
         // Two rounds in seven of each of delay, commit and write; one of period.
         const Kill mode = Kill(m_rng.bounded(7) / 2);
-        const bool all = m_slots.size() > 1 && m_rng.bounded(8) == 0;
-        int target = int(m_rng.bounded(m_slots.size()));
+        const bool all = drivers() > 1 && m_rng.bounded(8) == 0;
+        int target = int(m_rng.bounded(drivers()));
         if (mode == Kill::Period)
-            for (int i = 0; i < m_slots.size(); ++i)
-                if (dutiesOf(m_slots[i].role).closings)
+            for (int i = 0; i < drivers(); ++i)
+                if (dutiesOf(slot(i).role).closings)
                     target = i;
-        Slot& t = m_slots[target];
+        Slot& t = slot(target);
         bool reached = true;
         if (mode == Kill::Delay) {
             QDeadlineTimer until(std::chrono::microseconds(m_rng.bounded(0, 300000)),
@@ -812,7 +821,7 @@ int Harness::run() {
         reached = reached && t.process->state() == QProcess::Running;
         QVector<int> killed{target};
         if (all)
-            for (int i = 0; i < m_slots.size(); ++i)
+            for (int i = 0; i < drivers(); ++i)
                 if (i != target)
                     killed << i;
         for (const int i : killed)
@@ -833,30 +842,22 @@ int Harness::run() {
                                            all ? QStringLiteral(", every driver") : QString(),
                                            QLatin1String(roleName(t.role))),
                                   t.powerLoss);
-        for (const int i : killed) {
-            Slot& s = m_slots[i];
-            delete s.process;
-            s.process = nullptr;
-            ::close(s.fd);
-            s.fd = -1;
-        }
+        for (const int i : killed)
+            retire(i);
         if (startOverAtYearEnd && current == 12 && !startOver())
             return 2;
     }
     // The last work of the drivers is checked too.
     if (!m_stopped) {
         QVector<int> all;
-        for (int i = 0; i < m_slots.size(); ++i) {
+        for (int i = 0; i < drivers(); ++i) {
             kill(i);
             all << i;
         }
         check(all, QStringLiteral("end"), false);
     }
-    for (Slot& s : m_slots) {
-        delete s.process;
-        s.process = nullptr;
-        ::close(s.fd);
-    }
+    for (int i = 0; i < drivers(); ++i)
+        retire(i);
     const Totals& t = m_t;
     if (m_o.skipCommit > 0)
         std::printf("commits skipped and journaled as done: %d\n", t.skipped);
@@ -864,14 +865,14 @@ int Harness::run() {
                 "inside a commit, %d inside the commit of a closing or rebuild, %d of every "
                 "driver at once), %d left a journal to roll back, %d stops not reached, %d "
                 "actions, %.0f s\n",
-                t.kills, int(m_slots.size()), t.byMode[0], t.byMode[1], t.byMode[2], t.byMode[3],
-                t.killAll, t.hotJournals, t.notReached, t.actions, clock.elapsed() / 1000.0);
+                t.kills, drivers(), t.byMode[0], t.byMode[1], t.byMode[2], t.byMode[3], t.killAll,
+                t.hotJournals, t.notReached, t.actions, clock.elapsed() / 1000.0);
     std::printf("power cuts: %d (unsynced writes lost), %d brought back a journal deleted "
                 "without a directory sync\n",
                 t.powerCuts, t.journalsBack);
-    std::printf("acknowledged actions: %d; cut short by a kill: %d found done, %d found not "
-                "done\n",
-                t.acknowledged, t.underWayIn, t.underWayOut);
+    std::printf("acknowledged actions: %d; writes cut short by a kill: %d found done, %d found "
+                "not done; journal lines cut by a kill: %d\n",
+                t.acknowledged, t.underWayIn, t.underWayOut, m_reader->cutLines() + m_cutBefore);
     std::printf("month-end closings: %d done, %d kills during one; rebuilds: %d done, %d kills "
                 "during one; restores: %d done; logged in again after a closing: %d, opened "
                 "again after a restore: %d; %d years worked on\n",

@@ -199,7 +199,7 @@ void JournalWriter::begin(const ActionRecord& intended) {
         if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
             m_held = true;
         else
-            ::usleep(200);
+            ::usleep(500);
     }
     if (m_held) {
         append('I', {{QStringLiteral("a"), toJson(m_intended)}});
@@ -260,6 +260,17 @@ void JournalWriter::notDone(const QString& outcome) {
 
 // ---- parent side -------------------------------------------------------------------------
 
+void JournalReader::sealCutLine() {
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite) || file.size() == 0 || !file.seek(file.size() - 1))
+        return;
+    char last = 0;
+    if (file.getChar(&last) && last != '\n') {
+        file.seek(file.size());
+        file.write("\n");
+    }
+}
+
 QVector<JournalEntry> JournalReader::readNew(QStringList* problems) {
     QVector<JournalEntry> entries;
     QFile file(m_path);
@@ -276,8 +287,13 @@ QVector<JournalEntry> JournalReader::readNew(QStringList* problems) {
         QJsonParseError error;
         const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
         if (error.error != QJsonParseError::NoError) {
-            problems->append(QStringLiteral("journal line not readable: %1")
-                                 .arg(QString::fromUtf8(line.left(200))));
+            // A line a kill cut short ends before its closing brace (sealCutLine ended it):
+            // its action simply has no answer. Any other unreadable line is a fault.
+            if (!line.endsWith('}'))
+                ++m_cut;
+            else
+                problems->append(QStringLiteral("journal line not readable: %1")
+                                     .arg(QString::fromUtf8(line.left(200))));
             continue;
         }
         JournalEntry e;

@@ -138,12 +138,17 @@ private:
 class JournalReader {
 public:
     explicit JournalReader(const QString& path) : m_path(path) {}
+    // Ends a line a killed driver left unfinished, so that the next driver's line does not
+    // continue it. Only while no driver can write (the parent holds the lock).
+    void sealCutLine();
     QVector<JournalEntry> readNew(QStringList* problems);
-    void reset() { m_offset = 0; }
+    // Lines cut short by a kill, read so far.
+    int cutLines() const { return m_cut; }
 
 private:
     QString m_path;
     qint64 m_offset = 0;
+    int m_cut = 0;
 };
 
 } // namespace harness

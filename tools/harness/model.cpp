@@ -461,8 +461,7 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
             break;
         case ActionType::Rebuild:
         case ActionType::Restore:
-            out = true; // nothing of the model's changes either way
-            break;
+            continue; // nothing of the model's changes either way
         }
         if (in) {
             apply(done, &report);
