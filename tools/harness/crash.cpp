@@ -192,18 +192,18 @@ void logLine(const QString& line) {
 }
 
 // Arms a stop counted from now: commit:K, write:K or period:K.
-void arm(const QString& spec) {
+void arm(const QString& where) {
     DriverState& d = driver();
-    const long k = spec.section(QLatin1Char(':'), 1).toLong();
-    if (spec.startsWith(QLatin1String("write:")))
+    const long k = where.section(QLatin1Char(':'), 1).toLong();
+    if (where.startsWith(QLatin1String("write:")))
         d.stopAtWrite = d.writes + k;
-    else if (spec.startsWith(QLatin1String("period:"))) {
+    else if (where.startsWith(QLatin1String("period:")))
         d.stopAtPeriodWrite = d.periodWrites + k;
-    } else if (spec.startsWith(QLatin1String("commit:")))
+    else if (where.startsWith(QLatin1String("commit:")))
         d.stopAtCommit = d.commits + int(k);
 }
 
-// Commands from the parent on standard input, read between steps: "stop SPEC".
+// Commands from the parent on standard input, read between steps: "stop WHERE".
 void readCommands() {
     static QByteArray pending;
     pollfd p{0, POLLIN, 0};
@@ -350,6 +350,9 @@ int runDriver(const DriverOptions& o) {
         try {
             logLine(QStringLiteral("A ") + work.step());
         } catch (const store::DbError& e) {
+            // An action cut off by the error has its outcome too, and gives back the lock.
+            if (d.journal->pending())
+                observer.notDone(QString::fromUtf8(e.what()));
             logLine(QStringLiteral("A database error: ") + QString::fromUtf8(e.what()));
         }
     }
@@ -810,11 +813,11 @@ int Harness::run() {
             while (!until.hasExpired() && t.process->state() == QProcess::Running)
                 t.process->waitForFinished(int(qMax<qint64>(1, until.remainingTime())));
         } else {
-            const QString spec =
+            const QString where =
                 mode == Kill::Commit  ? QStringLiteral("commit:%1").arg(m_rng.bounded(1, 10))
                 : mode == Kill::Write ? QStringLiteral("write:%1").arg(m_rng.bounded(1, 100))
                                       : QStringLiteral("period:%1").arg(m_rng.bounded(1, 30));
-            t.process->write(QStringLiteral("stop %1\n").arg(spec).toUtf8());
+            t.process->write(QStringLiteral("stop %1\n").arg(where).toUtf8());
             t.process->waitForBytesWritten(5000);
             reached = waitForLine(*t.process, "paused", 60000);
         }

@@ -246,6 +246,7 @@ void JournalWriter::done(const ActionRecord& written) {
     acquireBlocking();
     append('D', {{QStringLiteral("a"), toJson(written)}});
     m_pending = false;
+    m_intentWritten = false;
     release();
 }
 
@@ -255,6 +256,7 @@ void JournalWriter::notDone(const QString& outcome) {
         append('F', {{QStringLiteral("o"), outcome}});
     }
     m_pending = false;
+    m_intentWritten = false;
     release();
 }
 

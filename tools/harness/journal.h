@@ -119,6 +119,8 @@ public:
     // The action's outcome: D with what was written, or F; either gives back the lock.
     void done(const ActionRecord& written);
     void notDone(const QString& outcome);
+    // An action has begun and has no outcome yet.
+    bool pending() const { return m_pending; }
 
 private:
     void append(char event, const QJsonObject& body);
