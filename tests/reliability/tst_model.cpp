@@ -7,7 +7,9 @@
 //  - lostWriteIsReported: an action whose commit was rolled back, but recorded as done, is a
 //    lost acknowledged action;
 //  - underWayIsInOrOut: an action a kill left without its answer is found done when it
-//    committed and not done when it did not, and the model follows the file either way.
+//    committed and not done when it did not, and the model follows the file either way;
+// a restore (of a backup made right before) changes only the restore mark, which the model
+// follows too.
 
 #include "store/logincontext.h"
 #include "store/paths.h"
@@ -16,6 +18,7 @@
 #include "tools/harness/model.h"
 #include "tools/harness/workload.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDriver>
 #include <QTemporaryDir>
@@ -88,7 +91,9 @@ struct Bench {
             return false;
         harness::fillLoginState(ctx);
         hookCommits(ctx.db(), &refuse);
-        work = std::make_unique<harness::Workload>(ctx, seed);
+        QDir(dir.path()).mkpath(QStringLiteral("backups"));
+        work =
+            std::make_unique<harness::Workload>(ctx, seed, dir.filePath(QStringLiteral("backups")));
         work->setObserver(&recorder);
         model.reset(ctx.db());
         return true;
@@ -158,15 +163,19 @@ void TestModel::actionRows(bool withPeriodActions) {
     if (withPeriodActions) {
         QTest::newRow("month-end closing") << 200 << 0;
         QTest::newRow("ledger rebuild") << 201 << 0;
+        QTest::newRow("backup and restore") << 202 << 0;
     }
 }
 
 namespace {
 
 Action actionOf(int row, KindId kind) {
-    if (row >= 200)
-        return row == 200 ? Action([](harness::Workload& w) { return w.closeMonth(); })
-                          : Action([](harness::Workload& w) { return w.rebuildLedger(); });
+    if (row == 200)
+        return [](harness::Workload& w) { return w.closeMonth(); };
+    if (row == 201)
+        return [](harness::Workload& w) { return w.rebuildLedger(); };
+    if (row == 202)
+        return [](harness::Workload& w) { return w.backupAndRestore(); };
     QString (harness::Workload::*run)(KindId) =
         row < 100 ? kDocumentActions[row].run : kSettlingActions[row - 100].run;
     return [run, kind](harness::Workload& w) { return (w.*run)(kind); };
@@ -259,6 +268,8 @@ void TestModel::underWayIsInOrOut_data() {
                 << 100 + i << int(KindId::PurchaseInbound) << committed;
         QTest::addRow("month-end closing, %s", outcome) << 200 << 0 << committed;
     }
+    // A restore writes through a connection of its own: only its done case.
+    QTest::newRow("backup and restore, committed") << 202 << 0 << true;
 }
 
 void TestModel::underWayIsInOrOut() {

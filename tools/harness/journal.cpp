@@ -145,6 +145,8 @@ QJsonObject toJson(const ActionRecord& r) {
         o.insert(QStringLiteral("what"), r.what);
     if (r.month != 0)
         o.insert(QStringLiteral("month"), r.month);
+    if (!r.mark.isEmpty())
+        o.insert(QStringLiteral("mark"), r.mark);
     return o;
 }
 
@@ -163,6 +165,7 @@ ActionRecord recordFromJson(const QJsonObject& o) {
     r.total = o.value(QStringLiteral("total")).toDouble();
     r.what = o.value(QStringLiteral("what")).toString();
     r.month = o.value(QStringLiteral("month")).toInt();
+    r.mark = o.value(QStringLiteral("mark")).toString();
     return r;
 }
 

@@ -84,6 +84,7 @@ struct ActionRecord {
     double total = 0;     // void, settle, settlement: the total the workstation saw
     QString what;         // Rebuild
     int month = 0;        // Rebuild of the ledger
+    QString mark;         // Restore: the account set's restore mark after it
 
     // One line of text for logs and reports.
     QString describe() const;

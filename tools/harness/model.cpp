@@ -1,6 +1,7 @@
 #include "tools/harness/model.h"
 
 #include "period/rebuild.h"
+#include "store/restoremark.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -262,6 +263,8 @@ void Model::reset(const QSqlDatabase& db) {
             v[size_t(i)] += ledger.value(3 + i).toDouble();
     }
     m_period = period::currentPeriod(db);
+    m_mark = store::readRestoreMark(db);
+    m_markAction.clear();
 }
 
 void Model::contribute(const DocState& s, int period, int sign) {
@@ -394,7 +397,10 @@ void Model::apply(const ActionRecord& r, Report* report) {
             close(r.period);
         return;
     case ActionType::Rebuild:
+        return;
     case ActionType::Restore:
+        m_mark = r.mark;
+        m_markAction = action;
         return;
     }
 }
@@ -403,6 +409,7 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
     Report report;
     FileDocuments file = readDocuments(db);
     const int filePeriod = period::currentPeriod(db);
+    const QString fileMark = store::readRestoreMark(db);
 
     // The actions a kill left unknown: in or out, as the file shows them, never half.
     for (const ActionRecord& u : underWay) {
@@ -459,8 +466,12 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
             in = filePeriod == u.period + 1 && m_period == u.period;
             out = !in;
             break;
-        case ActionType::Rebuild:
         case ActionType::Restore:
+            in = fileMark != m_mark;
+            out = !in;
+            done.mark = fileMark;
+            break;
+        case ActionType::Rebuild:
             continue; // nothing of the model's changes either way
         }
         if (in) {
@@ -513,6 +524,14 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
             if (!m_docs.count({tableOf(KindId::Transfer), zkid}))
                 report.violations
                     << QStringLiteral("documents of transfer %1, which is not known").arg(zkid);
+
+    // The restore mark: the last acknowledged restore's, or the one of the start.
+    if (fileMark != m_mark)
+        (m_markAction.isEmpty() ? report.violations : report.lost)
+            << QStringLiteral("%1: the account set's restore mark is %2, expected %3")
+                   .arg(m_markAction.isEmpty() ? QStringLiteral("no restore acknowledged")
+                                               : m_markAction,
+                        fileMark, m_mark);
 
     // Current stock.
     std::map<std::pair<QString, QString>, std::pair<double, double>> stock; // model, file

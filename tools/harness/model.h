@@ -19,8 +19,13 @@
 //    period; month-end closing carries each row's closing (the quantity, valued at the
 //    average cost of the opening and what came in) into the next period as its opening.
 //
+// A restore of a backup made right before changes none of that, only the account set's
+// restore mark (store/restoremark.h), which the model keeps as the restoring workstation
+// found it afterwards.
+//
 // compare() answers, for the file as it is now:
-//  - lost: acknowledged actions whose document or voucher is not in the file as recorded;
+//  - lost: acknowledged actions whose document or voucher is not in the file as recorded,
+//    and an acknowledged restore whose mark is not the file's;
 //  - violations: documents nobody reported, half-done actions, the generated documents of a
 //    transfer that do not follow it, and stock, balances, ledger or current period that
 //    differ from the model;
@@ -85,6 +90,8 @@ private:
     std::map<std::pair<int, QString>, std::pair<double, double>> m_balances; // unsettled, prepaid
     std::map<std::pair<int, std::pair<QString, QString>>, Values> m_ledger;
     int m_period = 0;
+    QString m_mark;       // the restore mark
+    QString m_markAction; // the acknowledged restore that gave it; empty: none yet
 };
 
 } // namespace harness

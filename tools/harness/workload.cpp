@@ -552,7 +552,7 @@ QString Workload::backupAndRestore() {
     // see crash.cpp): the restore goes ahead. Otherwise whoever commits meanwhile makes the
     // restore refuse, so that no work saved since the backup is thrown away.
     const QString target = QDir(m_backupFolder).filePath(QStringLiteral("restore.dbk"));
-    const ActionRecord r = record(ActionType::Restore, KindId::PurchaseInbound);
+    ActionRecord r = record(ActionType::Restore, KindId::PurchaseInbound);
     const bool quiet = m_rng.bounded(2) == 0;
     if (quiet)
         intend(r);
@@ -577,6 +577,9 @@ QString Workload::backupAndRestore() {
     m_ctx.state = state;
     if (m_reopened)
         m_reopened();
+    // The mark the restore gave the account set, as this workstation opened it again.
+    if (restored)
+        r.mark = store::readRestoreMark(m_ctx.db());
     settle(restored ? frame::Result::done() : frame::Result::failed(error), r);
     return restored ? QStringLiteral("backup and restore: done")
                     : QStringLiteral("restore: failed (%1)").arg(error);
