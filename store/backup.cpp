@@ -539,7 +539,10 @@ WriteOutcome writeInPlace(const QString& source, const QString& target, const Ba
     if (!out.open(target, false, &text))
         return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, text));
     sqlite3_busy_timeout(out.handle(), Dialect::kLockWaitMs);
-    out.run("PRAGMA synchronous=FULL");
+    // As every connection of the program (configureConnection): the folder is synced after
+    // the journal is deleted, so that a power cut cannot bring the journal back and undo the
+    // restore after it was reported done.
+    out.run("PRAGMA synchronous=EXTRA");
     sqlite3_backup* backup = sqlite3_backup_init(out.handle(), "main", in.handle(), "main");
     if (!backup)
         return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, out.text()));

@@ -12,8 +12,14 @@
 // deletion of the rollback journal is never followed by a sync of the folder, the journal
 // comes back at the cut and the next opener rolls the committed change back: the row that
 // shows why the program sets EXTRA. Either way the file opens whole.
+//
+// powerCutAfterRestore: the same for a restore, which writes the backup into the live file
+// through a connection of its own: the restored content, with its new restore mark, is
+// there after the cut.
 
 #include "store/accountset.h"
+#include "store/backup.h"
+#include "store/restoremark.h"
 #include "store/sql.h"
 #include "tests/support/fixture.h"
 #include "tools/harness/accountcheck.h"
@@ -28,6 +34,30 @@
 #include <unistd.h>
 
 namespace {
+
+// The child of powerCutAfterRestore: backs `path` up, restores the backup at once, says the
+// restore mark it gave and waits to be killed.
+int runRestoreChild(const QString& path) {
+    harness::installFaultVfs();
+    harness::setPowerLoss(QFileInfo(path).fileName().toUtf8(), true);
+    const QString backup = path + QStringLiteral(".dbk");
+    QString error;
+    store::BackupOrigin origin;
+    if (!store::backupAccountSet({path, QString()}, backup, &error, {}, &origin) ||
+        !store::restoreAccountSet(backup, {path, QString()}, origin, &error)) {
+        std::printf("error %s\n", qPrintable(error));
+        return 1;
+    }
+    QString mark;
+    {
+        QSqlDatabase db = store::openAccountSet(path, QStringLiteral("child"), &error);
+        mark = db.isOpen() ? store::readRestoreMark(db) : QString();
+    }
+    std::printf("restored %s\n", qPrintable(mark));
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
 
 // The child: opens `path` as the program does, optionally under another synchronous setting,
 // renames the company `commits` times (one commit each), says so and waits to be killed.
@@ -71,6 +101,7 @@ private slots:
     void heldUntilSynced();
     void powerCutAfterCommit_data();
     void powerCutAfterCommit();
+    void powerCutAfterRestore();
 };
 
 void TestPowerLoss::initTestCase() {
@@ -186,8 +217,40 @@ void TestPowerLoss::powerCutAfterCommit() {
              qPrintable(report.openError + report.violations.join(QLatin1Char('\n'))));
 }
 
+void TestPowerLoss::powerCutAfterRestore() {
+    testsupport::TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const QString before = store::readRestoreMark(set.db());
+    set.db().close();
+
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--restore-child"), set.path()});
+    QVERIFY(child.waitForStarted(30000));
+    QVERIFY(child.waitForReadyRead(60000));
+    const QString said = QString::fromUtf8(child.readLine().trimmed());
+    QVERIFY2(said.startsWith(QLatin1String("restored ")), qPrintable(said));
+    const QString mark = said.mid(9);
+    QVERIFY(!mark.isEmpty() && mark != before);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished(30000));
+
+    harness::restoreUndurableDeletions(set.folder());
+    const harness::AccountSetReport report = harness::checkAccountSet(
+        set.path(), [&](const QSqlDatabase& db, harness::AccountSetReport* r) {
+            const QString found = store::readRestoreMark(db);
+            if (found != mark)
+                r->violations
+                    << QStringLiteral("restore mark %1, the restore gave %2").arg(found, mark);
+        });
+    QVERIFY2(report.clean(),
+             qPrintable(report.openError + report.violations.join(QLatin1Char('\n'))));
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--restore-child") == 0)
+        return runRestoreChild(app.arguments().at(2));
     if (argc > 4 && qstrcmp(argv[1], "--child") == 0)
         return runChild(app.arguments().at(2),
                         app.arguments().at(3) == QLatin1String("-") ? QString()
