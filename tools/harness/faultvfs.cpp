@@ -51,7 +51,7 @@ struct FaultFile {
     sqlite3_file base;
     sqlite3_file* real;
     bool mainDb;
-    bool windowFile;     // a main database file the lock hooks watch
+    bool watched;        // a main database file the lock hooks watch
     int lockLevel;       // the lock this handle holds (SQLITE_LOCK_*)
     bool held;           // power loss: its writes are held until it is synced
     bool syncsDirectory; // a newly created journal: its first sync also syncs the folder
@@ -324,7 +324,7 @@ int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
 int xLock(sqlite3_file* f, int level) {
     FaultFile* file = reinterpret_cast<FaultFile*>(f);
     const bool crossing =
-        file->windowFile && level > SQLITE_LOCK_SHARED && file->lockLevel <= SQLITE_LOCK_SHARED;
+        file->watched && level > SQLITE_LOCK_SHARED && file->lockLevel <= SQLITE_LOCK_SHARED;
     if (crossing && !crossShared(true))
         return SQLITE_BUSY;
     const int rc = real(f)->pMethods->xLock(real(f), level);
@@ -338,7 +338,7 @@ int xUnlock(sqlite3_file* f, int level) {
     FaultFile* file = reinterpret_cast<FaultFile*>(f);
     const int rc = real(f)->pMethods->xUnlock(real(f), level);
     const bool crossing =
-        file->windowFile && file->lockLevel > SQLITE_LOCK_SHARED && level <= SQLITE_LOCK_SHARED;
+        file->watched && file->lockLevel > SQLITE_LOCK_SHARED && level <= SQLITE_LOCK_SHARED;
     file->lockLevel = std::min(file->lockLevel, level);
     if (crossing)
         crossShared(false);
@@ -412,7 +412,7 @@ int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int
     {
         LockHookState& hooks = lockHooks();
         std::lock_guard<std::mutex> lock(hooks.mutex);
-        file->windowFile = file->mainDb && endsWith(file->path, hooks.fileName);
+        file->watched = file->mainDb && endsWith(file->path, hooks.fileName);
     }
     {
         PowerLossState& s = powerLoss();

@@ -49,7 +49,7 @@ int vfsCalls(FileOp op);
 using MainWriteHook = void (*)(const char* path, long writes);
 void setMainWriteHook(MainWriteHook hook);
 
-// ---- The write window ---------------------------------------------------------------------
+// ---- Lock hooks ----------------------------------------------------------------------------
 //
 // Called when a connection of this process asks for more than a shared lock (RESERVED or
 // EXCLUSIVE: it is about to write, or to roll back a crashed writer's journal) on a main

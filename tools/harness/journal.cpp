@@ -224,7 +224,7 @@ bool JournalWriter::raise() {
 }
 
 void JournalWriter::lower() {
-    // An action keeps the window until its answer is journaled.
+    // An action keeps the lock until its answer is journaled.
     if (!m_pending)
         release();
 }
