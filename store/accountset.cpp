@@ -190,10 +190,13 @@ QString checkAccountSetFile(const QString& path) {
 }
 
 void configureConnection(const QSqlDatabase& db) {
-    // journal_mode=DELETE keeps the account set in one file; FULL sync makes a commit
-    // durable; the busy timeout lets workstations queue for the write lock.
+    // journal_mode=DELETE keeps the account set in one file. A commit ends when the rollback
+    // journal is deleted, and only EXTRA syncs the folder after that: under FULL a power cut
+    // soon after a commit can bring the journal back, and the next opener then rolls back a
+    // transaction the workstation was told had been saved. The busy timeout lets
+    // workstations queue for the write lock.
     exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-    exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    exec(db, QStringLiteral("PRAGMA synchronous=EXTRA"));
     exec(db, QStringLiteral("PRAGMA busy_timeout=8000"));
     exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
 }
@@ -211,7 +214,7 @@ void setBulkLoading(const QSqlDatabase& db, bool on) {
         exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     } else {
         exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-        exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
+        exec(db, QStringLiteral("PRAGMA synchronous=EXTRA"));
     }
 }
 

@@ -541,7 +541,9 @@ WriteOutcome writeInPlace(const QString& source, const QString& target, const Ba
     if (!out.open(target, false, &text))
         return refuse(QStringLiteral("无法写入帐套文件“%1”：%2").arg(target, text));
     sqlite3_busy_timeout(out.handle(), Dialect::kLockWaitMs);
-    // As every account-set connection: the folder is synced once the journal is deleted.
+    // As every connection of the program (configureConnection): the folder is synced after
+    // the journal is deleted, so that a power cut cannot bring the journal back and undo the
+    // restore after it was reported done.
     out.run("PRAGMA synchronous=EXTRA");
     sqlite3_backup* backup = sqlite3_backup_init(out.handle(), "main", in.handle(), "main");
     if (!backup)

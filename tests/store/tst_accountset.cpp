@@ -495,7 +495,7 @@ void AccountSetTest::opensTemplateCopy() {
     testsupport::TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QCOMPARE(store::scalar(set.db(), QStringLiteral("PRAGMA busy_timeout")).toInt(), 8000);
-    QCOMPARE(store::scalar(set.db(), QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+    QCOMPARE(store::scalar(set.db(), QStringLiteral("PRAGMA synchronous")).toInt(), 3); // EXTRA
 }
 
 void AccountSetTest::twoWorkstationsShareRows() {

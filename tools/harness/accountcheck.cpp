@@ -113,6 +113,12 @@ QStringList checkConnection(const QSqlDatabase& db) {
 }
 
 AccountSetReport checkAccountSet(const QString& path) {
+    return checkAccountSet(path, {});
+}
+
+AccountSetReport
+checkAccountSet(const QString& path,
+                const std::function<void(const QSqlDatabase&, AccountSetReport*)>& more) {
     AccountSetReport report;
     const QString name = QStringLiteral("harness-check-%1").arg(connections.fetchAndAddRelaxed(1));
     {
@@ -124,6 +130,8 @@ AccountSetReport checkAccountSet(const QString& path) {
             try {
                 report.violations = checkConnection(db);
                 report.currentPeriod = period::currentPeriod(db);
+                if (more)
+                    more(db, &report);
             } catch (const store::DbError& e) {
                 report.violations << QStringLiteral("database error: ") +
                                          QString::fromUtf8(e.what());

@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace harness {
 
@@ -33,6 +34,10 @@ struct AccountSetReport {
 // Opens `path` with the program's opener under a connection of its own, runs every check and
 // closes the connection again.
 AccountSetReport checkAccountSet(const QString& path);
+// The same, then `more` on the same connection (a database error it throws is a violation).
+AccountSetReport
+checkAccountSet(const QString& path,
+                const std::function<void(const QSqlDatabase&, AccountSetReport*)>& more);
 
 // The same checks on an open connection.
 QStringList checkConnection(const QSqlDatabase& db);

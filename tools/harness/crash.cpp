@@ -1,46 +1,84 @@
-// Crash harness: a driver process does random user actions on a copy of an account set while
-// this process kills it with SIGKILL, again and again, and checks the file after every kill.
+// Crash harness: driver processes do random user actions on a copy of an account set while
+// this process kills them with SIGKILL, again and again, and checks the file after every kill.
 //
-//   velmora_crash [--kills N] [--seed S] [--source FILE] [--keep DIR]
+//   velmora_crash [--kills N] [--drivers D] [--power-loss] [--seed S] [--source FILE]
+//                 [--keep DIR]
 //
-// The driver's workload (tools/harness/workload.h) saves, modifies, cancels, voids and
-// settles documents of seven kinds, saves and voids payment and receipt vouchers, settles in
-// the settlement window, backs up, backs up and restores, closes the current month and runs
-// the three rebuilds (stock, balances, the ledger of a month).
+// The drivers' workload (tools/harness/workload.h) saves, modifies, cancels, voids and
+// settles documents of seven kinds - of the current period and of earlier, closed ones -,
+// saves and voids payment and receipt vouchers, settles in the settlement window, backs up,
+// backs up and restores, closes the current month and runs the three rebuilds (stock,
+// balances, the ledger of a month).
+//
+// Several drivers work on the file at once (--drivers, 3 by default), as workstations do:
+// one of them also closes the month and runs the rebuilds from time to time, one backs up
+// and restores the backup it has just made, and the others (and both of them) enter
+// documents. The others notice a closing or a restore the way the program tells them (a
+// write refused for a closed period, or failed on a restored account set), log in or open
+// the account set again and go on. With --drivers 1 one driver does everything.
 //
 // The account set worked on is a copy of --source, by default a demo account set this
 // program generates for 15 February 2026 (periods 1 closed, 2 current), so that there are
 // months to close. Month-end closing uses up the year: period 12 cannot be closed, and a
-// year-end rollover makes another file. So once a round leaves period 12 current, the next
-// round starts again on a fresh copy of the source (counted as a year in the summary); the
-// checks never change, only the file they apply to. A source whose current period is 12
-// already (the full demo) is kept to the end, its closings refused.
+// year-end rollover makes another file. So once a kill leaves period 12 current, the work
+// starts again on a fresh copy of the source (counted as a year in the summary); the checks
+// never change, only the file they apply to. A source whose current period is 12 already
+// (the full demo) is kept to the end, its closings refused.
 //
-// Each round starts a driver (this program with --driver) on the same file and kills it in
-// one of four ways:
-//   delay   - after a random number of microseconds once the driver is working;
-//   commit  - the driver stops in SQLite's commit hook of its K-th write transaction, right
-//             before COMMIT, and is killed there;
-//   write   - the driver stops at its K-th write to the account-set file itself: that happens
-//             only while a commit copies pages into the file, with the rollback journal
-//             written and synced beside it, so the kill leaves a hot journal;
+// Each round kills one driver (one round in eight: every driver at once) in one of four
+// ways:
+//   delay   - after a random number of microseconds;
+//   commit  - the driver stops in SQLite's commit hook of its K-th write transaction from
+//             now, right before COMMIT, and is killed there;
+//   write   - the driver stops at its K-th write to the account-set file itself from now:
+//             that happens only while a commit copies pages into the file, with the rollback
+//             journal written and synced beside it, so the kill leaves a hot journal;
 //   period  - as write, counting only the writes made while a month-end closing or a rebuild
-//             is under way (one round in seven), so that kills inside their commits are
-//             frequent although the workload closes and rebuilds seldom.
-// After each kill the file must pass harness::checkAccountSet (the program's opener accepts
-// it, integrity, whole documents, stock, balances and the ledger of every period as the
-// documents imply - a closing is one transaction, so the file is closed or not, never half),
-// and every backup left under its name (the backup folder's and the closing's backups beside
-// the account set) must decode to an account set. The summary gives the kills, how many
-// landed in a closing or a rebuild, the closings and rebuilds done, the damaged files and the
-// violations; the exit code is 0 only when the last two are 0.
+//             is under way (one round in seven, on the driver that closes, which then does
+//             nothing else until it stops), so that kills inside their commits are frequent
+//             although closings and rebuilds are rare.
+// The stop is told to the working driver on its standard input. A killed driver is replaced
+// by a new one; the others go on.
+//
+// Power loss: half of the drivers (all with --power-loss) run with the fault VFS holding
+// every write to the account set and its rollback journal until the file is synced
+// (tools/harness/faultvfs.h), so that killing one loses what it had not synced, as a power
+// cut does; a journal deleted without a directory sync comes back at the cut. When stopped
+// at a commit or a write, such a driver first lets a random half of its held writes reach
+// the file, as a disk may have written some of them.
+//
+// Acknowledged work: every driver journals each action the program answered done - with
+// what it entered: documents, lines, totals, the period - durably, before it goes on
+// (tools/harness/journal.h); the journal's order is the order of the drivers' commits. After
+// each kill, holding the journal's lock so that no driver writes meanwhile, this process
+// checks the file:
+//  - the program's opener accepts it, integrity, every document whole, stock, balances and
+//    the ledger of every period as the documents imply by the program's rebuild SQL, and the
+//    current period's opening as closing carried it (harness::checkAccountSet);
+//  - against the harness's own model of the journal (tools/harness/model.h): every
+//    acknowledged action is in the file exactly as recorded - or it is a lost acknowledged
+//    action -, no document is there that nobody reported, the action a kill cut short is in
+//    or out but never half, and stock, balances, the ledger of every period and the current
+//    period are what the model says;
+//  - every backup left under its name (the backup folder's and the closing's backups beside
+//    the account set) decodes to an account set.
+// The summary gives the kills, how many landed in a closing or a rebuild, the power cuts,
+// the closings and rebuilds done, the damaged files, the lost acknowledged actions and the
+// violations; the exit code is 0 only when the last three are 0.
+//
+// --skip-commit K (for the harness's own test) makes a driver turn the COMMIT of its K-th
+// document save into a rollback and journal the save as done all the same, then wait for its
+// kill: the check after it must report the save lost.
 
 #include "store/backup.h"
 #include "store/logincontext.h"
 #include "store/paths.h"
+#include "store/sql.h"
 #include "tools/demo/demogen.h"
 #include "tools/harness/accountcheck.h"
 #include "tools/harness/faultvfs.h"
+#include "tools/harness/journal.h"
+#include "tools/harness/model.h"
 #include "tools/harness/workload.h"
 
 #include <QCommandLineParser>
@@ -50,33 +88,26 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
 
-// ---- driver --------------------------------------------------------------------------------
-
-long stopAtWrite = 0;
-long stopAtPeriodWrite = 0;
-long periodWrites = 0;
-bool periodActionUnderWay = false;
-int stopAtCommit = 0;
-int commits = 0;
-QByteArray accountSetName;
-
-[[noreturn]] void stopHere(const char* where) {
-    std::printf("paused %s\n", where);
-    std::fflush(stdout);
-    for (;;)
-        pause();
-}
+// The descriptor of the journal a driver inherits from this process.
+constexpr int kJournalFd = 100;
 
 bool isClosing(const QString& action) {
     return action.startsWith(QLatin1String("month-end closing"));
@@ -85,19 +116,141 @@ bool isRebuild(const QString& action) {
     return action.startsWith(QLatin1String("rebuild"));
 }
 
-void onMainWrite(const char* path, long writes) {
-    if (!std::strstr(path, accountSetName.constData()))
+// What a driver does besides documents.
+enum class Role { Everything, Restorer, Closer, Clerk };
+
+const char* roleName(Role role) {
+    switch (role) {
+    case Role::Everything:
+        return "everything";
+    case Role::Restorer:
+        return "restorer";
+    case Role::Closer:
+        return "closer";
+    case Role::Clerk:
+        break;
+    }
+    return "clerk";
+}
+
+Role roleOf(const QString& name) {
+    for (const Role r : {Role::Everything, Role::Restorer, Role::Closer, Role::Clerk})
+        if (name == QLatin1String(roleName(r)))
+            return r;
+    return Role::Everything;
+}
+
+harness::Duties dutiesOf(Role role) {
+    harness::Duties d;
+    d.restores = role == Role::Everything || role == Role::Restorer;
+    d.closings = role == Role::Everything || role == Role::Closer;
+    d.rebuilds = d.closings;
+    d.backups = role == Role::Everything || role == Role::Restorer;
+    return d;
+}
+
+// ---- driver --------------------------------------------------------------------------------
+
+struct DriverState {
+    long stopAtWrite = 0;
+    long stopAtPeriodWrite = 0;
+    long periodWrites = 0;
+    bool periodActionUnderWay = false;
+    int stopAtCommit = 0;
+    int commits = 0;
+    long writes = 0;
+    QByteArray accountSetName;
+    bool powerLoss = false;
+    quint32 seed = 0;
+    std::unique_ptr<harness::JournalWriter> journal;
+    FILE* log = nullptr;
+    int skipAt = 0;        // the document save whose commit is skipped (0: none)
+    int saves = 0;         // document saves so far
+    bool skipping = false; // the current action's commits are turned into rollbacks
+    harness::ActionRecord intended;
+};
+
+DriverState& driver() {
+    static DriverState d;
+    return d;
+}
+
+void logLine(const QString& line) {
+    if (driver().log)
+        std::fprintf(driver().log, "%s\n", qPrintable(line));
+}
+
+[[noreturn]] void stopHere(const char* where) {
+    DriverState& d = driver();
+    // A disk may have written some of what it held when the power went.
+    if (d.powerLoss && QRandomGenerator(d.seed).bounded(2) == 0)
+        harness::writeSomeHeldWrites(d.seed);
+    std::printf("paused %s\n", where);
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+// Arms a stop counted from now: commit:K, write:K or period:K.
+void arm(const QString& where) {
+    DriverState& d = driver();
+    const long k = where.section(QLatin1Char(':'), 1).toLong();
+    if (where.startsWith(QLatin1String("write:")))
+        d.stopAtWrite = d.writes + k;
+    else if (where.startsWith(QLatin1String("period:")))
+        d.stopAtPeriodWrite = d.periodWrites + k;
+    else if (where.startsWith(QLatin1String("commit:")))
+        d.stopAtCommit = d.commits + int(k);
+}
+
+// Commands from the parent on standard input, read between steps: "stop WHERE".
+void readCommands() {
+    static QByteArray pending;
+    pollfd p{0, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        char buffer[256];
+        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        pending.append(buffer, int(n));
+    }
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        const QString command = QString::fromUtf8(pending.left(end)).trimmed();
+        pending.remove(0, end + 1);
+        if (command.startsWith(QLatin1String("stop ")))
+            arm(command.mid(5));
+    }
+}
+
+void onMainWrite(const char* path, long) {
+    DriverState& d = driver();
+    if (!std::strstr(path, d.accountSetName.constData()))
         return;
-    if (stopAtWrite > 0 && writes >= stopAtWrite)
+    ++d.writes;
+    if (d.stopAtWrite > 0 && d.writes >= d.stopAtWrite)
         stopHere("write");
-    if (stopAtPeriodWrite > 0 && periodActionUnderWay && ++periodWrites >= stopAtPeriodWrite)
+    if (d.periodActionUnderWay && ++d.periodWrites >= d.stopAtPeriodWrite &&
+        d.stopAtPeriodWrite > 0)
         stopHere("write");
 }
 
 int onCommit(void*) {
-    if (stopAtCommit > 0 && ++commits >= stopAtCommit)
+    DriverState& d = driver();
+    // The skipped save: SQLite rolls back instead of committing.
+    if (d.skipping)
+        return 1;
+    ++d.commits;
+    if (d.stopAtCommit > 0 && d.commits >= d.stopAtCommit)
         stopHere("commit");
     return 0;
+}
+
+bool raiseWindow() {
+    return driver().journal->raise();
+}
+
+void lowerWindow() {
+    driver().journal->lower();
 }
 
 void hookCommits(const QSqlDatabase& db) {
@@ -108,41 +261,100 @@ void hookCommits(const QSqlDatabase& db) {
         sqlite3_commit_hook(h, onCommit, nullptr);
 }
 
-int runDriver(const QString& path, quint32 seed, const QString& backups, const QString& stop) {
+// Journals what the workload does.
+class JournalObserver : public harness::ActionObserver {
+public:
+    void intend(const harness::ActionRecord& record) override {
+        DriverState& d = driver();
+        d.intended = record;
+        d.journal->begin(record);
+        if (record.type == harness::ActionType::SaveDocument && ++d.saves == d.skipAt)
+            d.skipping = true;
+    }
+    void done(const harness::ActionRecord& record) override {
+        DriverState& d = driver();
+        d.journal->done(record);
+        d.skipping = false;
+    }
+    void notDone(const QString& outcome) override {
+        DriverState& d = driver();
+        if (d.skipping) {
+            // The fault this harness must catch: a save that did not commit, answered done.
+            // The driver then waits for its kill, so that no later action of its own changes
+            // the document before the check.
+            d.journal->done(d.intended);
+            logLine(QStringLiteral("S commit skipped, journaled as done: ") +
+                    d.intended.describe());
+            stopHere("after a skipped commit");
+        } else {
+            d.journal->notDone(outcome);
+        }
+        d.skipping = false;
+    }
+};
+
+struct DriverOptions {
+    QString path;
+    quint32 seed = 0;
+    QString backups;
+    QString stop;
+    Role role = Role::Everything;
+    bool powerLoss = false;
+    int skipCommit = 0;
+    QString log;
+};
+
+int runDriver(const DriverOptions& o) {
+    DriverState& d = driver();
     harness::installFaultVfs();
-    accountSetName = QFileInfo(path).fileName().toUtf8();
-    if (stop.startsWith(QLatin1String("write:")))
-        stopAtWrite = stop.mid(6).toLong();
-    else if (stop.startsWith(QLatin1String("period:")))
-        stopAtPeriodWrite = stop.mid(7).toLong();
-    else if (stop.startsWith(QLatin1String("commit:")))
-        stopAtCommit = stop.mid(7).toInt();
+    d.accountSetName = QFileInfo(o.path).fileName().toUtf8();
+    d.powerLoss = o.powerLoss;
+    d.seed = o.seed;
+    d.skipAt = o.skipCommit;
+    d.log = o.log.isEmpty() ? nullptr : std::fopen(qPrintable(o.log), "a");
+    if (d.log)
+        setvbuf(d.log, nullptr, _IOLBF, 0);
+    if (!o.stop.isEmpty())
+        arm(o.stop);
+    d.journal = std::make_unique<harness::JournalWriter>(kJournalFd, qint64(getpid()));
     harness::setMainWriteHook(onMainWrite);
+    harness::setLockHooks(d.accountSetName, raiseWindow, lowerWindow);
+    harness::setPowerLoss(d.accountSetName, o.powerLoss);
 
     store::LoginContext ctx;
     QString error;
-    if (!ctx.open(path, &error)) {
+    if (!ctx.open(o.path, &error)) {
         std::printf("open failed %s\n", qPrintable(error));
         return 3;
     }
     harness::fillLoginState(ctx);
     hookCommits(ctx.db());
-    harness::Workload work(ctx, seed, backups);
+    harness::Workload work(ctx, o.seed, o.backups);
+    JournalObserver observer;
+    work.setObserver(&observer);
+    work.setDuties(dutiesOf(o.role));
     work.setReopened([&ctx] { hookCommits(ctx.db()); });
     work.setBeginning([](const QString& action) {
-        periodActionUnderWay = isClosing(action) || isRebuild(action);
-        std::printf("B %s\n", qPrintable(action));
-        std::fflush(stdout);
+        driver().periodActionUnderWay = isClosing(action) || isRebuild(action);
+        logLine(QStringLiteral("B ") + action);
     });
     std::printf("ready\n");
     std::fflush(stdout);
-    // Bounded, so that a driver nobody kills ends by itself.
+    // Bounded, so that a driver nobody kills ends by itself; it also dies with its parent.
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 5000 && clock.elapsed() < 60000; ++i) {
-        const QString done = work.step();
-        std::printf("A %s\n", qPrintable(done));
-        std::fflush(stdout);
+    while (clock.elapsed() < 30 * 60 * 1000) {
+        readCommands();
+        // A stop counted in closings and rebuilds: only those until it is reached.
+        work.setPeriodActionsOnly(d.stopAtPeriodWrite > d.periodWrites);
+        try {
+            logLine(QStringLiteral("A ") + work.step());
+        } catch (const store::DbError& e) {
+            // An action cut off by the error has its outcome too, and gives back the lock.
+            if (d.journal->pending())
+                observer.notDone(QString::fromUtf8(e.what()));
+            logLine(QStringLiteral("A database error: ") + QString::fromUtf8(e.what()));
+        }
     }
     return 0;
 }
@@ -151,55 +363,56 @@ int runDriver(const QString& path, quint32 seed, const QString& backups, const Q
 
 enum class Kill { Delay, Commit, Write, Period };
 
+const char* killName(Kill k) {
+    switch (k) {
+    case Kill::Delay:
+        return "delay";
+    case Kill::Commit:
+        return "commit";
+    case Kill::Write:
+        return "write";
+    case Kill::Period:
+        break;
+    }
+    return "period";
+}
+
+struct Options {
+    int kills = 200;
+    quint32 seed = 1;
+    QString source;
+    QString keep;
+    int drivers = 3;
+    bool allPowerLoss = false;
+    int skipCommit = 0;
+};
+
 struct Totals {
     int kills = 0;
     int byMode[4] = {0, 0, 0, 0};
-    int notReached = 0;  // rounds whose driver ended or never reached its stop
-    int hotJournals = 0; // kills that left a rollback journal beside the file
+    int killAll = 0;      // kills of every driver at once
+    int powerCuts = 0;    // kills of a driver holding its writes
+    int journalsBack = 0; // journals a power cut brought back
+    int notReached = 0;   // kills whose stop was not reached in time
+    int hotJournals = 0;  // kills that left a rollback journal beside the file
     int damaged = 0;
+    int lost = 0; // lost acknowledged actions
     int violations = 0;
-    int actions = 0;
+    int actions = 0;        // steps the drivers reported
+    int acknowledged = 0;   // actions journaled as done
     int closings = 0;       // month-end closings done
     int rebuilds = 0;       // rebuilds done
+    int restores = 0;       // restores done
     int killsInClosing = 0; // kills while a closing was under way
     int killsInRebuild = 0; // kills while a rebuild was under way
+    int underWayIn = 0;     // actions cut short by a kill and found done
+    int underWayOut = 0;    // and found not done
+    int loginsAgain = 0;    // re-logins after another driver's closing
+    int opensAgain = 0;     // re-opens after another driver's restore
+    int driversEnded = 0;   // drivers that ended by themselves
+    int skipped = 0;        // --skip-commit: saves that rolled back but were journaled done
     int years = 1;          // fresh copies of the source worked on
 };
-
-// What a round's driver reported: its last actions, and the one under way.
-struct RoundLog {
-    QStringList tail;
-    QString underWay;
-};
-
-// Reads lines from the driver until one starts with `prefix`; false on timeout or exit.
-bool waitForLine(QProcess& p, const char* prefix, int timeoutMs, RoundLog* log, Totals* t) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        while (p.canReadLine()) {
-            const QString line = QString::fromUtf8(p.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("B "))) {
-                log->underWay = line.mid(2);
-            } else if (line.startsWith(QLatin1String("A "))) {
-                ++t->actions;
-                const QString action = line.mid(2);
-                if (action.endsWith(QLatin1String(": done"))) {
-                    t->closings += isClosing(action);
-                    t->rebuilds += isRebuild(action);
-                }
-                log->underWay.clear();
-                log->tail.append(line);
-                if (log->tail.size() > 6)
-                    log->tail.removeFirst();
-            }
-            if (line.startsWith(QLatin1String(prefix)))
-                return true;
-        }
-        if (deadline.hasExpired() || p.state() != QProcess::Running)
-            return false;
-        p.waitForReadyRead(int(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(200))));
-    }
-}
 
 QStringList checkBackups(const QStringList& folders) {
     QStringList found;
@@ -249,115 +462,428 @@ bool freshCopy(const QString& source, const QString& path) {
     return true;
 }
 
-int runParent(int kills, quint32 seed, QString source, const QString& keep) {
-    QTemporaryDir tmp;
-    const QString folder = keep.isEmpty() ? tmp.path() : keep;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("崩溃测试.Kvz"));
-    const QString backups = QDir(folder).filePath(QStringLiteral("backups"));
-    QDir().mkpath(backups);
-    if (source.isEmpty()) {
-        source = QDir(folder).filePath(QStringLiteral("sources/源帐套.Kvz"));
-        QDir().mkpath(QFileInfo(source).path());
-        if (!generateSource(source))
-            return 2;
+// One driver process and what belongs to it.
+struct Slot {
+    Role role = Role::Everything;
+    std::unique_ptr<QProcess> process;
+    int fd = -1;            // its journal descriptor: a lock it held outlives it here
+    bool powerLoss = false; // it holds its writes until synced
+    QString log;
+    QString underWay; // after its kill: the action it was in
+    QStringList tail; // after its kill: its last actions
+};
+
+class Harness {
+public:
+    explicit Harness(const Options& o) : m_o(o), m_rng(o.seed) {}
+    int run();
+
+private:
+    bool prepare();
+    bool start(int slot);
+    void kill(int slot);
+    // Forgets a killed driver: its process and its journal descriptor.
+    void retire(int slot);
+    void readLog(Slot& s);
+    bool waitForLine(QProcess& p, const char* prefix, int timeoutMs);
+    // Checks the file holding the journal's lock through the descriptor of one of the
+    // drivers just killed, `dead` (the one that held it, if any); answers the current period.
+    int check(const QVector<int>& dead, const QString& round, bool powerCut);
+    void print(const QString& round, const harness::AccountSetReport& report,
+               const harness::Model::Report& model, const QStringList& more);
+    bool startOver();
+    int drivers() const { return int(m_slots.size()); }
+    Slot& slot(int i) { return m_slots[size_t(i)]; }
+
+    Options m_o;
+    QRandomGenerator m_rng;
+    QTemporaryDir m_tmp;
+    QString m_folder, m_path, m_backups, m_journal, m_logs;
+    std::vector<Slot> m_slots;
+    std::unique_ptr<harness::JournalReader> m_reader;
+    harness::Model m_model;
+    QMap<qint64, harness::ActionRecord> m_open; // I lines without their D or F, by driver
+    Totals m_t;
+    int m_started = 0;
+    int m_cutBefore = 0;    // journal lines cut by a kill in the years before
+    bool m_stopped = false; // a damaged file ended the run
+};
+
+bool Harness::prepare() {
+    m_folder = m_o.keep.isEmpty() ? m_tmp.path() : m_o.keep;
+    QDir().mkpath(m_folder);
+    m_path = QDir(m_folder).filePath(QStringLiteral("崩溃测试.Kvz"));
+    m_backups = QDir(m_folder).filePath(QStringLiteral("backups"));
+    m_logs = QDir(m_folder).filePath(QStringLiteral("drivers"));
+    m_journal = QDir(m_folder).filePath(QStringLiteral("journal.jsonl"));
+    QDir().mkpath(m_backups);
+    QDir().mkpath(m_logs);
+    if (m_o.source.isEmpty()) {
+        m_o.source = QDir(m_folder).filePath(QStringLiteral("sources/源帐套.Kvz"));
+        QDir().mkpath(QFileInfo(m_o.source).path());
+        if (!generateSource(m_o.source))
+            return false;
     }
-    if (!freshCopy(source, path))
-        return 2;
-    const harness::AccountSetReport before = harness::checkAccountSet(path);
+    if (!freshCopy(m_o.source, m_path))
+        return false;
+    const harness::AccountSetReport before = harness::checkAccountSet(m_path);
     if (!before.clean()) {
         std::fprintf(stderr, "velmora_crash: the source is not consistent to begin with:\n%s%s\n",
                      qPrintable(before.openError), qPrintable(before.violations.join('\n')));
-        return 2;
+        return false;
     }
-    // Closings use up the year; at period 12 the next round starts on a fresh copy.
-    const bool startOverAtYearEnd = before.currentPeriod > 0 && before.currentPeriod < 12;
+    QFile(m_journal).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_reader = std::make_unique<harness::JournalReader>(m_journal);
+    // The model starts from the source, and must find it as it is.
+    const harness::AccountSetReport first = harness::checkAccountSet(
+        m_path, [this](const QSqlDatabase& db, harness::AccountSetReport* report) {
+            m_model.reset(db);
+            const harness::Model::Report m = m_model.compare(db, {});
+            report->violations << m.lost << m.violations;
+        });
+    if (!first.clean()) {
+        std::fprintf(stderr, "velmora_crash: the model does not read the source as it is:\n%s\n",
+                     qPrintable(first.violations.join('\n')));
+        return false;
+    }
+    m_slots.resize(size_t(qMax(1, m_o.drivers)));
+    if (drivers() == 1) {
+        slot(0).role = Role::Everything;
+    } else {
+        const Role roles[] = {Role::Restorer, Role::Closer};
+        for (int i = 0; i < drivers(); ++i)
+            slot(i).role = i < 2 ? roles[i] : Role::Clerk;
+    }
+    return true;
+}
 
-    QRandomGenerator rng(seed);
-    Totals t;
+bool Harness::start(int i) {
+    Slot& s = slot(i);
+    s.fd = ::open(QFile::encodeName(m_journal).constData(), O_RDWR | O_APPEND | O_CLOEXEC);
+    if (s.fd < 0)
+        return false;
+    s.powerLoss = m_o.allPowerLoss || m_rng.bounded(2) == 0;
+    s.log = QDir(m_logs).filePath(QStringLiteral("driver-%1.log").arg(++m_started));
+    s.underWay.clear();
+    s.tail.clear();
+    QStringList args{QStringLiteral("--driver"),  m_path,
+                     QStringLiteral("--seed"),    QString::number(m_rng.generate()),
+                     QStringLiteral("--backups"), m_backups,
+                     QStringLiteral("--role"),    QLatin1String(roleName(s.role)),
+                     QStringLiteral("--log"),     s.log};
+    if (s.powerLoss)
+        args << QStringLiteral("--hold-writes");
+    // Until one driver has skipped a commit, the first slot's drivers are told to.
+    if (m_o.skipCommit > 0 && m_t.skipped == 0 && i == 0)
+        args << QStringLiteral("--skip-commit") << QString::number(m_o.skipCommit);
+    s.process = std::make_unique<QProcess>();
+    s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const int fd = s.fd;
+    s.process->setChildProcessModifier([fd] {
+        ::dup2(fd, kJournalFd);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    s.process->start(QCoreApplication::applicationFilePath(), args);
+    return s.process->waitForStarted(30000) && waitForLine(*s.process, "ready", 60000);
+}
+
+bool Harness::waitForLine(QProcess& p, const char* prefix, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        while (p.canReadLine())
+            if (p.readLine().startsWith(prefix))
+                return true;
+        if (deadline.hasExpired() || p.state() != QProcess::Running)
+            return false;
+        p.waitForReadyRead(int(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(200))));
+    }
+}
+
+void Harness::kill(int i) {
+    Slot& s = slot(i);
+    if (!s.process)
+        return;
+    if (s.process->state() == QProcess::Running)
+        ::kill(pid_t(s.process->processId()), SIGKILL);
+    s.process->waitForFinished(30000);
+    readLog(s);
+}
+
+void Harness::retire(int i) {
+    Slot& s = slot(i);
+    s.process.reset();
+    if (s.fd >= 0)
+        ::close(s.fd);
+    s.fd = -1;
+}
+
+// The dead driver's log: its last actions, the one under way, and what it counted.
+void Harness::readLog(Slot& s) {
+    QFile log(s.log);
+    if (!log.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("B "))) {
+            s.underWay = line.mid(2);
+        } else if (line.startsWith(QLatin1String("A "))) {
+            ++m_t.actions;
+            s.underWay.clear();
+            m_t.loginsAgain += line.contains(QLatin1String("logged in again"));
+            m_t.opensAgain += line.contains(QLatin1String("opened again"));
+        } else if (line.startsWith(QLatin1String("S "))) {
+            ++m_t.skipped;
+        }
+        if (!line.isEmpty())
+            s.tail << line;
+    }
+    while (s.tail.size() > 8)
+        s.tail.removeFirst();
+    log.close();
+    if (m_o.keep.isEmpty())
+        QFile::remove(s.log);
+}
+
+int Harness::check(const QVector<int>& dead, const QString& round, bool powerCut) {
+    // The journal's lock: a killed driver's descriptor keeps it when the driver held it;
+    // else it is taken as soon as the working driver that holds it has journaled its action.
+    int holder = dead.first();
+    for (const int i : dead)
+        if (::flock(slot(i).fd, LOCK_EX | LOCK_NB) == 0) {
+            holder = i;
+            break;
+        }
+    while (::flock(slot(holder).fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    QString title = round;
+    if (powerCut) {
+        ++m_t.powerCuts;
+        const int back = harness::restoreUndurableDeletions(m_folder);
+        m_t.journalsBack += back;
+        title += back ? QStringLiteral(", a power cut that brought back a deleted journal")
+                      : QStringLiteral(", a power cut");
+    }
+    if (QFileInfo::exists(m_path + QStringLiteral("-journal")))
+        ++m_t.hotJournals;
+
+    QStringList more;
+    harness::Model::Report applied; // what applying the journal found
+    m_reader->sealCutLine();
+    for (const harness::JournalEntry& e : m_reader->readNew(&more)) {
+        if (e.event == 'I') {
+            m_open[e.driver] = e.record;
+            continue;
+        }
+        m_open.remove(e.driver);
+        if (e.event != 'D')
+            continue;
+        ++m_t.acknowledged;
+        m_t.closings += e.record.type == harness::ActionType::Closing;
+        m_t.rebuilds += e.record.type == harness::ActionType::Rebuild;
+        m_t.restores += e.record.type == harness::ActionType::Restore;
+        m_model.apply(e.record, &applied);
+    }
+    // Only a driver killed while it held the lock can have an action without its answer.
+    QVector<harness::ActionRecord> underWay;
+    for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+        for (const Slot& s : m_slots)
+            if (s.process && s.process->state() == QProcess::Running &&
+                s.process->processId() == it.key())
+                more << QStringLiteral("driver %1 is working, yet its action has no answer: %2")
+                            .arg(it.key())
+                            .arg(it.value().describe());
+        underWay << it.value();
+    }
+    m_open.clear();
+
+    harness::Model::Report model;
+    const harness::AccountSetReport report =
+        harness::checkAccountSet(m_path, [&](const QSqlDatabase& db, harness::AccountSetReport*) {
+            model = m_model.compare(db, underWay);
+            model.lost = applied.lost + model.lost;
+            model.violations = applied.violations + model.violations;
+            if (!model.clean() || !more.isEmpty())
+                m_model.reset(db); // report each fault once
+        });
+    ::flock(slot(holder).fd, LOCK_UN);
+    // Backups are written under a temporary name and renamed: no need to hold the drivers.
+    more << checkBackups({m_backups, m_folder});
+
+    m_t.underWayIn += model.underWayIn.size();
+    m_t.underWayOut += model.underWayOut.size();
+    m_t.damaged += report.damaged();
+    m_t.lost += model.lost.size();
+    m_t.violations += report.violations.size() + model.violations.size() + more.size();
+    if (!report.clean() || !model.clean() || !more.isEmpty())
+        print(title, report, model, more);
+    if (report.damaged())
+        m_stopped = true; // nothing more to learn from a file the program refuses
+    return report.currentPeriod;
+}
+
+void Harness::print(const QString& round, const harness::AccountSetReport& report,
+                    const harness::Model::Report& model, const QStringList& more) {
+    auto block = [](const char* title, const QStringList& lines) {
+        if (lines.isEmpty())
+            return;
+        std::printf("  %s:\n", title);
+        for (int i = 0; i < lines.size() && i < 40; ++i)
+            std::printf("    %s\n", qPrintable(lines.at(i)));
+        if (lines.size() > 40)
+            std::printf("    ... %lld more\n", static_cast<long long>(lines.size() - 40));
+    };
+    std::printf("%s\n", qPrintable(round));
+    if (report.damaged())
+        std::printf("  damaged: %s\n", qPrintable(report.openError));
+    block("lost acknowledged actions", model.lost);
+    block("violations (the program's rebuild checks)", report.violations);
+    block("violations (the model)", model.violations);
+    block("violations (journal, backups)", more);
+    block("found done", model.underWayIn);
+    for (const Slot& s : m_slots)
+        if (!s.tail.isEmpty()) {
+            std::printf("  driver %s (%s), under way: %s\n", roleName(s.role),
+                        s.powerLoss ? "holding its writes" : "writing through",
+                        qPrintable(s.underWay));
+            for (const QString& line : s.tail)
+                std::printf("    %s\n", qPrintable(line));
+        }
+    std::fflush(stdout);
+}
+
+bool Harness::startOver() {
+    QVector<int> all;
+    for (int i = 0; i < drivers(); ++i) {
+        kill(i);
+        all << i;
+    }
+    // The drivers stopped for the new year may have cut an action short too.
+    check(all, QStringLiteral("year end"), false);
+    for (const int i : all)
+        retire(i);
+    if (!freshCopy(m_o.source, m_path))
+        return false;
+    QFile(m_journal).open(QIODevice::WriteOnly | QIODevice::Truncate);
+    m_cutBefore += m_reader->cutLines();
+    m_reader = std::make_unique<harness::JournalReader>(m_journal);
+    harness::checkAccountSet(
+        m_path, [this](const QSqlDatabase& db, harness::AccountSetReport*) { m_model.reset(db); });
+    ++m_t.years;
+    return true;
+}
+
+int Harness::run() {
+    if (!prepare())
+        return 2;
+    // Closings use up the year: at period 12 the work starts again on a fresh copy.
+    const bool startOverAtYearEnd = m_model.currentPeriod() > 0 && m_model.currentPeriod() < 12;
     QElapsedTimer clock;
     clock.start();
-    for (int round = 0; round < kills; ++round) {
-        // Two rounds in seven of each of delay, commit and write; one of period.
-        const Kill mode = Kill(rng.bounded(7) / 2);
-        QStringList args{QStringLiteral("--driver"),  path,
-                         QStringLiteral("--seed"),    QString::number(rng.generate()),
-                         QStringLiteral("--backups"), backups};
-        if (mode == Kill::Commit)
-            args << QStringLiteral("--stop") << QStringLiteral("commit:%1").arg(rng.bounded(1, 40));
-        else if (mode == Kill::Write)
-            args << QStringLiteral("--stop") << QStringLiteral("write:%1").arg(rng.bounded(1, 400));
-        else if (mode == Kill::Period)
-            args << QStringLiteral("--stop") << QStringLiteral("period:%1").arg(rng.bounded(1, 30));
-        QProcess driver;
-        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        driver.start(QCoreApplication::applicationFilePath(), args);
-        RoundLog log;
-        bool reached =
-            driver.waitForStarted(30000) && waitForLine(driver, "ready", 60000, &log, &t);
-        if (reached) {
-            if (mode == Kill::Delay) {
-                // Let it work for up to a third of a second, in microseconds.
-                const QDeadlineTimer until(std::chrono::microseconds(rng.bounded(0, 300000)),
-                                           Qt::PreciseTimer);
-                while (!until.hasExpired() && driver.state() == QProcess::Running)
-                    waitForLine(driver, "\x01", int(qMax<qint64>(0, until.remainingTime())), &log,
-                                &t);
-                reached = driver.state() == QProcess::Running;
-            } else {
-                reached = waitForLine(driver, "paused", 60000, &log, &t);
+    for (int round = 0; round < m_o.kills && !m_stopped; ++round) {
+        for (int i = 0; i < drivers(); ++i) {
+            Slot& s = slot(i);
+            if (s.process && s.process->state() != QProcess::Running) {
+                // A driver that ended by itself has crashed; its stderr says why.
+                ++m_t.driversEnded;
+                ++m_t.violations;
+                std::printf("round %d: driver %s ended by itself (exit code %d)\n", round,
+                            roleName(s.role), s.process->exitCode());
+                kill(i);
+                check({i}, QStringLiteral("round %1 (a driver ended)").arg(round), false);
+                retire(i);
+            }
+            if (!s.process && !start(i)) {
+                std::fprintf(stderr, "velmora_crash: cannot start a driver\n");
+                return 2;
             }
         }
-        if (driver.state() == QProcess::Running)
-            ::kill(pid_t(driver.processId()), SIGKILL);
-        driver.waitForFinished(30000);
-        while (driver.canReadLine())
-            log.tail.append(QString::fromUtf8(driver.readLine()).trimmed());
-        if (QFileInfo::exists(path + QStringLiteral("-journal")))
-            ++t.hotJournals;
-        if (reached) {
-            ++t.kills;
-            ++t.byMode[int(mode)];
-            t.killsInClosing += isClosing(log.underWay);
-            t.killsInRebuild += isRebuild(log.underWay);
+        // Two rounds in seven of each of delay, commit and write; one of period.
+        const Kill mode = Kill(m_rng.bounded(7) / 2);
+        const bool all = drivers() > 1 && m_rng.bounded(8) == 0;
+        int target = int(m_rng.bounded(drivers()));
+        if (mode == Kill::Period)
+            for (int i = 0; i < drivers(); ++i)
+                if (dutiesOf(slot(i).role).closings)
+                    target = i;
+        Slot& t = slot(target);
+        bool reached = true;
+        if (mode == Kill::Delay) {
+            QDeadlineTimer until(std::chrono::microseconds(m_rng.bounded(0, 300000)),
+                                 Qt::PreciseTimer);
+            while (!until.hasExpired() && t.process->state() == QProcess::Running)
+                t.process->waitForFinished(int(qMax<qint64>(1, until.remainingTime())));
         } else {
-            ++t.notReached;
+            const QString where =
+                mode == Kill::Commit  ? QStringLiteral("commit:%1").arg(m_rng.bounded(1, 10))
+                : mode == Kill::Write ? QStringLiteral("write:%1").arg(m_rng.bounded(1, 100))
+                                      : QStringLiteral("period:%1").arg(m_rng.bounded(1, 30));
+            t.process->write(QStringLiteral("stop %1\n").arg(where).toUtf8());
+            t.process->waitForBytesWritten(5000);
+            reached = waitForLine(*t.process, "paused", 60000);
         }
+        reached = reached && t.process->state() == QProcess::Running;
+        QVector<int> killed{target};
+        if (all)
+            for (int i = 0; i < drivers(); ++i)
+                if (i != target)
+                    killed << i;
+        for (const int i : killed)
+            kill(i);
+        ++m_t.kills;
+        m_t.killAll += all;
+        if (reached)
+            ++m_t.byMode[int(mode)];
+        else
+            ++m_t.notReached;
+        m_t.killsInClosing += isClosing(t.underWay);
+        m_t.killsInRebuild += isRebuild(t.underWay);
 
-        const harness::AccountSetReport report = harness::checkAccountSet(path);
-        const QStringList backupProblems = checkBackups({backups, folder});
-        if (report.damaged())
-            ++t.damaged;
-        t.violations += report.violations.size() + backupProblems.size();
-        if (!report.clean() || !backupProblems.isEmpty()) {
-            std::printf("round %d (%s): %s\n%s\n%s\nunder way: %s\nlast actions:\n  %s\n", round,
-                        mode == Kill::Delay    ? "delay"
-                        : mode == Kill::Commit ? "commit"
-                        : mode == Kill::Write  ? "write"
-                                               : "period",
-                        qPrintable(report.openError), qPrintable(report.violations.join('\n')),
-                        qPrintable(backupProblems.join('\n')), qPrintable(log.underWay),
-                        qPrintable(log.tail.join("\n  ")));
-            std::fflush(stdout);
-            if (report.damaged())
-                break; // nothing more to learn from a file the program refuses
-        }
-        if (startOverAtYearEnd && report.currentPeriod == 12) {
-            if (!freshCopy(source, path))
-                return 2;
-            ++t.years;
-        }
+        const int current = check(killed,
+                                  QStringLiteral("round %1 (%2%3, %4)")
+                                      .arg(round)
+                                      .arg(QLatin1String(killName(mode)),
+                                           all ? QStringLiteral(", every driver") : QString(),
+                                           QLatin1String(roleName(t.role))),
+                                  t.powerLoss);
+        for (const int i : killed)
+            retire(i);
+        if (startOverAtYearEnd && current == 12 && !startOver())
+            return 2;
     }
-    std::printf("crash harness: %d kills (%d after a delay, %d before COMMIT, %d inside a commit, "
-                "%d inside the commit of a closing or rebuild), %d left a journal to roll back, "
-                "%d rounds without a kill, %d actions, %.0f s\n",
-                t.kills, t.byMode[0], t.byMode[1], t.byMode[2], t.byMode[3], t.hotJournals,
-                t.notReached, t.actions, clock.elapsed() / 1000.0);
+    // The last work of the drivers is checked too.
+    if (!m_stopped) {
+        QVector<int> all;
+        for (int i = 0; i < drivers(); ++i) {
+            kill(i);
+            all << i;
+        }
+        check(all, QStringLiteral("end"), false);
+    }
+    for (int i = 0; i < drivers(); ++i)
+        retire(i);
+    const Totals& t = m_t;
+    if (m_o.skipCommit > 0)
+        std::printf("commits skipped and journaled as done: %d\n", t.skipped);
+    std::printf("crash harness: %d kills with %d drivers (%d after a delay, %d before COMMIT, %d "
+                "inside a commit, %d inside the commit of a closing or rebuild, %d of every "
+                "driver at once), %d left a journal to roll back, %d stops not reached, %d "
+                "actions, %.0f s\n",
+                t.kills, drivers(), t.byMode[0], t.byMode[1], t.byMode[2], t.byMode[3], t.killAll,
+                t.hotJournals, t.notReached, t.actions, clock.elapsed() / 1000.0);
+    std::printf("power cuts: %d (unsynced writes lost), %d brought back a journal deleted "
+                "without a directory sync\n",
+                t.powerCuts, t.journalsBack);
+    std::printf("acknowledged actions: %d; writes cut short by a kill: %d found done, %d found "
+                "not done; journal lines cut by a kill: %d\n",
+                t.acknowledged, t.underWayIn, t.underWayOut, m_reader->cutLines() + m_cutBefore);
     std::printf("month-end closings: %d done, %d kills during one; rebuilds: %d done, %d kills "
-                "during one; %d years worked on\n",
-                t.closings, t.killsInClosing, t.rebuilds, t.killsInRebuild, t.years);
-    std::printf("damaged files: %d, violations: %d\n", t.damaged, t.violations);
-    return t.damaged == 0 && t.violations == 0 && t.kills > 0 ? 0 : 1;
+                "during one; restores: %d done; logged in again after a closing: %d, opened "
+                "again after a restore: %d; %d years worked on\n",
+                t.closings, t.killsInClosing, t.rebuilds, t.killsInRebuild, t.restores,
+                t.loginsAgain, t.opensAgain, t.years);
+    std::printf("damaged files: %d, lost acknowledged actions: %d, violations: %d\n", t.damaged,
+                t.lost, t.violations);
+    return t.damaged == 0 && t.lost == 0 && t.violations == 0 && t.kills > 0 ? 0 : 1;
 }
 
 } // namespace
@@ -366,10 +892,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Kills a working driver process again and again and checks the account set."));
+        "Kills working driver processes again and again and checks the account set."));
     parser.addHelpOption();
     const QCommandLineOption killsOption(QStringLiteral("kills"), QStringLiteral("Rounds."),
                                          QStringLiteral("N"), QStringLiteral("200"));
+    const QCommandLineOption driversOption(QStringLiteral("drivers"),
+                                           QStringLiteral("Drivers working at once."),
+                                           QStringLiteral("D"), QStringLiteral("3"));
+    const QCommandLineOption powerLossOption(
+        QStringLiteral("power-loss"),
+        QStringLiteral("Every kill is a power cut (default: half of the drivers)."));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed."),
                                         QStringLiteral("S"), QStringLiteral("1"));
     const QCommandLineOption sourceOption(
@@ -378,21 +910,54 @@ int main(int argc, char** argv) {
         QStringLiteral("FILE"));
     const QCommandLineOption keepOption(
         QStringLiteral("keep"), QStringLiteral("Work in DIR and keep it."), QStringLiteral("DIR"));
-    const QCommandLineOption driverOption(QStringLiteral("driver"),
-                                          QStringLiteral("Run as the driver on FILE."),
-                                          QStringLiteral("FILE"));
-    const QCommandLineOption backupsOption(
+    const QCommandLineOption skipOption(
+        QStringLiteral("skip-commit"),
+        QStringLiteral("The first driver's K-th document save rolls back but is journaled "
+                       "as done (the harness's own test)."),
+        QStringLiteral("K"));
+    // The driver's own options.
+    QCommandLineOption driverOption(QStringLiteral("driver"),
+                                    QStringLiteral("Run as a driver on FILE."),
+                                    QStringLiteral("FILE"));
+    QCommandLineOption backupsOption(
         QStringLiteral("backups"), QStringLiteral("Driver: backup folder."), QStringLiteral("DIR"));
-    const QCommandLineOption stopOption(QStringLiteral("stop"),
-                                        QStringLiteral("Driver: commit:K, write:K or period:K."),
-                                        QStringLiteral("WHERE"));
-    parser.addOptions({killsOption, seedOption, sourceOption, keepOption, driverOption,
-                       backupsOption, stopOption});
+    QCommandLineOption stopOption(QStringLiteral("stop"),
+                                  QStringLiteral("Driver: commit:K, write:K or period:K."),
+                                  QStringLiteral("WHERE"));
+    QCommandLineOption roleOption(QStringLiteral("role"),
+                                  QStringLiteral("Driver: everything, restorer, closer or clerk."),
+                                  QStringLiteral("ROLE"), QStringLiteral("everything"));
+    QCommandLineOption holdOption(QStringLiteral("hold-writes"),
+                                  QStringLiteral("Driver: hold writes until synced."));
+    QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Driver: log file."),
+                                 QStringLiteral("FILE"));
+    for (QCommandLineOption* o :
+         {&driverOption, &backupsOption, &stopOption, &roleOption, &holdOption, &logOption})
+        o->setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({killsOption, driversOption, powerLossOption, seedOption, sourceOption,
+                       keepOption, skipOption, driverOption, backupsOption, stopOption, roleOption,
+                       holdOption, logOption});
     parser.process(app);
     const quint32 seed = parser.value(seedOption).toUInt();
-    if (parser.isSet(driverOption))
-        return runDriver(parser.value(driverOption), seed, parser.value(backupsOption),
-                         parser.value(stopOption));
-    return runParent(parser.value(killsOption).toInt(), seed, parser.value(sourceOption),
-                     parser.value(keepOption));
+    if (parser.isSet(driverOption)) {
+        DriverOptions o;
+        o.path = parser.value(driverOption);
+        o.seed = seed;
+        o.backups = parser.value(backupsOption);
+        o.stop = parser.value(stopOption);
+        o.role = roleOf(parser.value(roleOption));
+        o.powerLoss = parser.isSet(holdOption);
+        o.skipCommit = parser.value(skipOption).toInt();
+        o.log = parser.value(logOption);
+        return runDriver(o);
+    }
+    Options o;
+    o.kills = parser.value(killsOption).toInt();
+    o.seed = seed;
+    o.source = parser.value(sourceOption);
+    o.keep = parser.value(keepOption);
+    o.drivers = parser.value(driversOption).toInt();
+    o.allPowerLoss = parser.isSet(powerLossOption);
+    o.skipCommit = parser.value(skipOption).toInt();
+    return Harness(o).run();
 }

@@ -17,6 +17,7 @@
 // Nothing is injected until armed; disarmed, both layers only pass calls on.
 
 #include <QByteArray>
+#include <QString>
 
 namespace harness {
 
@@ -47,6 +48,50 @@ int vfsCalls(FileOp op);
 // stops the process there and waits to be killed).
 using MainWriteHook = void (*)(const char* path, long writes);
 void setMainWriteHook(MainWriteHook hook);
+
+// ---- Lock hooks ----------------------------------------------------------------------------
+//
+// Called when a connection of this process asks for more than a shared lock (RESERVED or
+// EXCLUSIVE: it is about to write, or to roll back a crashed writer's journal) on a main
+// database file named `fileName`, while no connection of the process holds more than a
+// shared lock on it; returning false answers SQLITE_BUSY, which SQLite's busy handler waits
+// out as it waits out another writer. `lower` is called once no connection of the process
+// holds more than a shared lock on such a file again. The crash driver takes an advisory
+// lock shared with the other drivers there, so that the write transactions of all drivers
+// and what they journal about them happen one after the other.
+using LockRaiseHook = bool (*)();
+using LockLowerHook = void (*)();
+void setLockHooks(const QByteArray& fileName, LockRaiseHook raise, LockLowerHook lower);
+
+// ---- Power loss ----------------------------------------------------------------------------
+//
+// A disk loses at a power cut what was written but not synced. In this mode the VFS holds
+// every write and truncation of a file whose path contains `pathPart` (the account set and
+// its rollback journal) in memory, in order, and passes them to the real file only when the
+// file is synced; reads, sizes and syncs of the process see them. A process killed meanwhile
+// takes them with it: the files are left with everything synced and nothing else.
+//
+// Directory entries are not durable before the directory is synced either. A rollback
+// journal deleted without a directory sync (SQLite syncs the directory on deletion only with
+// synchronous=EXTRA) may be back after a power cut, and SQLite then rolls back the
+// transaction it belonged to, although that transaction had committed. So a journal deleted
+// without a directory sync is renamed to its name + kUndurableSuffix instead, and
+// restoreUndurableDeletions() puts it back at the cut. A directory sync - a deletion with
+// one, or the first sync of a newly created journal, which SQLite's unix VFS follows by a
+// sync of its directory - makes every earlier deletion durable: the renamed journals of the
+// folder are deleted for good then. Processes that do not hold their writes (`holdWrites`
+// false) still make deletions durable that way, so that a renamed journal is never taken
+// back across a later directory sync.
+inline constexpr char kUndurableSuffix[] = "-unsynced-unlink";
+void setPowerLoss(const QByteArray& pathPart, bool holdWrites);
+// Writes and truncations held in memory now, over every file.
+int heldWrites();
+// At a power cut a disk may have written some of what it held: passes each held write and
+// truncation, in order, to its file with probability one half (nothing is synced).
+void writeSomeHeldWrites(quint32 seed);
+// After the cut, in the parent: every journal of `folder` deleted without a directory sync
+// is back under its name. Answers how many came back.
+int restoreUndurableDeletions(const QString& folder);
 
 // What to fail in write(2) on plain files.
 struct WriteFault {

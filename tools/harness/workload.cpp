@@ -9,10 +9,12 @@
 #include "period/rebuild.h"
 #include "shell/loginrules.h"
 #include "store/backup.h"
+#include "store/restoremark.h"
 #include "store/sql.h"
 
 #include <QDir>
 #include <QSqlQuery>
+#include <algorithm>
 
 using namespace documents;
 
@@ -61,23 +63,64 @@ const ActionRow kActions[] = {
     {"settlement window", &Workload::settleInWindow, settling, 1},
 };
 
-// The actions on the whole account set. Together they weigh 6 against about 70 of the
-// document actions, so documents still make up most of the work.
+// The actions on the whole account set, each with the duty a workstation needs for it.
+// Together they weigh 6 against about 70 of the document actions, so documents still make
+// up most of the work.
 struct SetActionRow {
     const char* name;
     QString (Workload::*run)();
     bool needsBackupFolder;
+    bool Duties::*duty;
     int weight;
 };
 
 const SetActionRow kSetActions[] = {
-    {"backup", &Workload::backup, true, 1},
-    {"backup and restore", &Workload::backupAndRestore, true, 1},
-    {"month-end closing", &Workload::closeMonth, false, 1},
-    {"rebuild stock", &Workload::rebuildStock, false, 1},
-    {"rebuild balances", &Workload::rebuildBalances, false, 1},
-    {"rebuild ledger", &Workload::rebuildLedger, false, 1},
+    {"backup", &Workload::backup, true, &Duties::backups, 1},
+    {"backup and restore", &Workload::backupAndRestore, true, &Duties::restores, 1},
+    {"month-end closing", &Workload::closeMonth, false, &Duties::closings, 1},
+    {"rebuild stock", &Workload::rebuildStock, false, &Duties::rebuilds, 1},
+    {"rebuild balances", &Workload::rebuildBalances, false, &Duties::rebuilds, 1},
+    {"rebuild ledger", &Workload::rebuildLedger, false, &Duties::rebuilds, 1},
 };
+
+} // namespace
+
+DocState stateOf(const Document& doc, KindId kind) {
+    DocState s;
+    s.kind = kind;
+    s.number = doc.header.rkdid;
+    s.gysid = doc.header.gysid;
+    s.ckid = doc.header.ckid;
+    s.cckid = doc.header.cckid;
+    s.ywyid = doc.header.ywyid;
+    s.memo = doc.header.memo;
+    s.rq = doc.header.rq;
+    s.zt = doc.header.zt;
+    s.sfjs = doc.header.sfjs;
+    QVector<DocumentLine> lines = doc.lines;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const DocumentLine& a, const DocumentLine& b) { return a.hid < b.hid; });
+    for (const DocumentLine& line : lines)
+        if (!line.spid.isEmpty())
+            s.lines.append({line.spid, line.sl, line.jg, line.je});
+    return s;
+}
+
+namespace {
+
+DocState stateOf(const funds::Voucher& v, KindId kind) {
+    DocState s;
+    s.kind = kind;
+    s.number = v.header.fkdid;
+    s.gysid = v.header.gysid;
+    s.ywyid = v.header.skyid;
+    s.memo = v.header.memo;
+    s.rq = v.header.rq;
+    s.zt = v.header.zt;
+    for (const funds::VoucherLine& line : v.lines)
+        s.lines.append({line.fkxm, 0, 0, line.je});
+    return s;
+}
 
 } // namespace
 
@@ -132,7 +175,68 @@ QString Workload::partnerOf(const KindDescriptor& kind) {
     return {};
 }
 
+QString Workload::answer(const frame::Result& r) {
+    if (r.status == frame::Result::Status::Refused &&
+        r.prompt.detail == period::periodClosedPrompt(m_ctx.state.period).detail)
+        m_loginAgain = true;
+    if (r.status == frame::Result::Status::Failed &&
+        (r.technical.contains(store::restoredText()) || r.error.contains(store::restoredText())))
+        m_openAgain = true;
+    return outcome(r);
+}
+
+void Workload::intend(const ActionRecord& record) {
+    if (m_observer)
+        m_observer->intend(record);
+}
+
+void Workload::settle(const frame::Result& r, const ActionRecord& written) {
+    if (!m_observer)
+        return;
+    if (r.ok())
+        m_observer->done(written);
+    else
+        m_observer->notDone(outcome(r));
+}
+
+ActionRecord Workload::record(ActionType type, KindId id, const QString& number) const {
+    ActionRecord r;
+    r.type = type;
+    r.kind = id;
+    r.number = number;
+    r.period = m_ctx.state.period;
+    return r;
+}
+
+QString Workload::followUp() {
+    QString said;
+    if (m_openAgain) {
+        // Restored under this workstation: open the account set again, then log in.
+        const QString userId = m_ctx.state.userId;
+        QString error;
+        if (!m_ctx.open(m_ctx.access(), &error))
+            return QStringLiteral("; cannot open again (%1)").arg(error);
+        fillLoginState(m_ctx, userId);
+        if (m_reopened)
+            m_reopened();
+        ++m_opensAfterRestore;
+        said = QStringLiteral("; opened again after a restore");
+    } else if (m_loginAgain) {
+        fillLoginState(m_ctx, m_ctx.state.userId);
+        ++m_loginsAfterClosing;
+        said = QStringLiteral("; logged in again to period %1").arg(m_ctx.state.period);
+    }
+    m_openAgain = m_loginAgain = false;
+    return said;
+}
+
 QString Workload::step() {
+    m_openAgain = m_loginAgain = false;
+    const QString done = runStep();
+    return done + followUp();
+}
+
+QString Workload::runStep() {
     int total = 0;
     struct Choice {
         const ActionRow* row;
@@ -141,16 +245,20 @@ QString Workload::step() {
     QVector<Choice> choices;
     for (const ActionRow& row : kActions)
         for (KindId id : kindsCovered())
-            if (row.appliesTo(kind(id))) {
+            if (row.appliesTo(kind(id)) && !m_periodActionsOnly) {
                 choices.append({&row, id});
                 total += row.weight;
             }
     QVector<const SetActionRow*> setChoices;
     for (const SetActionRow& row : kSetActions)
-        if (!row.needsBackupFolder || !m_backupFolder.isEmpty()) {
+        if ((!row.needsBackupFolder || !m_backupFolder.isEmpty()) && m_duties.*row.duty &&
+            (!m_periodActionsOnly || row.duty == &Duties::closings ||
+             row.duty == &Duties::rebuilds)) {
             setChoices.append(&row);
             total += row.weight;
         }
+    if (total == 0)
+        return QStringLiteral("nothing to do");
     int r = int(m_rng.bounded(total));
     for (const Choice& c : choices) {
         r -= c.row->weight;
@@ -225,21 +333,27 @@ QString Workload::saveNew(KindId id) {
         s.cancel();
         return QStringLiteral("%1 new: no lines").arg(k.caption);
     }
+    ActionRecord r = record(ActionType::SaveDocument, id, s.document().header.rkdid);
+    r.created = true;
+    r.state = stateOf(s.document(), id);
+    intend(r);
     const frame::Result saved = s.save();
+    if (saved.ok() && !s.number().isEmpty())
+        r.number = r.state.number = s.number();
+    settle(saved, r);
     if (!saved.ok())
         s.cancel();
     return QStringLiteral("%1 save new %2: %3")
-        .arg(k.caption, s.document().header.rkdid, outcome(saved));
+        .arg(k.caption, s.document().header.rkdid, answer(saved));
 }
 
 QString Workload::randomOpenDocument(const KindDescriptor& k) {
-    // The newest open documents of the current period; those a transfer wrote are changed
-    // only through it. Documents of earlier periods are left alone: modifying or voiding one
-    // posts its reversal to the current period's ledger while the ledger rebuild takes it
-    // from the month of its date (period/rebuild.h), so the ledger check would not apply.
+    // The newest open documents of the current period, or one time in four of the earlier
+    // periods, closed already; those a transfer wrote are changed only through it.
+    const bool earlier = m_ctx.state.period > 1 && m_rng.bounded(4) == 0;
     QString sql = QStringLiteral("SELECT RKDID FROM %1 WHERE LX = ? AND ZT = 0 AND SFJS = 0 "
-                                 "AND KJQJ = %2")
-                      .arg(k.headerTable)
+                                 "AND KJQJ %2 %3")
+                      .arg(k.headerTable, earlier ? QStringLiteral("<") : QStringLiteral("="))
                       .arg(m_ctx.state.period);
     if (k.hasSfjz)
         sql += QStringLiteral(" AND SFJz = 0");
@@ -283,10 +397,14 @@ QString Workload::modifyAndSave(KindId id) {
             s.deleteLine(row);
         break;
     }
+    ActionRecord r = record(ActionType::SaveDocument, id, number);
+    r.state = stateOf(s.document(), id);
+    intend(r);
     const frame::Result saved = s.save();
+    settle(saved, r);
     if (!saved.ok())
         s.cancel();
-    return QStringLiteral("%1 modify and save %2: %3").arg(k.caption, number, outcome(saved));
+    return QStringLiteral("%1 modify and save %2: %3").arg(k.caption, number, answer(saved));
 }
 
 QString Workload::modifyAndCancel(KindId id) {
@@ -307,7 +425,12 @@ QString Workload::voidOne(KindId id) {
     const QString number = showRandomOpen(s, false);
     if (number.isEmpty())
         return QStringLiteral("%1 void: nothing to void").arg(k.caption);
-    return QStringLiteral("%1 void %2: %3").arg(k.caption, number, outcome(s.voidDocument()));
+    ActionRecord r = record(ActionType::VoidDocument, id, number);
+    r.total = s.document().header.totalJE;
+    intend(r);
+    const frame::Result voided = s.voidDocument();
+    settle(voided, r);
+    return QStringLiteral("%1 void %2: %3").arg(k.caption, number, answer(voided));
 }
 
 QString Workload::settleOne(KindId id) {
@@ -318,8 +441,13 @@ QString Workload::settleOne(KindId id) {
         return QStringLiteral("%1 settle: nothing to settle").arg(k.caption);
     const frame::Result question = s.settleQuestion();
     if (!question.ok())
-        return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(question));
-    return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, outcome(s.settle()));
+        return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, answer(question));
+    ActionRecord r = record(ActionType::SettleDocument, id, number);
+    r.total = s.document().header.totalJE;
+    intend(r);
+    const frame::Result settled = s.settle();
+    settle(settled, r);
+    return QStringLiteral("%1 settle %2: %3").arg(k.caption, number, answer(settled));
 }
 
 namespace {
@@ -349,9 +477,15 @@ QString Workload::pay(KindId id) {
     const int lines = int(m_rng.bounded(1, 3));
     for (int i = 0; i < lines; ++i)
         v.lines.append({i + 1, funds::kDefaultItem, double(m_rng.bounded(1000, 500001)) / 100});
+    ActionRecord r = record(ActionType::SaveVoucher, vk.documentKind);
+    r.created = true;
+    r.state = stateOf(v, vk.documentKind);
+    intend(r);
     const frame::Valued<SavedAs> saved = funds::saveVoucher(m_ctx, vk, v);
+    r.number = r.state.number = saved.value.number;
+    settle(saved.result, r);
     return QStringLiteral("%1 %2 for %3: %4")
-        .arg(vk.rows().caption, saved.value.number, v.header.gysid, outcome(saved.result));
+        .arg(vk.rows().caption, saved.value.number, v.header.gysid, answer(saved.result));
 }
 
 QString Workload::voidVoucher(KindId id) {
@@ -362,8 +496,11 @@ QString Workload::voidVoucher(KindId id) {
                         .arg(rows.headerTable)));
     if (number.isEmpty())
         return QStringLiteral("%1 void: nothing to void").arg(rows.caption);
-    return QStringLiteral("%1 void %2: %3")
-        .arg(rows.caption, number, outcome(funds::voidVoucher(m_ctx, vk, number)));
+    const ActionRecord r = record(ActionType::VoidVoucher, vk.documentKind, number);
+    intend(r);
+    const frame::Result voided = funds::voidVoucher(m_ctx, vk, number);
+    settle(voided, r);
+    return QStringLiteral("%1 void %2: %3").arg(rows.caption, number, answer(voided));
 }
 
 QString Workload::settleInWindow(KindId id) {
@@ -388,9 +525,17 @@ QString Workload::settleInWindow(KindId id) {
         }
     const frame::Result question = funds::settleQuestion(sk, prepaid, total);
     if (!question.ok())
-        return QStringLiteral("%1 %2: %3").arg(sk.caption, party, outcome(question));
-    return QStringLiteral("%1 %2: %3")
-        .arg(sk.caption, party, outcome(funds::settleDocuments(m_ctx, sk, party, documents)));
+        return QStringLiteral("%1 %2: %3").arg(sk.caption, party, answer(question));
+    ActionRecord r = record(ActionType::Settlement, sk.documentKind);
+    r.party = party;
+    r.total = total;
+    for (const funds::OpenDocument& d : documents)
+        if (d.marked)
+            r.numbers << d.rkdid;
+    intend(r);
+    const frame::Result settled = funds::settleDocuments(m_ctx, sk, party, documents);
+    settle(settled, r);
+    return QStringLiteral("%1 %2: %3").arg(sk.caption, party, answer(settled));
 }
 
 QString Workload::backup() {
@@ -402,21 +547,40 @@ QString Workload::backup() {
 }
 
 QString Workload::backupAndRestore() {
+    // A backup, restored at once, as the backup window does it. Half of the time the other
+    // workstations are kept from committing in between (the intent takes the journal's lock,
+    // see crash.cpp): the restore goes ahead. Otherwise whoever commits meanwhile makes the
+    // restore refuse, so that no work saved since the backup is thrown away.
     const QString target = QDir(m_backupFolder).filePath(QStringLiteral("restore.dbk"));
+    ActionRecord r = record(ActionType::Restore, KindId::PurchaseInbound);
+    const bool quiet = m_rng.bounded(2) == 0;
+    if (quiet)
+        intend(r);
     QString error;
     store::BackupOrigin origin;
-    if (!store::backupAccountSet(m_ctx.access(), target, &error, {}, &origin))
+    if (!store::backupAccountSet(m_ctx.access(), target, &error, {}, &origin)) {
+        if (quiet)
+            settle(frame::Result::failed(error), r);
         return QStringLiteral("backup for restore: failed (%1)").arg(error);
+    }
+    if (!quiet)
+        intend(r);
     const QString path = m_ctx.path();
     const store::LoginState state = m_ctx.state;
     m_ctx.close();
     const bool restored = store::restoreAccountSet(target, {path, {}}, origin, &error);
     QString reopenError;
-    if (!m_ctx.open(path, &reopenError))
+    if (!m_ctx.open(path, &reopenError)) {
+        settle(frame::Result::failed(reopenError), r);
         return QStringLiteral("restore: cannot open again (%1)").arg(reopenError);
+    }
     m_ctx.state = state;
     if (m_reopened)
         m_reopened();
+    // The mark the restore gave the account set, as this workstation opened it again.
+    if (restored)
+        r.mark = store::readRestoreMark(m_ctx.db());
+    settle(restored ? frame::Result::done() : frame::Result::failed(error), r);
     return restored ? QStringLiteral("backup and restore: done")
                     : QStringLiteral("restore: failed (%1)").arg(error);
 }
@@ -426,27 +590,46 @@ QString Workload::closeMonth() {
     // period, then the closing. Period 12 is refused by the program, nothing written.
     const int n = m_ctx.state.period;
     const QString backupPath = period::closingBackupPath(m_ctx.path(), QDate::currentDate(), n);
+    const ActionRecord r = record(ActionType::Closing, KindId::PurchaseInbound);
+    intend(r);
     const frame::Valued<period::ClosingDone> done = period::closePeriod(m_ctx, backupPath);
+    settle(done.result, r);
     if (done.result.ok())
         fillLoginState(m_ctx, m_ctx.state.userId);
     return QStringLiteral("month-end closing of period %1: %2")
-        .arg(QString::number(n), outcome(done.result));
+        .arg(QString::number(n), answer(done.result));
 }
 
 QString Workload::rebuildStock() {
-    return QStringLiteral("rebuild stock: ") + outcome(period::rebuildStock(m_ctx.db()));
+    ActionRecord r = record(ActionType::Rebuild, KindId::PurchaseInbound);
+    r.what = QStringLiteral("stock");
+    intend(r);
+    const frame::Result rebuilt = period::rebuildStock(m_ctx.db());
+    settle(rebuilt, r);
+    return QStringLiteral("rebuild stock: ") + answer(rebuilt);
 }
 
 QString Workload::rebuildBalances() {
-    return QStringLiteral("rebuild balances: ") + outcome(period::rebuildBalances(m_ctx.db()));
+    ActionRecord r = record(ActionType::Rebuild, KindId::PurchaseInbound);
+    r.what = QStringLiteral("balances");
+    intend(r);
+    const frame::Result rebuilt = period::rebuildBalances(m_ctx.db());
+    settle(rebuilt, r);
+    return QStringLiteral("rebuild balances: ") + answer(rebuilt);
 }
 
 QString Workload::rebuildLedger() {
     // The rebuild window offers every month of the year; a month after the current one has
     // no rows and gets none.
     const int month = m_rng.bounded(2) == 0 ? m_ctx.state.period : int(m_rng.bounded(1, 13));
+    ActionRecord r = record(ActionType::Rebuild, KindId::PurchaseInbound);
+    r.what = QStringLiteral("ledger of period %1").arg(month);
+    r.month = month;
+    intend(r);
+    const frame::Result rebuilt = period::rebuildLedger(m_ctx.db(), month);
+    settle(rebuilt, r);
     return QStringLiteral("rebuild ledger of period %1: %2")
-        .arg(QString::number(month), outcome(period::rebuildLedger(m_ctx.db(), month)));
+        .arg(QString::number(month), answer(rebuilt));
 }
 
 } // namespace harness

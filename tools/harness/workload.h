@@ -13,7 +13,21 @@
 //  - the three rebuilds of period/rebuild.h: current stock, the partners' balances and the
 //    ledger of a month (the current one half of the time, else any month of the year).
 // Documents dominate: the account-set actions (backup, restore, closing, rebuilds) together
-// take about one step in thirteen.
+// take about one step in thirteen. A workstation may be given only some of them (Duties), as
+// when several work on one account set and one of them closes the months.
+//
+// Modifications, voids and settlements pick an open document of the current period mostly,
+// and one of an earlier, closed period one time in four, as a clerk may correct an old
+// document; its ledger movement then goes into the current period.
+//
+// Another workstation's month-end closing or restore is noticed as the program tells it: a
+// write refused with "第 N 期已经结转" (periodClosedPrompt) makes the workstation log in again
+// to the new current period; one failed with the restored account set's text
+// (store::restoredText()) makes it open the account set again and log in. Then it goes on.
+//
+// An ActionObserver, when set, is told about every write before it is made and about its
+// outcome afterwards, with what was entered (journal.h's ActionRecord): the crash driver
+// journals it.
 //
 // The actions are two tables of rows: actions on a document kind (action, kinds it applies
 // to, weight), with the kinds a table of their own, and actions on the whole account set
@@ -25,7 +39,9 @@
 // one must leave it consistent too (tools/harness/crash.cpp checks that).
 
 #include "documents/kinds.h"
+#include "frame/core/result.h"
 #include "store/logincontext.h"
+#include "tools/harness/journal.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -35,7 +51,8 @@
 
 namespace documents {
 class DocumentSession;
-}
+struct Document;
+} // namespace documents
 
 namespace harness {
 
@@ -46,6 +63,27 @@ const QVector<documents::KindId>& kindsCovered();
 // Useright, the current period, a login date inside it, the enabled flag), without taking
 // the login lock, so that a process killed while logged in leaves no lock behind.
 void fillLoginState(store::LoginContext& ctx, const QString& userId = QStringLiteral("001"));
+
+// Told about each action that writes: intend() right before its write, then done() with
+// what it wrote when the program answered done, or notDone() with the program's answer.
+class ActionObserver {
+public:
+    virtual ~ActionObserver() = default;
+    virtual void intend(const ActionRecord& record) = 0;
+    virtual void done(const ActionRecord& record) = 0;
+    virtual void notDone(const QString& outcome) = 0;
+};
+
+// The actions on the whole account set a workstation takes part in.
+struct Duties {
+    bool backups = true;
+    bool restores = true;
+    bool closings = true;
+    bool rebuilds = true;
+};
+
+// The document and voucher states the journal records, from what the program holds in memory.
+DocState stateOf(const documents::Document& doc, documents::KindId kind);
 
 class Workload {
 public:
@@ -89,8 +127,19 @@ public:
     // Called with the connection after the context was opened again (a restore closes it).
     void setReopened(std::function<void()> reopened) { m_reopened = std::move(reopened); }
 
+    void setObserver(ActionObserver* observer) { m_observer = observer; }
+    // Only month-end closings and rebuilds from now on (of the duties), or every action again.
+    void setPeriodActionsOnly(bool only) { m_periodActionsOnly = only; }
+    void setDuties(const Duties& duties) { m_duties = duties; }
+
+    // How often this workstation logged in again after another one closed the month, and
+    // opened the account set again after another one restored it.
+    int loginsAfterClosing() const { return m_loginsAfterClosing; }
+    int opensAfterRestore() const { return m_opensAfterRestore; }
+
     // A number of a random open document of `kind` (ZT = 0, not closed, not written by a
-    // transfer); empty when there is none.
+    // transfer) of the current period, or one time in four of an earlier one; empty when
+    // there is none.
     QString randomOpenDocument(const documents::KindDescriptor& kind);
 
 private:
@@ -100,6 +149,16 @@ private:
     // answers its number, or an empty string when there is none.
     QString showRandomOpen(documents::DocumentSession& s, bool modify);
     bool fillLines(documents::DocumentSession& s, const documents::KindDescriptor& kind);
+    // The program's answer as text; notes a refusal for a closed period and a failure on a
+    // restored account set, which the step answers by logging in or opening again.
+    QString answer(const frame::Result& r);
+    // The observer's calls; without an observer they do nothing.
+    void intend(const ActionRecord& record);
+    void settle(const frame::Result& r, const ActionRecord& written);
+    ActionRecord record(ActionType type, documents::KindId kind, const QString& number = {}) const;
+    // What a step does after its action when the program told it to log in or open again.
+    QString followUp();
+    QString runStep();
 
     store::LoginContext& m_ctx;
     QRandomGenerator m_rng;
@@ -108,6 +167,13 @@ private:
     std::function<void(const QString&)> m_beginning;
     QStringList m_suppliers, m_customers, m_warehouses, m_salesmen, m_products;
     QString m_partner;
+    ActionObserver* m_observer = nullptr;
+    Duties m_duties;
+    bool m_periodActionsOnly = false;
+    bool m_loginAgain = false;
+    bool m_openAgain = false;
+    int m_loginsAfterClosing = 0;
+    int m_opensAfterRestore = 0;
 };
 
 } // namespace harness
