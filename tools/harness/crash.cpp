@@ -496,6 +496,8 @@ private:
     void kill(int slot);
     // Forgets a killed driver: its process and its journal descriptor.
     void retire(int slot);
+    // Kills every driver there is; answers their slots.
+    QVector<int> stopAll();
     void readLog(Slot& s);
     // Reads the driver's output until a line starts with `prefix` (true), it ends or the time
     // is up; the other lines go into *other.
@@ -638,6 +640,16 @@ void Harness::kill(int i) {
         ::kill(pid_t(s.process->processId()), SIGKILL);
     s.process->waitForFinished(30000);
     readLog(s);
+}
+
+QVector<int> Harness::stopAll() {
+    QVector<int> stopped;
+    for (int i = 0; i < drivers(); ++i)
+        if (slot(i).process) {
+            kill(i);
+            stopped << i;
+        }
+    return stopped;
 }
 
 void Harness::retire(int i) {
@@ -799,14 +811,11 @@ void Harness::print(const QString& round, const harness::AccountSetReport& repor
 }
 
 bool Harness::startOver() {
-    QVector<int> all;
-    for (int i = 0; i < drivers(); ++i) {
-        kill(i);
-        all << i;
-    }
-    // The drivers stopped for the new year may have cut an action short too.
-    check(all, QStringLiteral("year end"), false);
-    for (const int i : all)
+    // The drivers still working stop for the new year, and may cut an action short too.
+    const QVector<int> stopped = stopAll();
+    if (!stopped.isEmpty())
+        check(stopped, QStringLiteral("year end"), false);
+    for (const int i : stopped)
         retire(i);
     if (!freshCopy(m_o.source, m_path))
         return false;
@@ -902,14 +911,9 @@ int Harness::run() {
             return 2;
     }
     // The last work of the drivers is checked too.
-    if (!m_stopped) {
-        QVector<int> all;
-        for (int i = 0; i < drivers(); ++i) {
-            kill(i);
-            all << i;
-        }
-        check(all, QStringLiteral("end"), false);
-    }
+    const QVector<int> stopped = stopAll();
+    if (!m_stopped && !stopped.isEmpty())
+        check(stopped, QStringLiteral("end"), false);
     for (int i = 0; i < drivers(); ++i)
         retire(i);
     const Totals& t = m_t;
