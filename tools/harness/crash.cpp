@@ -425,8 +425,10 @@ QStringList checkBackups(const QStringList& folders) {
         QFile file(f.filePath());
         QByteArray content;
         QString error;
-        if (!file.open(QIODevice::ReadOnly) ||
-            !store::decodeBackup(file.readAll(), &content, &error) ||
+        // A closing that failed takes its backup away again, maybe right now.
+        if (!file.open(QIODevice::ReadOnly) && !file.exists())
+            continue;
+        if (!file.isOpen() || !store::decodeBackup(file.readAll(), &content, &error) ||
             !content.startsWith("SQLite format 3"))
             found << QStringLiteral("backup %1 is not whole: %2").arg(f.fileName(), error);
     }
