@@ -93,6 +93,7 @@
 #include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -410,6 +411,7 @@ struct Totals {
     int loginsAgain = 0;    // re-logins after another driver's closing
     int opensAgain = 0;     // re-opens after another driver's restore
     int driversEnded = 0;   // drivers that ended by themselves
+    int startsRefused = 0;  // drivers that could not open the account set
     int skipped = 0;        // --skip-commit: saves that rolled back but were journaled done
     int years = 1;          // fresh copies of the source worked on
 };
@@ -423,8 +425,10 @@ QStringList checkBackups(const QStringList& folders) {
         QFile file(f.filePath());
         QByteArray content;
         QString error;
-        if (!file.open(QIODevice::ReadOnly) ||
-            !store::decodeBackup(file.readAll(), &content, &error) ||
+        // A closing that failed takes its backup away again, maybe right now.
+        if (!file.open(QIODevice::ReadOnly) && !file.exists())
+            continue;
+        if (!file.isOpen() || !store::decodeBackup(file.readAll(), &content, &error) ||
             !content.startsWith("SQLite format 3"))
             found << QStringLiteral("backup %1 is not whole: %2").arg(f.fileName(), error);
     }
@@ -462,6 +466,16 @@ bool freshCopy(const QString& source, const QString& path) {
     return true;
 }
 
+// The last `n` lines of a driver's log.
+QStringList lastLines(const QString& path, int n) {
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines =
+        QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.mid(qMax(0, int(lines.size()) - n));
+}
+
 // One driver process and what belongs to it.
 struct Slot {
     Role role = Role::Everything;
@@ -484,8 +498,12 @@ private:
     void kill(int slot);
     // Forgets a killed driver: its process and its journal descriptor.
     void retire(int slot);
+    // Kills every driver there is; answers their slots.
+    QVector<int> stopAll();
     void readLog(Slot& s);
-    bool waitForLine(QProcess& p, const char* prefix, int timeoutMs);
+    // Reads the driver's output until a line starts with `prefix` (true), it ends or the time
+    // is up; the other lines go into *other.
+    bool waitForLine(QProcess& p, const char* prefix, int timeoutMs, QString* other = nullptr);
     // Checks the file holding the journal's lock through the descriptor of one of the
     // drivers just killed, `dead` (the one that held it, if any); answers the current period.
     int check(const QVector<int>& dead, const QString& round, bool powerCut);
@@ -584,15 +602,32 @@ bool Harness::start(int i) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     s.process->start(QCoreApplication::applicationFilePath(), args);
-    return s.process->waitForStarted(30000) && waitForLine(*s.process, "ready", 60000);
+    if (!s.process->waitForStarted(30000))
+        return false;
+    QString said;
+    if (waitForLine(*s.process, "ready", 60000, &said))
+        return true;
+    // A workstation that cannot open the account set must say why in Chinese, and the
+    // account set must stay whole; a new driver tries again.
+    std::printf("a driver could not begin: %s\n", qPrintable(said));
+    std::fflush(stdout);
+    ++m_t.startsRefused;
+    kill(i);
+    check({i}, QStringLiteral("a driver that could not begin"), false);
+    retire(i);
+    return false;
 }
 
-bool Harness::waitForLine(QProcess& p, const char* prefix, int timeoutMs) {
+bool Harness::waitForLine(QProcess& p, const char* prefix, int timeoutMs, QString* other) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        while (p.canReadLine())
-            if (p.readLine().startsWith(prefix))
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine();
+            if (line.startsWith(prefix))
                 return true;
+            if (other)
+                *other += QString::fromUtf8(line).trimmed();
+        }
         if (deadline.hasExpired() || p.state() != QProcess::Running)
             return false;
         p.waitForReadyRead(int(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(200))));
@@ -607,6 +642,16 @@ void Harness::kill(int i) {
         ::kill(pid_t(s.process->processId()), SIGKILL);
     s.process->waitForFinished(30000);
     readLog(s);
+}
+
+QVector<int> Harness::stopAll() {
+    QVector<int> stopped;
+    for (int i = 0; i < drivers(); ++i)
+        if (slot(i).process) {
+            kill(i);
+            stopped << i;
+        }
+    return stopped;
 }
 
 void Harness::retire(int i) {
@@ -653,7 +698,23 @@ int Harness::check(const QVector<int>& dead, const QString& round, bool powerCut
             holder = i;
             break;
         }
-    while (::flock(slot(holder).fd, LOCK_EX) != 0 && errno == EINTR) {
+    // A working driver gives the lock back when its action is journaled, in at most the
+    // lock wait of its statements: a minute means a driver stuck holding it.
+    QDeadlineTimer patience(60000);
+    while (::flock(slot(holder).fd, LOCK_EX | LOCK_NB) != 0) {
+        if (patience.hasExpired()) {
+            ++m_t.violations;
+            std::printf("%s: the journal's lock has been held for a minute\n", qPrintable(round));
+            for (const Slot& s : m_slots)
+                if (s.process && s.process->state() == QProcess::Running)
+                    std::printf("  driver %s working, its last lines:\n    %s\n", roleName(s.role),
+                                qPrintable(lastLines(s.log, 4).join(QStringLiteral("\n    "))));
+            std::fflush(stdout);
+            while (::flock(slot(holder).fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            break;
+        }
+        QThread::msleep(5);
     }
     QString title = round;
     if (powerCut) {
@@ -752,14 +813,11 @@ void Harness::print(const QString& round, const harness::AccountSetReport& repor
 }
 
 bool Harness::startOver() {
-    QVector<int> all;
-    for (int i = 0; i < drivers(); ++i) {
-        kill(i);
-        all << i;
-    }
-    // The drivers stopped for the new year may have cut an action short too.
-    check(all, QStringLiteral("year end"), false);
-    for (const int i : all)
+    // The drivers still working stop for the new year, and may cut an action short too.
+    const QVector<int> stopped = stopAll();
+    if (!stopped.isEmpty())
+        check(stopped, QStringLiteral("year end"), false);
+    for (const int i : stopped)
         retire(i);
     if (!freshCopy(m_o.source, m_path))
         return false;
@@ -792,9 +850,13 @@ int Harness::run() {
                 check({i}, QStringLiteral("round %1 (a driver ended)").arg(round), false);
                 retire(i);
             }
-            if (!s.process && !start(i)) {
-                std::fprintf(stderr, "velmora_crash: cannot start a driver\n");
-                return 2;
+            for (int attempt = 0; !s.process && !m_stopped; ++attempt) {
+                if (start(i))
+                    break;
+                if (attempt == 4) {
+                    std::fprintf(stderr, "velmora_crash: cannot start a driver\n");
+                    return 2;
+                }
             }
         }
         // Two rounds in seven of each of delay, commit and write; one of period.
@@ -851,14 +913,9 @@ int Harness::run() {
             return 2;
     }
     // The last work of the drivers is checked too.
-    if (!m_stopped) {
-        QVector<int> all;
-        for (int i = 0; i < drivers(); ++i) {
-            kill(i);
-            all << i;
-        }
-        check(all, QStringLiteral("end"), false);
-    }
+    const QVector<int> stopped = stopAll();
+    if (!m_stopped && !stopped.isEmpty())
+        check(stopped, QStringLiteral("end"), false);
     for (int i = 0; i < drivers(); ++i)
         retire(i);
     const Totals& t = m_t;
@@ -876,6 +933,8 @@ int Harness::run() {
     std::printf("acknowledged actions: %d; writes cut short by a kill: %d found done, %d found "
                 "not done; journal lines cut by a kill: %d\n",
                 t.acknowledged, t.underWayIn, t.underWayOut, m_reader->cutLines() + m_cutBefore);
+    if (t.startsRefused > 0)
+        std::printf("drivers that could not open the account set: %d\n", t.startsRefused);
     std::printf("month-end closings: %d done, %d kills during one; rebuilds: %d done, %d kills "
                 "during one; restores: %d done; logged in again after a closing: %d, opened "
                 "again after a restore: %d; %d years worked on\n",
