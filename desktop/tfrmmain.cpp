@@ -462,16 +462,7 @@ void TFrmmain::reloginAfterRestore() {
     // The document windows close without asking and without writing: their edits and module
     // locks belong to the content that was replaced (the restore cleared every lock).
     closeDocumentWindows(false);
-    m_dm->disconnect();
-    m_wizardShown = false;
-    if (!m_login)
-        return;
-    if (m_login()) {
-        afterLogin();
-        return;
-    }
-    m_exitConfirmed = true;
-    close();
+    loginAgain();
 }
 
 bool TFrmmain::closeDocumentWindows(bool asking) {
@@ -501,6 +492,10 @@ void TFrmmain::relogin() {
     Timer1->stop();
     Timer2->stop();
     releaseLocks();
+    loginAgain();
+}
+
+void TFrmmain::loginAgain() {
     m_dm->disconnect();
     m_wizardShown = false;
     if (!m_login)

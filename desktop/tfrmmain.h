@@ -88,6 +88,8 @@ private:
     // The account set was restored under this login: tells the user, closes the document
     // windows without writing and runs the login again.
     void reloginAfterRestore();
+    // Closes the connection and runs the login dialog; a cancelled login ends the program.
+    void loginAgain();
     void refreshMessage();
 
     Tdm* m_dm;
