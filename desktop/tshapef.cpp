@@ -75,8 +75,9 @@ protected:
 
 } // namespace
 
-TshapeF::TshapeF(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+// Not kept on top of other windows: the login dialog opens while the splash is still shown, and
+// a window manager keeps a window on top above every ordinary dialog, the login included.
+TshapeF::TshapeF(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TshapeF"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -133,4 +134,3 @@ void TshapeF::showAndPaint() {
     repaint();
     QApplication::processEvents();
 }
-

@@ -2,7 +2,10 @@
 // The one door through which every modal dialog of the program is run: prompt window,
 // pickers, date picker, file dialogs, input boxes, error boxes and questions.
 //
-// In production a dialog runs its own event loop (QDialog::exec). Tests install a script
+// In production a dialog runs its own event loop (QDialog::exec), transient for the window it
+// was opened from (the modal dialog that is up, else the active window, else its parent) and
+// brought to the front when shown: a window manager then keeps it above that window, also above
+// a document window kept on top, and gives it the keys. Tests install a script
 // that receives each dialog instead, reads it by objectName, fills it and returns the
 // result the dialog would have returned; no timers, no real event loop.
 
