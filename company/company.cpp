@@ -124,6 +124,10 @@ void writeCompanyYear(const QSqlDatabase& db, const QString& year) {
 
 // --- Period dates ----------------------------------------------------------------------------
 
+int wizardStartYear(const QDate& loginDate) {
+    return loginDate.isValid() ? loginDate.year() : QDate::currentDate().year();
+}
+
 QStringList defaultPeriodBoxes(int year) {
     QStringList boxes;
     for (int month = 1; month <= 12; ++month) {

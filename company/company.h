@@ -47,10 +47,12 @@ constexpr int kPeriodBoxCount = 24; // period n starts in box 2n-1 and ends in b
 // The format of the wizard's date boxes.
 inline const QString kPeriodDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The year the wizard offers first and the date boxes it starts with: the calendar months of
-// that year, "2003-01-01", "2003-01-31", "2003-02-01", "2003-02-28", ...
-constexpr int kDefaultWizardYear = 2003;
-QStringList defaultPeriodBoxes(int year = kDefaultWizardYear);
+// The year the wizard offers first: the login date's year, so that the periods it writes hold
+// the date the next login is made with (the current year when no login date is known).
+int wizardStartYear(const QDate& loginDate);
+// The date boxes for `year`: its calendar months, "2026-01-01", "2026-01-31", "2026-02-01",
+// "2026-02-28", ...
+QStringList defaultPeriodBoxes(int year);
 
 // Reads a date box ("yyyy-mm-dd"; one-digit month and day and surrounding blanks accepted).
 // Returns an invalid date for anything else.

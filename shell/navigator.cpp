@@ -181,11 +181,12 @@ OpenResult Navigator::openChecked(const QString& id, const QPoint& popupAt, std:
     }
 }
 
-OpenResult Navigator::openWindow(const QString& windowClass, const Route* route) {
+OpenResult Navigator::openWindow(const QString& windowClass, const Route* route,
+                                 Qt::WindowModality modality) {
     try {
         if (!Routes::isRegistered(windowClass))
             return notAvailable(captionOfWindow(windowClass));
-        return showWindow(windowClass, route, nullptr);
+        return showWindow(windowClass, route, nullptr, {}, modality);
     } catch (const std::exception& e) {
         databaseError(captionOfWindow(windowClass), e);
         return OpenResult::Failed;
@@ -240,7 +241,8 @@ OpenResult Navigator::runChecked(const Route& route, const QPoint& popupAt, std:
 }
 
 OpenResult Navigator::showWindow(const QString& windowClass, const Route* route,
-                                 std::unique_ptr<ModuleLock> lock, std::any request) {
+                                 std::unique_ptr<ModuleLock> lock, std::any request,
+                                 Qt::WindowModality modality) {
     OpenContext context{m_ctx,           m_dm, m_mainWindow.data(), route,
                         std::move(lock), this, std::move(request)};
     const WindowFactory factory = Routes::factory(windowClass);
@@ -263,6 +265,9 @@ OpenResult Navigator::showWindow(const QString& windowClass, const Route* route,
         }
         // A modal function built as a plain window blocks the others while it is shown.
         window->setWindowModality(Qt::ApplicationModal);
+    } else if (modality != Qt::NonModal && !window->isVisible()) {
+        // Set before the first show: the window is mapped once, as modal.
+        window->setWindowModality(modality);
     }
     if (!longLived)
         window->setAttribute(Qt::WA_DeleteOnClose, true);

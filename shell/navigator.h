@@ -96,8 +96,12 @@ public:
     OpenResult openRoute(const QString& id, const QPoint& popupAt = QPoint());
     // The same checks, then the window opens with `request` in OpenContext::request.
     OpenResult openRouteWith(const QString& id, std::any request);
-    // Opens a registered window without checks (the items of the pop-up menus).
-    OpenResult openWindow(const QString& windowClass, const Route* route = nullptr);
+    // Opens a registered window without checks (the items of the pop-up menus). A window
+    // opened from a modal dialog (the enabling wizard's links) asks for Qt::ApplicationModal:
+    // it is then shown once, already modal, above that dialog. Hiding a window that the window
+    // manager is still mapping and showing it again as modal can leave it unmapped for good.
+    OpenResult openWindow(const QString& windowClass, const Route* route = nullptr,
+                          Qt::WindowModality modality = Qt::NonModal);
 
     // Re-login is the main window's; it installs the handler.
     void setReloginHandler(std::function<void()> handler) { m_relogin = std::move(handler); }
@@ -124,7 +128,8 @@ private:
     OpenResult openChecked(const QString& id, const QPoint& popupAt, std::any request);
     OpenResult runChecked(const Route& route, const QPoint& popupAt, std::any request);
     OpenResult showWindow(const QString& windowClass, const Route* route,
-                          std::unique_ptr<ModuleLock> lock, std::any request = {});
+                          std::unique_ptr<ModuleLock> lock, std::any request = {},
+                          Qt::WindowModality modality = Qt::NonModal);
     OpenResult notAvailable(const QString& caption);
     OpenResult clearLoginLocksAction();
     OpenResult clearModuleLocksAction();

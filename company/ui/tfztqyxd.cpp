@@ -116,9 +116,10 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
     layout->addWidget(banner);
     layout->addLayout(right, 1);
 
-    // The year box and the date boxes start at the calendar months of 2003.
-    MaskEdit1->setText(QString::number(company::kDefaultWizardYear));
-    setDateBoxes(company::defaultPeriodBoxes());
+    // The year box and the date boxes start at the calendar months of the login date's year.
+    const int year = company::wizardStartYear(m_ctx.state.loginDate);
+    MaskEdit1->setText(QString::number(year));
+    setDateBoxes(company::defaultPeriodBoxes(year));
     resize(720, 470);
     showPage(0);
 }
@@ -456,21 +457,11 @@ void TFztqyxd::openLinked(const QString& windowClass, const QString& routeId,
                           bool modalOverWizard) {
     if (!m_navigator)
         return;
-    QPointer<QWidget> opened;
-    const QMetaObject::Connection watch =
-        connect(m_navigator.data(), &shell::Navigator::windowOpened, this,
-                [&opened](QWidget* w) { opened = w; });
-    m_navigator->openWindow(windowClass, shell::findRoute(routeId));
-    disconnect(watch);
-    // A modeless window opened while the wizard runs modally would be blocked by it: it goes
-    // on top of the modal stack instead, and the wizard waits until it is closed.
-    if (modalOverWizard && opened && isVisible() && !opened->isModal()) {
-        opened->hide();
-        opened->setWindowModality(Qt::ApplicationModal);
-        opened->show();
-        opened->raise();
-        opened->activateWindow();
-    }
+    // A modeless window opened while the wizard runs modally would be blocked by it: it opens
+    // modally instead, on top of the modal stack, and the wizard waits until it is closed.
+    const bool modal = modalOverWizard && isVisible();
+    m_navigator->openWindow(windowClass, shell::findRoute(routeId),
+                            modal ? Qt::ApplicationModal : Qt::NonModal);
 }
 
 void TFztqyxd::copyMasterDataClick() {

@@ -151,7 +151,7 @@ void CompanyTest::recomputeFollowsTheYear_data() {
 void CompanyTest::recomputeFollowsTheYear() {
     QFETCH(int, year);
     QFETCH(QString, februaryEnd);
-    QStringList boxes = company::defaultPeriodBoxes();
+    QStringList boxes = company::defaultPeriodBoxes(2003);
     QCOMPARE(boxes.size(), company::kPeriodBoxCount);
     QCOMPARE(boxes.first(), QStringLiteral("2003-01-01"));
     QCOMPARE(boxes.at(3), QStringLiteral("2003-02-28"));
@@ -192,7 +192,7 @@ void CompanyTest::recomputeRefusesBadBox() {
     QFETCH(int, box);
     QFETCH(QString, text);
     QFETCH(bool, ok);
-    QStringList boxes = company::defaultPeriodBoxes();
+    QStringList boxes = company::defaultPeriodBoxes(2003);
     boxes[box] = text;
     const QStringList before = boxes;
     int bad = -1;

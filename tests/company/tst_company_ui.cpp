@@ -62,6 +62,27 @@ void flush() {
     QCoreApplication::processEvents();
 }
 
+// Records each show and hide of the window it watches: "shown modal", "shown modeless",
+// "hidden".
+class ShowRecorder : public QObject {
+public:
+    explicit ShowRecorder(QStringList* seen) : m_seen(seen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && event->type() == QEvent::Show)
+            *m_seen << (widget->isModal() ? QStringLiteral("shown modal")
+                                          : QStringLiteral("shown modeless"));
+        else if (widget && event->type() == QEvent::Hide)
+            *m_seen << QStringLiteral("hidden");
+        return false;
+    }
+
+private:
+    QStringList* m_seen;
+};
+
 } // namespace
 
 class CompanyUiTest : public QObject {
@@ -71,6 +92,8 @@ private Q_SLOTS:
     void cleanup() { TjsF::destroyInstance(); }
     void companyWindow();
     void wizardFromNewAccountSetToDocuments();
+    void wizardStartsAtLoginYear_data();
+    void wizardStartsAtLoginYear();
     void wizardRefusesBadYear_data();
     void wizardRefusesBadYear();
     void wizardRefusesBadDate();
@@ -171,8 +194,9 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
             QCOMPARE(ws.dm.companyName(), QStringLiteral("泽恩贸易"));
             headings << pageHeading(w);
             // Page 1: the year, then the dates follow it.
-            QCOMPARE(w->MaskEdit1->text(), QStringLiteral("2003"));
-            QCOMPARE(w->dateBoxes.at(3)->text(), QStringLiteral("2003-02-28"));
+            QCOMPARE(w->MaskEdit1->text(), QString::number(kLoginDate.year()));
+            QCOMPARE(w->dateBoxes.at(3)->text(),
+                     QString::number(kLoginDate.year()) + QStringLiteral("-02-28"));
             w->MaskEdit1->setText(QStringLiteral("2004"));
             next(w)->click();
             QCOMPARE(w->currentPage(), 2);
@@ -250,6 +274,45 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     QVERIFY(!script.shown().contains(QStringLiteral("TFztqyxd")));
 }
 
+// The wizard offers the login date's year: pressing 下一步 through it writes that year's
+// periods, and the next login with the same date is accepted.
+void CompanyUiTest::wizardStartsAtLoginYear_data() {
+    QTest::addColumn<QDate>("loginDate");
+    QTest::addColumn<QString>("februaryEnd");
+    QTest::newRow("2026") << QDate(2026, 1, 15) << "2026-02-28";
+    QTest::newRow("leap year, last day of the period") << QDate(2032, 1, 31) << "2032-02-29";
+}
+
+void CompanyUiTest::wizardStartsAtLoginYear() {
+    QFETCH(QDate, loginDate);
+    QFETCH(QString, februaryEnd);
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '泽恩贸易'"));
+    set.ctx().state.loginDate = loginDate;
+    TFztqyxd wizard(set.ctx(), nullptr, nullptr, nullptr);
+    QVERIFY(wizard.load(nullptr));
+    DialogScript script;
+    const QString year = QString::number(loginDate.year());
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 1);
+    QCOMPARE(wizard.MaskEdit1->text(), year);
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 2);
+    QCOMPARE(wizard.dateBoxes.first()->text(), year + QStringLiteral("-01-01"));
+    QCOMPARE(wizard.dateBoxes.at(3)->text(), februaryEnd);
+    QCOMPARE(wizard.dateBoxes.last()->text(), year + QStringLiteral("-12-31"));
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 3);
+    QVERIFY(script.prompts().isEmpty());
+    QCOMPARE(company::readCompany(set.db()).year, year);
+    QCOMPARE(periodRows(set.db()).first(),
+             year + QStringLiteral("-01-01/") + year + QStringLiteral("-01-31"));
+    QCOMPARE(
+        shell::checkLogin(set.db(), QStringLiteral("system"), QString(), loginDate).value.outcome,
+        shell::LoginOutcome::Ok);
+}
+
 void CompanyUiTest::wizardRefusesBadYear_data() {
     QTest::addColumn<QString>("year");
     QTest::newRow("two digits") << "20";
@@ -279,6 +342,8 @@ void CompanyUiTest::wizardRefusesBadDate() {
     QVERIFY(set.isValid());
     store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '泽恩贸易'"));
     const QStringList templatePeriods = periodRows(set.db());
+    // The wizard starts at the login date's year: the dates typed below are of 2003.
+    set.ctx().state.loginDate = QDate(2003, 1, 10);
     TFztqyxd wizard(set.ctx(), nullptr, nullptr, nullptr);
     QVERIFY(wizard.load(nullptr));
     DialogScript script;
@@ -439,11 +504,16 @@ void CompanyUiTest::wizardLinks() {
     QVERIFY(set.isValid());
     Workstation ws(set.path());
     QVERIFY(ws.logIn());
-    // An opening-stock window of this test: modeless, as the real one.
+    // An opening-stock window of this test: modeless, as the real one. It records how it was
+    // shown: the window manager may still be mapping a window that is hidden and shown again,
+    // and then leaves it unmapped, so the window must be shown once, already modal.
     QPointer<QWidget> openingStock;
+    QStringList shows;
+    ShowRecorder recorder(&shows);
     shell::Routes::registerWindow(QStringLiteral("TFqckc"), [&](shell::OpenContext&) -> QWidget* {
         openingStock = new QWidget;
         openingStock->setObjectName(QStringLiteral("TFqckc"));
+        openingStock->installEventFilter(&recorder);
         return openingStock;
     });
     // No rights are needed for the links.
@@ -462,6 +532,7 @@ void CompanyUiTest::wizardLinks() {
             QVERIFY(openingStock);
             QVERIFY(openingStock->isVisible());
             QCOMPARE(openingStock->windowModality(), Qt::ApplicationModal);
+            QCOMPARE(shows, QStringList{QStringLiteral("shown modal")});
             QCOMPARE(script.prompts().size(), 1);
             openingStock->close();
         }();
