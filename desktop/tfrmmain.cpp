@@ -354,6 +354,8 @@ void TFrmmain::buildStatusLine() {
     statusBar()->setSizeGripEnabled(false);
     if (m_dm)
         connect(m_dm, &Tdm::companyChanged, this, [this] {
+            if (m_loggingIn)
+                return;
             ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() +
                              QStringLiteral("]"));
             m_desktop->setLoginInfo(m_dm->ctx().state.userName, m_dm->companyName());
@@ -500,7 +502,10 @@ void TFrmmain::loginAgain() {
     m_wizardShown = false;
     if (!m_login)
         return;
-    if (m_login()) {
+    m_loggingIn = true;
+    const bool loggedIn = m_login();
+    m_loggingIn = false;
+    if (loggedIn) {
         afterLogin();
         return;
     }

@@ -102,4 +102,7 @@ private:
     int m_clockPhase = 1;
     bool m_wizardShown = false;
     bool m_exitConfirmed = false;
+    // While a re-login runs, the account set being tried is connected before its login is
+    // checked: the status line keeps the company of the login in force until one succeeds.
+    bool m_loggingIn = false;
 };

@@ -1,6 +1,7 @@
 #include "period/ui/tfymjz.h"
 
 #include "frame/core/rowsmodel.h"
+#include "frame/ui/theme.h"
 #include "frame/ui/waitcursor.h"
 #include "period/closing.h"
 #include "period/ui/dialogparts.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -34,6 +36,15 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
                             {QStringLiteral("jz"), QStringLiteral("是否结转")}});
     DBGrid1->setModel(m_periods);
     layout->addWidget(DBGrid1);
+    yearEndHint =
+        new QLabel(QStringLiteral("第 12 期是本年度的最后一期，本年度到此结束，不再做月末结转；"
+                                  "请用“年终结转”开始下一年度。"),
+                   this);
+    yearEndHint->setObjectName(QStringLiteral("yearEndHint"));
+    yearEndHint->setWordWrap(true);
+    frame::setRole(yearEndHint, QStringLiteral("hint"));
+    yearEndHint->hide();
+    layout->addWidget(yearEndHint);
 
     layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
     connect(Button1, &QPushButton::clicked, this, &TFymjz::Button1Click);
@@ -63,8 +74,11 @@ bool TFymjz::load(QString* error) {
                               13 * DBGrid1->verticalHeader()->defaultSectionSize());
     if (m_ctx.state.period >= 1)
         DBGrid1->selectRow(m_ctx.state.period - 1);
-    // The current period of this login; period 12 stays open.
+    // The current period of this login; period 12 stays open, and the window says why.
     Button1->setEnabled(m_ctx.state.period >= 1 && m_ctx.state.period < 12);
+    const bool yearEnds = m_ctx.state.period == 12;
+    yearEndHint->setVisible(yearEnds);
+    Button1->setToolTip(yearEnds ? yearEndHint->text() : QString());
     return true;
 }
 

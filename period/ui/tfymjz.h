@@ -1,13 +1,15 @@
 #pragma once
 // The month-end closing window 月末结转: the twelve periods with their dates and whether they
 // are closed ("已结转" / "末结转"), 结转 to close the current period (not in period 12) and
-// 退出. The closing itself, with the backup it writes first, is period::closePeriod
+// 退出; in period 12 a line says that the year ends there and 年终结转 starts the next one.
+// The closing itself, with the backup it writes first, is period::closePeriod
 // (period/closing.h); after it the window closes and asks for a re-login.
 
 #include "store/logincontext.h"
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -29,6 +31,7 @@ public:
     QTableView* DBGrid1 = nullptr;  // the periods
     QPushButton* Button1 = nullptr; // 结转
     QPushButton* Button2 = nullptr; // 退出
+    QLabel* yearEndHint = nullptr;  // in period 12: why 结转 is off, and what comes next
 
 public Q_SLOTS:
     void Button1Click();

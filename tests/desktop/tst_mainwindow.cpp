@@ -117,6 +117,7 @@ private Q_SLOTS:
     void rightsRefusedOnEveryRoute();
     void menusAndToolBar();
     void statusLineAfterLogin();
+    void statusLineKeepsCompanyUntilLoginSucceeds();
     void clockTicksEverySecondTick();
     void wizardOpensOncePerLogin();
     void pollShowsNewMessage();
@@ -249,6 +250,31 @@ void MainWindowTest::statusLineAfterLogin() {
     store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸有限公司'"));
     ws.dm.reloadCompany();
     QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[恒润商贸有限公司]"));
+}
+
+// A re-login connects to the chosen account set before it checks the user: until the login
+// succeeds, the status line keeps the company of the login in force.
+void MainWindowTest::statusLineKeepsCompanyUntilLoginSucceeds() {
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    TempAccountSet other(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(other);
+    store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸'"));
+    store::exec(other.db(), QStringLiteral("UPDATE GSXX SET GSQC = '泰和物流'"));
+    Workstation ws(set.access());
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    // The login dialog connects, and the user name and password are checked after it.
+    QStringList duringLogin;
+    ws.window->setLoginRunner([&] {
+        QString error;
+        if (!ws.dm.connectTo(other.access(), &error))
+            return false;
+        duringLogin << ws.window->ztlgxmc->text();
+        return shell::login(ws.dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
+    });
+    ws.window->relogin();
+    QCOMPARE(duringLogin, QStringList{QStringLiteral("公司名称:[恒润商贸]")});
+    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[泰和物流]"));
 }
 
 void MainWindowTest::clockTicksEverySecondTick() {

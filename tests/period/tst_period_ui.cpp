@@ -102,6 +102,8 @@ private Q_SLOTS:
         TjsF::destroyInstance();
     }
     void closingThroughTheMenu();
+    void closingInTheLastPeriodSaysWhy_data();
+    void closingInTheLastPeriodSaysWhy();
     void ledgerRebuildWindow();
     void consistencyCheckFindsAndClears();
     void consistencyCheckNeedsARebuildRight();
@@ -173,6 +175,34 @@ void PeriodUiTest::closingThroughTheMenu() {
     trigger(ws, QStringLiteral("monthEndClosing"));
     QCOMPARE(shownStates.mid(0, 3), QStringList({QStringLiteral("已结转"), QStringLiteral("末结转"),
                                                  QStringLiteral("末结转")}));
+}
+
+// 结转 is off in period 12, and the window says why: the year ends there and 年终结转 starts
+// the next one. In the other periods no such line shows.
+void PeriodUiTest::closingInTheLastPeriodSaysWhy_data() {
+    QTest::addColumn<int>("period");
+    QTest::newRow("period 1") << 1;
+    QTest::newRow("period 11") << 11;
+    QTest::newRow("period 12") << 12;
+}
+
+void PeriodUiTest::closingInTheLastPeriodSaysWhy() {
+    QFETCH(int, period);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    set.ctx().state.period = period;
+    TFymjz window(set.ctx());
+    QString error;
+    QVERIFY2(window.load(&error), qPrintable(error));
+    const bool last = period == 12;
+    QCOMPARE(window.Button1->isEnabled(), !last);
+    QVERIFY(window.yearEndHint);
+    QCOMPARE(window.yearEndHint->isVisibleTo(&window), last);
+    if (last) {
+        QVERIFY(window.yearEndHint->text().contains(QStringLiteral("本年度到此结束")));
+        QVERIFY(window.yearEndHint->text().contains(QStringLiteral("年终结转")));
+        QCOMPARE(window.Button1->toolTip(), window.yearEndHint->text());
+    }
 }
 
 void PeriodUiTest::ledgerRebuildWindow() {
