@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -183,7 +185,25 @@ bool TdateF::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TdateF::fitCalendar() {
+    // The calendar always shows the day names and six weeks, but its own size hint leaves the
+    // frame and grid lines of the look out, which clips the sixth week: make room for every row
+    // at the height it is drawn with.
+    auto* view = MonthCalendar1->findChild<QTableView*>();
+    if (!view || !view->model())
+        return;
+    view->ensurePolished();
+    const int rows = view->model()->rowCount();
+    const int rowHeight = view->verticalHeader()->minimumSectionSize();
+    const int needed = rows * rowHeight + 2 * view->frameWidth();
+    if (MonthCalendar1->minimumHeight() < needed) {
+        MonthCalendar1->setMinimumHeight(needed);
+        adjustSize();
+    }
+}
+
 void TdateF::showEvent(QShowEvent* event) {
+    fitCalendar();
     QDialog::showEvent(event);
     frame::centreOnScreen(this);
 }

@@ -40,6 +40,7 @@ protected:
 
 private:
     explicit TdateF(QWidget* parent = nullptr);
+    void fitCalendar();
     void MonthCalendar1Click();
     void yearOrMonthChanged();
 

@@ -1,6 +1,7 @@
 // The date picker: Chinese calendar header from Sunday, the month list, the date line, the
 // year box and month list moving the calendar, pick() through the modal seam, dragging.
 
+#include "frame/ui/theme.h"
 #include "shell/tdatef.h"
 #include "tests/support/dialogs.h"
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void pick_data();
     void pick();
     void dragCaption();
+    void sixthWeekShowsWhole_data();
+    void sixthWeekShowsWhole();
 };
 
 void DatePickerTest::fixedContent() {
@@ -142,6 +145,36 @@ void DatePickerTest::dragCaption() {
         QCOMPARE(f->pos(), before + QPoint(40, 25));
     }
     f->hide();
+}
+
+// The calendar always shows six weeks; a month that runs over six of them shows the last one
+// whole, with the program's look applied as at run time.
+void DatePickerTest::sixthWeekShowsWhole_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("May 2026, 26 April to 6 June") << QDate(2026, 5, 15);
+    QTest::newRow("August 2026, ends on a Monday") << QDate(2026, 8, 31);
+}
+
+void DatePickerTest::sixthWeekShowsWhole() {
+    QFETCH(QDate, date);
+    frame::applyTheme(*qApp);
+    TdateF* f = TdateF::instance();
+    f->setDate(date);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    auto* view = f->MonthCalendar1->findChild<QTableView*>();
+    QVERIFY(view);
+    const int lastRow = view->model()->rowCount() - 1;
+    QCOMPARE(lastRow, 6); // the day names, then six weeks
+    const QModelIndex lastWeek = view->model()->index(lastRow, 0);
+    const QRect cell = view->visualRect(lastWeek);
+    QVERIFY2(view->viewport()->rect().contains(cell),
+             qPrintable(QStringLiteral("the sixth week is at %1..%2, the calendar shows 0..%3")
+                            .arg(cell.top())
+                            .arg(cell.bottom())
+                            .arg(view->viewport()->height() - 1)));
+    f->hide();
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(DatePickerTest)
