@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -284,6 +285,23 @@ void TFrmmain::buildToolBars() {
         button->setAutoRaise(true);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::NoFocus);
+        // The open menu holds the pointer, so the title never sees it leave and would keep its
+        // hover tint until the pointer passes over it again: once the menu has closed, a
+        // title the pointer is no longer over is drawn plain.
+        connect(
+            menu, &QMenu::aboutToHide, button,
+            [button] {
+                if (button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+                    return;
+                button->setAttribute(Qt::WA_UnderMouse, false);
+                const QPointF away(-1, -1);
+                QHoverEvent hoverLeave(QEvent::HoverLeave, away, away, away);
+                QCoreApplication::sendEvent(button, &hoverLeave);
+                QEvent leave(QEvent::Leave);
+                QCoreApplication::sendEvent(button, &leave);
+                button->update();
+            },
+            Qt::QueuedConnection);
         ToolBar2->addWidget(button);
     }
     addToolBar(Qt::TopToolBarArea, ToolBar2);

@@ -23,6 +23,7 @@
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void rightsRefusedOnEveryRoute_data();
     void rightsRefusedOnEveryRoute();
     void menusAndToolBar();
+    void menuTitleLosesTintOnceClosed_data();
+    void menuTitleLosesTintOnceClosed();
     void statusLineAfterLogin();
     void statusLineKeepsCompanyUntilLoginSucceeds();
     void clockTicksEverySecondTick();
@@ -230,6 +233,37 @@ void MainWindowTest::menusAndToolBar() {
     QCOMPARE(ws.window->windowTitle(), QStringLiteral("Quillmark--Velmora商务管理软件2.1"));
     QVERIFY(!ws.window->Timer1->isActive());
     QVERIFY(!ws.window->Timer2->isActive());
+}
+
+// An open menu holds the pointer, so its title never sees the pointer leave: once the menu has
+// closed, the title is drawn plain unless the pointer is still over it.
+void MainWindowTest::menuTitleLosesTintOnceClosed_data() {
+    QTest::addColumn<bool>("pointerStays");
+    QTest::newRow("pointer moved away") << false;
+    QTest::newRow("pointer still on the title") << true;
+}
+
+void MainWindowTest::menuTitleLosesTintOnceClosed() {
+    QFETCH(bool, pointerStays);
+    SKIP_ON_SERVER();
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    Workstation ws(set.access());
+    QVERIFY(ws.logIn(QStringLiteral("system")));
+    ws.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(ws.window.get()));
+    QToolButton* title = nullptr;
+    for (auto* button : ws.window->ToolBar2->findChildren<QToolButton*>())
+        if (button->text() == QStringLiteral("系统管理(&S)"))
+            title = button;
+    QVERIFY(title && title->menu());
+    // The pointer rested on the title when it opened the menu.
+    title->setAttribute(Qt::WA_UnderMouse, true);
+    const QPoint over = title->mapToGlobal(title->rect().center());
+    QCursor::setPos(pointerStays ? over : over + QPoint(0, 300));
+    Q_EMIT title->menu()->aboutToHide();
+    QCoreApplication::processEvents();
+    QCOMPARE(title->underMouse(), pointerStays);
 }
 
 void MainWindowTest::statusLineAfterLogin() {
