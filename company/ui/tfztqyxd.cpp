@@ -82,6 +82,7 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
     for (int i = 0; i < kPageCount; ++i) {
         auto* step = new QLabel(
             QStringLiteral("%1  %2").arg(i + 1).arg(QString::fromUtf8(kStepNames[i])), banner);
+        step->setObjectName(QStringLiteral("Step%1").arg(i + 1));
         m_steps << step;
         bannerLayout->addWidget(step);
     }
@@ -317,13 +318,11 @@ int TFztqyxd::currentPage() const {
 void TFztqyxd::showPage(int page) {
     PageControl1->setCurrentIndex(page);
     m_buttonRows->setCurrentIndex(page);
-    for (int i = 0; i < m_steps.size(); ++i) {
-        QFont font = m_steps[i]->font();
-        font.setBold(i == page);
-        m_steps[i]->setFont(font);
+    // The look of a step (colour and weight) comes from its role alone: a font set on the label
+    // would be undone when the role change polishes it again.
+    for (int i = 0; i < m_steps.size(); ++i)
         frame::setRole(m_steps[i],
                        i == page ? QStringLiteral("currentStep") : QStringLiteral("step"));
-    }
 }
 
 void TFztqyxd::nextClick() {

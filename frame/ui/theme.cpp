@@ -107,8 +107,9 @@ QLabel[role="plain"] { color: black; }
 QLabel[role="onDark"] { color: white; }
 QLabel[role="onDarkSoft"] { color: rgba(255, 255, 255, 170); }
 QLabel[role="onDarkFaint"] { color: rgba(255, 255, 255, 120); }
-QLabel[role="step"] { color: #c9dcf2; }
-QLabel[role="currentStep"] { color: white; }
+QLabel[role="step"], QFrame#Banner QLabel[role="step"] { color: #c9dcf2; font-weight: normal; }
+QLabel[role="currentStep"], QFrame#Banner QLabel[role="currentStep"] { color: white;
+    font-weight: bold; }
 QLabel[role="sheetLink"] { color: rgb(1, 126, 67); }
 QLabel[role="sheetLinkHover"] { color: blue; text-decoration: underline; }
 

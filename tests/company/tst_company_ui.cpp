@@ -6,6 +6,7 @@
 #include "company/ui/tfgsxxed.h"
 #include "company/ui/tfztqyxd.h"
 #include "desktop/tfrmmain.h"
+#include "frame/ui/theme.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
 #include "shell/navigator.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void cleanup() { TjsF::destroyInstance(); }
     void companyWindow();
     void wizardFromNewAccountSetToDocuments();
+    void wizardHighlightsCurrentStep();
     void wizardStartsAtLoginYear_data();
     void wizardStartsAtLoginYear();
     void wizardRefusesBadYear_data();
@@ -272,6 +275,42 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     ws.window->Timer1Timer();
     QCoreApplication::processEvents();
     QVERIFY(!script.shown().contains(QStringLiteral("TFztqyxd")));
+}
+
+// The step list on the left shows the current step bold and white, the others plain, as the
+// wizard moves on and back (with the program's look applied, as at run time).
+void CompanyUiTest::wizardHighlightsCurrentStep() {
+    frame::applyTheme(*qApp);
+    const auto plainLook = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '泽恩贸易'"));
+    set.ctx().state.loginDate = kLoginDate;
+    TFztqyxd wizard(set.ctx(), nullptr, nullptr, nullptr);
+    QVERIFY(wizard.load(nullptr));
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    DialogScript script;
+    const auto highlighted = [&] {
+        QStringList steps;
+        for (int i = 1; i <= TFztqyxd::kPageCount; ++i) {
+            auto* step = wizard.findChild<QLabel*>(QStringLiteral("Step%1").arg(i));
+            if (step && step->font().bold() &&
+                step->palette().color(step->foregroundRole()) == QColor(Qt::white))
+                steps << step->objectName();
+        }
+        return steps;
+    };
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("Step1")});
+    next(&wizard)->click();
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("Step2")});
+    next(&wizard)->click();
+    next(&wizard)->click();
+    QCOMPARE(wizard.currentPage(), 3);
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("Step4")});
+    back(&wizard)->click();
+    QCOMPARE(highlighted(), QStringList{QStringLiteral("Step3")});
+    wizard.hide();
 }
 
 // The wizard offers the login date's year: pressing 下一步 through it writes that year's
