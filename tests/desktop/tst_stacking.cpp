@@ -7,6 +7,8 @@
 // the window manager has mapped it, reads the stacking, the transient owner and the active
 // window, and then closes the dialog.
 
+#include "company/ui/companywindows.h"
+#include "company/ui/tfztqyxd.h"
 #include "desktop/tlogin.h"
 #include "desktop/tshapef.h"
 #include "documents/ui/documentwindow.h"
@@ -24,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
@@ -170,6 +173,7 @@ private Q_SLOTS:
     void overDocumentWindow_data();
     void overDocumentWindow();
     void loginOverSplash();
+    void openingStockOverWizard();
 };
 
 void StackingTest::initTestCase() {
@@ -283,6 +287,75 @@ void StackingTest::loginOverSplash() {
     QCOMPARE(seen.transient, quint64(splash->winId()));
     QCOMPARE(seen.active, seen.dialogId);
     delete splash;
+}
+
+// The enabling wizard runs modally; its 期初结存 link opens the opening-stock window over it,
+// modal too. That window must be mapped, above the wizard and active every time (it once stayed
+// unmapped, about one try in eight, and the program no longer reacted).
+void StackingTest::openingStockOverWizard() {
+    constexpr int kTries = 8;
+    TempAccountSet set;
+    QVERIFY(set.isValid());
+    const PickersGone pickersGone;
+    documents::registerWindows();
+    companyui::registerWindows();
+    Workstation ws(set.path());
+    QVERIFY(ws.logIn());
+    ws.window->show();
+    QVERIFY(waitManaged(ws.window.get()));
+
+    QStringList faults;
+    int shown = 0;
+    QElapsedTimer clock;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* wizard = qobject_cast<TFztqyxd*>(QApplication::activeModalWidget());
+        if (!wizard) {
+            if (clock.elapsed() > kMapTimeoutMs) {
+                poll.stop();
+                faults << QStringLiteral("the wizard never came up");
+            }
+            return;
+        }
+        poll.stop();
+        if (!waitManaged(wizard)) {
+            faults << QStringLiteral("the wizard was never mapped");
+            wizard->reject();
+            return;
+        }
+        for (int attempt = 1; attempt <= kTries; ++attempt) {
+            wizard->LinkOpeningStock->click();
+            QPointer<QWidget> window = QApplication::activeModalWidget();
+            if (!window || window == wizard) {
+                faults << QStringLiteral("try %1: no window opened").arg(attempt);
+                continue;
+            }
+            if (!waitManaged(window)) {
+                faults << QStringLiteral("try %1: the window was never mapped").arg(attempt);
+            } else {
+                const QList<quint64> order = stacking();
+                if (order.indexOf(window->winId()) < order.indexOf(wizard->winId()))
+                    faults << QStringLiteral("try %1: under the wizard").arg(attempt);
+                else if (activeWindow() != window->winId())
+                    faults << QStringLiteral("try %1: not active").arg(attempt);
+                else
+                    ++shown;
+            }
+            window->close();
+            QElapsedTimer closing;
+            closing.start();
+            while (window && window->isVisible() && closing.elapsed() < kMapTimeoutMs)
+                QTest::qWait(50);
+        }
+        wizard->reject();
+    });
+    clock.start();
+    poll.start();
+    QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("enablingWizard")),
+             shell::OpenResult::Opened);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(shown, kTries);
 }
 
 QTEST_MAIN(StackingTest)
