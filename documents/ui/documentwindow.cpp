@@ -73,7 +73,10 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
     // A refused entry is told after the editor has closed, never from inside its commit.
     connect(
         lines, &LineModel::entryRefused, this,
-        [this](const QString& message) { frame::ModalRunner::error(this, message); },
+        [this](const QString& message) {
+            frame::ModalRunner::error(this, message);
+            linesGrid->returnToRefusedCell();
+        },
         Qt::QueuedConnection);
 }
 

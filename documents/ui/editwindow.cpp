@@ -162,6 +162,7 @@ DocumentGrid* EditWindow::createLinesGrid(DigitGridDelegate* delegate,
     linesGrid->viewport()->installEventFilter(this);
     connect(delegate, &DigitGridDelegate::enterPressed, linesGrid, &DocumentGrid::moveToNextCell,
             Qt::QueuedConnection);
+    connect(delegate, &DigitGridDelegate::entryKept, linesGrid, &DocumentGrid::noteRefused);
     connect(linesGrid, &DocumentGrid::entered, this, &EditWindow::gridEntered);
     connect(linesGrid, &DocumentGrid::left, this, &EditWindow::gridLeft);
     connect(linesGrid, &DocumentGrid::deleteRequested, this, [this] {

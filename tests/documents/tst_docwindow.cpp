@@ -81,6 +81,8 @@ private Q_SLOTS:
     void headerChecks();
     void enterMovesToTheNextCell();
     void tabWalksTheInputCells();
+    void refusedQuantityKeepsTheCursor_data();
+    void refusedQuantityKeepsTheCursor();
     void cellEditorPassesFiguresOn_data();
     void cellEditorPassesFiguresOn();
     void newLinesSaveModifyVoidSettle();
@@ -409,6 +411,71 @@ void DocWindowTest::tabWalksTheInputCells() {
     QCOMPARE(w->session().lines()->rowCount(), 1);
     QCOMPARE(w->session().document().lines.at(0).je, 8.0);
     w->cancelEdit();
+}
+
+void DocWindowTest::refusedQuantityKeepsTheCursor_data() {
+    QTest::addColumn<QString>("leaveBy");
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Tab") << "tab";
+    QTest::newRow("the focus goes to the header") << "focus";
+}
+
+// A quantity the stock refuses keeps the cursor in the quantity cell: the editor stays open
+// there with the kept quantity selected, so the next figure typed replaces the quantity and
+// never lands in the price.
+void DocWindowTest::refusedQuantityKeepsTheCursor() {
+    QFETCH(QString, leaveBy);
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    documents::DocumentGrid* grid = w->linesGrid;
+    LineModel* lines = w->session().lines();
+    grid->setFocus();
+    settle();
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P02")));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("3")));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("20")));
+    grid->setCurrentIndex(lines->index(0, LineModel::Sl));
+    settle();
+
+    // A return of 5 with 3 in stock.
+    auto* spin = qobject_cast<QAbstractSpinBox*>(grid->openEditor());
+    QVERIFY(spin);
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("-5"));
+    if (leaveBy == QLatin1String("enter"))
+        QTest::keyClick(edit, Qt::Key_Return);
+    else if (leaveBy == QLatin1String("tab"))
+        QTest::keyClick(edit, Qt::Key_Tab);
+    else
+        w->memoEdit->setFocus(Qt::MouseFocusReason);
+    settle();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("库存数量不够!")});
+    QCOMPARE(w->session().document().lines.at(0).sl, 3.0);
+    QCOMPARE(grid->currentIndex(), lines->index(0, LineModel::Sl));
+    QVERIFY(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+    spin = qobject_cast<QAbstractSpinBox*>(grid->openEditor());
+    QVERIFY2(spin, "no editor open on the quantity");
+    edit = spin->findChild<QLineEdit*>();
+    QCOMPARE(edit->text(), QStringLiteral("3.00"));
+    QCOMPARE(edit->selectedText(), edit->text());
+
+    // What the typist keys next goes into the quantity.
+    QTest::keyClicks(edit, QStringLiteral("2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    QCOMPARE(w->session().document().lines.at(0).sl, 2.0);
+    QCOMPARE(w->session().document().lines.at(0).jg, 20.0);
+    QCOMPARE(w->session().document().lines.at(0).je, 40.0);
+    QCOMPARE(grid->currentIndex(), lines->index(0, LineModel::Jg));
+    QCOMPARE(script.prompts().size(), 1);
+    w->cancelEdit();
+    QVERIFY(script.unexpected().isEmpty());
 }
 
 void DocWindowTest::enterMovesToTheNextCell() {
