@@ -174,6 +174,8 @@ private slots:
     void salesCustomerBalances();
     void salesImportOrder();
     void salesErrorShownAsItself();
+    void failedVoidShownAsItself_data();
+    void failedVoidShownAsItself();
     // Other inbound and outbound.
     void otherKindsNewDocument_data();
     void otherKindsNewDocument();
@@ -515,8 +517,9 @@ void TestKinds::transferFailureChangesNothing() {
         o = action == QLatin1String("void") ? s.voidDocument() : s.save();
     }
     QCOMPARE(o.status, frame::Result::Status::Failed);
-    if (action != QLatin1String("void"))
-        QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
+    // Saves and voids alike report the database's error as itself.
+    QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
+    QVERIFY2(!o.error.contains(kSaveFailed), qPrintable(o.error));
     QVERIFY(o.technical.contains(QStringLiteral("injected failure")));
     QCOMPARE(snapshot(f.db()), before);
     QVERIFY(action == QLatin1String("void") ? s.voidDocument().ok() : s.save().ok());
@@ -732,6 +735,53 @@ void TestKinds::salesErrorShownAsItself() {
     QVERIFY(o.error != kSaveFailed);
     QCOMPARE(snapshot(f.db()), before);
     QCOMPARE(s.state(), SessionState::Line);
+}
+
+// A failing void of a sales outbound or an opening stock reports the database's error
+// itself, not "单据保存失败!" before it (a transfer's in transferFailureChangesNothing).
+void TestKinds::failedVoidShownAsItself_data() {
+    QTest::addColumn<int>("kindId");
+    QTest::addColumn<QString>("failingTable");
+    QTest::newRow("sales outbound, KeHu fails") << int(KindId::SalesOutbound) << "KeHu";
+    QTest::newRow("sales outbound, KuCun fails") << int(KindId::SalesOutbound) << "KuCun";
+    QTest::newRow("opening stock, KuCun fails") << int(KindId::OpeningStock) << "KuCun";
+    QTest::newRow("opening stock, rukudH fails") << int(KindId::OpeningStock) << "rukudH";
+}
+
+void TestKinds::failedVoidShownAsItself() {
+    QFETCH(int, kindId);
+    QFETCH(QString, failingTable);
+    const KindDescriptor& k = kind(KindId(kindId));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    if (k.openingStock) {
+        testsupport::Builder(f.db()).enabled(false);
+        f.ctx().state.enabled = false;
+    }
+    if (k.partner == PartnerTable::Customer) {
+        DocumentSession stock(kind(KindId::PurchaseInbound), f.ctx());
+        stock.open();
+        QVERIFY(doctest::saveNew(stock, QStringLiteral("S1"), W1, {{P01, 10}}).ok());
+    }
+    DocumentSession s(k, f.ctx());
+    s.open();
+    QVERIFY(doctest::saveNew(s, k.partner == PartnerTable::None ? QString() : K1, W1, {{P01, 2, 3}})
+                .ok());
+    QVERIFY(s.buttons().voidDocument);
+    const QString before = snapshot(f.db());
+    frame::Result o;
+    {
+        testsupport::FailingTable failing(f.db(), failingTable);
+        o = s.voidDocument();
+    }
+    QCOMPARE(o.status, frame::Result::Status::Failed);
+    QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
+    QVERIFY2(!o.error.contains(kSaveFailed), qPrintable(o.error));
+    QCOMPARE(snapshot(f.db()), before);
+    QCOMPARE(s.document().header.zt, 0);
+    QVERIFY(s.voidDocument().ok());
+    QCOMPARE(s.document().header.zt, 4);
+    QCOMPARE(inconsistencies(f.db()), QStringList());
 }
 
 // A new other inbound or outbound is of type 11, whose caption the document shows; picking a
