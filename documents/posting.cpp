@@ -333,7 +333,6 @@ bool accountSetEnabled(const QSqlDatabase& db) {
 frame::Result dbFailure(const QString& message, const store::DbError& e) {
     return frame::Result::failed(message.isEmpty() ? e.driverText() : message, e.driverText());
 }
-
 } // namespace
 
 frame::Prompt generatedDocumentPrompt() {
@@ -342,6 +341,29 @@ frame::Prompt generatedDocumentPrompt() {
 
 bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& header) {
     return kind.generatedQtrkCode != 0 && header.qtrkcode == kind.generatedQtrkCode;
+}
+
+frame::Prompt carriedDocumentPrompt() {
+    return {kWarningTitle,
+            QStringLiteral("注意：上年结转的单据只能结算!"),
+            QStringLiteral("商品明细在上年的帐套中，不能修改或作废。"),
+            int(HeaderField::None),
+            -1,
+            -1,
+            true};
+}
+
+QDate firstPeriodStart(const QSqlDatabase& db) {
+    return QDate::fromString(
+        store::scalar(db, QStringLiteral("SELECT QSRQ FROM KJQJ WHERE QJ=1")).toString().left(10),
+        Qt::ISODate);
+}
+
+bool isCarriedDocument(const KindDescriptor& kind, const DocumentHeader& header,
+                       const QDate& firstStart) {
+    // Only purchase inbound and sales outbound headers are carried; opening stock entered
+    // before the enabling may well be dated before the first period.
+    return kind.settles && header.rq.isValid() && firstStart.isValid() && header.rq < firstStart;
 }
 
 QString transferMemo(const QString& transferNumber) {
@@ -444,6 +466,10 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                     result.result = frame::Result::refused(generatedDocumentPrompt());
                     return result;
                 }
+                if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db))) {
+                    result.result = frame::Result::refused(carriedDocumentPrompt());
+                    return result;
+                }
                 if (!stored || !isOpen(*stored)) {
                     result.result = frame::Result::failed(kStaleDocument);
                     return result;
@@ -507,6 +533,8 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         const std::optional<Document> stored = loadDocument(db, kind, number);
         if (stored && isGeneratedDocument(kind, stored->header))
             return frame::Result::refused(generatedDocumentPrompt());
+        if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db)))
+            return frame::Result::refused(carriedDocumentPrompt());
         if (!stored || !isOpen(*stored))
             return frame::Result::failed(kStaleDocument);
         if (kind.transfer)

@@ -9,6 +9,7 @@
 #include "frame/ui/tfrm_print_temp.h"
 #include "master/categorybrowser.h"
 #include "master/pickers.h"
+#include "period/rollover.h"
 #include "shell/jsf.h"
 
 #include "shell/navigator.h"
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void cellEditorPassesFiguresOn_data();
     void cellEditorPassesFiguresOn();
     void newLinesSaveModifyVoidSettle();
+    void carriedDocumentOnlySettles();
     void locateAndNavigate();
     void importAnOrder_data();
     void importAnOrder();
@@ -783,6 +785,66 @@ void DocWindowTest::refusedOrderLineIsToldOnce() {
     QCOMPARE(w->session().lines()->rowCount(), 1);
     w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
+}
+
+// A purchase of last year carried by the year-end rollover opens in the new year's window
+// with its totals, no lines and the mark 上年结转; 修改 and 作废 are off, 结算 settles it.
+void DocWindowTest::carriedDocumentOnlySettles() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    if (fx.set().engine() != testsupport::Engine::SQLite)
+        QSKIP("the rollover of a server account set is tested in tst_rollover");
+    fx.moveToPeriod(12);
+    fx.pay(QStringLiteral("S1"), 100);
+    testsupport::DialogScript script;
+    {
+        auto old = openWindow(fx);
+        old->newDocument();
+        enterHeader(*old, script, QStringLiteral("S1"), QStringLiteral("W1"));
+        QVERIFY(doctest::addLines(old->session(), {{QStringLiteral("P01"), 3}}).ok());
+        old->saveDocument();
+        QCOMPARE(old->session().state(), SessionState::Browse);
+        QVERIFY(!old->carriedMark->isVisible());
+        QCOMPARE(buttonStates(*old).mid(6, 3), QStringLiteral("111")); // 新增 修改 作废
+    }
+    const QString target = fx.set().folder() + QStringLiteral("/next.Kvz");
+    QVERIFY(period::rollOverYear(fx.ctx(), target, false).ok());
+
+    testsupport::TempAccountSet next(target);
+    QVERIFY2(next.isValid(), qPrintable(next.errorString()));
+    store::LoginContext& ctx = next.ctx();
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.loginDate = QDate(2027, 1, 15);
+    ctx.state.period = 1;
+    ctx.state.periodStart = QDate(2027, 1, 1);
+    ctx.state.periodEnd = QDate(2027, 1, 31);
+    ctx.state.enabled = true;
+    ctx.state.loggedIn = true;
+    auto w = std::make_unique<TFrmcgrk>(ctx, nullptr, nullptr);
+    w->show();
+    settle();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->session().lines()->rowCount(), 0);
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("30"));
+    QVERIFY(w->carriedMark->isVisible());
+    QCOMPARE(w->carriedMark->text(), QStringLiteral("上年结转"));
+    // 打印 预览 | 新增 修改 作废 刷新 ... 结算 定位.
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000011"));
+    w->modifyDocument();
+    w->voidDocument();
+    QCOMPARE(script.prompts().size(), 0);
+    QCOMPARE(w->session().state(), SessionState::Browse);
+
+    script.answer(TjsF::OK);
+    w->settleDocument();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("结算金额为  30元 请确认!")});
+    QCOMPARE(w->session().document().header.zt, 1);
+    QCOMPARE(w->prepaidValue->text(), QStringLiteral("70.00"));
+    QVERIFY(w->carriedMark->isVisible());
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000001"));
+    QVERIFY(script.unexpected().isEmpty());
+    w->close();
 }
 
 // The main road: new, header, lines, save; modify 5 -> 3 and save; void; settle.
