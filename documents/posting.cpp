@@ -604,8 +604,15 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
 QString openOrdersQuery(const KindDescriptor& kind) {
     if (kind.orderHeaderTable.isEmpty())
         return {};
-    return QStringLiteral("SELECT * FROM %1 WHERE ZT=0 ORDER BY RKDID")
-        .arg(store::Dialect::portableName(kind.orderHeaderTable));
+    // Names rather than codes, the newest order first: the clerk looks for the order just
+    // entered by its partner.
+    return QStringLiteral("SELECT h.RKDID, h.RQ, p.GYSM, c.CKMC, y.ywyM, h.totalSL, h.totalJE, "
+                          "h.MEMO FROM %1 h LEFT JOIN %2 p ON p.GYSID=h.GYSID "
+                          "LEFT JOIN CHANGKU c ON c.CKID=h.CKID "
+                          "LEFT JOIN YEWUYUAN y ON y.ywyiD=h.YWYID "
+                          "WHERE h.ZT=0 ORDER BY h.RQ DESC, h.RKDID DESC")
+        .arg(store::Dialect::portableName(kind.orderHeaderTable),
+             store::Dialect::portableName(partnerTableName(kind.partner)));
 }
 
 std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,

@@ -157,8 +157,9 @@ struct OrderData {
     double totalSL = 0, totalJE = 0;
     QVector<DocumentLine> lines; // spid, sl, jg, je in HID order
 };
-// The order chooser's query: the open orders of the kind ("select * from yurukuh where
-// zt=0"), in number order.
+// The order chooser's query: the open orders of the kind, newest first (by date, then
+// number), with the partner's, warehouse's and salesman's names instead of their codes; the
+// number is the first column.
 QString openOrdersQuery(const KindDescriptor& kind);
 // Reads the open order `number`; std::nullopt when there is no such open order.
 std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,

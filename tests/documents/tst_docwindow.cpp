@@ -74,6 +74,7 @@ private Q_SLOTS:
     void headerKeysOpenPickers_data();
     void headerKeysOpenPickers();
     void ctrlSSaves();
+    void toolbarKeys();
     void digitRules_data();
     void digitRules();
     void digitDisplay_data();
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void locateAndNavigate();
     void importAnOrder_data();
     void importAnOrder();
+    void orderChooserShowsNamesNewestFirst();
     void closeInTheMiddleOfAnEdit();
     void committedChangesReachTheOpenWindow();
     void noEditorOutlivesTheEdit_data();
@@ -239,6 +241,55 @@ void DocWindowTest::ctrlSSaves() {
 }
 
 // The rules of a digit-grid cell: every 6 pixels from right - 10, rule 2 red, 5, 8, 11 blue.
+// The document window's keys click its tool buttons and are named in their tool tips:
+// Ctrl+N 新增, F2 修改, Ctrl+D 作废 (its question first), Ctrl+Shift+P 预览; Esc closes the
+// window only while nothing is edited.
+void DocWindowTest::toolbarKeys() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QList<QPair<QToolButton*, QString>> tips = {
+        {w->newButton, "Ctrl+N"},           {w->modifyButton, "F2"},    {w->voidButton, "Ctrl+D"},
+        {w->saveButton, "Ctrl+S"},          {w->printButton, "Ctrl+P"}, {w->refreshButton, "F5"},
+        {w->previewButton, "Ctrl+Shift+P"}, {w->closeButton, "Esc"}};
+    for (const auto& [button, key] : tips)
+        QVERIFY2(button->toolTip().endsWith(QStringLiteral("(%1)").arg(key)),
+                 qPrintable(button->toolTip()));
+
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->session().state(), SessionState::New);
+    // While a document is edited Esc leaves the window open.
+    QTest::keyClick(w->statusEdit, Qt::Key_Escape);
+    settle();
+    QVERIFY(w->isVisible());
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    QVERIFY(doctest::addLines(w->session(), {{QStringLiteral("P01"), 2}}).ok());
+    QTest::keyClick(w->statusEdit, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w->session().state(), SessionState::Browse);
+
+    QTest::keyClick(w->statusEdit, Qt::Key_F2);
+    QCOMPARE(w->session().state(), SessionState::Modify);
+    w->cancelEdit();
+    // Ctrl+D asks before it voids; 取消 keeps the document.
+    script.answer(TjsF::Cancel);
+    QTest::keyClick(w->statusEdit, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("真的要作废该单据吗？ 请确认!")});
+    QCOMPARE(w->session().document().header.zt, 0);
+    QTest::keyClick(w->statusEdit, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    QVERIFY(w->lastPreview());
+    w->lastPreview()->close();
+    settle();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->statusEdit, Qt::Key_Escape);
+    settle();
+    QVERIFY(!w->isVisible());
+    QVERIFY(script.unexpected().isEmpty());
+}
+
 void DocWindowTest::digitRules_data() {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("right");
@@ -1028,6 +1079,60 @@ void DocWindowTest::locateAndNavigate() {
 
 // 预定 through the order chooser: the order's header and lines come in; the order is taken
 // over (ZT 3) when the document is saved and stays open when it is cancelled.
+// 预定's chooser lists the open orders newest first (by date, then number) and shows the
+// partner, warehouse and salesman by name, not by code.
+void DocWindowTest::orderChooserShowsNamesNewestFirst() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    fx.order(QStringLiteral("cgyd100007"), QStringLiteral("S1"), QStringLiteral("W1"),
+             {{QStringLiteral("P01"), 1, 10}});
+    fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W3"),
+             {{QStringLiteral("P02"), 4, 19.5}});
+    fx.order(QStringLiteral("cgyd100002"), QStringLiteral("S1"), QStringLiteral("W2"),
+             {{QStringLiteral("P02"), 1, 20}});
+    store::exec(fx.db(), QStringLiteral("UPDATE YuRuKuH SET RQ=? WHERE RKDID=?"),
+                {QStringLiteral("2026-01-02"), QStringLiteral("cgyd100007")});
+    store::exec(
+        fx.db(), QStringLiteral("UPDATE YuRuKuH SET RQ=? WHERE RKDID IN (?, ?)"),
+        {QStringLiteral("2026-01-14"), QStringLiteral("cgyd100001"), QStringLiteral("cgyd100002")});
+    testsupport::DialogScript script;
+    QStringList headers;
+    QStringList rows;
+    script.handle(QStringLiteral("TserchF"), [&](QDialog* d) {
+        auto* chooser = qobject_cast<master::TserchF*>(d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        const QAbstractItemModel* m = chooser->DBGrid1->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            headers << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        chooser->cancelButton->click();
+        return d->result();
+    });
+    auto w = openWindow(fx);
+    w->newDocument();
+    w->importOrderButton->click();
+    QCOMPARE(headers.mid(0, 5), (QStringList{QStringLiteral("单据号"), QStringLiteral("日期"),
+                                             QStringLiteral("单位名称"), QStringLiteral("仓库"),
+                                             QStringLiteral("业务员")}));
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows.at(0).startsWith(QStringLiteral("cgyd100002|2026-01-14|文具一厂|二号库|张三|")),
+             qPrintable(rows.at(0)));
+    QVERIFY2(rows.at(1).startsWith(QStringLiteral("cgyd100001|2026-01-14|文具二厂|三号库|张三|")),
+             qPrintable(rows.at(1)));
+    QVERIFY2(rows.at(2).startsWith(QStringLiteral("cgyd100007|2026-01-02|")),
+             qPrintable(rows.at(2)));
+    QVERIFY(!rows.join(QLatin1Char('|')).contains(QStringLiteral("|S2|")));
+    QCOMPARE(w->session().lines()->rowCount(), 0);
+    w->cancelEdit();
+    QVERIFY(script.unexpected().isEmpty());
+}
+
 void DocWindowTest::importAnOrder_data() {
     QTest::addColumn<bool>("save");
     QTest::addColumn<int>("orderStatus");
