@@ -82,6 +82,9 @@ EditWindow::~EditWindow() {
     // destroyed must not call back into a window that is already gone.
     if (linesGrid) {
         disconnect(linesGrid, nullptr, this, nullptr);
+        // Taking the model away resizes the viewport when its scroll bar goes: the column
+        // layout of the kind's part, already destroyed, must not be asked for.
+        linesGrid->viewport()->removeEventFilter(this);
         // The session's model goes before the grid that shows it.
         linesGrid->setModel(nullptr);
     }

@@ -6,6 +6,7 @@
 #include "documents/ui/digitgrid.h"
 #include "documents/ui/tfrmcgrk.h"
 #include "documents/ui/windows.h"
+#include "frame/ui/datagrid.h"
 #include "frame/ui/tfrm_print_temp.h"
 #include "master/categorybrowser.h"
 #include "master/pickers.h"
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void headerKeysOpenPickers();
     void ctrlSSaves();
     void toolbarKeys();
+    void footerReachesTheGridsEdge();
     void digitRules_data();
     void digitRules();
     void digitDisplay_data();
@@ -287,6 +290,52 @@ void DocWindowTest::toolbarKeys() {
     QTest::keyClick(w->statusEdit, Qt::Key_Escape);
     settle();
     QVERIFY(!w->isVisible());
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// With more lines than the grid shows, its vertical scroll bar appears: the footer's cells
+// stay under their columns and the footer goes on below the scroll bar to the grid's edge,
+// ruled like its cells, instead of stopping a scroll bar's width short of it.
+void DocWindowTest::footerReachesTheGridsEdge() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    documents::DocumentGrid* grid = w->linesGrid;
+    frame::GridStrip* footer = w->footerStrip;
+    // Whether the footer's top rule reaches the grid's last pixel column inside its frame
+    // and, below a scroll bar, a rule closes the footer there.
+    const auto reachesTheEdge = [&](bool closed) {
+        const QImage image = footer->grab().toImage();
+        const int edge = footer
+                             ->mapFromGlobal(grid->mapToGlobal(
+                                 QPoint(grid->width() - 1 - grid->frameWidth(), 0)))
+                             .x();
+        return QColor(image.pixel(edge, 0)) == documents::kGridFrameColour &&
+               (!closed ||
+                QColor(image.pixel(edge, image.height() / 2)) == documents::kGridFrameColour);
+    };
+    QVERIFY(doctest::addLines(w->session(), {{QStringLiteral("P01"), 1}}).ok());
+    settle();
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
+    QVERIFY(reachesTheEdge(false));
+
+    QVector<doctest::LineInput> many;
+    for (int i = 0; i < 20; ++i)
+        many << doctest::LineInput{QStringLiteral("P01"), 1};
+    QVERIFY(doctest::addLines(w->session(), many).ok());
+    settle();
+    QVERIFY(grid->verticalScrollBar()->isVisible());
+    for (int c = 0; c < LineModel::ColumnCount; ++c)
+        QCOMPARE(footer->cellRect(c).left(), footer
+                                                 ->mapFromGlobal(grid->viewport()->mapToGlobal(
+                                                     QPoint(grid->columnViewportPosition(c), 0)))
+                                                 .x());
+    QVERIFY(reachesTheEdge(true));
+    QCOMPARE(footer->texts().value(LineModel::Sl), QStringLiteral("21"));
+    w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
 }
 
