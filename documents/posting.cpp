@@ -333,6 +333,7 @@ bool accountSetEnabled(const QSqlDatabase& db) {
 frame::Result dbFailure(const QString& message, const store::DbError& e) {
     return frame::Result::failed(message.isEmpty() ? e.driverText() : message, e.driverText());
 }
+
 } // namespace
 
 frame::Prompt generatedDocumentPrompt() {
