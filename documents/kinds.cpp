@@ -102,8 +102,9 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::SalesOutbound, "salesOutbound", "销售出库单", "销售出库单", "CuKudH",
                   "CuKuD", 1, "xsck");
     k.appendUserId = true;
-    // An error while posting a sales outbound is shown as the database reports it.
+    // An error while posting or voiding a sales outbound is shown as the database reports it.
     k.saveError.clear();
+    k.voidError.clear();
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("客户");
     k.price = PriceSource::SalesPrice;
@@ -139,8 +140,9 @@ QVector<KindDescriptor> makeKinds() {
                   "zk");
     k.price = PriceSource::PurchasePrice;
     k.transfer = true;
-    // As sales outbound: a save error is shown as itself.
+    // As sales outbound: a save or void error is shown as itself.
     k.saveError.clear();
+    k.voidError.clear();
     k.headerChecks = {kNoNumber,
                       missing(HeaderField::SourceWarehouse, "注意：缺少出库仓库!",
                               "丛哪个仓库里调出的？", HeaderField::SourceWarehouse),
@@ -156,6 +158,8 @@ QVector<KindDescriptor> makeKinds() {
                   3, "qcjc");
     k.price = PriceSource::PurchasePrice;
     k.openingStock = true;
+    // Only its save is guarded by "单据保存失败!"; a void error is shown as itself.
+    k.voidError.clear();
     k.headerChecks = {
         missing(HeaderField::Number, "注意：缺少单据号!", "必须要有单据号？", HeaderField::Number),
         kNoWarehouse, kNoSalesman};

@@ -159,7 +159,8 @@ struct KindDescriptor {
     // Error reported when a save fails ("单据保存失败!"); empty: the database's own error text
     // is reported (sales outbound, transfer).
     QString saveError;
-    // Error reported when a void fails.
+    // Error reported when a void fails; empty: the database's own error text is reported
+    // (sales outbound, transfer, opening stock).
     QString voidError;
     // The small picker buttons beside the header edits show while their edit has the focus;
     // false: never shown (other outbound), a double-click or Enter/F4/Alt+Down still picks.

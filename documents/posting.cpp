@@ -344,6 +344,29 @@ bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& heade
     return kind.generatedQtrkCode != 0 && header.qtrkcode == kind.generatedQtrkCode;
 }
 
+frame::Prompt carriedDocumentPrompt() {
+    return {kWarningTitle,
+            QStringLiteral("注意：上年结转的单据只能结算!"),
+            QStringLiteral("商品明细在上年的帐套中，不能修改或作废。"),
+            int(HeaderField::None),
+            -1,
+            -1,
+            true};
+}
+
+QDate firstPeriodStart(const QSqlDatabase& db) {
+    return QDate::fromString(
+        store::scalar(db, QStringLiteral("SELECT QSRQ FROM KJQJ WHERE QJ=1")).toString().left(10),
+        Qt::ISODate);
+}
+
+bool isCarriedDocument(const KindDescriptor& kind, const DocumentHeader& header,
+                       const QDate& firstStart) {
+    // Only purchase inbound and sales outbound headers are carried; opening stock entered
+    // before the enabling may well be dated before the first period.
+    return kind.settles && header.rq.isValid() && firstStart.isValid() && header.rq < firstStart;
+}
+
 QString transferMemo(const QString& transferNumber) {
     return QStringLiteral("调拔单 ") + transferNumber;
 }
@@ -444,6 +467,10 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                     result.result = frame::Result::refused(generatedDocumentPrompt());
                     return result;
                 }
+                if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db))) {
+                    result.result = frame::Result::refused(carriedDocumentPrompt());
+                    return result;
+                }
                 if (!stored || !isOpen(*stored)) {
                     result.result = frame::Result::failed(kStaleDocument);
                     return result;
@@ -507,6 +534,8 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         const std::optional<Document> stored = loadDocument(db, kind, number);
         if (stored && isGeneratedDocument(kind, stored->header))
             return frame::Result::refused(generatedDocumentPrompt());
+        if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db)))
+            return frame::Result::refused(carriedDocumentPrompt());
         if (!stored || !isOpen(*stored))
             return frame::Result::failed(kStaleDocument);
         if (kind.transfer)
@@ -576,8 +605,15 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
 QString openOrdersQuery(const KindDescriptor& kind) {
     if (kind.orderHeaderTable.isEmpty())
         return {};
-    return QStringLiteral("SELECT * FROM %1 WHERE ZT=0 ORDER BY RKDID")
-        .arg(store::Dialect::portableName(kind.orderHeaderTable));
+    // Names rather than codes, the newest order first: the clerk looks for the order just
+    // entered by its partner.
+    return QStringLiteral("SELECT h.RKDID, h.RQ, p.GYSM, c.CKMC, y.ywyM, h.totalSL, h.totalJE, "
+                          "h.MEMO FROM %1 h LEFT JOIN %2 p ON p.GYSID=h.GYSID "
+                          "LEFT JOIN CHANGKU c ON c.CKID=h.CKID "
+                          "LEFT JOIN YEWUYUAN y ON y.ywyiD=h.YWYID "
+                          "WHERE h.ZT=0 ORDER BY h.RQ DESC, h.RKDID DESC")
+        .arg(store::Dialect::portableName(kind.orderHeaderTable),
+             store::Dialect::portableName(partnerTableName(kind.partner)));
 }
 
 std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,

@@ -43,6 +43,22 @@ frame::Prompt generatedDocumentPrompt();
 // True when `header` is a document a transfer wrote, in `kind`'s window.
 bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& header);
 
+// Documents carried from last year: the year-end rollover keeps the purchase inbound and
+// sales outbound headers of the old year that are not void, without their goods lines (the
+// goods are in the new year's opening stock), so that the partners' accounts stay whole.
+// Such a header is recognised by its date, which lies before the account set's first
+// period; it may be settled and nothing else. The refusal of 修改, 作废 and 保存 on one:
+// "警告！" / "注意：上年结转的单据只能结算!" / "商品明细在上年的帐套中，不能修改或作废。".
+frame::Prompt carriedDocumentPrompt();
+// The first day of the account set's first period (invalid when unknown). Throws
+// store::DbError.
+QDate firstPeriodStart(const QSqlDatabase& db);
+// True when `header`, a stored document of `kind`, was carried from last year: the kind is
+// one the rollover carries and its date lies before `firstStart`.
+bool isCarriedDocument(const KindDescriptor& kind, const DocumentHeader& header,
+                       const QDate& firstStart);
+inline const QString kCarriedMark = QStringLiteral("上年结转");
+
 // Refusal of a save or void of opening stock once the account set is enabled: the period
 // ledger's opening values were taken from the opening-stock documents at that moment.
 inline const QString kAccountSetEnabled = QStringLiteral("账套已经启用!");
@@ -115,7 +131,8 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
 // into the current period; for a document dated in another period that posting is recorded
 // as saveDocument records it.
 // Voiding a transfer voids the documents whose ZKID names it (headers and lines). Refused
-// like saveDocument for a document a transfer wrote and for opening stock once enabled.
+// like saveDocument for a document a transfer wrote, for a document carried from last year
+// and for opening stock once enabled.
 frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
                            const QString& number);
 
@@ -140,8 +157,9 @@ struct OrderData {
     double totalSL = 0, totalJE = 0;
     QVector<DocumentLine> lines; // spid, sl, jg, je in HID order
 };
-// The order chooser's query: the open orders of the kind ("select * from yurukuh where
-// zt=0"), in number order.
+// The order chooser's query: the open orders of the kind, newest first (by date, then
+// number), with the partner's, warehouse's and salesman's names instead of their codes; the
+// number is the first column.
 QString openOrdersQuery(const KindDescriptor& kind);
 // Reads the open order `number`; std::nullopt when there is no such open order.
 std::optional<OrderData> loadOpenOrder(const QSqlDatabase& db, const KindDescriptor& kind,

@@ -20,6 +20,7 @@ DocumentSession::~DocumentSession() = default;
 
 void DocumentSession::open() {
     m_lines->setPeriod(m_ctx.state.period);
+    m_firstStart = firstPeriodStart(m_ctx.db());
     show(lastNumber(m_ctx.db(), m_kind));
     setState(SessionState::Browse);
 }
@@ -318,7 +319,13 @@ frame::Result DocumentSession::cancel() {
 frame::Result DocumentSession::checkChangeable() const {
     if (isGeneratedDocument(m_kind, m_doc.header))
         return frame::Result::refused(generatedDocumentPrompt());
+    if (isCarried())
+        return frame::Result::refused(carriedDocumentPrompt());
     return frame::Result::done();
+}
+
+bool DocumentSession::isCarried() const {
+    return m_doc.stored && isCarriedDocument(m_kind, m_doc.header, m_firstStart);
 }
 
 frame::Result DocumentSession::modify() {
@@ -433,7 +440,7 @@ ButtonStates DocumentSession::buttons() const {
         if (m_kind.openingStock)
             b.modify = b.voidDocument = hasDoc && h.sfjs == 0 && h.zt != 4 && !m_ctx.state.enabled;
         else
-            b.modify = b.voidDocument = hasDoc && h.sfjz == 0 && h.zt == 0;
+            b.modify = b.voidDocument = hasDoc && h.sfjz == 0 && h.zt == 0 && !isCarried();
         b.settle = m_kind.settles && hasDoc && h.sfjs == 0 && h.zt == 0;
     } else {
         b.save = b.cancel = b.addLine = b.deleteLine = true;

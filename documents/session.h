@@ -135,8 +135,9 @@ public:
 
     // Whether 修改 and 作废 may change the current document: Refused with the prompt
     // "警告！" / "注意：转库生成的单据不能修改!" for a document a transfer wrote (other inbound
-    // QTRKcode 12, other outbound 14); Done otherwise. The window asks it before the void
-    // confirmation; modify() and voidDocument() check it too.
+    // QTRKcode 12, other outbound 14), with carriedDocumentPrompt() for a document carried
+    // from last year; Done otherwise. The window asks it before the void confirmation;
+    // modify() and voidDocument() check it too.
     frame::Result checkChangeable() const override;
 
     // 修改 (ZT = 0, SFJz = 0, browse): state Modify on the current document, after checking
@@ -162,6 +163,10 @@ public:
     QString openOrdersQuery() const;
     frame::Result importOrder(const QString& orderNumber);
 
+    // The document shown was carried from last year by the year-end rollover (posting.h):
+    // a header without lines that may be settled and nothing else - 修改 and 作废 stay off.
+    bool isCarried() const;
+
     // RefreshButtons and the state table.
     ButtonStates buttons() const override;
 
@@ -185,6 +190,7 @@ private:
     LineModel* m_lines = nullptr;
     SessionState m_state = SessionState::Browse;
     QString m_browseNumber; // the header cursor's document while not browsing
+    QDate m_firstStart;     // first day of the account set's first period (read at open)
     double m_oldTotal = 0;  // total of the stored document being modified
     QString m_oldPartner;
     bool m_renumbered = false;

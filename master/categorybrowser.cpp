@@ -87,6 +87,7 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
         bar->addWidget(b);
     bar->addSeparator();
     bar->addWidget(closeButton);
+    bindRecordKeys(this, bar);
 
     // Left: the category tree (and the description of the current record).
     auto* left = new QWidget(this);

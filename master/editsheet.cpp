@@ -1,6 +1,7 @@
 #include "master/editsheet.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
+#include "frame/ui/toolbuttons.h"
 #include "master/categorydialogs.h"
 #include "shell/jsf.h"
 #include "shell/routes.h"
@@ -120,6 +121,10 @@ EditSheet::EditSheet(const MasterKind& kind, SheetHost* host, QWidget* parent)
         layout->addStretch();
     resize(480, DBMemo1 ? 520 : sizeHint().height() + 10);
 
+    // The keys every window shares (frame/ui/toolbuttons.h); 退出 asks first, as Esc does.
+    frame::bindToolKey(this, btnSave, frame::ToolKey::Save);
+    frame::bindToolKey(this, btnNew, frame::ToolKey::New);
+    frame::bindToolKey(this, btnExit, frame::ToolKey::Close);
     connect(btnSave, &QPushButton::clicked, this, &EditSheet::btnSaveClick);
     connect(btnExit, &QPushButton::clicked, this, &EditSheet::btnExitClick);
     connect(btnNew, &QPushButton::clicked, this, &EditSheet::btnNewClick);

@@ -3,6 +3,7 @@
 #include "frame/core/pagedmodel.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"
+#include "frame/ui/toolbuttons.h"
 #include "master/kinds.h"
 #include "master/records.h"
 #include "shell/jsf.h"
@@ -11,6 +12,7 @@
 #include "store/schema.h"
 #include "store/sql.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QTableView>
 #include <QToolBar>
@@ -35,6 +37,23 @@ QToolButton* toolButton(const QString& name, const QString& text, QStyle::Standa
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
     return b;
+}
+
+void bindRecordKeys(QWidget* window, QToolBar* bar, std::function<bool()> editing) {
+    using frame::ToolKey;
+    static const QHash<QString, ToolKey> keys = {
+        {QStringLiteral("新增"), ToolKey::New},     {QStringLiteral("修改"), ToolKey::Modify},
+        {QStringLiteral("删除"), ToolKey::Void},    {QStringLiteral("保存"), ToolKey::Save},
+        {QStringLiteral("刷新"), ToolKey::Refresh}, {QStringLiteral("关闭"), ToolKey::Close}};
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        const auto key = keys.constFind(button->text().trimmed());
+        if (key == keys.constEnd())
+            continue;
+        if (*key == ToolKey::Close && editing)
+            frame::bindToolKey(window, button, *key, [editing] { return !editing(); });
+        else
+            frame::bindToolKey(window, button, *key);
+    }
 }
 
 QVBoxLayout* layOutUnderToolBar(QWidget* window, QToolBar* bar) {

@@ -5,6 +5,7 @@
 
 #include <QStyle>
 #include <exception>
+#include <functional>
 
 class QSqlDatabase;
 class QString;
@@ -27,6 +28,10 @@ QToolBar* newToolBar(QWidget* window);
 // A tool button of that bar: the text beside its icon, flat until pointed at.
 QToolButton* toolButton(const QString& name, const QString& text, QStyle::StandardPixmap icon,
                         QWidget* parent);
+// Gives the buttons of a record window's tool bar `bar` the keys every window shares
+// (frame/ui/toolbuttons.h), by their captions: 新增 Ctrl+N, 修改 F2, 删除 Ctrl+D, 保存 Ctrl+S,
+// 刷新 F5, 关闭 Esc. Esc closes only while `editing` (when given) answers false.
+void bindRecordKeys(QWidget* window, QToolBar* bar, std::function<bool()> editing = {});
 // Lays out `window` with `bar` across the top; returns the body below it, with margins of 8,
 // for the window to fill.
 QVBoxLayout* layOutUnderToolBar(QWidget* window, QToolBar* bar);

@@ -54,6 +54,7 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
         bar->addWidget(b);
     bar->addSeparator();
     bar->addWidget(ToolButton1);
+    bindRecordKeys(this, bar, [this] { return m_editing; });
 
     m_model = new frame::PagedQueryModel(this);
     dblist = recordGrid(kind, m_model, this, kReadError, this);

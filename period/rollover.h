@@ -14,7 +14,8 @@
 //  - The partners' accounts stay rebuildable: the purchase inbound and sales outbound
 //    headers that are not void (settled or not) and the vouchers that are not void are kept
 //    with their numbers and dates, so the balance rebuild of the new year gives the carried
-//    amounts; their goods lines are dropped (the goods are in the opening stock). Open
+//    amounts; their goods lines are dropped (the goods are in the opening stock), and in the
+//    new year they may only be settled (documents/posting.h, isCarriedDocument). Open
 //    orders are kept with their lines. Everything else of the old year goes: stock lines,
 //    other inbound and outbound, transfers, opening stock, void documents, taken-over
 //    orders, current stock and the ledger (with its postings into another period).

@@ -219,8 +219,10 @@ bool show(QWidget* parent, const frame::Result& result) {
     case frame::Result::Status::Nothing:
         break;
     case frame::Result::Status::Failed: {
+        // The database's text behind the user's message; an error that is the database's
+        // text itself is told once.
         QString text = result.error;
-        if (!result.technical.isEmpty())
+        if (!result.technical.isEmpty() && result.technical != result.error)
             text += QLatin1Char('\n') + result.technical;
         frame::ModalRunner::error(parent, text);
         break;

@@ -177,17 +177,39 @@ void DigitGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
         spin->interpretText();
         const double shown = index.data(Qt::EditRole).toDouble();
-        if (QString::number(spin->value(), 'f', 2) != QString::number(shown, 'f', 2))
-            model->setData(index, spin->value());
+        if (QString::number(spin->value(), 'f', 2) != QString::number(shown, 'f', 2) &&
+            !model->setData(index, spin->value()))
+            keepRefused(editor, index);
         return;
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         const QString text = edit->text().trimmed();
-        if (text != index.data(Qt::EditRole).toString())
-            model->setData(index, text);
+        if (text != index.data(Qt::EditRole).toString() && !model->setData(index, text))
+            keepRefused(editor, index);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+void DigitGridDelegate::keepRefused(QWidget* editor, const QModelIndex& index) const {
+    // The model kept the cell's value: the editor shows it again, selected, so that what is
+    // typed next replaces it.
+    m_refused = true;
+    // Told from inside setModelData, which the view calls on a const delegate.
+    emit const_cast<DigitGridDelegate*>(this)->entryKept(index);
+    setEditorData(editor, index);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        edit->selectAll();
+}
+
+bool DigitGridDelegate::commitRefused(QWidget* editor) {
+    m_refused = false;
+    emit commitData(editor);
+    const bool refused = m_refused;
+    m_refused = false;
+    return refused;
 }
 
 void DigitGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -200,10 +222,22 @@ bool DigitGridDelegate::eventFilter(QObject* watched, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(watched);
     if (editor && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // A refused entry keeps the editor on its cell, showing the kept value selected:
+        // neither Enter nor Tab carries the cursor on to the next cell.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            emit commitData(editor);
+            if (commitRefused(editor))
+                return true;
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             emit enterPressed();
+            return true;
+        }
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            if (commitRefused(editor))
+                return true;
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            emit closeEditor(editor, back ? QAbstractItemDelegate::EditPreviousItem
+                                          : QAbstractItemDelegate::EditNextItem);
             return true;
         }
     }
@@ -281,6 +315,29 @@ void DocumentGrid::commitEditor() {
 void DocumentGrid::discardEditor() {
     if (QWidget* editor = openEditor())
         QTableView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void DocumentGrid::noteRefused(const QModelIndex& index) {
+    m_refusedCell = index;
+}
+
+void DocumentGrid::returnToRefusedCell() {
+    const QModelIndex cell = m_refusedCell;
+    m_refusedCell = QPersistentModelIndex();
+    if (!cell.isValid() || !m_editable || !model())
+        return;
+    // The error box took the focus and closed the editor on its way; the cursor goes back to
+    // the refused cell, whatever Enter, Tab or a click had meant to move it to.
+    if (currentIndex() != cell)
+        setCurrentIndex(cell);
+    if (!hasFocus() && !isAncestorOf(QApplication::focusWidget()))
+        setFocus(Qt::OtherFocusReason);
+    showEditor();
+    QWidget* editor = openEditor();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        spin->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        edit->selectAll();
 }
 
 void DocumentGrid::moveToNextCell() {

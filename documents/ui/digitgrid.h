@@ -15,7 +15,9 @@
 // Entry: the editor is shown whenever the grid has the focus and may change lines; Enter
 // moves to the next cell that takes input (product code, quantity, price; then the next
 // line's code, appending a line at the end); the product code cell has an ellipsis button,
-// quantity and price have up-down buttons.
+// quantity and price have up-down buttons. A value the line model refuses (a quantity the
+// stock does not allow) leaves the cursor where it is: the editor stays open on the cell
+// with the kept value selected, whether Enter or Tab was pressed.
 //
 // The heading and footer strips are the shared grid's (frame::DataGrid::headingStrip and
 // footerStrip).
@@ -23,6 +25,7 @@
 #include "frame/ui/datagrid.h"
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVector>
@@ -73,15 +76,24 @@ signals:
     void pickRequested();
     // Enter was pressed in an editor: the grid moves on.
     void enterPressed();
+    // The model refused what the editor of `index` held and kept the cell's value.
+    void entryKept(const QModelIndex& index);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After the model refused what the editor held: the editor shows the cell's kept value
+    // again, selected.
+    void keepRefused(QWidget* editor, const QModelIndex& index) const;
+    // Commits the editor; true when the model refused the value.
+    bool commitRefused(QWidget* editor);
+
     QVector<int> m_digitColumns;
     QVector<int> m_spinColumns;
     int m_pickerColumn;
     mutable QPointer<QWidget> m_editor;
+    mutable bool m_refused = false;
 };
 
 class DocumentGrid : public frame::DataGrid {
@@ -113,6 +125,12 @@ public:
     // Opens the editor on the current cell when the grid has the focus and lines may change.
     void showEditor();
 
+    // A refused entry: noteRefused() remembers the cell (DigitGridDelegate::entryKept), and
+    // returnToRefusedCell(), called once the refusal has been told, makes it current again
+    // with the focus and its editor open, the kept value selected.
+    void noteRefused(const QModelIndex& index);
+    void returnToRefusedCell();
+
     // The row appended by the keyboard that nothing has been typed into yet (-1: none).
     int untouchedRow() const { return m_untouchedRow; }
     void clearUntouchedRow() { m_untouchedRow = -1; }
@@ -140,6 +158,7 @@ private:
     std::function<int()> m_append;
     bool m_editable = false;
     int m_untouchedRow = -1;
+    QPersistentModelIndex m_refusedCell;
 };
 
 } // namespace documents

@@ -73,7 +73,10 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
     // A refused entry is told after the editor has closed, never from inside its commit.
     connect(
         lines, &LineModel::entryRefused, this,
-        [this](const QString& message) { frame::ModalRunner::error(this, message); },
+        [this](const QString& message) {
+            frame::ModalRunner::error(this, message);
+            linesGrid->returnToRefusedCell();
+        },
         Qt::QueuedConnection);
 }
 
@@ -176,6 +179,12 @@ void DocumentWindow::buildUi() {
     const bool balances = m_kind.partner != PartnerTable::None;
     for (QLabel* label : {unsettledLabel, unsettledValue, prepaidLabel, prepaidValue})
         label->setVisible(balances);
+    carriedMark = caption(kCarriedMark, info, QStringLiteral("CarriedMark"));
+    carriedMark->setProperty("role", QStringLiteral("alert"));
+    carriedMark->setToolTip(
+        QStringLiteral("上年结转的单据：商品明细在上年的帐套中，本单据只能结算，不能修改或作废。"));
+    carriedMark->hide();
+    addToInfoStrip(carriedMark);
 
     // Lines: headings, grid, footers.
     m_delegate = new DigitGridDelegate({LineModel::Sl, LineModel::Jg, LineModel::Je},
@@ -242,6 +251,7 @@ void DocumentWindow::refreshHeader() {
     showText(makerEdit, h.zdrm);
     showText(memoEdit, h.memo);
     showDate(h.rq);
+    carriedMark->setVisible(session().isCarried());
 }
 
 void DocumentWindow::refreshFooters() {

@@ -18,7 +18,8 @@
 //   header         DBEdit1 number, the date as year / month / day labels, the company name,
 //                  DBEdit2 partner + Button2, DBEdit3 warehouse + Button1, DBEdit5 salesman
 //                  + Button3, DBEdit6 status, DBEdit7 maker, DBEdit8 memo
-//   strip          现存量 / 未结算 / 预付款 (预收款 for customers)
+//   strip          现存量 / 未结算 / 预付款 (预收款 for customers); the mark 上年结转 of a
+//                  document carried from last year
 //   lines          headings, DBGrid1, footers
 //   status bar     StatusBar1: the toolbar hints
 // The frame around them (title band, side strips, status bar) is the document windows' frame,
@@ -107,6 +108,8 @@ public:
     QLabel* unsettledValue = nullptr;   // UnsettledValue
     QLabel* prepaidLabel = nullptr;     // PrepaidLabel "预付款：", "预收款："
     QLabel* prepaidValue = nullptr;     // PrepaidValue
+    // CarriedMark "上年结转": shown for a document carried from last year, which only settles.
+    QLabel* carriedMark = nullptr;
 
     // What the kind's own controls do.
     void importOrder();    // 预定

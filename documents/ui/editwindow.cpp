@@ -6,6 +6,7 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/placement.h"
 #include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/toolbuttons.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/tdm.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -63,13 +63,18 @@ EditWindow::EditWindow(std::unique_ptr<EditSession> session, store::LoginContext
     statusEdit = headerEdit(QStringLiteral("DBEdit6"));
 
     connect(m_edit.get(), &EditSession::stateChanged, this, &EditWindow::refreshButtons);
-    // Ctrl+S saves wherever 保存 is enabled.
-    auto* save = new QShortcut(QKeySequence::Save, this);
-    save->setContext(Qt::WindowShortcut);
-    connect(save, &QShortcut::activated, this, [this] {
-        if (saveButton->isEnabled())
-            saveDocument();
-    });
+    // The keys of the tool bar (frame/ui/toolbuttons.h), each doing what its button does
+    // while the button is enabled; Esc closes the window only while nothing is edited.
+    using frame::ToolKey;
+    frame::bindToolKey(this, newButton, ToolKey::New);
+    frame::bindToolKey(this, modifyButton, ToolKey::Modify);
+    frame::bindToolKey(this, voidButton, ToolKey::Void);
+    frame::bindToolKey(this, saveButton, ToolKey::Save);
+    frame::bindToolKey(this, printButton, ToolKey::Print);
+    frame::bindToolKey(this, previewButton, ToolKey::Preview);
+    frame::bindToolKey(this, refreshButton, ToolKey::Refresh);
+    frame::bindToolKey(this, closeButton, ToolKey::Close,
+                       [this] { return m_edit->state() == SessionState::Browse; });
 }
 
 EditWindow::~EditWindow() {
@@ -77,6 +82,9 @@ EditWindow::~EditWindow() {
     // destroyed must not call back into a window that is already gone.
     if (linesGrid) {
         disconnect(linesGrid, nullptr, this, nullptr);
+        // Taking the model away resizes the viewport when its scroll bar goes: the column
+        // layout of the kind's part, already destroyed, must not be asked for.
+        linesGrid->viewport()->removeEventFilter(this);
         // The session's model goes before the grid that shows it.
         linesGrid->setModel(nullptr);
     }
@@ -162,6 +170,7 @@ DocumentGrid* EditWindow::createLinesGrid(DigitGridDelegate* delegate,
     linesGrid->viewport()->installEventFilter(this);
     connect(delegate, &DigitGridDelegate::enterPressed, linesGrid, &DocumentGrid::moveToNextCell,
             Qt::QueuedConnection);
+    connect(delegate, &DigitGridDelegate::entryKept, linesGrid, &DocumentGrid::noteRefused);
     connect(linesGrid, &DocumentGrid::entered, this, &EditWindow::gridEntered);
     connect(linesGrid, &DocumentGrid::left, this, &EditWindow::gridLeft);
     connect(linesGrid, &DocumentGrid::deleteRequested, this, [this] {

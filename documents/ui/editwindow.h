@@ -7,7 +7,8 @@
 //     the toolbar (DocumentToolbar: LL l R RR, ToolButton16 打印, ToolButton12 预览,
 //     ToolButton1 新增, ToolButton5 修改, ToolButton2 作废, ToolButton14 刷新, ToolButton3
 //     保存, ToolButton4 取消, ToolButton8 增行, ToolButton10 删行, ToolButton7 预定, jstb 结算,
-//     ToolButton15 定位, ToolButton6 返回), with one handler per button;
+//     ToolButton15 定位, ToolButton6 返回), with one handler per button, and the keys the
+//     windows share (frame/ui/toolbuttons.h; Esc = 返回 only while nothing is edited);
 //   - the body's common parts: the title, the date labels, the company's name CompanyLabel,
 //     the information strip, the line grid DBGrid1 with its heading and footer strips;
 //   - the header edits that open a picker (Enter, F4, Alt+Down, a double-click, or the small

@@ -61,6 +61,9 @@ GridStrip::GridStrip(QTableView* grid, Mode mode, QWidget* parent)
     connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
     connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             qOverload<>(&QWidget::update));
+    // The vertical scroll bar comes and goes with the rows; the footer reaches under it.
+    connect(grid->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            qOverload<>(&QWidget::update));
 }
 
 void GridStrip::setTexts(const QStringList& texts) {
@@ -103,8 +106,25 @@ void GridStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPoint origin = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(0, 0)));
     const QRect visible(origin.x(), 0, m_grid->viewport()->width(), height());
-    if (m_mode == Footers)
+    if (m_mode == Footers) {
         painter.fillRect(visible, QColor(250, 252, 247));
+        // Below the grid's vertical scroll bar the footer goes on as one empty cell, so that
+        // it ends where the grid ends rather than a scroll bar's width short of it.
+        const QScrollBar* bar = m_grid->verticalScrollBar();
+        if (bar && bar->isVisibleTo(m_grid)) {
+            const int left = visible.right() + 1;
+            const int right = mapFromGlobal(bar->mapToGlobal(QPoint(bar->width() - 1, 0))).x();
+            if (right >= left) {
+                const QRect filler(left, 0, right - left + 1, height());
+                painter.fillRect(filler, QColor(250, 252, 247));
+                painter.setPen(m_ruleColour);
+                painter.drawLine(filler.topLeft(), filler.topRight());
+                painter.drawLine(filler.bottomLeft(), filler.bottomRight());
+                painter.drawLine(filler.topLeft(), filler.bottomLeft());
+                painter.drawLine(filler.topRight(), filler.bottomRight());
+            }
+        }
+    }
     painter.setClipRect(visible);
     painter.setFont(font());
     const int columns = m_grid->model() ? m_grid->model()->columnCount() : 0;

@@ -9,6 +9,8 @@
 //   the record grids over the paged model keep their key order and their key positioning;
 // - heading and footer strips (GridStrip) kept in step with the columns' widths, positions,
 //   visibility and the horizontal scroll; the window lays them out above and below the grid;
+//   while the grid shows its vertical scroll bar the footer goes on below it as an empty
+//   cell, so that it ends where the grid ends;
 // - a row-colouring hook (setRowColours) consulted for every painted cell;
 // - the column chooser (chooseColumns, the dialog TFlm).
 //

@@ -166,6 +166,8 @@ void ReportWindow::buildUi() {
     connect(printButton, &QToolButton::clicked, this, &ReportWindow::printList);
     connect(previewButton, &QToolButton::clicked, this, &ReportWindow::previewList);
     connect(queryButton, &QToolButton::clicked, this, &ReportWindow::query);
+    // 查询 has the key every report window shares (frame/ui/toolbuttons.h).
+    bindToolKey(this, queryButton, ToolKey::Query);
     connect(openDocumentButton, &QToolButton::clicked, this, &ReportWindow::openDocument);
     connect(columnsButton, &QToolButton::clicked, this, &ReportWindow::chooseColumns);
     connect(refreshButton, &QToolButton::clicked, this, &ReportWindow::refresh);

@@ -47,7 +47,11 @@ VoucherWindow::VoucherWindow(const VoucherKind& kind, store::LoginContext& ctx, 
     // A refused entry is told after the editor has closed, never from inside its commit.
     connect(
         lines, &VoucherLineModel::entryRefused, this,
-        [this](const QString& message) { frame::ModalRunner::error(this, message); },
+        [this](const QString& message) {
+            frame::ModalRunner::error(this, message);
+            // The cursor stays in the refused cell, the kept value selected.
+            linesGrid->returnToRefusedCell();
+        },
         Qt::QueuedConnection);
     // The party's amounts committed by this window or any other.
     frame::onTablesChanged(ctx.connectionName(), {documents::partnerTableName(kind.rows().partner)},

@@ -6,9 +6,11 @@
 #include "documents/ui/digitgrid.h"
 #include "documents/ui/tfrmcgrk.h"
 #include "documents/ui/windows.h"
+#include "frame/ui/datagrid.h"
 #include "frame/ui/tfrm_print_temp.h"
 #include "master/categorybrowser.h"
 #include "master/pickers.h"
+#include "period/rollover.h"
 #include "shell/jsf.h"
 
 #include "shell/navigator.h"
@@ -30,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -73,6 +76,8 @@ private Q_SLOTS:
     void headerKeysOpenPickers_data();
     void headerKeysOpenPickers();
     void ctrlSSaves();
+    void toolbarKeys();
+    void footerReachesTheGridsEdge();
     void digitRules_data();
     void digitRules();
     void digitDisplay_data();
@@ -81,12 +86,16 @@ private Q_SLOTS:
     void headerChecks();
     void enterMovesToTheNextCell();
     void tabWalksTheInputCells();
+    void refusedQuantityKeepsTheCursor_data();
+    void refusedQuantityKeepsTheCursor();
     void cellEditorPassesFiguresOn_data();
     void cellEditorPassesFiguresOn();
     void newLinesSaveModifyVoidSettle();
+    void carriedDocumentOnlySettles();
     void locateAndNavigate();
     void importAnOrder_data();
     void importAnOrder();
+    void orderChooserShowsNamesNewestFirst();
     void closeInTheMiddleOfAnEdit();
     void committedChangesReachTheOpenWindow();
     void noEditorOutlivesTheEdit_data();
@@ -235,6 +244,101 @@ void DocWindowTest::ctrlSSaves() {
 }
 
 // The rules of a digit-grid cell: every 6 pixels from right - 10, rule 2 red, 5, 8, 11 blue.
+// The document window's keys click its tool buttons and are named in their tool tips:
+// Ctrl+N 新增, F2 修改, Ctrl+D 作废 (its question first), Ctrl+Shift+P 预览; Esc closes the
+// window only while nothing is edited.
+void DocWindowTest::toolbarKeys() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QList<QPair<QToolButton*, QString>> tips = {
+        {w->newButton, "Ctrl+N"},           {w->modifyButton, "F2"},    {w->voidButton, "Ctrl+D"},
+        {w->saveButton, "Ctrl+S"},          {w->printButton, "Ctrl+P"}, {w->refreshButton, "F5"},
+        {w->previewButton, "Ctrl+Shift+P"}, {w->closeButton, "Esc"}};
+    for (const auto& [button, key] : tips)
+        QVERIFY2(button->toolTip().endsWith(QStringLiteral("(%1)").arg(key)),
+                 qPrintable(button->toolTip()));
+
+    QTest::keyClick(w.get(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(w->session().state(), SessionState::New);
+    // While a document is edited Esc leaves the window open.
+    QTest::keyClick(w->statusEdit, Qt::Key_Escape);
+    settle();
+    QVERIFY(w->isVisible());
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    QVERIFY(doctest::addLines(w->session(), {{QStringLiteral("P01"), 2}}).ok());
+    QTest::keyClick(w->statusEdit, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w->session().state(), SessionState::Browse);
+
+    QTest::keyClick(w->statusEdit, Qt::Key_F2);
+    QCOMPARE(w->session().state(), SessionState::Modify);
+    w->cancelEdit();
+    // Ctrl+D asks before it voids; 取消 keeps the document.
+    script.answer(TjsF::Cancel);
+    QTest::keyClick(w->statusEdit, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("真的要作废该单据吗？ 请确认!")});
+    QCOMPARE(w->session().document().header.zt, 0);
+    QTest::keyClick(w->statusEdit, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    QVERIFY(w->lastPreview());
+    w->lastPreview()->close();
+    settle();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->statusEdit, Qt::Key_Escape);
+    settle();
+    QVERIFY(!w->isVisible());
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+// With more lines than the grid shows, its vertical scroll bar appears: the footer's cells
+// stay under their columns and the footer goes on below the scroll bar to the grid's edge,
+// ruled like its cells, instead of stopping a scroll bar's width short of it.
+void DocWindowTest::footerReachesTheGridsEdge() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    documents::DocumentGrid* grid = w->linesGrid;
+    frame::GridStrip* footer = w->footerStrip;
+    // Whether the footer's top rule reaches the grid's last pixel column inside its frame
+    // and, below a scroll bar, a rule closes the footer there.
+    const auto reachesTheEdge = [&](bool closed) {
+        const QImage image = footer->grab().toImage();
+        const int edge = footer
+                             ->mapFromGlobal(grid->mapToGlobal(
+                                 QPoint(grid->width() - 1 - grid->frameWidth(), 0)))
+                             .x();
+        return QColor(image.pixel(edge, 0)) == documents::kGridFrameColour &&
+               (!closed ||
+                QColor(image.pixel(edge, image.height() / 2)) == documents::kGridFrameColour);
+    };
+    QVERIFY(doctest::addLines(w->session(), {{QStringLiteral("P01"), 1}}).ok());
+    settle();
+    QVERIFY(!grid->verticalScrollBar()->isVisible());
+    QVERIFY(reachesTheEdge(false));
+
+    QVector<doctest::LineInput> many;
+    for (int i = 0; i < 20; ++i)
+        many << doctest::LineInput{QStringLiteral("P01"), 1};
+    QVERIFY(doctest::addLines(w->session(), many).ok());
+    settle();
+    QVERIFY(grid->verticalScrollBar()->isVisible());
+    for (int c = 0; c < LineModel::ColumnCount; ++c)
+        QCOMPARE(footer->cellRect(c).left(), footer
+                                                 ->mapFromGlobal(grid->viewport()->mapToGlobal(
+                                                     QPoint(grid->columnViewportPosition(c), 0)))
+                                                 .x());
+    QVERIFY(reachesTheEdge(true));
+    QCOMPARE(footer->texts().value(LineModel::Sl), QStringLiteral("21"));
+    w->cancelEdit();
+    QVERIFY(script.unexpected().isEmpty());
+}
+
 void DocWindowTest::digitRules_data() {
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("right");
@@ -409,6 +513,71 @@ void DocWindowTest::tabWalksTheInputCells() {
     QCOMPARE(w->session().lines()->rowCount(), 1);
     QCOMPARE(w->session().document().lines.at(0).je, 8.0);
     w->cancelEdit();
+}
+
+void DocWindowTest::refusedQuantityKeepsTheCursor_data() {
+    QTest::addColumn<QString>("leaveBy");
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Tab") << "tab";
+    QTest::newRow("the focus goes to the header") << "focus";
+}
+
+// A quantity the stock refuses keeps the cursor in the quantity cell: the editor stays open
+// there with the kept quantity selected, so the next figure typed replaces the quantity and
+// never lands in the price.
+void DocWindowTest::refusedQuantityKeepsTheCursor() {
+    QFETCH(QString, leaveBy);
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    documents::DocumentGrid* grid = w->linesGrid;
+    LineModel* lines = w->session().lines();
+    grid->setFocus();
+    settle();
+    QVERIFY(typeIntoCell(grid, QStringLiteral("P02")));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("3")));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("20")));
+    grid->setCurrentIndex(lines->index(0, LineModel::Sl));
+    settle();
+
+    // A return of 5 with 3 in stock.
+    auto* spin = qobject_cast<QAbstractSpinBox*>(grid->openEditor());
+    QVERIFY(spin);
+    QLineEdit* edit = spin->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("-5"));
+    if (leaveBy == QLatin1String("enter"))
+        QTest::keyClick(edit, Qt::Key_Return);
+    else if (leaveBy == QLatin1String("tab"))
+        QTest::keyClick(edit, Qt::Key_Tab);
+    else
+        w->memoEdit->setFocus(Qt::MouseFocusReason);
+    settle();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("库存数量不够!")});
+    QCOMPARE(w->session().document().lines.at(0).sl, 3.0);
+    QCOMPARE(grid->currentIndex(), lines->index(0, LineModel::Sl));
+    QVERIFY(grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()));
+    spin = qobject_cast<QAbstractSpinBox*>(grid->openEditor());
+    QVERIFY2(spin, "no editor open on the quantity");
+    edit = spin->findChild<QLineEdit*>();
+    QCOMPARE(edit->text(), QStringLiteral("3.00"));
+    QCOMPARE(edit->selectedText(), edit->text());
+
+    // What the typist keys next goes into the quantity.
+    QTest::keyClicks(edit, QStringLiteral("2"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    QCOMPARE(w->session().document().lines.at(0).sl, 2.0);
+    QCOMPARE(w->session().document().lines.at(0).jg, 20.0);
+    QCOMPARE(w->session().document().lines.at(0).je, 40.0);
+    QCOMPARE(grid->currentIndex(), lines->index(0, LineModel::Jg));
+    QCOMPARE(script.prompts().size(), 1);
+    w->cancelEdit();
+    QVERIFY(script.unexpected().isEmpty());
 }
 
 void DocWindowTest::enterMovesToTheNextCell() {
@@ -718,6 +887,66 @@ void DocWindowTest::refusedOrderLineIsToldOnce() {
     QVERIFY(script.unexpected().isEmpty());
 }
 
+// A purchase of last year carried by the year-end rollover opens in the new year's window
+// with its totals, no lines and the mark 上年结转; 修改 and 作废 are off, 结算 settles it.
+void DocWindowTest::carriedDocumentOnlySettles() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    if (fx.set().engine() != testsupport::Engine::SQLite)
+        QSKIP("the rollover of a server account set is tested in tst_rollover");
+    fx.moveToPeriod(12);
+    fx.pay(QStringLiteral("S1"), 100);
+    testsupport::DialogScript script;
+    {
+        auto old = openWindow(fx);
+        old->newDocument();
+        enterHeader(*old, script, QStringLiteral("S1"), QStringLiteral("W1"));
+        QVERIFY(doctest::addLines(old->session(), {{QStringLiteral("P01"), 3}}).ok());
+        old->saveDocument();
+        QCOMPARE(old->session().state(), SessionState::Browse);
+        QVERIFY(!old->carriedMark->isVisible());
+        QCOMPARE(buttonStates(*old).mid(6, 3), QStringLiteral("111")); // 新增 修改 作废
+    }
+    const QString target = fx.set().folder() + QStringLiteral("/next.Kvz");
+    QVERIFY(period::rollOverYear(fx.ctx(), target, false).ok());
+
+    testsupport::TempAccountSet next(target);
+    QVERIFY2(next.isValid(), qPrintable(next.errorString()));
+    store::LoginContext& ctx = next.ctx();
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.loginDate = QDate(2027, 1, 15);
+    ctx.state.period = 1;
+    ctx.state.periodStart = QDate(2027, 1, 1);
+    ctx.state.periodEnd = QDate(2027, 1, 31);
+    ctx.state.enabled = true;
+    ctx.state.loggedIn = true;
+    auto w = std::make_unique<TFrmcgrk>(ctx, nullptr, nullptr);
+    w->show();
+    settle();
+    QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
+    QCOMPARE(w->session().lines()->rowCount(), 0);
+    QCOMPARE(w->footerStrip->texts().value(LineModel::Je), QStringLiteral("30"));
+    QVERIFY(w->carriedMark->isVisible());
+    QCOMPARE(w->carriedMark->text(), QStringLiteral("上年结转"));
+    // 打印 预览 | 新增 修改 作废 刷新 ... 结算 定位.
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000011"));
+    w->modifyDocument();
+    w->voidDocument();
+    QCOMPARE(script.prompts().size(), 0);
+    QCOMPARE(w->session().state(), SessionState::Browse);
+
+    script.answer(TjsF::OK);
+    w->settleDocument();
+    QCOMPARE(script.mainLines(), QStringList{QStringLiteral("结算金额为  30元 请确认!")});
+    QCOMPARE(w->session().document().header.zt, 1);
+    QCOMPARE(w->prepaidValue->text(), QStringLiteral("70.00"));
+    QVERIFY(w->carriedMark->isVisible());
+    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000001"));
+    QVERIFY(script.unexpected().isEmpty());
+    w->close();
+}
+
 // The main road: new, header, lines, save; modify 5 -> 3 and save; void; settle.
 void DocWindowTest::newLinesSaveModifyVoidSettle() {
     DocFixture fx(testsupport::globalEngine());
@@ -899,6 +1128,60 @@ void DocWindowTest::locateAndNavigate() {
 
 // 预定 through the order chooser: the order's header and lines come in; the order is taken
 // over (ZT 3) when the document is saved and stays open when it is cancelled.
+// 预定's chooser lists the open orders newest first (by date, then number) and shows the
+// partner, warehouse and salesman by name, not by code.
+void DocWindowTest::orderChooserShowsNamesNewestFirst() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    fx.order(QStringLiteral("cgyd100007"), QStringLiteral("S1"), QStringLiteral("W1"),
+             {{QStringLiteral("P01"), 1, 10}});
+    fx.order(QStringLiteral("cgyd100001"), QStringLiteral("S2"), QStringLiteral("W3"),
+             {{QStringLiteral("P02"), 4, 19.5}});
+    fx.order(QStringLiteral("cgyd100002"), QStringLiteral("S1"), QStringLiteral("W2"),
+             {{QStringLiteral("P02"), 1, 20}});
+    store::exec(fx.db(), QStringLiteral("UPDATE YuRuKuH SET RQ=? WHERE RKDID=?"),
+                {QStringLiteral("2026-01-02"), QStringLiteral("cgyd100007")});
+    store::exec(
+        fx.db(), QStringLiteral("UPDATE YuRuKuH SET RQ=? WHERE RKDID IN (?, ?)"),
+        {QStringLiteral("2026-01-14"), QStringLiteral("cgyd100001"), QStringLiteral("cgyd100002")});
+    testsupport::DialogScript script;
+    QStringList headers;
+    QStringList rows;
+    script.handle(QStringLiteral("TserchF"), [&](QDialog* d) {
+        auto* chooser = qobject_cast<master::TserchF*>(d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        const QAbstractItemModel* m = chooser->DBGrid1->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            headers << m->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->index(r, c).data().toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        chooser->cancelButton->click();
+        return d->result();
+    });
+    auto w = openWindow(fx);
+    w->newDocument();
+    w->importOrderButton->click();
+    QCOMPARE(headers.mid(0, 5), (QStringList{QStringLiteral("单据号"), QStringLiteral("日期"),
+                                             QStringLiteral("单位名称"), QStringLiteral("仓库"),
+                                             QStringLiteral("业务员")}));
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows.at(0).startsWith(QStringLiteral("cgyd100002|2026-01-14|文具一厂|二号库|张三|")),
+             qPrintable(rows.at(0)));
+    QVERIFY2(rows.at(1).startsWith(QStringLiteral("cgyd100001|2026-01-14|文具二厂|三号库|张三|")),
+             qPrintable(rows.at(1)));
+    QVERIFY2(rows.at(2).startsWith(QStringLiteral("cgyd100007|2026-01-02|")),
+             qPrintable(rows.at(2)));
+    QVERIFY(!rows.join(QLatin1Char('|')).contains(QStringLiteral("|S2|")));
+    QCOMPARE(w->session().lines()->rowCount(), 0);
+    w->cancelEdit();
+    QVERIFY(script.unexpected().isEmpty());
+}
+
 void DocWindowTest::importAnOrder_data() {
     QTest::addColumn<bool>("save");
     QTest::addColumn<int>("orderStatus");

@@ -10,6 +10,7 @@
 #include "documents/posting.h"
 #include "documents/session.h"
 #include "period/rebuild.h"
+#include "period/rollover.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/support/engines.h"
@@ -174,6 +175,10 @@ private slots:
     void salesCustomerBalances();
     void salesImportOrder();
     void salesErrorShownAsItself();
+    void failedVoidShownAsItself_data();
+    void failedVoidShownAsItself();
+    void carriedDocumentsOnlySettle_data();
+    void carriedDocumentsOnlySettle();
     // Other inbound and outbound.
     void otherKindsNewDocument_data();
     void otherKindsNewDocument();
@@ -515,8 +520,9 @@ void TestKinds::transferFailureChangesNothing() {
         o = action == QLatin1String("void") ? s.voidDocument() : s.save();
     }
     QCOMPARE(o.status, frame::Result::Status::Failed);
-    if (action != QLatin1String("void"))
-        QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
+    // Saves and voids alike report the database's error as itself.
+    QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
+    QVERIFY2(!o.error.contains(kSaveFailed), qPrintable(o.error));
     QVERIFY(o.technical.contains(QStringLiteral("injected failure")));
     QCOMPARE(snapshot(f.db()), before);
     QVERIFY(action == QLatin1String("void") ? s.voidDocument().ok() : s.save().ok());
@@ -678,8 +684,8 @@ void TestKinds::salesImportOrder() {
     }
     DocumentSession s(kind(KindId::SalesOutbound), f.ctx());
     s.open();
-    QCOMPARE(s.openOrdersQuery(), QStringLiteral("SELECT * FROM \"yucukuh\" WHERE ZT=0 ORDER BY "
-                                                 "RKDID"));
+    // The chooser reads the sales orders.
+    QVERIFY(s.openOrdersQuery().contains(QStringLiteral(" FROM \"yucukuh\" h ")));
     QVERIFY(s.newDocument().ok());
     const frame::Result stopped = s.importOrder(QStringLiteral("xsyd100000"));
     QCOMPARE(stopped.status, frame::Result::Status::Failed);
@@ -732,6 +738,158 @@ void TestKinds::salesErrorShownAsItself() {
     QVERIFY(o.error != kSaveFailed);
     QCOMPARE(snapshot(f.db()), before);
     QCOMPARE(s.state(), SessionState::Line);
+}
+
+// A failing void of a sales outbound or an opening stock reports the database's error
+// itself, not "单据保存失败!" before it (a transfer's in transferFailureChangesNothing).
+void TestKinds::failedVoidShownAsItself_data() {
+    QTest::addColumn<int>("kindId");
+    QTest::addColumn<QString>("failingTable");
+    QTest::newRow("sales outbound, KeHu fails") << int(KindId::SalesOutbound) << "KeHu";
+    QTest::newRow("sales outbound, KuCun fails") << int(KindId::SalesOutbound) << "KuCun";
+    QTest::newRow("opening stock, KuCun fails") << int(KindId::OpeningStock) << "KuCun";
+    QTest::newRow("opening stock, rukudH fails") << int(KindId::OpeningStock) << "rukudH";
+}
+
+void TestKinds::failedVoidShownAsItself() {
+    QFETCH(int, kindId);
+    QFETCH(QString, failingTable);
+    const KindDescriptor& k = kind(KindId(kindId));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    if (k.openingStock) {
+        testsupport::Builder(f.db()).enabled(false);
+        f.ctx().state.enabled = false;
+    }
+    if (k.partner == PartnerTable::Customer) {
+        DocumentSession stock(kind(KindId::PurchaseInbound), f.ctx());
+        stock.open();
+        QVERIFY(doctest::saveNew(stock, QStringLiteral("S1"), W1, {{P01, 10}}).ok());
+    }
+    DocumentSession s(k, f.ctx());
+    s.open();
+    QVERIFY(doctest::saveNew(s, k.partner == PartnerTable::None ? QString() : K1, W1, {{P01, 2, 3}})
+                .ok());
+    QVERIFY(s.buttons().voidDocument);
+    const QString before = snapshot(f.db());
+    frame::Result o;
+    {
+        testsupport::FailingTable failing(f.db(), failingTable);
+        o = s.voidDocument();
+    }
+    QCOMPARE(o.status, frame::Result::Status::Failed);
+    QVERIFY2(o.error.contains(QStringLiteral("injected failure")), qPrintable(o.error));
+    QVERIFY2(!o.error.contains(kSaveFailed), qPrintable(o.error));
+    QCOMPARE(snapshot(f.db()), before);
+    QCOMPARE(s.document().header.zt, 0);
+    QVERIFY(s.voidDocument().ok());
+    QCOMPARE(s.document().header.zt, 4);
+    QCOMPARE(inconsistencies(f.db()), QStringList());
+}
+
+// The year-end rollover carries last year's purchase inbound and sales outbound headers
+// without their lines. In the new year such a document is known by its date before the first
+// period: it shows its totals, 修改 and 作废 stay off and are refused by the postings too,
+// and 结算 settles it against the partner's prepaid amount. A document of the new year is
+// not touched by the rule.
+void TestKinds::carriedDocumentsOnlySettle_data() {
+    QTest::addColumn<int>("kindId");
+    QTest::addColumn<QString>("partner");
+    QTest::newRow("purchase inbound") << int(KindId::PurchaseInbound) << "S1";
+    QTest::newRow("sales outbound") << int(KindId::SalesOutbound) << "K1";
+}
+
+void TestKinds::carriedDocumentsOnlySettle() {
+    QFETCH(int, kindId);
+    QFETCH(QString, partner);
+    const KindDescriptor& k = kind(KindId(kindId));
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    if (f.set().engine() != testsupport::Engine::SQLite)
+        QSKIP("the rollover of a server account set is tested in tst_rollover");
+    f.moveToPeriod(12);
+    if (k.partner == PartnerTable::Supplier)
+        f.pay(partner, 100);
+    else
+        f.receive(partner, 100);
+    {
+        // Goods bought from another supplier, for the sale and for the new year's stock.
+        DocumentSession stock(kind(KindId::PurchaseInbound), f.ctx());
+        stock.open();
+        QVERIFY(doctest::saveNew(stock, QStringLiteral("S2"), W1, {{P01, 10, 10}}).ok());
+        DocumentSession old(k, f.ctx());
+        old.open();
+        QVERIFY(doctest::saveNew(old, partner, W1, {{P01, 2, 10}}).ok());
+    }
+    const QString target = f.set().folder() + QStringLiteral("/next.Kvz");
+    const frame::Valued<period::RolloverDone> rolled = period::rollOverYear(f.ctx(), target, false);
+    QVERIFY2(rolled.ok(),
+             qPrintable(rolled.result.error + rolled.result.technical + rolled.result.prompt.main));
+
+    testsupport::TempAccountSet next(target);
+    QVERIFY2(next.isValid(), qPrintable(next.errorString()));
+    store::LoginContext& ctx = next.ctx();
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.loginDate = QDate(2027, 1, 15);
+    ctx.state.period = 1;
+    ctx.state.periodStart = QDate(2027, 1, 1);
+    ctx.state.periodEnd = QDate(2027, 1, 31);
+    ctx.state.enabled = true;
+    ctx.state.loggedIn = true;
+    const QSqlDatabase db = next.db();
+    const auto amounts = [&] {
+        double unsettled = 0, prepaid = 0;
+        partnerBalances(db, k.partner, partner, &unsettled, &prepaid);
+        return qMakePair(unsettled, prepaid);
+    };
+    QCOMPARE(amounts(), qMakePair(20.0, 100.0));
+
+    DocumentSession s(k, ctx);
+    s.open();
+    QCOMPARE(s.document().header.rq, QDate(2026, 12, 15));
+    QCOMPARE(s.document().header.totalJE, 20.0);
+    QVERIFY(s.document().lines.isEmpty());
+    QVERIFY(s.isCarried());
+    ButtonStates b = s.buttons();
+    QVERIFY(!b.modify && !b.voidDocument);
+    QVERIFY(b.settle && b.newDocument && b.print);
+
+    // 修改 and 作废 are refused by the session and by the postings alike; nothing changes.
+    const QString before = snapshot(db);
+    const frame::Result changeable = s.checkChangeable();
+    QCOMPARE(changeable.status, frame::Result::Status::Refused);
+    QCOMPARE(changeable.prompt.detail, carriedDocumentPrompt().detail);
+    QCOMPARE(s.modify().status, frame::Result::Status::Nothing);
+    QCOMPARE(s.voidDocument().status, frame::Result::Status::Nothing);
+    QCOMPARE(documents::voidDocument(ctx, k, s.document().header.rkdid).prompt.detail,
+             carriedDocumentPrompt().detail);
+    Document edited = s.document();
+    DocumentLine line;
+    line.spid = P01;
+    line.sl = 1;
+    line.jg = 20;
+    line.je = 20;
+    edited.lines << line;
+    edited.header.totalSL = 1;
+    QCOMPARE(saveDocument(ctx, k, edited).result.prompt.detail, carriedDocumentPrompt().detail);
+    QCOMPARE(snapshot(db), before);
+    QCOMPARE(s.state(), SessionState::Browse);
+
+    // 结算 settles it against the prepaid amount.
+    QVERIFY(s.settleQuestion().ok());
+    QVERIFY(s.settle().ok());
+    QCOMPARE(s.document().header.zt, 1);
+    QCOMPARE(amounts(), qMakePair(0.0, 80.0));
+    QVERIFY(!s.buttons().settle && !s.buttons().modify);
+
+    // A document of the new year is an ordinary one.
+    QVERIFY(doctest::saveNew(s, partner, W1, {{P01, 1, 10}}).ok());
+    QVERIFY(!s.isCarried());
+    b = s.buttons();
+    QVERIFY(b.modify && b.voidDocument && b.settle);
+    QVERIFY(s.voidDocument().ok());
+    QCOMPARE(inconsistencies(db), QStringList());
 }
 
 // A new other inbound or outbound is of type 11, whose caption the document shows; picking a

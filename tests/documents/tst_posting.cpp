@@ -501,7 +501,8 @@ void TestPosting::importOrder() {
     QStringList listed;
     while (open.next())
         listed << open.value(0).toString();
-    QCOMPARE(listed, (QStringList{QStringLiteral("cgyd100000"), QStringLiteral("cgyd100001")}));
+    // The newest first.
+    QCOMPARE(listed, (QStringList{QStringLiteral("cgyd100001"), QStringLiteral("cgyd100000")}));
 
     QVERIFY(s.importOrder(QStringLiteral("cgyd100000")).ok());
     const Document& d = s.document();

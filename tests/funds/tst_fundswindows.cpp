@@ -26,6 +26,7 @@
 #include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
+#include <QAbstractSpinBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void saveRefusals_data();
     void saveRefusals();
     void capitalsOverflow();
+    void refusedAmountKeepsTheCursor();
     void listPositionsTheVoucher();
     void receiptFromSalesOutbound();
     void printedVoucher_data();
@@ -353,6 +355,43 @@ void FundsWindowsTest::capitalsOverflow() {
     w->refreshButton->click();
     QCOMPARE(desk.script.prompts().size(), 1);
     QCOMPARE(w->printedVoucher().totalCaption, QStringLiteral("合计: "));
+    QVERIFY(desk.script.unexpected().isEmpty());
+    w->close();
+}
+
+// An amount the line refuses keeps the cursor in the amount cell, with the kept amount
+// selected: the next figure typed replaces it.
+void FundsWindowsTest::refusedAmountKeepsTheCursor() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<VoucherWindow> w = desk.open<VoucherWindow>(QStringLiteral("payment"));
+    QVERIFY(w);
+    newWithHeader(desk, w, kPayment);
+    QVERIFY(typeAmounts(w, {QStringLiteral("12")}));
+    VoucherLineModel* lines = w->session().lines();
+    const QModelIndex amount = lines->index(0, VoucherLineModel::Amount);
+    w->linesGrid->setCurrentIndex(amount);
+    settle();
+    QVERIFY(typeIntoCell(w->linesGrid, QStringLiteral("99999999999")));
+    QCOMPARE(desk.script.prompts().size(), 1);
+    QVERIFY2(desk.script.prompts().at(0).main.startsWith(QStringLiteral("数值“")),
+             qPrintable(desk.script.prompts().at(0).main));
+    QCOMPARE(w->linesGrid->currentIndex(), amount);
+    QWidget* editor = w->linesGrid->openEditor();
+    QVERIFY2(editor, "no editor open on the amount");
+    QLineEdit* edit = qobject_cast<QLineEdit*>(editor);
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        edit = spin->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    QCOMPARE(edit->selectedText(), edit->text());
+    QVERIFY(edit->text().startsWith(QStringLiteral("12")));
+    QTest::keyClicks(edit, QStringLiteral("15"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    settle();
+    QCOMPARE(lines->index(0, VoucherLineModel::Amount).data(Qt::EditRole).toDouble(), 15.0);
+    w->cancelButton->click();
     QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }

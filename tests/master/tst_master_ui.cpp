@@ -141,6 +141,7 @@ private Q_SLOTS:
 
     void warehouseStates();
     void warehouseNewAndModify();
+    void warehouseKeys();
     void warehouseClosingMidEditDiscards();
     void warehouseRefusals_data();
     void warehouseRefusals();
@@ -1199,6 +1200,42 @@ void MasterUiTest::warehouseNewAndModify() {
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '03'")),
              QStringLiteral("城东分仓"));
     QCOMPARE(store::scalar(db(), QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 3);
+    QVERIFY(script.prompts().isEmpty());
+}
+
+// The record window's keys click its buttons: F2 修改, Ctrl+S 保存, Ctrl+N 新增; Esc closes
+// only while nothing is edited, and each button's tool tip names its key.
+void MasterUiTest::warehouseKeys() {
+    TFckdaB window(m_set->ctx(), m_dm.get());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    DialogScript script;
+    const QList<QPair<QToolButton*, QString>> tips = {{window.ToolButton2, "Ctrl+N"},
+                                                      {window.ToolButton6, "F2"},
+                                                      {window.ToolButton5, "Ctrl+D"},
+                                                      {window.ToolButton7, "Ctrl+S"},
+                                                      {window.ToolButton1, "Esc"}};
+    for (const auto& [button, key] : tips)
+        QVERIFY2(button->toolTip().endsWith(QStringLiteral("(%1)").arg(key)),
+                 qPrintable(button->toolTip()));
+
+    QTest::keyClick(&window, Qt::Key_F2);
+    QVERIFY(window.editing());
+    window.DBEdit2->setText(QStringLiteral("总仓库一"));
+    QTest::keyClick(window.DBEdit2, Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.editing());
+    QTest::keyClick(window.DBEdit2, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window.editing());
+    QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '01'")),
+             QStringLiteral("总仓库一"));
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(window.editing());
+    QVERIFY(!window.DBEdit1->isReadOnly());
+    window.ToolButton3Click();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isVisible());
     QVERIFY(script.prompts().isEmpty());
 }
 

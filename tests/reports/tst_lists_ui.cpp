@@ -153,6 +153,7 @@ private slots:
     void previewAndPrint();
     void everyListOnTheDemo();
     void longQueryShowsProgressAndCancels();
+    void queryKey();
 
 private:
     std::unique_ptr<liststest::ListFixture> m_fixture;
@@ -737,4 +738,20 @@ void ListsUiTest::longQueryShowsProgressAndCancels() {
 }
 
 QTEST_MAIN(ListsUiTest)
+// Ctrl+F is 查询 in every report window: it opens the condition dialog as the button does,
+// and the button's tool tip names it.
+void ListsUiTest::queryKey() {
+    OpenList open(m_fixture->ctx(), reports::kPurchaseInboundList);
+    ListWindow* list = open.window.get();
+    list->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(list));
+    QVERIFY2(list->queryButton->toolTip().contains(QStringLiteral("Ctrl+F")),
+             qPrintable(list->queryButton->toolTip()));
+    DialogScript script;
+    script.handleOnce(QStringLiteral("Tselect_cgrkF"), confirmAsIs);
+    QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(waitForQuery(list));
+    QCOMPARE(script.shown(), QStringList{QStringLiteral("Tselect_cgrkF")});
+}
+
 #include "tst_lists_ui.moc"

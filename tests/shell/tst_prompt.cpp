@@ -181,6 +181,9 @@ void PromptTest::showResult_data() {
                                  QStringLiteral("database is locked"))
         << "errorBox" << QString() << QString()
         << QStringLiteral("单据保存失败!\ndatabase is locked") << false;
+    QTest::newRow("failed with the database's message as itself")
+        << frame::Result::failed(QStringLiteral("账套已经启用!"), QStringLiteral("账套已经启用!"))
+        << "errorBox" << QString() << QString() << QStringLiteral("账套已经启用!") << false;
 }
 
 void PromptTest::showResult() {
