@@ -115,7 +115,7 @@ frame::Prompt zeroTotalPrompt() {
 frame::Prompt spentPrepaidPrompt(const VoucherKind& kind, double prepaidNow, double minimumTotal) {
     const QString prepaid = kind.prepaidLabel.chopped(1); // "预付款" / "预收款"
     return {documents::kBusinessTitle,
-            QStringLiteral("注意：修改开始后，该单据的原金额已被结算使用，当前%1只有%2元!")
+            QStringLiteral("注意：该单据的原金额已有一部分用于结算，当前%1只有%2元!")
                 .arg(prepaid, frame::money::text(prepaidNow)),
             QStringLiteral("修改后的金额不能少于%1元，否则%2将小于零!")
                 .arg(frame::money::text(minimumTotal), prepaid),

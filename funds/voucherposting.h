@@ -64,7 +64,7 @@ frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
                                               const VoucherKind& kind, Voucher& voucher,
                                               const Voucher& base = Voucher());
 
-// The refusal of a modified voucher's save because its old total has been spent since 修改:
+// The refusal of a modified voucher's save because part of its old total has been spent:
 // the prepaid amount stored now is `prepaidNow`; the new total must be at least
 // `minimumTotal`.
 frame::Prompt spentPrepaidPrompt(const VoucherKind& kind, double prepaidNow, double minimumTotal);
