@@ -20,6 +20,7 @@
 #include "bench/benchsupport.h"
 #include "period/closing.h"
 #include "period/rebuild.h"
+#include "shell/loginrules.h"
 #include "store/backup.h"
 #include "store/logincontext.h"
 #include "store/paths.h"
@@ -289,7 +290,7 @@ int benchmark(const QString& path) {
     const double closingRaw = medianOf(
         [&] {
             runRaw(db,
-                   {{QStringLiteral("SELECT MIN(QJ) FROM KJQJ WHERE JZ IS NULL OR JZ<>1"), {}},
+                   {{shell::currentPeriodNumberQuery(), {}},
                     {QStringLiteral("DELETE FROM jxc WHERE kjqj=?"), {kPeriod + 1}},
                     {QStringLiteral("INSERT INTO jxc (spid, ckid, kjqj, qcsl, qcje) SELECT "
                                     "c.spid, c.ckid, ?, c.qmsl, c.qmje FROM (%1) c WHERE "

@@ -41,7 +41,7 @@ TserverF::TserverF(const QString& location, const QString& password, QWidget* pa
     Edit5->setEchoMode(QLineEdit::Password);
     Edit5->setToolTip(QStringLiteral("数据库用户的口令只在本次运行中使用，不会保存"));
     Edit6 = edit("Edit6", known ? address.schema : QString());
-    Edit6->setPlaceholderText(QStringLiteral("可不填"));
+    Edit6->setPlaceholderText(QStringLiteral("可不填，例如 shop_2026"));
     Edit6->setToolTip(
         QStringLiteral("一个数据库中放多套帐时，每套帐一个模式名（小写字母、数字和_）；"
                        "不填则用数据库的默认模式"));
@@ -125,8 +125,41 @@ bool TserverF::readAddress(store::ServerAddress* address) {
 
 void TserverF::Button1Click() {
     store::ServerAddress address;
-    if (readAddress(&address))
+    if (!readAddress(&address))
+        return;
+    // The account set is tried now, so that what is wrong is told here, where it can be
+    // corrected, rather than by the login afterwards.
+    QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const store::ServerProblem problem =
+        store::checkServerAccountSet({store::serverLocation(address), Edit5->text()}, &message);
+    QApplication::restoreOverrideCursor();
+    if (problem == store::ServerProblem::None) {
         accept();
+        return;
+    }
+    QLineEdit* atFault = nullptr;
+    switch (problem) {
+    case store::ServerProblem::NotReached:
+        atFault = Edit1;
+        break;
+    case store::ServerProblem::PasswordRefused:
+        atFault = Edit5;
+        break;
+    case store::ServerProblem::DatabaseMissing:
+        atFault = Edit3;
+        break;
+    case store::ServerProblem::SchemaMissing:
+        atFault = Edit6;
+        break;
+    default:
+        break;
+    }
+    frame::ModalRunner::error(this, message);
+    if (atFault) {
+        atFault->setFocus();
+        atFault->selectAll();
+    }
 }
 
 void TserverF::Button2Click() {

@@ -1,8 +1,11 @@
 #pragma once
 // The server account-set dialog of the login window: where the account set lives on a
 // PostgreSQL server (host, port, database, database user) and the database user's password,
-// which is kept only in memory. 确定 takes the entries; 新建帐套 creates a new account set in
-// that database first (asking before it replaces one that is there).
+// which is kept only in memory. 确定 tries the account set there and takes the entries only
+// when it can be opened, else says in Chinese what is wrong (server not reached, password
+// refused, database or schema missing, no account set, no right to create one) and stays
+// open; 新建帐套 creates a new account set in that database first (asking before it
+// replaces one that is there).
 
 #include "store/location.h"
 

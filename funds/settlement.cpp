@@ -3,6 +3,7 @@
 #include "documents/document.h"
 #include "documents/posting.h"
 #include "frame/core/money.h"
+#include "funds/voucherposting.h"
 #include "period/closing.h"
 #include "shell/routes.h"
 #include "store/dialect.h"
@@ -83,10 +84,14 @@ QVector<PartyRow> loadParties(const QSqlDatabase& db, const SettlementKind& kind
                                                  "ORDER BY GYSID")
                                       .arg(documents::partnerTableName(kind.documents().partner)));
     QVector<PartyRow> rows;
-    while (q.next())
-        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
-                     q.value(3).toString(), q.value(4).toString(), q.value(5).toDouble(),
-                     q.value(6).toDouble()});
+    while (q.next()) {
+        const QString gysid = q.value(0).toString();
+        // The old total of a voucher under 修改 is not there to settle with.
+        const double prepaid = frame::money::subtract(
+            q.value(6).toDouble(), heldPrepaid(db, kind.documents().partner, gysid));
+        rows.append({gysid, q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toDouble(), prepaid});
+    }
     return rows;
 }
 
@@ -114,11 +119,22 @@ QVector<OpenDocument> loadOpenDocuments(const QSqlDatabase& db, const Settlement
     return rows;
 }
 
-frame::Result settleQuestion(const SettlementKind& kind, double prepaid, double total) {
+double availablePrepaid(const QSqlDatabase& db, const SettlementKind& kind, const QString& gysid,
+                        double stored) {
+    return frame::money::subtract(stored, heldPrepaid(db, kind.documents().partner, gysid));
+}
+
+frame::Result settleQuestion(const SettlementKind& kind, double prepaid, double total,
+                             double held) {
     if (frame::money::less(prepaid, total))
-        return frame::Result::refused(refusal(kind,
-                                              QStringLiteral("注意：当前预付款少于结算所需金额!"),
-                                              QStringLiteral("余额少于0!")));
+        return frame::Result::refused(refusal(
+            kind,
+            frame::money::isZero(held)
+                ? QStringLiteral("注意：当前预付款少于结算所需金额!")
+                : QStringLiteral("注意：当前预付款少于结算所需金额!（正在修改的单据的原金额%1元"
+                                 "不能用于结算，请先保存或取消该单据的修改）")
+                      .arg(frame::money::text(held)),
+            QStringLiteral("余额少于0!")));
     if (frame::money::isZero(total))
         return frame::Result::refused(refusal(kind, QStringLiteral("注意：当前结算款不能等于零!"),
                                               QStringLiteral("未选中单据!")));
@@ -173,7 +189,9 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
         }
         double prepaid = 0;
         documents::partnerBalances(db, docs.partner, gysid, nullptr, &prepaid);
-        const frame::Result question = settleQuestion(kind, prepaid, total);
+        const frame::Result question =
+            settleQuestion(kind, availablePrepaid(db, kind, gysid, prepaid), total,
+                           heldPrepaid(db, docs.partner, gysid));
         if (question.status == frame::Result::Status::Refused)
             return question;
         QSqlQuery settle = store::prepare(

@@ -77,7 +77,8 @@ struct OpenDocument {
 };
 
 // The parties whose unsettled or prepaid amount is not 0 ("vjsje<>0 or zskje<>0"), by
-// code. Throws store::DbError.
+// code. The prepaid amount is the one available: without the old totals of the party's
+// vouchers under 修改 (heldPrepaid, voucherposting.h). Throws store::DbError.
 QVector<PartyRow> loadParties(const QSqlDatabase& db, const SettlementKind& kind);
 
 // The open, unsettled documents of the party `gysid` (one query on the header table's
@@ -93,14 +94,23 @@ QVector<OpenDocument> loadOpenDocuments(const QSqlDatabase& db, const Settlement
 //   "结算金额为  " + total as a plain number + "元 请确认!".
 // settleQuestion answers Refused with one of the first two, or Done carrying the
 // confirmation in its prompt.
-frame::Result settleQuestion(const SettlementKind& kind, double prepaid, double total);
+// `held` is the part of the stored prepaid amount that is the old total of vouchers under
+// 修改 (already left out of `prepaid`); when it is not 0 the first refusal says so.
+frame::Result settleQuestion(const SettlementKind& kind, double prepaid, double total,
+                             double held = 0);
+
+// The party's stored prepaid amount `stored` less the old totals of its vouchers under 修改
+// in this program: what a settlement may spend.
+double availablePrepaid(const QSqlDatabase& db, const SettlementKind& kind, const QString& gysid,
+                        double stored);
 
 // 结算 of the marked documents of `documents` for the party `gysid`, in one transaction as
 // told above. Refused (nothing written) when a marked document is no longer open, of the
 // party or of its listed amount (detail staleDocumentsDetail, main "请重新选择要结算的单
-// 据!"), then by the prepaid test and the zero test on the amounts read inside the
-// transaction; Failed ("单据结算失败!") on a database error. The numbers of the documents
-// refused as changed go into *stale when given.
+// 据!"), then by the prepaid test (on the available prepaid amount: without the old totals
+// of vouchers under 修改) and the zero test on the amounts read inside the transaction; Failed
+// ("单据结算失败!") on a database error. The numbers of the documents refused as changed go into
+// *stale when given.
 frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKind& kind,
                               const QString& gysid, const QVector<OpenDocument>& documents,
                               QStringList* stale = nullptr);

@@ -2,6 +2,7 @@
 
 #include "documents/document.h"
 #include "frame/core/money.h"
+#include "funds/voucherposting.h"
 
 namespace funds {
 namespace {
@@ -250,7 +251,9 @@ frame::Result SettlementSession::settleQuestion() const {
     double prepaid = 0;
     documents::partnerBalances(m_ctx.db(), m_kind.documents().partner, current->gysid, nullptr,
                                &prepaid);
-    return funds::settleQuestion(m_kind, prepaid, m_total);
+    return funds::settleQuestion(
+        m_kind, availablePrepaid(m_ctx.db(), m_kind, current->gysid, prepaid), m_total,
+        heldPrepaid(m_ctx.db(), m_kind.documents().partner, current->gysid));
 }
 
 frame::Result SettlementSession::settle() {

@@ -1,5 +1,6 @@
 #include "funds/voucherposting.h"
 
+#include "documents/document.h"
 #include "documents/numbering.h"
 #include "frame/core/money.h"
 #include "period/closing.h"
@@ -7,10 +8,38 @@
 #include "store/schema.h"
 #include "store/sql.h"
 
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace funds {
 namespace {
+
+// The old totals of the vouchers under 修改, by account set, partner table and party.
+QMutex marksMutex;
+QHash<QString, double>& marks() {
+    static QHash<QString, double> held;
+    return held;
+}
+
+QString markKey(const QSqlDatabase& db, documents::PartnerTable partner, const QString& gysid) {
+    // A file by its absolute path; a server account set by server, database and schema (the
+    // search path in the connection's options, however they are written).
+    QString place;
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        place = QFileInfo(db.databaseName()).absoluteFilePath();
+    } else {
+        static const QRegularExpression searchPath(QStringLiteral("search_path\\s*=\\s*(\\w+)"));
+        place = QStringList{db.hostName(), QString::number(db.port()), db.databaseName(),
+                            searchPath.match(db.connectOptions()).captured(1)}
+                    .join(QLatin1Char('/'));
+    }
+    return QStringList{db.driverName(), place, QString::number(int(partner)), gysid}.join(
+        QChar(0x1f));
+}
 
 // How many times a new voucher's save is tried again after its number was taken.
 constexpr int kNumberAttempts = 5;
@@ -83,6 +112,41 @@ frame::Prompt zeroTotalPrompt() {
             true};
 }
 
+frame::Prompt spentPrepaidPrompt(const VoucherKind& kind, double prepaidNow, double minimumTotal) {
+    const QString prepaid = kind.prepaidLabel.chopped(1); // "预付款" / "预收款"
+    return {documents::kBusinessTitle,
+            QStringLiteral("注意：该单据的原金额已有一部分用于结算，当前%1只有%2元!")
+                .arg(prepaid, frame::money::text(prepaidNow)),
+            QStringLiteral("修改后的金额不能少于%1元，否则%2将小于零!")
+                .arg(frame::money::text(minimumTotal), prepaid),
+            -1,
+            -1,
+            -1,
+            true};
+}
+
+ModificationMark::ModificationMark(const QSqlDatabase& db, documents::PartnerTable partner,
+                                   const QString& gysid, double oldTotal)
+    : m_key(markKey(db, partner, gysid)), m_total(oldTotal) {
+    QMutexLocker lock(&marksMutex);
+    marks()[m_key] += m_total;
+}
+
+ModificationMark::~ModificationMark() {
+    QMutexLocker lock(&marksMutex);
+    auto it = marks().find(m_key);
+    if (it == marks().end())
+        return;
+    it.value() -= m_total;
+    if (frame::money::isZero(it.value()))
+        marks().erase(it);
+}
+
+double heldPrepaid(const QSqlDatabase& db, documents::PartnerTable partner, const QString& gysid) {
+    QMutexLocker lock(&marksMutex);
+    return marks().value(markKey(db, partner, gysid), 0.0);
+}
+
 frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
                                               const VoucherKind& kind, Voucher& voucher,
                                               const Voucher& base) {
@@ -112,6 +176,21 @@ frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
                 const std::optional<Voucher> stored = loadVoucher(db, kind, work.header.fkdid);
                 if (!stored || stored->isVoid() || !sameContent(*stored, base)) {
                     result.result = frame::Result::failed(kStaleVoucher);
+                    return result;
+                }
+                // The old total may have been spent by a settlement since 修改: the save
+                // must not take the prepaid amount below zero.
+                double prepaidNow = 0;
+                documents::partnerBalances(db, rows.partner, stored->header.gysid, nullptr,
+                                           &prepaidNow);
+                const double added =
+                    work.header.gysid == stored->header.gysid ? work.header.totalJE : 0.0;
+                const double after = frame::money::add(
+                    frame::money::subtract(prepaidNow, stored->header.totalJE), added);
+                if (frame::money::less(after, 0) && frame::money::less(after, prepaidNow)) {
+                    result.result = frame::Result::refused(spentPrepaidPrompt(
+                        kind, prepaidNow,
+                        frame::money::subtract(stored->header.totalJE, prepaidNow)));
                     return result;
                 }
                 documents::addPrepaid(db, rows.partner, stored->header.gysid,

@@ -18,11 +18,25 @@
 // refused (kStaleVoucher) when the stored voucher is no longer what 修改 read - modified,
 // voided or deleted by another workstation -, and a void when the voucher is already void,
 // so a total is never taken out twice.
+//
+// Because the undo waits for the save, the old total of a voucher under 修改 still stands in
+// the stored prepaid amount meanwhile, and a settlement could spend it. Two guards keep the
+// prepaid amount from going below zero that way:
+//  - the save of a modified voucher is refused (spentPrepaidPrompt) when the prepaid amount
+//    left after taking the old total off and adding the new one would be below zero while
+//    the save lowers it: the money was used since 修改;
+//  - while a voucher session of this program is in 修改 it registers the voucher
+//    (ModificationMark); settlement counts the old totals of the party's vouchers under
+//    修改 as not available (heldPrepaid), in its list, its question and its transaction.
+// The mark lives in memory only, so a crash leaves nothing behind to clean up.
 
 #include "documents/posting.h"
 #include "frame/core/result.h"
 #include "funds/voucher.h"
 #include "store/logincontext.h"
+
+#include <QSqlDatabase>
+#include <QString>
 
 namespace funds {
 
@@ -49,6 +63,32 @@ frame::Prompt zeroTotalPrompt();
 frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
                                               const VoucherKind& kind, Voucher& voucher,
                                               const Voucher& base = Voucher());
+
+// The refusal of a modified voucher's save because part of its old total has been spent:
+// the prepaid amount stored now is `prepaidNow`; the new total must be at least
+// `minimumTotal`.
+frame::Prompt spentPrepaidPrompt(const VoucherKind& kind, double prepaidNow, double minimumTotal);
+
+// A voucher of this program under 修改, registered for the life of the object (the session
+// holds one from 修改 to 保存 or 取消, and drops it when the window closes mid-edit). The
+// account set is told by its connection's driver, host, port, database and options, so every
+// connection of this program to the same account set sees the mark.
+class ModificationMark {
+public:
+    ModificationMark(const QSqlDatabase& db, documents::PartnerTable partner, const QString& gysid,
+                     double oldTotal);
+    ~ModificationMark();
+    ModificationMark(const ModificationMark&) = delete;
+    ModificationMark& operator=(const ModificationMark&) = delete;
+
+private:
+    QString m_key;
+    double m_total;
+};
+
+// The sum of the old totals of the vouchers of `gysid` under 修改 in this program on the
+// account set of `db`: the part of the stored prepaid amount that is not available.
+double heldPrepaid(const QSqlDatabase& db, documents::PartnerTable partner, const QString& gysid);
 
 // 作废: in one transaction, the stored voucher must exist and not be void; its header gets
 // ZT = 4 and its total is taken off its party's prepaid amount, once. Failed with the

@@ -38,6 +38,8 @@ void VoucherSession::show(const QString& number) {
 
 void VoucherSession::setState(SessionState state) {
     m_state = state;
+    if (state != SessionState::Modify && state != SessionState::Line)
+        m_mark.reset();
     m_lines->setEditable(state != SessionState::Browse);
     emit stateChanged();
 }
@@ -277,6 +279,8 @@ frame::Result VoucherSession::modify() {
     m_base = *stored;
     m_browseNumber = m_voucher.header.fkdid;
     m_lines->reload();
+    m_mark = std::make_unique<ModificationMark>(m_ctx.db(), m_kind.rows().partner,
+                                                m_base.header.gysid, m_base.header.totalJE);
     setState(SessionState::Modify);
     emit voucherChanged();
     return frame::Result::done();

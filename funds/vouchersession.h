@@ -38,8 +38,11 @@
 #include "store/logincontext.h"
 
 #include <QObject>
+#include <memory>
 
 namespace funds {
+
+class ModificationMark;
 
 // The party's amounts shown beside the header ("预付款："/"预收款：" and "未结算：").
 struct PartyBalances {
@@ -130,7 +133,8 @@ public:
 
     // 修改 (browse, voucher not void): state Modify on the voucher as stored now (Failed
     // with kStaleVoucher, showing it again, when it was voided or deleted meanwhile).
-    // Writes nothing.
+    // Writes nothing; marks the voucher as under 修改 (ModificationMark) until the session
+    // is back in browse or destroyed.
     frame::Result modify() override;
 
     // 作废: the confirmation to ask first ("警告！" / "注意：作废后该单据再不能修改!" /
@@ -167,6 +171,8 @@ private:
     const store::LoginContext& m_ctx;
     Voucher m_voucher;
     Voucher m_base; // the stored voucher as 修改 read it
+    // Tells settlement that m_base's total is not available while 修改 lasts.
+    std::unique_ptr<ModificationMark> m_mark;
     VoucherLineModel* m_lines = nullptr;
     documents::SessionState m_state = documents::SessionState::Browse;
     QString m_browseNumber; // the header cursor's voucher while not browsing

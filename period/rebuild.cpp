@@ -2,6 +2,7 @@
 
 #include "frame/core/backgroundquery.h"
 #include "frame/core/money.h"
+#include "shell/loginrules.h"
 #include "store/sql.h"
 
 #include <QDate>
@@ -319,8 +320,8 @@ int periodOfDate(const QSqlDatabase& db, const QDate& date) {
 }
 
 int currentPeriod(const QSqlDatabase& db) {
-    return store::scalar(db, QStringLiteral("SELECT MIN(QJ) FROM KJQJ WHERE JZ IS NULL OR JZ<>1"))
-        .toInt();
+    const shell::CurrentPeriod current = shell::currentPeriod(db);
+    return current.found ? current.period : 0;
 }
 
 QVector<Difference> stockDifferences(const QSqlDatabase& db) {

@@ -121,7 +121,8 @@ QVector<LedgerRow> expectedLedger(const QSqlDatabase& db, int period);
 // False for a period after the current one (every period has begun once all are closed).
 bool periodBegun(const QSqlDatabase& db, int period);
 
-// The current period: the lowest period not closed (0 when every period is closed).
+// The number of the current period as shell::currentPeriod finds it (the one rule for the
+// whole program), 0 when every period is closed. Throws store::DbError.
 int currentPeriod(const QSqlDatabase& db);
 
 // The period whose first and last day enclose `date`, as the ledger rebuild finds a month's

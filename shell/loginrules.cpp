@@ -28,9 +28,14 @@ QDate dateOf(const QVariant& value) {
 
 } // namespace
 
+QString currentPeriodNumberQuery() {
+    // `JZ <> 1` alone is NULL for a NULL JZ and would count such a period as closed.
+    return QStringLiteral("SELECT min(QJ) FROM KJQJ WHERE JZ IS NULL OR JZ <> 1");
+}
+
 CurrentPeriod currentPeriod(const QSqlDatabase& db) {
-    QSqlQuery q = store::exec(db, QStringLiteral("SELECT QJ, QSRQ, JSRQ FROM KJQJ WHERE QJ = "
-                                                 "(SELECT min(QJ) FROM KJQJ WHERE JZ <> 1)"));
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT QJ, QSRQ, JSRQ FROM KJQJ WHERE QJ = (%1)")
+                                      .arg(currentPeriodNumberQuery()));
     CurrentPeriod p;
     if (!q.next())
         return p;

@@ -14,7 +14,11 @@
 
 namespace shell {
 
-// The current period: the KJQJ row with the smallest QJ among the rows not closed (JZ<>1).
+// The current period: the KJQJ row with the smallest QJ among the rows not closed. A period
+// is closed only when its JZ is 1; any other value, NULL included, leaves it open (month-end
+// closing is the one place that writes 1). Every part of the program that picks the current
+// period (login, closing, rebuilds, rollover) asks currentPeriod(), so that a file holding a
+// NULL cannot make them disagree.
 struct CurrentPeriod {
     bool found = false; // false when every period is closed
     int period = 0;
@@ -24,6 +28,10 @@ struct CurrentPeriod {
 
 // Throws store::DbError when the query fails.
 CurrentPeriod currentPeriod(const QSqlDatabase& db);
+
+// The statement currentPeriod() runs to find the current period's number (one column, NULL
+// when every period is closed); benchmarks run the same text raw.
+QString currentPeriodNumberQuery();
 
 enum class LoginOutcome {
     Ok,

@@ -24,12 +24,16 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -507,6 +511,108 @@ private:
     sqlite3* m_handle = nullptr;
 };
 
+// The engine's full integrity check of the file `path`, shared by two connections in two
+// threads. PRAGMA integrity_check makes two kinds of checks, and so is split into parts
+// that together make every one of them:
+//  - quick_check over the whole file: the structure of every b-tree, the free list, and
+//    every page used exactly once (what a check of single tables leaves out);
+//  - integrity_check(T) for every table T: T's b-tree and those of its indexes, every index
+//    entry against its row and the count of entries, NOT NULL, CHECK and UNIQUE.
+// The parts are handed out largest first (a table's size guessed from its largest rowid,
+// one look-up), the whole-file part second, so the two threads finish close together. Each
+// connection maps the file into memory, which spares copying every page into its cache.
+// Returns the problems found (about `limit` at most); empty when the file passed. A
+// connection that cannot be made or a part that cannot run is a problem too.
+QStringList fullIntegrityCheck(const QString& path, int limit) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray mmap =
+        "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(path).size() + 65536);
+    QStringList problems;
+    std::mutex problemsLock;
+    const auto report = [&](const QString& text) {
+        std::lock_guard<std::mutex> guard(problemsLock);
+        if (problems.size() < limit)
+            problems << text;
+    };
+
+    // The parts, from the schema as the file holds it.
+    std::vector<std::pair<qint64, QByteArray>> tables;
+    {
+        RawConnection first;
+        QString error;
+        if (!first.open(path, true, &error))
+            return {QStringLiteral("无法打开帐套文件：%1").arg(error)};
+        sqlite3_stmt* list = nullptr;
+        if (sqlite3_prepare_v2(first.handle(),
+                               "SELECT name FROM sqlite_schema WHERE type='table' AND rootpage>0",
+                               -1, &list, nullptr) != SQLITE_OK)
+            return {QStringLiteral("无法读取帐套文件的结构：%1").arg(first.text())};
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            const QByteArray name(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+            QByteArray quoted = name;
+            quoted.replace('"', "\"\"");
+            quoted = '"' + quoted + '"';
+            qint64 size = 0;
+            sqlite3_stmt* largest = nullptr;
+            // WITHOUT ROWID tables have no rowid to ask: they count as small.
+            if (sqlite3_prepare_v2(first.handle(), "SELECT max(rowid) FROM " + quoted, -1, &largest,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(largest) == SQLITE_ROW)
+                size = sqlite3_column_int64(largest, 0);
+            sqlite3_finalize(largest);
+            tables.emplace_back(size, "PRAGMA integrity_check(" + quoted + ")");
+        }
+        const int rc = sqlite3_finalize(list);
+        if (rc != SQLITE_OK)
+            return {QStringLiteral("无法读取帐套文件的结构：%1").arg(first.text())};
+    }
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QByteArray> parts;
+    for (const auto& table : tables)
+        parts.push_back(table.second);
+    parts.insert(parts.begin() + std::min<std::size_t>(1, parts.size()),
+                 QByteArray("PRAGMA quick_check(") + QByteArray::number(limit) + ')');
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        RawConnection connection;
+        QString error;
+        if (!connection.open(path, true, &error)) {
+            report(QStringLiteral("无法打开帐套文件：%1").arg(error));
+            return;
+        }
+        connection.run(mmap.constData());
+        for (std::size_t i = next++; i < parts.size(); i = next++) {
+            {
+                std::lock_guard<std::mutex> guard(problemsLock);
+                if (problems.size() >= limit)
+                    return;
+            }
+            sqlite3_stmt* check = nullptr;
+            if (sqlite3_prepare_v2(connection.handle(), parts[i].constData(), -1, &check,
+                                   nullptr) != SQLITE_OK) {
+                report(QStringLiteral("无法检查帐套文件：%1").arg(connection.text()));
+                return;
+            }
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(check)) == SQLITE_ROW) {
+                const QString row =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)));
+                if (row != QLatin1String("ok"))
+                    report(row);
+            }
+            if (rc != SQLITE_DONE)
+                report(QStringLiteral("无法检查帐套文件：%1").arg(connection.text()));
+            sqlite3_finalize(check);
+        }
+    };
+    std::thread helper(work);
+    work();
+    helper.join();
+    return problems;
+}
+
 QString inUseText() {
     return QStringLiteral("帐套正被其他工作站使用，请确保网络中只有您一人在使用当前帐套后再恢复。");
 }
@@ -738,8 +844,8 @@ QString judgeAccountSetContent(const QString& path) {
         if (db.isValid()) {
             try {
                 // The full check: every page, every index against its table.
-                const QStringList found = column(db, QStringLiteral("PRAGMA integrity_check(10)"));
-                if (found != QStringList{QStringLiteral("ok")})
+                const QStringList found = fullIntegrityCheck(path, 10);
+                if (!found.isEmpty())
                     problem = QStringLiteral("帐套文件的完整性检查未通过：%1")
                                   .arg(found.join(QStringLiteral("；")));
                 for (const Table& table : schemaTables()) {

@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <initializer_list>
+#include <libpq-fe.h>
 
 namespace store {
 namespace {
@@ -131,10 +133,98 @@ bool fail(QString* error, const QString& message) {
     return false;
 }
 
+// Why a connection to `address` failed, from the server's answer to a ping (which needs
+// no password) and the driver's text. The texts matched are PostgreSQL's own, in English
+// and in its Chinese translation; what is not recognised keeps the driver's text behind a
+// Chinese sentence.
+ServerProblem connectProblem(const ServerAddress& address, const QString& driverText) {
+    const QByteArray host = address.host.toUtf8();
+    const QByteArray port = QByteArray::number(address.port);
+    const QByteArray database = address.database.toUtf8();
+    const QByteArray user = address.user.toUtf8();
+    const char* const keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
+    const char* const values[] = {
+        host.constData(), port.constData(), database.constData(), user.constData(), "10", nullptr};
+    switch (PQpingParams(keys, values, 0)) {
+    case PQPING_NO_RESPONSE:
+        return ServerProblem::NotReached;
+    case PQPING_REJECT:
+        return ServerProblem::Unavailable;
+    default:
+        break;
+    }
+    const auto says = [&driverText](std::initializer_list<const char*> texts) {
+        for (const char* text : texts)
+            if (driverText.contains(QString::fromUtf8(text), Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    if (says({"password authentication failed", "no password supplied", "authentication failed",
+              "认证失败", "没有提供口令", "没有提供密码"}))
+        return ServerProblem::PasswordRefused;
+    if (says({"no pg_hba.conf entry", "permission denied for database", "pg_hba.conf"}))
+        return ServerProblem::NotAllowed;
+    if (driverText.contains(QStringLiteral("\"%1\"").arg(address.database)) &&
+        says({"does not exist", "不存在"}))
+        return ServerProblem::DatabaseMissing;
+    return ServerProblem::Other;
+}
+
+QString connectMessage(ServerProblem problem, const ServerAddress& address,
+                       const QString& driverText) {
+    const QString server = QStringLiteral("%1:%2").arg(address.host).arg(address.port);
+    switch (problem) {
+    case ServerProblem::NotReached:
+        return QStringLiteral("无法连接数据库服务器“%1”：服务器没有回应。请检查服务器名称和端口，"
+                              "以及服务器是否已启动、网络是否通畅。")
+            .arg(server);
+    case ServerProblem::Unavailable:
+        return QStringLiteral("无法连接数据库服务器“%1”：服务器暂时不接受连接（正在启动或关闭，"
+                              "或连接数已满），请稍后再试。")
+            .arg(server);
+    case ServerProblem::PasswordRefused:
+        return QStringLiteral("无法连接数据库服务器“%1”：服务器拒绝了用户“%2”的口令。"
+                              "请检查用户名和口令（区分大小写）。")
+            .arg(server, address.user);
+    case ServerProblem::NotAllowed:
+        return QStringLiteral("无法连接数据库服务器“%1”：服务器不允许用户“%2”从本机使用数据库"
+                              "“%3”。请数据库管理员检查服务器的访问设置。")
+            .arg(server, address.user, address.database);
+    case ServerProblem::DatabaseMissing:
+        return QStringLiteral("无法连接数据库服务器“%1”：服务器上没有数据库“%2”。请检查数据库"
+                              "名称，或请数据库管理员先建立这个数据库。")
+            .arg(server, address.database);
+    default:
+        return QStringLiteral("无法连接数据库服务器“%1”上的数据库“%2”。服务器的回答：%3")
+            .arg(server, address.database, driverText);
+    }
+}
+
+// Whether the connection's user may create objects: tables in `schema` (the connection's
+// current one when empty), or schemas in the database. Throws DbError.
+bool mayCreateTables(const QSqlDatabase& db) {
+    return scalar(db, QStringLiteral("SELECT CASE WHEN current_schema() IS NOT NULL AND "
+                                     "has_schema_privilege(current_schema(), 'CREATE') THEN 1 "
+                                     "ELSE 0 END"))
+               .toInt() == 1;
+}
+bool mayCreateSchemas(const QSqlDatabase& db) {
+    return scalar(db, QStringLiteral("SELECT CASE WHEN has_database_privilege(current_database(), "
+                                     "'CREATE') THEN 1 ELSE 0 END"))
+               .toInt() == 1;
+}
+bool schemaExists(const QSqlDatabase& db, const QString& schema) {
+    return scalar(db, QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname = ?"),
+                  {schema})
+               .toInt() > 0;
+}
+
 } // namespace
 
 QSqlDatabase connectToServer(const AccountSetAccess& access, const QString& connectionName,
-                             QString* error) {
+                             QString* error, ServerProblem* problem) {
+    if (problem)
+        *problem = ServerProblem::None;
     ServerAddress address;
     if (!parseServerLocation(access.location, &address)) {
         if (error)
@@ -156,16 +246,19 @@ QSqlDatabase connectToServer(const AccountSetAccess& access, const QString& conn
                                  : QStringLiteral("connect_timeout=10;options=-csearch_path=%1")
                                        .arg(address.schema));
         if (!db.open()) {
-            failure = QStringLiteral("无法连接数据库服务器“%1:%2”上的数据库“%3”：%4")
-                          .arg(address.host)
-                          .arg(address.port)
-                          .arg(address.database, db.lastError().text().trimmed());
+            const QString driverText = db.lastError().text().trimmed();
+            const ServerProblem why = connectProblem(address, driverText);
+            failure = connectMessage(why, address, driverText);
+            if (problem)
+                *problem = why;
         } else {
             try {
                 configureServerConnection(db);
             } catch (const DbError& e) {
-                failure = QStringLiteral("无法使用数据库“%1”：%2")
+                failure = QStringLiteral("无法使用数据库“%1”，服务器的回答：%2")
                               .arg(address.database, e.driverText().trimmed());
+                if (problem)
+                    *problem = ServerProblem::Other;
             }
         }
         if (failure.isEmpty())
@@ -224,6 +317,56 @@ void upgradeServerFormat(const QSqlDatabase& db) {
 
 } // namespace
 
+namespace {
+
+// What keeps the server account set of `db` from being opened: its schema missing, no
+// account set, one of a newer format or one missing tables; empty when it can be opened.
+// *version gets the account set's format. Throws DbError.
+QString contentFailure(const QSqlDatabase& db, const AccountSetAccess& access, int* version,
+                       ServerProblem* problem) {
+    const QString name = databaseName(access);
+    *version = kFormatVersion;
+    *problem = ServerProblem::NoAccountSet;
+    ServerAddress address;
+    if (parseServerLocation(access.location, &address) && !address.schema.isEmpty() &&
+        !schemaExists(db, address.schema)) {
+        *problem = ServerProblem::SchemaMissing;
+        return QStringLiteral("数据库“%1”中没有模式“%2”。请检查模式名；要在这个模式中建立新帐套，"
+                              "请用“新建帐套”。")
+            .arg(name, address.schema);
+    }
+    switch (serverContent(db)) {
+    case ServerContent::Empty:
+        return QStringLiteral("数据库“%1”中还没有帐套。请先用“新建帐套”在其中建立帐套。").arg(name);
+    case ServerContent::Other:
+        return QStringLiteral("数据库“%1”中不是本程序的帐套，无法打开。").arg(name);
+    case ServerContent::Newer:
+        return QStringLiteral(
+                   "数据库“%1”中的帐套由更新版本的程序建立，本程序无法打开。请升级程序。")
+            .arg(name);
+    case ServerContent::AccountSet:
+        break;
+    }
+    const QStringList tables =
+        column(db, QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                  "WHERE table_schema = current_schema()"));
+    const QSet<QString> present(tables.cbegin(), tables.cend());
+    // A table of a later format than the account set's is made by the upgrade.
+    *version = formatOf(db);
+    QStringList missing;
+    for (const Table& t : schemaTables())
+        if (t.sinceFormat <= *version && !present.contains(t.name.toLower()))
+            missing << t.name;
+    if (!missing.isEmpty())
+        return QStringLiteral("数据库“%1”中的帐套已损坏，无法打开。请用备份恢复。"
+                              "（缺少数据表：%2）")
+            .arg(name, missing.join(QStringLiteral(", ")));
+    *problem = ServerProblem::None;
+    return {};
+}
+
+} // namespace
+
 QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString& connectionName,
                                   QString* error) {
     QSqlDatabase db = connectToServer(access, connectionName, error);
@@ -233,37 +376,8 @@ QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString&
     QString failure;
     int version = kFormatVersion;
     try {
-        switch (serverContent(db)) {
-        case ServerContent::Empty:
-            failure = QStringLiteral("数据库“%1”中还没有帐套。请先用“新建帐套”在其中建立帐套。")
-                          .arg(name);
-            break;
-        case ServerContent::Other:
-            failure = QStringLiteral("数据库“%1”中不是本程序的帐套，无法打开。").arg(name);
-            break;
-        case ServerContent::Newer:
-            failure = QStringLiteral(
-                          "数据库“%1”中的帐套由更新版本的程序建立，本程序无法打开。请升级程序。")
-                          .arg(name);
-            break;
-        case ServerContent::AccountSet: {
-            const QStringList tables =
-                column(db, QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                          "WHERE table_schema = current_schema()"));
-            const QSet<QString> present(tables.cbegin(), tables.cend());
-            // A table of a later format than the account set's is made by the upgrade.
-            version = formatOf(db);
-            QStringList missing;
-            for (const Table& t : schemaTables())
-                if (t.sinceFormat <= version && !present.contains(t.name.toLower()))
-                    missing << t.name;
-            if (!missing.isEmpty())
-                failure = QStringLiteral("数据库“%1”中的帐套已损坏，无法打开。请用备份恢复。"
-                                         "（缺少数据表：%2）")
-                              .arg(name, missing.join(QStringLiteral(", ")));
-            break;
-        }
-        }
+        ServerProblem problem = ServerProblem::None;
+        failure = contentFailure(db, access, &version, &problem);
     } catch (const DbError& e) {
         failure = QStringLiteral("无法读取数据库“%1”：%2").arg(name, e.driverText().trimmed());
     }
@@ -285,6 +399,46 @@ QSqlDatabase openServerAccountSet(const AccountSetAccess& access, const QString&
     if (error)
         *error = failure;
     return {};
+}
+
+ServerProblem checkServerAccountSet(const AccountSetAccess& access, QString* message) {
+    OwnConnection own;
+    ServerProblem problem = ServerProblem::None;
+    QString text;
+    const QSqlDatabase db = connectToServer(access, own.name(), &text, &problem);
+    if (db.isValid()) {
+        ServerAddress address;
+        parseServerLocation(access.location, &address);
+        try {
+            int version = kFormatVersion;
+            text = contentFailure(db, access, &version, &problem);
+            // Where no account set is, say whether this user can build one there.
+            if (problem == ServerProblem::SchemaMissing && !mayCreateSchemas(db)) {
+                problem = ServerProblem::NoCreateRight;
+                text = QStringLiteral("数据库“%1”中没有模式“%2”，而数据库用户“%3”无权建立模式。"
+                                      "请检查模式名，或请数据库管理员先建立这个模式并交给该用户"
+                                      "（CREATE SCHEMA %2 AUTHORIZATION %3）。")
+                           .arg(address.database, address.schema, address.user);
+            } else if (problem == ServerProblem::NoAccountSet &&
+                       serverContent(db) == ServerContent::Empty && !mayCreateTables(db)) {
+                problem = ServerProblem::NoCreateRight;
+                text = QStringLiteral("%1中还没有帐套，而数据库用户“%2”无权在其中建立数据表。"
+                                      "请数据库管理员授予该用户建表的权限后再用“新建帐套”。")
+                           .arg(address.schema.isEmpty()
+                                    ? QStringLiteral("数据库“%1”").arg(address.database)
+                                    : QStringLiteral("数据库“%1”的模式“%2”")
+                                          .arg(address.database, address.schema),
+                                address.user);
+            }
+        } catch (const DbError& e) {
+            problem = ServerProblem::Other;
+            text = QStringLiteral("无法读取数据库“%1”，服务器的回答：%2")
+                       .arg(address.database, e.driverText().trimmed());
+        }
+    }
+    if (message)
+        *message = problem == ServerProblem::None ? QString() : text;
+    return problem;
 }
 
 bool createServerAccountSet(const AccountSetAccess& access, bool replace, QString* error,
@@ -337,9 +491,21 @@ bool createServerAccountSet(const AccountSetAccess& access, bool replace, QStrin
         if (server().isBusy(e.nativeCode()))
             return fail(error,
                         QStringLiteral("数据库“%1”正被其他工作站使用，请稍后再试。").arg(name));
-        return fail(
-            error,
-            QStringLiteral("无法在数据库“%1”中建立帐套：%2").arg(name, e.driverText().trimmed()));
+        // 42501: insufficient privilege, to create the schema or a table in it.
+        if (e.nativeCode() == QLatin1String("42501")) {
+            ServerAddress address;
+            parseServerLocation(access.location, &address);
+            return fail(error,
+                        QStringLiteral("数据库用户“%1”无权在数据库“%2”%3中建立帐套的数据表。"
+                                       "请数据库管理员授予该用户建表的权限，或为它建立一个模式"
+                                       "（CREATE SCHEMA 模式名 AUTHORIZATION %1）。")
+                            .arg(address.user, name,
+                                 address.schema.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("的模式“%1”").arg(address.schema)));
+        }
+        return fail(error, QStringLiteral("无法在数据库“%1”中建立帐套，服务器的回答：%2")
+                               .arg(name, e.driverText().trimmed()));
     }
     return true;
 }

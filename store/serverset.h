@@ -17,11 +17,35 @@
 
 namespace store {
 
+// What stands between the user and a server account set, as the server dialog's 确定 finds
+// it, so that the dialog can say it in Chinese and put the cursor in the box at fault.
+enum class ServerProblem {
+    None,
+    NotReached,      // nothing answers at the server's address and port
+    Unavailable,     // the server answers but takes no connection now (starting, full)
+    PasswordRefused, // the user name or the password was refused, or no password given
+    NotAllowed,      // the server's access rules keep this user from this database
+    DatabaseMissing, // the server has no database of that name
+    SchemaMissing,   // the database has no schema of that name
+    NoAccountSet,    // the database (schema) holds no account set, or not a whole one
+    NoCreateRight,   // no account set, and the user may not create its tables
+    Other,           // anything else: the message ends with the server's own text
+};
+
 // Opens `connectionName` as a plain connection to the database of `access` (a server
 // location) and applies configureServerConnection. On failure the connection is removed,
-// *error gets the Chinese message and an invalid QSqlDatabase is returned.
+// *error gets the Chinese message (why: not reached, password refused, database missing,
+// not allowed; the server's own text only after a Chinese sentence) and *problem, when
+// given, the kind of failure; an invalid QSqlDatabase is returned.
 QSqlDatabase connectToServer(const AccountSetAccess& access, const QString& connectionName,
-                             QString* error);
+                             QString* error, ServerProblem* problem = nullptr);
+
+// The server dialog's 确定: tries the server account set of `access` as a login would open
+// it - connection, schema, content - without writing anything (an older format is left for
+// the login to upgrade). ServerProblem::None with an empty message when it can be opened;
+// else the problem and its Chinese message. For a database or schema without an account
+// set the message says whether this user may build one there with 新建帐套.
+ServerProblem checkServerAccountSet(const AccountSetAccess& access, QString* message);
 
 // The settings of every connection to a server account set: a statement waits for another
 // workstation's row lock at most eight seconds, as an account-set file's busy timeout, and

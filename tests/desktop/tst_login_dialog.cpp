@@ -622,7 +622,8 @@ void LoginDialogTest::serverAccountSet() {
     s.dm.disconnect();
 
     // Another run: the location comes from the settings, the password is asked for; a wrong
-    // one is refused by the server and asked for again at the next 登录.
+    // one is refused at 确定 by the server dialog itself, in Chinese, which stays open with
+    // the password selected; given up with 取消 it is asked for again at the next 登录.
     Tdm dm;
     Tlogin again(&dm);
     int asked = 0;
@@ -631,6 +632,16 @@ void LoginDialogTest::serverAccountSet() {
         ++asked;
         f->Edit5->setText(server.password + QStringLiteral("-wrong"));
         f->Button1->click();
+        [&] {
+            QCOMPARE(dlg->result(), int(QDialog::Rejected)); // not accepted: still open
+            QVERIFY(!script.prompts().isEmpty());
+            const QString told = script.prompts().constLast().main;
+            QVERIFY2(told.contains(QStringLiteral("拒绝了用户“%1”的口令").arg(address.user)),
+                     qPrintable(told));
+            QCOMPARE(f->focusWidget(), f->Edit5);
+            QVERIFY(!f->Edit6->placeholderText().isEmpty());
+        }();
+        f->Button3->click();
         return dlg->result();
     });
     script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
@@ -653,7 +664,7 @@ void LoginDialogTest::serverAccountSet() {
             t->lb->click();
         return dlg->result();
     });
-    script.answer(QDialog::Accepted); // the server's refusal
+    script.answer(QDialog::Accepted); // the server dialog's message
     QVERIFY(again.run());
     QCOMPARE(asked, 2);
     QCOMPARE(dm.ctx().path(), server.location);

@@ -75,6 +75,20 @@ QStringList documentsOf(DocFixture& f, const SettlementKind& k, const QString& p
     return numbers;
 }
 
+const VoucherKind& voucherOf(const SettlementKind& k) {
+    return voucherKind(isPurchase(k) ? VoucherKindId::Payment : VoucherKindId::Receipt);
+}
+
+// A voucher session on the last voucher of `k`'s kind, in 修改 with its first line's amount
+// set to `amount`.
+bool modifyLastVoucher(VoucherSession& v, double amount) {
+    v.open();
+    if (!v.modify().ok() || !v.enterLines().ok())
+        return false;
+    VoucherLineModel* m = v.lines();
+    return m->setData(m->index(0, VoucherLineModel::Amount), amount);
+}
+
 // The current row of the party list made `party`.
 bool choose(SettlementSession& s, const QString& party) {
     const QVector<PartyRow>& rows = s.parties()->rows();
@@ -126,13 +140,17 @@ private slots:
     void concurrentSettlementsSettleEachDocumentOnce();
     void failureChangesNothing_data();
     void failureChangesNothing();
+    void voucherUnderModificationHeld_data();
+    void voucherUnderModificationHeld();
+    void modifiedSaveRefusedWhenPrepaidSpent_data();
+    void modifiedSaveRefusedWhenPrepaidSpent();
 };
 
-// Every party with an unsettled or a prepaid amount, with its balance = prepaid - unsettled.
 void TestSettlement::initTestCase_data() {
     testsupport::addEngineRows();
 }
 
+// Every party with an unsettled or a prepaid amount, with its balance = prepaid - unsettled.
 void TestSettlement::partyList() {
     DocFixture f(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(f);
@@ -624,3 +642,129 @@ void TestSettlement::failureChangesNothing() {
 
 QTEST_GUILESS_MAIN(TestSettlement)
 #include "tst_settlement.moc"
+
+void TestSettlement::voucherUnderModificationHeld_data() {
+    bothKinds();
+}
+
+// Prepaid 500 by a voucher, a document of 400: while the voucher is under 修改 its 500 is
+// not there to settle with, in the list, the question and the transaction, since the save
+// will take it off; after 取消 the 400 settles. Without the guard the settlement spent the
+// 500, and the save of the voucher as 100 then left the prepaid amount at -300.
+void TestSettlement::voucherUnderModificationHeld() {
+    QFETCH(int, kind);
+    const SettlementKind& k = kindOf(kind);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    const QString party = partyOf(k);
+    QVERIFY(pay(f, k, party, 500));
+    QCOMPARE(documentsOf(f, k, party, {400}).size(), 1);
+
+    VoucherSession v(voucherOf(k), f.ctx());
+    QVERIFY(modifyLastVoucher(v, 100));
+    SettlementSession s(k, f.ctx());
+    s.open();
+    QVERIFY(choose(s, party));
+    QCOMPARE(s.party()->prepaid, 0.0);
+    QVERIFY(s.toggle(0));
+    const frame::Result question = s.settleQuestion();
+    QCOMPARE(question.status, frame::Result::Status::Refused);
+    QVERIFY2(question.prompt.detail.contains(QStringLiteral("正在修改")),
+             qPrintable(question.prompt.detail));
+    const QString before = fundstest::snapshot(f.db());
+    QCOMPARE(s.settle().status, frame::Result::Status::Refused);
+    // Another connection of this program to the account set sees the voucher held too.
+    auto ctx = f.workstation();
+    QVERIFY(ctx);
+    SettlementSession other(k, *ctx);
+    other.open();
+    QVERIFY(choose(other, party));
+    QVERIFY(other.toggle(0));
+    QCOMPARE(other.settle().status, frame::Result::Status::Refused);
+    QCOMPARE(fundstest::snapshot(f.db()), before);
+
+    // The voucher saved as 100: prepaid 100, and the 400 cannot be settled.
+    QVERIFY(v.save().ok());
+    QCOMPARE(prepaid(f, k), 100.0);
+    s.refresh();
+    QVERIFY(choose(s, party));
+    QCOMPARE(s.party()->prepaid, 100.0);
+    QVERIFY(s.toggle(0));
+    QCOMPARE(s.settle().status, frame::Result::Status::Refused);
+
+    // 修改 again and 取消: the mark is gone with the edit, and 400 of 500 settles.
+    QVERIFY(modifyLastVoucher(v, 500));
+    QVERIFY(v.save().ok());
+    QVERIFY(modifyLastVoucher(v, 1));
+    QVERIFY(v.cancel().ok());
+    s.refresh();
+    QVERIFY(choose(s, party));
+    QCOMPARE(s.party()->prepaid, 500.0);
+    QVERIFY(s.toggle(0));
+    QVERIFY(s.settle().ok());
+    QCOMPARE(prepaid(f, k), 100.0);
+    // A session closed in the middle of 修改 leaves no mark behind.
+    {
+        VoucherSession closed(voucherOf(k), f.ctx());
+        QVERIFY(modifyLastVoucher(closed, 1));
+        QCOMPARE(heldPrepaid(f.db(), k.documents().partner, party), 500.0);
+    }
+    QCOMPARE(heldPrepaid(f.db(), k.documents().partner, party), 0.0);
+    QCOMPARE(fundstest::inconsistencies(f.db()), QStringList());
+}
+
+void TestSettlement::modifiedSaveRefusedWhenPrepaidSpent_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("newTotal");
+    QTest::addColumn<double>("prepaidAfter"); // negative: the save is refused
+    for (const int kind : {int(SettlementKindId::Purchase), int(SettlementKindId::Sales)}) {
+        const char* name = kind == int(SettlementKindId::Purchase) ? "purchase" : "sales";
+        QTest::addRow("%s, 100: refused", name) << kind << 100.0 << -1.0;
+        QTest::addRow("%s, 399.99: refused", name) << kind << 399.99 << -1.0;
+        QTest::addRow("%s, 400: prepaid 0", name) << kind << 400.0 << 0.0;
+        QTest::addRow("%s, 650: prepaid 250", name) << kind << 650.0 << 250.0;
+    }
+}
+
+// A settlement on another PC (whose program knows nothing of this 修改) spends 400 of a
+// voucher's 500 while it is modified; its save then refuses to take the prepaid amount below
+// zero, saying how much the new total must be at least, and writes nothing.
+void TestSettlement::modifiedSaveRefusedWhenPrepaidSpent() {
+    QFETCH(int, kind);
+    QFETCH(double, newTotal);
+    QFETCH(double, prepaidAfter);
+    const SettlementKind& k = kindOf(kind);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    const QString party = partyOf(k);
+    QVERIFY(pay(f, k, party, 500));
+    const QStringList numbers = documentsOf(f, k, party, {400});
+    QCOMPARE(numbers.size(), 1);
+
+    VoucherSession v(voucherOf(k), f.ctx());
+    QVERIFY(modifyLastVoucher(v, newTotal));
+    // The other PC's settlement, as settleDocuments writes it.
+    store::exec(
+        f.db(),
+        QStringLiteral("UPDATE %1 SET ZT=1, SFJS=1 WHERE RKDID=?").arg(k.documents().headerTable),
+        {numbers.first()});
+    documents::settleBalance(f.db(), k.documents().partner, party, 400);
+    QCOMPARE(prepaid(f, k), 100.0);
+
+    const QString before = fundstest::snapshot(f.db());
+    const frame::Result saved = v.save();
+    if (prepaidAfter < 0) {
+        QCOMPARE(saved.status, frame::Result::Status::Refused);
+        QVERIFY2(saved.prompt.detail.contains(QStringLiteral("100.00")),
+                 qPrintable(saved.prompt.detail));
+        QVERIFY2(saved.prompt.main.contains(QStringLiteral("400.00")),
+                 qPrintable(saved.prompt.main));
+        QCOMPARE(v.state(), documents::SessionState::Line); // the edit stays
+        QCOMPARE(fundstest::snapshot(f.db()), before);
+        QCOMPARE(prepaid(f, k), 100.0);
+    } else {
+        QVERIFY2(saved.ok(), qPrintable(saved.prompt.main + saved.error));
+        QCOMPARE(prepaid(f, k), prepaidAfter);
+        QCOMPARE(fundstest::inconsistencies(f.db()), QStringList());
+    }
+}

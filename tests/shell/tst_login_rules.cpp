@@ -2,6 +2,7 @@
 // user and password, login lock, login date against the current period, the atomic take of
 // the lock, and the settings file.
 
+#include "period/rebuild.h"
 #include "shell/loginrules.h"
 #include "shell/settings.h"
 #include "store/logincontext.h"
@@ -67,7 +68,7 @@ void LoginRulesTest::initTestCase() {
 }
 
 void LoginRulesTest::currentPeriod_data() {
-    QTest::addColumn<QList<int>>("closed"); // JZ of periods 1..12
+    QTest::addColumn<QList<int>>("closed"); // JZ of periods 1..12; -1 stands for NULL
     QTest::addColumn<int>("expected");      // 0: none
     QList<int> none(12, 0);
     QTest::newRow("all open") << none << 1;
@@ -83,6 +84,15 @@ void LoginRulesTest::currentPeriod_data() {
     gap[9] = 0;
     QTest::newRow("smallest open among gaps") << gap << 6;
     QTest::newRow("all closed") << QList<int>(12, 1) << 0;
+    // A file that holds a NULL (written by another tool, or a column added without its
+    // default) has that period open, for the login and for the rebuilds and closing alike.
+    QList<int> nullOpen(12, 0);
+    nullOpen[0] = 1;
+    nullOpen[1] = -1;
+    QTest::newRow("NULL is open") << nullOpen << 2;
+    QList<int> onlyNull(12, 1);
+    onlyNull[11] = -1;
+    QTest::newRow("only a NULL open") << onlyNull << 12;
 }
 
 void LoginRulesTest::currentPeriod() {
@@ -93,9 +103,11 @@ void LoginRulesTest::currentPeriod() {
     Builder(set.db()).periods(2026);
     for (int qj = 1; qj <= 12; ++qj)
         store::exec(set.db(), QStringLiteral("UPDATE KJQJ SET JZ = ? WHERE QJ = ?"),
-                    {closed[qj - 1], qj});
+                    {closed[qj - 1] < 0 ? QVariant() : QVariant(closed[qj - 1]), qj});
     const shell::CurrentPeriod p = shell::currentPeriod(set.db());
     QCOMPARE(p.found, expected != 0);
+    // The rebuilds and closing pick the same period as the login.
+    QCOMPARE(period::currentPeriod(set.db()), expected);
     if (expected) {
         QCOMPARE(p.period, expected);
         QCOMPARE(p.start, QDate(2026, expected, 1));

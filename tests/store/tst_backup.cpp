@@ -158,6 +158,72 @@ QByteArray otherSchemaFile(const QString& folder) {
     return bytes;
 }
 
+// `content` changed by SQL: each group of statements runs on a connection of its own, so
+// that a schema edited under writable_schema is read anew by the next group. Empty when a
+// statement fails.
+QByteArray changedBySql(const QString& folder, const QByteArray& content,
+                        const QList<QStringList>& groups) {
+    const QString path = folder + QStringLiteral("/changed.Kvz");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        return {};
+    f.close();
+    bool ok = true;
+    for (const QStringList& group : groups) {
+        const QString name = QStringLiteral("tst-backup-changed");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            ok = ok && db.open();
+            QSqlQuery q(db);
+            for (const QString& statement : group)
+                ok = ok && q.exec(statement);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    const QByteArray bytes = ok ? readAll(path) : QByteArray();
+    QFile::remove(path);
+    return bytes;
+}
+
+// The one explicit index of KJQJ's periods, or of any table with rows, as its schema row
+// (name, table, root page, SQL); empty when the file has none.
+QStringList indexOfFilledTable(const QString& folder, const QByteArray& content) {
+    const QString path = folder + QStringLiteral("/look.Kvz");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+        return {};
+    f.close();
+    QStringList found;
+    const QString name = QStringLiteral("tst-backup-look");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT name, tbl_name, rootpage, sql FROM sqlite_schema WHERE "
+                                  "type='index' AND sql IS NOT NULL ORDER BY tbl_name, name"));
+            QList<QStringList> indexes;
+            while (q.next())
+                indexes.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString()});
+            for (const QStringList& index : indexes) {
+                QSqlQuery rows(db);
+                if (rows.exec(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(index.at(1))) &&
+                    rows.next() && rows.value(0).toInt() > 0) {
+                    found = index;
+                    break;
+                }
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile::remove(path);
+    return found;
+}
+
 // Writes `bytes` to a file of its own in `folder` and answers its path.
 QString copyOf(const QByteArray& bytes, const QString& folder) {
     const QString path = folder + QStringLiteral("/original-copy.Kvz");
@@ -433,6 +499,13 @@ void BackupTest::badBackupRefused_data() {
                                             << "不完好";
     QTest::newRow("one page of garbage") << "garbagePage"
                                          << "不完好";
+    // Damage that only one half of the full check sees: entries of an index that no longer
+    // match its table (the check of each table against its indexes), and pages that belong
+    // to nothing (the check of every page of the whole file).
+    QTest::newRow("an index that does not match its table") << "staleIndex"
+                                                            << "完整性检查未通过";
+    QTest::newRow("pages that belong to nothing") << "orphanPages"
+                                                  << "完整性检查未通过";
     QTest::newRow("1 GiB of zeros") << "bomb"
                                     << "不是本程序的帐套文件";
     QTest::newRow("1 GiB of zeros behind a real header") << "bombWithHeader"
@@ -497,6 +570,31 @@ void BackupTest::badBackupRefused() {
         QByteArray garbage = current;
         garbage.replace(current.size() / 4096 / 2 * 4096, 4096, sampleContent(4096));
         bytes = lengthField(garbage.size()) + zlibCompress(garbage);
+    } else if (kind == QLatin1String("staleIndex")) {
+        // The index is hidden from the schema while its table's rows go, then put back.
+        const QStringList index = indexOfFilledTable(set.folder(), current);
+        QCOMPARE(index.size(), 4);
+        const QByteArray stale = changedBySql(
+            set.folder(), current,
+            {{QStringLiteral("PRAGMA writable_schema=ON"),
+              QStringLiteral("DELETE FROM sqlite_schema WHERE name='%1'").arg(index.at(0))},
+             {QStringLiteral("DELETE FROM \"%1\"").arg(index.at(1))},
+             {QStringLiteral("PRAGMA writable_schema=ON"),
+              QStringLiteral("INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) "
+                             "VALUES ('index', '%1', '%2', %3, '%4')")
+                  .arg(index.at(0), index.at(1), index.at(2), index.at(3))}});
+        QVERIFY(!stale.isEmpty());
+        bytes = lengthField(stale.size()) + zlibCompress(stale);
+    } else if (kind == QLatin1String("orphanPages")) {
+        // A table filled over several pages, then dropped from the schema alone.
+        const QByteArray orphans =
+            changedBySql(set.folder(), current,
+                         {{QStringLiteral("CREATE TABLE spare (x BLOB)"),
+                           QStringLiteral("INSERT INTO spare SELECT zeroblob(3000) FROM KJQJ")},
+                          {QStringLiteral("PRAGMA writable_schema=ON"),
+                           QStringLiteral("DELETE FROM sqlite_schema WHERE name='spare'")}});
+        QVERIFY(!orphans.isEmpty());
+        bytes = lengthField(orphans.size()) + zlibCompress(orphans);
     } else if (kind == QLatin1String("bomb")) {
         bytes = lengthField(1 << 30) + deflatedZeros(1 << 30);
     } else if (kind == QLatin1String("bombWithHeader")) {

@@ -128,6 +128,8 @@ private slots:
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
     void closingWithBackup();
+    void serverDialogCheck_data();
+    void serverDialogCheck();
 };
 
 void ServerSetTest::locationText_data() {
@@ -324,7 +326,7 @@ void ServerSetTest::openRefusals() {
     store::AccountSetAccess wrong = server.access();
     wrong.password += QStringLiteral("x");
     QVERIFY(!ctx.open(wrong, &error));
-    QVERIFY2(error.contains(QStringLiteral("无法连接数据库服务器")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("拒绝了用户")), qPrintable(error));
 }
 
 void ServerSetTest::formatTwoUpgrade_data() {
@@ -550,6 +552,89 @@ void ServerSetTest::closingWithBackup() {
     store::LoginContext file;
     QVERIFY2(file.open(restored, &error), qPrintable(error));
     QCOMPARE(content(file.db()), before);
+}
+
+void ServerSetTest::serverDialogCheck_data() {
+    QTest::addColumn<QString>("change"); // what differs from the test server's account set
+    QTest::addColumn<int>("problem");    // store::ServerProblem
+    QTest::addColumn<QString>("message");
+    using P = store::ServerProblem;
+    QTest::newRow("account set") << "" << int(P::None) << "";
+    // Port 1: nothing listens there, and no other test's server either.
+    QTest::newRow("wrong port") << "port" << int(P::NotReached) << "服务器没有回应";
+    QTest::newRow("wrong password") << "password" << int(P::PasswordRefused) << "拒绝了用户";
+    QTest::newRow("no password") << "no password" << int(P::PasswordRefused) << "拒绝了用户";
+    QTest::newRow("missing database")
+        << "database" << int(P::DatabaseMissing) << "服务器上没有数据库“nosuchdb";
+    QTest::newRow("missing schema") << "schema" << int(P::SchemaMissing) << "中没有模式“nosuch";
+    QTest::newRow("empty database") << "empty" << int(P::NoAccountSet) << "还没有帐套";
+    QTest::newRow("no right to create tables")
+        << "no right" << int(P::NoCreateRight) << "无权在其中建立数据表";
+}
+
+// The server dialog's 确定 tries the account set and names in Chinese what is wrong; the
+// login's own connection says the same, never the driver's English text alone; a user
+// without the right to create tables is told so by 新建帐套 too. Nothing is written.
+void ServerSetTest::serverDialogCheck() {
+    QFETCH(QString, change);
+    QFETCH(int, problem);
+    QFETCH(QString, message);
+    NEED_SERVER(server);
+    QString error;
+    if (change != QLatin1String("empty"))
+        QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    store::AccountSetAccess access = server.access();
+    store::ServerAddress address;
+    QVERIFY(store::parseServerLocation(access.location, &address));
+    const QString suffix = QString::number(QCoreApplication::applicationPid());
+    QString dropSchema;
+    if (change == QLatin1String("port")) {
+        address.port = 1;
+    } else if (change == QLatin1String("password")) {
+        access.password += QStringLiteral("-wrong");
+    } else if (change == QLatin1String("no password")) {
+        access.password.clear();
+    } else if (change == QLatin1String("database")) {
+        address.database = QStringLiteral("nosuchdb") + suffix;
+    } else if (change == QLatin1String("schema")) {
+        address.schema = QStringLiteral("nosuch") + suffix;
+    } else if (change == QLatin1String("no right")) {
+        // A schema the user owns but may not create in: its owner gave the right away.
+        address.schema = QStringLiteral("noright") + suffix;
+        dropSchema = address.schema;
+        server.run(QStringLiteral("CREATE SCHEMA %1").arg(address.schema));
+        server.run(
+            QStringLiteral("REVOKE CREATE ON SCHEMA %1 FROM %2").arg(address.schema, address.user));
+    }
+    auto cleanup = qScopeGuard([&] {
+        if (!dropSchema.isEmpty())
+            server.run(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(dropSchema));
+    });
+    access.location = store::serverLocation(address);
+
+    QString text;
+    QCOMPARE(int(store::checkServerAccountSet(access, &text)), problem);
+    if (message.isEmpty()) {
+        QVERIFY(text.isEmpty());
+        return;
+    }
+    QVERIFY2(text.contains(message), qPrintable(text));
+    // Chinese first: the server's own words are never all the user gets.
+    QVERIFY2(text.at(0).unicode() > 0x2000, qPrintable(text));
+
+    // The login opens the same way and says the same.
+    store::LoginContext ctx;
+    QVERIFY(!ctx.open(access, &error));
+    QVERIFY(!ctx.isOpen());
+    if (problem != int(store::ServerProblem::NoCreateRight))
+        QCOMPARE(error, text);
+    else
+        QVERIFY2(error.contains(QStringLiteral("还没有帐套")), qPrintable(error));
+    if (change == QLatin1String("no right")) {
+        QVERIFY(!store::createServerAccountSet(access, false, &error));
+        QVERIFY2(error.contains(QStringLiteral("无权")), qPrintable(error));
+        QVERIFY2(error.at(0).unicode() > 0x2000, qPrintable(error));
+    }
 }
 
 QTEST_GUILESS_MAIN(ServerSetTest)
