@@ -79,6 +79,10 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
         high = low + 1;
     values->setRange(low, high);
     values->applyNiceNumbers();
+    // Whole numbers label a wide range; a narrow one (every figure 0, or a few yuan) has ticks
+    // between whole numbers, which "%.0f" would label 0, 0, 0, 1, 1, 1.
+    if (values->max() - values->min() < 10)
+        values->setLabelFormat(QStringLiteral("%.2f"));
 
     if (spec.kind == ChartKind::Line) {
         for (int i = 0; i < spec.values.size(); ++i) {

@@ -111,6 +111,8 @@ private slots:
     void manyCategories();
     void valuesOnTheBarsAndTheUnitOnTheAxis_data();
     void valuesOnTheBarsAndTheUnitOnTheAxis();
+    void narrowRangeLabelsItsTicksApart_data();
+    void narrowRangeLabelsItsTicksApart();
     void windowChartFollowsQuery();
     void chartPrintsOnAPageOfItsOwn();
 
@@ -250,6 +252,31 @@ void ChartPaneTest::valuesOnTheBarsAndTheUnitOnTheAxis() {
     const QList<QAbstractAxis*> axes = pane.chart()->axes(Qt::Vertical);
     QCOMPARE(axes.size(), 1);
     QCOMPARE(axes.first()->titleText(), axisTitle);
+    QCOMPARE(static_cast<QValueAxis*>(axes.first())->labelFormat(), QStringLiteral("%.0f"));
+}
+
+void ChartPaneTest::narrowRangeLabelsItsTicksApart_data() {
+    QTest::addColumn<QVector<double>>("figures");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("every figure 0") << QVector<double>{0.0} << "%.2f";
+    QTest::newRow("a few yuan") << QVector<double>{1.5, 3.25} << "%.2f";
+    QTest::newRow("thousands") << QVector<double>{1500.0, 3200.0} << "%.0f";
+}
+
+void ChartPaneTest::narrowRangeLabelsItsTicksApart() {
+    // Ticks between whole numbers are labelled with decimals, so no two read alike.
+    QFETCH(QVector<double>, figures);
+    QFETCH(QString, format);
+    frame::ChartPane pane(
+        spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje")));
+    ChartData data;
+    for (int i = 0; i < figures.size(); ++i)
+        data.categories << QString::number(i + 1);
+    data.series = {figures};
+    pane.setData(data);
+    auto* axis = static_cast<QValueAxis*>(pane.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->labelFormat(), format);
 }
 
 void ChartPaneTest::windowChartFollowsQuery() {
