@@ -57,6 +57,26 @@ const frame::ConditionColumn* offered(const BuilderParts& parts, const QString& 
     return nullptr;
 }
 
+// The master table and name column of a partner code column; empty for other columns.
+struct PartnerTable {
+    const char* column;
+    const char* table;
+};
+const PartnerTable kPartnerTables[] = {{"gysid", "GonYinShang"}, {"khid", "KeHu"}};
+
+const char* partnerTableOf(const QString& column) {
+    for (const PartnerTable& p : kPartnerTables)
+        if (column.trimmed().compare(QLatin1String(p.column), Qt::CaseInsensitive) == 0)
+            return p.table;
+    return nullptr;
+}
+
+// Whether the row compares for (in)equality, where a name stands for the one code.
+bool comparesEqual(const ConditionRow& row) {
+    const QString op = row.sqlOp.trimmed();
+    return row.opend.isEmpty() && (op == QLatin1String("=") || op == QLatin1String("<>"));
+}
+
 bool isDate(const QString& text) {
     const QString t = text.trimmed();
     return t.size() == 10 && QDate::fromString(t, kDateFormat).isValid();
@@ -120,6 +140,30 @@ void ConditionModel::load(const QSqlDatabase& db, const QString& family) {
     m_fields = fields;
     m_comparisons = comparisons;
     m_logic = logic;
+    endResetModel();
+}
+
+void ConditionModel::load(const QSqlDatabase& db, const QString& family,
+                          const QVector<frame::ConditionColumn>& offered) {
+    load(db, family);
+    QVector<FieldChoice> fields;
+    for (const FieldChoice& f : std::as_const(m_fields))
+        for (const frame::ConditionColumn& c : offered)
+            if (c.name.compare(f.sql.trimmed(), Qt::CaseInsensitive) == 0) {
+                fields << f;
+                break;
+            }
+    beginResetModel();
+    m_fields = fields;
+    endResetModel();
+}
+
+void ConditionModel::restoreRows(const QVector<ConditionRow>& rows) {
+    beginResetModel();
+    for (const ConditionRow& remembered : rows)
+        for (ConditionRow& row : m_rows)
+            if (row.bm == remembered.bm)
+                row = remembered;
     endResetModel();
 }
 
@@ -227,6 +271,22 @@ bool ConditionModel::setData(const QModelIndex& index, const QVariant& value, in
 
 // --- Building ------------------------------------------------------------------------------
 
+void ConditionModel::namePartners(const QSqlDatabase& db) {
+    for (int row = 0; row < m_rows.size(); ++row) {
+        ConditionRow& r = m_rows[row];
+        const char* table = partnerTableOf(r.sqlName);
+        if (!table || !isUsed(r) || !comparesEqual(r) || !r.valueMeaning.isEmpty())
+            continue;
+        const QVariant name = store::scalar(
+            db, QStringLiteral("SELECT GYSM FROM %1 WHERE GYSID=?").arg(QLatin1String(table)),
+            {r.value.trimmed()});
+        if (!name.isNull() && !name.toString().trimmed().isEmpty()) {
+            r.valueMeaning = name.toString().trimmed();
+            changed(row);
+        }
+    }
+}
+
 bool ConditionModel::isUsed(const ConditionRow& row) const {
     return !isBlank(row.sqlName) && !isBlank(row.sqlOp) && !isBlank(row.value);
 }
@@ -323,9 +383,14 @@ frame::Valued<BuiltQuery> ConditionModel::build(BuilderStyle style,
     }
 
     QString condition = QStringLiteral("查询条件: ");
-    for (int row : used)
+    for (int row : used) {
+        // A partner reads by its name (picked or named by namePartners), not by its code.
+        const ConditionRow& r = m_rows[row];
+        const bool byName =
+            partnerTableOf(r.sqlName) && comparesEqual(r) && !r.valueMeaning.isEmpty();
         condition += fieldCaption(row) + QLatin1Char(' ') + comparisonCaption(row) +
-                     QLatin1Char(' ') + m_rows[row].value + QStringLiteral(";  ");
+                     QLatin1Char(' ') + (byName ? r.valueMeaning : r.value) + QStringLiteral(";  ");
+    }
 
     out.value.statement.body = lines.join(QLatin1Char('\n'));
     out.value.statement.values = values;

@@ -111,6 +111,16 @@ public:
     // Reads the rows of `family` in sql_bm order and the choices of the lookup columns.
     // Throws store::DbError.
     void load(const QSqlDatabase& db, const QString& family);
+    // The same, offering in 选项 only the columns of `offered` (the caller's query): a list
+    // is not offered a column of the family that its own query lacks (the transfer list no
+    // 客户/供应商, a voucher list no 仓库). Rows already naming another column keep it and
+    // are refused by build() as before.
+    void load(const QSqlDatabase& db, const QString& family,
+              const QVector<frame::ConditionColumn>& offered);
+
+    // Puts back rows remembered from an earlier query of the same window (rows()), matched by
+    // their number (sql_bm); rows of other numbers are left as loaded.
+    void restoreRows(const QVector<ConditionRow>& rows);
 
     const QVector<ConditionRow>& conditionRows() const { return m_rows; }
     const ConditionRow& conditionRow(int row) const { return m_rows[row]; }
@@ -123,6 +133,13 @@ public:
     // summary's date row): the value yyyy-mm-dd, compared with " =" (等于), the row's column
     // kept.
     void prefillDate(int row, const QDate& date);
+
+    // Names the partner of every used row that tests a supplier or customer code (gysid,
+    // khid) with 等于 or 不等于 and holds a typed code: the condition text then shows the
+    // partner's name, as it does for a partner picked with the picker, so a reconciliation
+    // reads as that partner's statement. A code that names no partner stays as it is.
+    // Throws store::DbError.
+    void namePartners(const QSqlDatabase& db);
 
     // Checks the filled rows and assembles the statement and the summary (see above). A
     // refusal carries the prompt, with `row` the offending row and `column` Value or Field.

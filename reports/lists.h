@@ -4,7 +4,8 @@
 // document window 联查 opens.
 //
 // Every list shows the headers of one document kind - void ones included - in date order,
-// narrowed by the conditions of the family list_cgrk (the same rows in every list). A list
+// narrowed by the conditions of the family list_cgrk (the same rows in every list; each list
+// is offered only the family's columns its own query has - see conditionColumns). A list
 // row is read by its document number (the key rkdid; the vouchers' fkdid comes out under that
 // name).
 

@@ -21,11 +21,19 @@ const char* const kStockQuery =
     "c.splm,kcs from kucun a,shangpin b,splei c where((a.spid=b.spid)and (b.splid=c.splid))) "
     "myview";
 const char* const kStockTail = "group by spid,spm,jldw,splm having sum(kcs)<>0";
-// The chart's rows: the same stock rows and conditions, each valued at its product's
-// purchase price (ShangPin.JG, the price purchases are entered at).
+// The chart's rows: the same stock rows and conditions, each valued at its product's cost -
+// the weighted average of what the current period's ledger has coming in (opening, purchases
+// and other inbound over every warehouse), as the purchase-sale-transfer-stock table computes
+// it for that period - so the chart reads as book value. A product without a ledger row in
+// the current period, or with nothing coming in, is valued at 0. The current period is the
+// lowest one not closed.
 const char* const kStockValueQuery =
-    " select splm,kcs*jg as myje from( select a.ckid,a.spid,b.spm,b.jldw,c.splm,kcs,b.jg from "
-    "kucun a,shangpin b,splei c where((a.spid=b.spid)and (b.splid=c.splid))) myview";
+    " select splm,kcs*cb as myje from( select a.ckid,a.spid,b.spm,b.jldw,c.splm,a.kcs,"
+    "coalesce(d.cb,0) as cb from kucun a inner join shangpin b on (a.spid=b.spid) inner join "
+    "splei c on (b.splid=c.splid) left join (select spid,case when sum(qcsl+rksl+qtrksl)=0 "
+    "then 0 else sum(qcje+rkje+qtrkje)/sum(qcsl+rksl+qtrksl) end as cb from jxc where "
+    "kjqj=(select min(qj) from kjqj where jz is null or jz<>1) group by spid) d on "
+    "(d.spid=a.spid)) myview";
 
 const char* const kLowerAlarmQuery =
     "select spid,spm,splm,jldw,sum(kcs)as mykcs ,dkc as bjkc from(  select a.ckid,a.spid,"
@@ -61,6 +69,7 @@ frame::ChartSpec barChart(const char* title, const char* category, const char* f
     chart.category = QString::fromLatin1(category);
     chart.values = {{QString::fromLatin1(field), QString::fromUtf8(valueTitle)}};
     chart.baseQuery = QString::fromLatin1(query);
+    chart.unit = QStringLiteral("元");
     return chart;
 }
 
@@ -87,7 +96,8 @@ frame::ReportDescriptor makeStockReport() {
         {QStringLiteral("splm"), ValueKind::Text}, {QStringLiteral("kcs"), ValueKind::Number}};
     d.footer = true;
     d.selection = kDarkGreen;
-    d.chart = barChart("库存金额（按商品分类）", "splm", "myje", "库存金额", kStockValueQuery);
+    d.chart = barChart("库存金额（按本期成本，按商品分类）", "splm", "myje", "库存金额",
+                       kStockValueQuery);
     return d;
 }
 
@@ -190,27 +200,29 @@ frame::ReportDescriptor makeStockFlowTable() {
     const FooterKind average = FooterKind::Average;
     const CellKind f2 = CellKind::Fixed2;
     const CellKind f4 = CellKind::Fixed4;
+    // Amounts go through the one money text, as in the summaries.
+    const CellKind money = CellKind::Money;
     d.columns = {column("SPID", "商品编号", CellKind::Text, 90),
                  totalCaption("spm", "商品名称", 140),
                  column("QCSL", "期初数量", f2, 80, sum),
                  column("qcdj", "期初单价", f4, 80, average, true),
-                 column("QCJE", "期初金额", f2, 86, sum),
+                 column("QCJE", "期初金额", money, 86, sum),
                  column("RKSL", "采购数量", f2, 80, sum),
                  column("rkdj", "采购单价", f4, 80, average, true),
-                 column("RKJE", "采购金额", f2, 86, sum),
+                 column("RKJE", "采购金额", money, 86, sum),
                  column("XSSL", "销售数量", f2, 80, sum),
                  column("xsdj", "销售单价", f4, 80, average, true),
-                 column("XSJE", "销售金额", f2, 86, sum),
+                 column("XSJE", "销售金额", money, 86, sum),
                  column("QTRKSL", "其它入库数量", f2, 96, sum),
                  column("qtrkdj", "其它入库单价", f4, 96, average, true),
-                 column("QTRKJE", "其它入库金额", f2, 96, sum, true),
+                 column("QTRKJE", "其它入库金额", money, 96, sum, true),
                  column("QTCKSL", "其它出库数量", f2, 96, sum),
                  column("qtckdj", "其它出库单价", f4, 96, average, true),
-                 column("QTCKJE", "其它出库金额", f2, 96, sum, true),
+                 column("QTCKJE", "其它出库金额", money, 96, sum, true),
                  column("xscb", "本期成本", f4, 80, average),
                  column("qmsl", "结存数量", f2, 80, sum),
-                 column("qmje", "结存金额", f2, 86, sum),
-                 column("xsml", "毛利", f2, 86, sum)};
+                 column("qmje", "结存金额", money, 86, sum),
+                 column("xsml", "毛利", money, 86, sum)};
     // The statement has no condition lines: the period dialog's answers are bound to it.
     d.baseQuery = stockFlowQuery();
     d.footer = true;

@@ -137,6 +137,7 @@ frame::ChartSpec amountsByMonth(const QString& lines) {
     chart.category = QStringLiteral("rq");
     chart.grouping = frame::ChartGrouping::Month;
     chart.values = {{QStringLiteral("je"), QStringLiteral("金额")}};
+    chart.unit = QStringLiteral("元");
     chart.baseQuery = QStringLiteral("select rq,je from(%1) myview").arg(lines);
     return chart;
 }

@@ -1,5 +1,7 @@
 #include "store/accountset.h"
 
+#include "store/conditionrows.h"
+
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -169,6 +171,8 @@ void upgradeFormat(const QSqlDatabase& db) {
         upgradeTo2(db);
     if (version < 3)
         upgradeTo3(db);
+    if (version < 4)
+        upgradeTo4(db);
     exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
     uow.commit();
 }
@@ -181,6 +185,19 @@ void upgradeTo3(const QSqlDatabase& db) {
              createStatements(*schemaTable(QLatin1String(name)), Dialect::of(db)))
             exec(db, statement);
     exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
+}
+
+void upgradeTo4(const QSqlDatabase& db) {
+    // 1. Tables new in format 4, with their indexes.
+    for (const Table& table : schemaTables())
+        if (table.sinceFormat == 4)
+            for (const QString& statement : createStatements(table, Dialect::of(db)))
+                exec(db, statement);
+    // 2. Columns new in format 4 of older tables: none yet (ALTER TABLE ... ADD COLUMN with
+    //    columnDefinition(), as upgradeTo2 adds ZKID).
+    // 3. Rows of the template new in format 4: the condition builder's 大于 and 小于 and the
+    //    lists' 客户/供应商, 仓库, 出库仓库, 入库仓库 and 备注.
+    addConditionBuilderRowsOf(db, 4);
 }
 
 QString checkAccountSetFile(const QString& path) {

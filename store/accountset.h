@@ -52,6 +52,14 @@ QString missingTables(const QSqlDatabase& db);
 // server account set alike. Throws DbError.
 void upgradeTo3(const QSqlDatabase& db);
 
+// The step of the format upgrade to 4 (store/schema.h): the tables format 4 adds (those whose
+// Table::sinceFormat is 4, none yet) and the rows it adds to existing tables - the condition
+// builder's strict comparisons and the lists' new columns. Every change of format 4 is one
+// part of this step, so that all of them commit with the new format number or none does.
+// Runs inside the caller's transaction, on a file or on a server account set alike. Throws
+// DbError.
+void upgradeTo4(const QSqlDatabase& db);
+
 // Copies `from` to `to` through a temporary file and a rename, so that `to` is never left
 // half written. Returns false with a Chinese message in *error.
 bool copyFileAtomically(const QString& from, const QString& to, QString* error);

@@ -37,6 +37,9 @@ struct Field {
     const char* sql;
     Kind kind;
     const char* caption;
+    // The account-set format that added the row (store/schema.h): an upgrade to that format
+    // adds it to an older account set.
+    int sinceFormat = 1;
 };
 
 struct Family {
@@ -59,6 +62,7 @@ struct Comparison {
     const char* caption;
     const char* before;
     const char* after;
+    int sinceFormat = 1; // as Field::sinceFormat
 };
 
 // " =" is also the text the sales summary writes into its date row.
@@ -69,6 +73,10 @@ const Comparison kComparisons[] = {
     {4, "小于等于", " <=", ""},
     {5, "包含", " like '%'||replace(replace(replace(",
      ",'\\','\\\\'),'%','\\%'),'_','\\_')||'%' escape '\\'"},
+    // Strict comparisons, added with format 4; an older account set offers them once
+    // upgraded. Numbered after the others, so the keys of older rows stay as they were.
+    {6, "大于", " >", "", 4},
+    {7, "小于", " <", "", 4},
 };
 
 struct LogicWord {
@@ -81,15 +89,23 @@ const LogicWord kLogicWords[] = {{"并且", " and "}, {"或者", " or "}};
 // Columns offered per family: only those that every base query of the family provides.
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
-        // The nine document lists. Transfers have no partner, vouchers have no warehouse and
-        // name their salesman skyid, so only these columns are common to all nine.
+        // The nine document lists. The first six columns are common to all nine. The partner,
+        // the warehouses and the memo (format 4) only some lists have: transfers have no
+        // partner and two warehouses, vouchers no warehouse, only transfers and other inbound
+        // and outbound a memo; each list offers only the columns of its own query (the
+        // builder leaves the others out, reports/conditionbuilder.h).
         {"list_cgrk",
          {{"rkdid", Kind::Text, "单据号"},
           {"rq", Kind::Date, "日期"},
           {"mean", Kind::Text, "状态"},
           {"ywym", Kind::Text, "业务员"},
           {"zdrm", Kind::Text, "制单人"},
-          {"totalje", Kind::Number, "金额"}},
+          {"totalje", Kind::Number, "金额"},
+          {"gysm", Kind::Text, "客户/供应商", 4},
+          {"ckmc", Kind::Text, "仓库", 4},
+          {"cckmc", Kind::Text, "出库仓库", 4},
+          {"rckmc", Kind::Text, "入库仓库", 4},
+          {"memo", Kind::Text, "备注", 4}},
          0},
         // Purchase inbound and purchase order summaries (same inner select).
         {"rep_cghz",
@@ -203,10 +219,24 @@ const Field* findField(const Family& family, const char* sql) {
 
 } // namespace
 
-void writeConditionBuilderRows(const QSqlDatabase& db) {
+namespace {
+
+// Writes the comparisons and offered columns that format `format` added (every one when
+// `format` is 0), skipping any already there; with `blankRows`, also the logic words and the
+// blank condition rows of every family.
+void writeRows(const QSqlDatabase& db, int format, bool blankRows) {
+    const auto wanted = [format](int since) { return format == 0 || since == format; };
+    // An upgrade leaves a row that is already there (the template's rows are written into
+    // empty tables).
+    const auto present = [&db, format](const QString& sql, const QVariantList& key) {
+        return format != 0 && scalar(db, sql, key).toInt() > 0;
+    };
     QSqlQuery op = prepare(db, QStringLiteral("INSERT INTO sel_OP (hh, op, opmean, opmeanbegin, "
                                               "opmeanend) VALUES (?, ?, ?, NULL, ?)"));
     for (const Comparison& c : kComparisons) {
+        if (!wanted(c.sinceFormat) ||
+            present(QStringLiteral("SELECT COUNT(*) FROM sel_OP WHERE hh=?"), {c.order}))
+            continue;
         op.addBindValue(c.order);
         op.addBindValue(QString::fromUtf8(c.caption));
         op.addBindValue(QString::fromUtf8(c.before));
@@ -214,13 +244,18 @@ void writeConditionBuilderRows(const QSqlDatabase& db) {
         execPrepared(op);
     }
 
-    QSqlQuery log = prepare(db, QStringLiteral("INSERT INTO sel_log (log, logmean) VALUES (?, ?)"));
-    for (const LogicWord& w : kLogicWords) {
-        log.addBindValue(QString::fromUtf8(w.caption));
-        log.addBindValue(QString::fromUtf8(w.sql));
-        execPrepared(log);
+    if (blankRows) {
+        QSqlQuery log =
+            prepare(db, QStringLiteral("INSERT INTO sel_log (log, logmean) VALUES (?, ?)"));
+        for (const LogicWord& w : kLogicWords) {
+            log.addBindValue(QString::fromUtf8(w.caption));
+            log.addBindValue(QString::fromUtf8(w.sql));
+            execPrepared(log);
+        }
     }
 
+    // The columns are offered in the order their rows were written: those of a later format
+    // come after the others, in the template as in an upgraded account set.
     QSqlQuery field = prepare(db, QStringLiteral("INSERT INTO sel_field (sel_type, field_sql, "
                                                  "field_b, field_e, field_name) "
                                                  "VALUES (?, ?, ?, ?, ?)"));
@@ -235,13 +270,21 @@ void writeConditionBuilderRows(const QSqlDatabase& db) {
     for (const Family& family : families()) {
         const QString type = QString::fromLatin1(family.type);
         for (const Field& f : family.fields) {
+            const QString sql = QString::fromLatin1(f.sql);
+            if (!wanted(f.sinceFormat) ||
+                present(QStringLiteral("SELECT COUNT(*) FROM sel_field WHERE sel_type=? AND "
+                                       "field_sql=?"),
+                        {type, sql}))
+                continue;
             field.addBindValue(type);
-            field.addBindValue(QString::fromLatin1(f.sql));
+            field.addBindValue(sql);
             field.addBindValue(quoteBefore(f.kind));
             field.addBindValue(quoteAfter(f.kind));
             field.addBindValue(QString::fromUtf8(f.caption));
             execPrepared(field);
         }
+        if (!blankRows)
+            continue;
         const Field* dateField = family.dateRow > 0 ? findField(family, "rq") : nullptr;
         for (int bm = 1; bm <= kRowsPerFamily; ++bm) {
             const bool isDateRow = dateField && bm == family.dateRow;
@@ -254,6 +297,16 @@ void writeConditionBuilderRows(const QSqlDatabase& db) {
             execPrepared(row);
         }
     }
+}
+
+} // namespace
+
+void writeConditionBuilderRows(const QSqlDatabase& db) {
+    writeRows(db, 0, true);
+}
+
+void addConditionBuilderRowsOf(const QSqlDatabase& db, int format) {
+    writeRows(db, format, false);
 }
 
 QString conditionClause(const Dialect& dialect, const QString& name, const QString& op,

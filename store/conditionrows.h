@@ -8,6 +8,10 @@ namespace store {
 
 // Inserts the rows of the four condition-builder tables for every query family.
 void writeConditionBuilderRows(const QSqlDatabase& db);
+// Adds to an older account set the comparisons (sel_OP) and offered columns (sel_field) that
+// the account-set format `format` added to the template, leaving any already there; part of
+// the upgrade to that format (store/accountset.h). Throws DbError.
+void addConditionBuilderRowsOf(const QSqlDatabase& db, int format);
 
 class Dialect;
 

@@ -20,7 +20,11 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //     period than the one of the document's date (period/rebuild.h); older files get ZTXX
 //     with a mark never changed by a restore and jxckq empty, since what they hold was
 //     posted in the period of its date as far as can be known.
-constexpr int kFormatVersion = 3;
+//  4: the condition builder offers the strict comparisons 大于 and 小于 (sel_OP) and the
+//     lists' partner, warehouse and memo columns (sel_field of list_cgrk); older account sets
+//     get the rows (store::upgradeTo4, the one step of this format: later changes of format
+//     4 are added there).
+constexpr int kFormatVersion = 4;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
 

@@ -311,6 +311,8 @@ void upgradeServerFormat(const QSqlDatabase& db) {
         return;
     if (version < 3)
         upgradeTo3(db);
+    if (version < 4)
+        upgradeTo4(db);
     exec(db, QStringLiteral("UPDATE %1 SET version = ?").arg(kMarkTable), {kFormatVersion});
     work.commit();
 }

@@ -18,6 +18,9 @@ struct GridTable {
     QVector<QStringList> rows; // one text per visible column
     bool hasFooter = false;    // the grid shows a footer row
     QStringList footer;        // its texts, one per visible column
+    // The footer's Qt::Alignment flags as the grid shows them ("合计:" centred), one per
+    // visible column; empty: as the column's cells.
+    QVector<int> footerAlignments;
 };
 
 // The CSV text of `table`: the title on the first line, the column titles on the second,

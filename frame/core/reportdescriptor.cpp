@@ -13,6 +13,13 @@ int ReportDescriptor::columnOf(const QString& field) const {
     return -1;
 }
 
+QString ChartSpec::valueAxisTitle() const {
+    QString title = values.size() == 1 ? values.constFirst().title : QString();
+    if (!unit.isEmpty())
+        title += QStringLiteral("（") + unit + QStringLiteral("）");
+    return title;
+}
+
 QString ReportStatement::text() const {
     QStringList lines{body};
     if (!tail.isEmpty())
@@ -40,7 +47,9 @@ QString cellText(CellKind kind, const QVariant& value) {
         return ok ? QString::number(number, 'g', 15) : value.toString();
     }
     case CellKind::Fixed2:
-        return QString::number(value.toDouble(), 'f', 2);
+        // Two decimals as written in decimal, rounded as amounts are: 2.675 shows 2.68 here
+        // as in every other window, not 2.67 from the double just below it.
+        return money::text(value.toDouble());
     case CellKind::Fixed4:
         return QString::number(value.toDouble(), 'f', 4);
     case CellKind::Money:

@@ -27,7 +27,7 @@ enum class CellKind {
     Text,   // as stored
     Date,   // yyyy-MM-dd
     Number, // a number as stored, without a fixed number of decimals
-    Fixed2, // "0.00" (quantities)
+    Fixed2, // "0.00" (quantities), rounded half away from zero on the decimal as Money is
     Fixed4, // "0.0000" (prices)
     Money,  // "0.00", rounded to the fen as amounts are (frame/core/money.h)
 };
@@ -87,8 +87,13 @@ struct ChartSpec {
     // with other output columns, so the chart can total rows the report groups otherwise
     // (the lines' dates of a summary by product). Empty: the chart totals the report's rows.
     QString baseQuery;
+    // The unit of the values ("元"), shown in the value axis' title after the values' name.
+    QString unit;
 
     bool isEmpty() const { return kind == ChartKind::None || values.isEmpty(); }
+    // The value axis' title: the name of the one series (none for several), then the unit
+    // in brackets: "库存金额（元）".
+    QString valueAxisTitle() const;
 };
 
 struct ReportDescriptor {

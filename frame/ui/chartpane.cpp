@@ -1,5 +1,7 @@
 #include "frame/ui/chartpane.h"
 
+#include "frame/core/money.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -25,6 +27,12 @@ QFont chartFont(double pointSize, bool bold = false) {
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+// A value as the chart shows it on its bar or point: rounded to the fen, so the label reads as
+// the grid's amount does ("1234.57", not "1234.5678").
+double shownValue(double value) {
+    return money::round(value);
 }
 
 // Printed charts are laid out at this many pixels across, then scaled to the page.
@@ -55,6 +63,8 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
     auto* values = new QValueAxis;
     values->setLabelsFont(chartFont(8));
     values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setTitleText(spec.valueAxisTitle());
+    values->setTitleFont(chartFont(8));
     chart->addAxis(categories, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
 
@@ -69,14 +79,22 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
         high = low + 1;
     values->setRange(low, high);
     values->applyNiceNumbers();
+    // Whole numbers label a wide range; a narrow one (every figure 0, or a few yuan) has ticks
+    // between whole numbers, which "%.0f" would label 0, 0, 0, 1, 1, 1.
+    if (values->max() - values->min() < 10)
+        values->setLabelFormat(QStringLiteral("%.2f"));
 
     if (spec.kind == ChartKind::Line) {
         for (int i = 0; i < spec.values.size(); ++i) {
             auto* line = new QLineSeries;
             line->setName(spec.values[i].title);
             line->setPointsVisible(true);
+            line->setPointLabelsVisible(true);
+            line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+            line->setPointLabelsFont(chartFont(7));
+            line->setPointLabelsClipping(false);
             for (int c = 0; c < data.categories.size(); ++c)
-                line->append(c, data.series.value(i).value(c));
+                line->append(c, shownValue(data.series.value(i).value(c)));
             chart->addSeries(line);
             line->attachAxis(categories);
             line->attachAxis(values);
@@ -87,9 +105,16 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
     for (int i = 0; i < spec.values.size(); ++i) {
         auto* set = new QBarSet(spec.values[i].title);
         for (int c = 0; c < data.categories.size(); ++c)
-            set->append(data.series.value(i).value(c));
+            set->append(shownValue(data.series.value(i).value(c)));
+        set->setLabelFont(chartFont(7));
+        set->setLabelColor(Qt::black);
         bars->append(set);
     }
+    // Each bar carries its value, at the fen as the grid shows it.
+    bars->setLabelsVisible(true);
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    bars->setLabelsFormat(QStringLiteral("@value"));
+    bars->setLabelsPrecision(15);
     chart->addSeries(bars);
     bars->attachAxis(categories);
     bars->attachAxis(values);

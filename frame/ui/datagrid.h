@@ -40,6 +40,8 @@ public:
     void setTexts(const QStringList& texts);
     QStringList texts() const { return m_texts; }
     void setAlignments(const QVector<Qt::Alignment>& alignments);
+    // The alignment of column `column` (index = the model's column); 0 when none was set.
+    Qt::Alignment alignment(int column) const { return m_alignments.value(column); }
     // The colour of the footer cells' rules.
     void setRuleColour(const QColor& colour);
     // Left x of column `column` in the strip's coordinates (as the grid places it).

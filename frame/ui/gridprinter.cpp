@@ -66,11 +66,14 @@ GridTable readGrid(QTableView* grid, const QString& title) {
             texts << model->index(row, column).data(Qt::DisplayRole).toString();
         table.rows << texts;
     }
-    if (const auto* data = qobject_cast<const DataGrid*>(grid); data && data->hasFooter()) {
+    if (auto* data = qobject_cast<DataGrid*>(grid); data && data->hasFooter()) {
         const QStringList footer = data->footerTexts();
         table.hasFooter = true;
-        for (int column : columns)
+        const GridStrip* strip = data->footerStrip();
+        for (int column : columns) {
             table.footer << footer.value(column);
+            table.footerAlignments << int(strip->alignment(column));
+        }
     }
     return table;
 }
@@ -124,7 +127,11 @@ BandReport gridReport(const GridTable& table, const QString& condition, const QD
                                               : Qt::AlignLeft) |
             Qt::AlignVCenter;
         report.detail.items << ReportItem::cell(cell, cellKey(c), align, kTextSize);
-        footer.items << ReportItem::cell(cell, footerKey(c), align, kTextSize);
+        // The footer aligns as on screen: "合计:" centred in its column, sums as their cells.
+        const int footerFlags = table.footerAlignments.value(c) & Qt::AlignHorizontal_Mask;
+        const Qt::Alignment footerAlign =
+            footerFlags ? Qt::Alignment(footerFlags) | Qt::AlignVCenter : align;
+        footer.items << ReportItem::cell(cell, footerKey(c), footerAlign, kTextSize);
         report.values.insert(footerKey(c), table.footer.value(c));
         x += cell.width();
     }

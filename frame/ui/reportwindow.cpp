@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
@@ -400,7 +401,10 @@ void ReportWindow::refresh() {
 }
 
 void ReportWindow::exportList() {
-    QFileDialog sd(this, QStringLiteral("导出"), QString(), QStringLiteral("逗号分隔文件(*.CSV)"));
+    // The documents folder, as printing to a PDF file proposes it.
+    const QString folder = defaultPdfFolder();
+    QDir().mkpath(folder);
+    QFileDialog sd(this, QStringLiteral("导出"), folder, QStringLiteral("逗号分隔文件(*.CSV)"));
     sd.setObjectName(QStringLiteral("sd"));
     sd.setOption(QFileDialog::DontUseNativeDialog);
     // The file chosen is replaced, as the save dialog's caller asked for it by name.
@@ -408,7 +412,7 @@ void ReportWindow::exportList() {
     sd.setAcceptMode(QFileDialog::AcceptSave);
     sd.setFileMode(QFileDialog::AnyFile);
     sd.setDefaultSuffix(QStringLiteral("csv"));
-    sd.selectFile(m_descriptor.exportTitle + QStringLiteral(".csv"));
+    sd.selectFile(QDir(folder).filePath(m_descriptor.exportTitle + QStringLiteral(".csv")));
     if (ModalRunner::exec(&sd) != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return;
     const QString path = sd.selectedFiles().constFirst();

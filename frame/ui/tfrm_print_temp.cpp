@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace frame {
 
@@ -188,7 +190,6 @@ TFrm_Print_temp::TFrm_Print_temp(frame::ReportRenderer render, const QPageLayout
         item->setObjectName(QStringLiteral("zoom%1").arg(step));
         item->setCheckable(true);
         item->setData(step);
-        item->setChecked(step == 100);
         m_zoomItems << item;
     }
     TB_100->setMenu(PopupMenu1);
@@ -511,13 +512,21 @@ void TFrm_Print_temp::showEvent(QShowEvent* event) {
     if (!m_centred) {
         // The buttons' sizes come from the theme, known only once the window is polished:
         // the window starts wide enough to show every one of them, 退出 included.
+        // It opens over most of the screen, so that a page can be read in it.
+        QSize size = this->size();
+        if (const QScreen* shown = screen()) {
+            const QRect available = shown->availableGeometry();
+            size = size.expandedTo(QSize(available.width() * 4 / 5, available.height() * 9 / 10));
+        }
         const int toolBarWidth = ToolBar1->sizeHint().width();
-        if (width() < toolBarWidth)
-            resize(toolBarWidth, height());
+        size.setWidth(std::max(size.width(), toolBarWidth));
+        resize(size);
         frame::centreOnScreen(this);
         m_centred = true;
-        // The page opens at its top left corner, where the document starts.
+        // The page opens fitting the width of the window (as 页宽 does), at its top left
+        // corner, where the document starts.
         QTimer::singleShot(0, this, [this] {
+            TB_autoClick();
             if (m_view) {
                 m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
                 m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());

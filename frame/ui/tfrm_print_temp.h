@@ -1,7 +1,8 @@
 #pragma once
 // The print window: shows the prepared pages of one report, pages through them, zooms, sets
 // up the printer and prints. Every document and voucher window previews here; each preview
-// makes a new window, which frees itself when closed.
+// makes a new window, which frees itself when closed. It opens over most of the screen with
+// the page fitting the window's width (as 页宽), its top left corner in view.
 //
 // The pages come from a render function that paints the whole report on a QPrinter (the
 // banded renderer's printReport for documents); the preview, the printer and a PDF file are
@@ -33,7 +34,9 @@ namespace frame {
 
 using ReportRenderer = std::function<int(QPrinter*)>;
 
-// Where printing goes when the system has no printer.
+// The folder the save dialogs propose: where printing goes when the system has no printer,
+// and where a list or report is exported to - the user's documents folder (the home folder
+// when there is none), never the program's folder.
 QString defaultPdfFolder();
 void setDefaultPdfFolder(const QString& folder);
 

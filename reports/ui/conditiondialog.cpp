@@ -174,7 +174,7 @@ ConditionDialog::ConditionDialog(BuilderStyle style, store::LoginContext& ctx, B
 }
 
 void ConditionDialog::load() {
-    m_model->load(m_ctx.db(), m_parts.family);
+    m_model->load(m_ctx.db(), m_parts.family, m_parts.columns);
     if (m_model->rowCount() > 0)
         DBGrid1->setCurrentIndex(m_model->index(0, ConditionModel::Field));
 }
@@ -188,6 +188,11 @@ void ConditionDialog::focusCell(int row, int column) {
 
 void ConditionDialog::confirm() {
     DBGrid1->commitEditor();
+    try {
+        m_model->namePartners(m_ctx.db());
+    } catch (const store::DbError&) {
+        // Without the names the condition shows the codes as typed; the query is the same.
+    }
     const frame::Valued<BuiltQuery> built = m_model->build(m_style, m_parts);
     if (!built.ok()) {
         shell::show(this, built.result);
@@ -291,10 +296,17 @@ bool queryThroughBuilder(frame::ReportWindow& window) {
                                   QStringLiteral("无法读取查询条件：%1").arg(e.driverText()));
         return false;
     }
-    if (d.loginDateRow > 0)
+    auto* remembered =
+        window.findChild<RememberedConditions*>(QString(), Qt::FindDirectChildrenOnly);
+    if (remembered)
+        builder->model()->restoreRows(remembered->rows);
+    else if (d.loginDateRow > 0)
         builder->model()->prefillDate(d.loginDateRow - 1, window.ctx().state.loginDate);
     if (frame::ModalRunner::exec(builder.get()) != QDialog::Accepted)
         return false;
+    if (!remembered)
+        remembered = new RememberedConditions(&window);
+    remembered->rows = builder->model()->conditionRows();
     window.runStatement(builder->built().statement, builder->built().condition);
     return true;
 }

@@ -14,7 +14,9 @@
 // condition text. 取消 (BitBtn2) closes it and changes nothing. In the lists' builder Enter
 // acts as 确定 anywhere in the window; in the reports' builder it has no action of its own.
 //
-// Each query makes a new builder, so every query starts from the stored rows.
+// Each query makes a new builder over the stored rows; a window that queried before puts its
+// rows of the last 确定 back into it (RememberedConditions), so the next 查询 starts from
+// the conditions the window shows, for as long as the window is open.
 
 #include "frame/core/reportdescriptor.h"
 #include "reports/conditionbuilder.h"
@@ -99,6 +101,15 @@ class TFcghzb_rp_sel : public ConditionDialog {
 public:
     TFcghzb_rp_sel(store::LoginContext& ctx, BuilderParts parts, Check check,
                    QWidget* parent = nullptr);
+};
+
+// The condition rows of a report window's last confirmed query, kept as a child of the window
+// (so they go with it) and put back into its next builder.
+class RememberedConditions : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QVector<ConditionRow> rows;
 };
 
 // " 查询 " of a report window: shows the builder its descriptor names over its query family;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace reports {
@@ -77,10 +78,13 @@ TFcgfkdzb_rp_sel::TFcgfkdzb_rp_sel(store::LoginContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("查询条件"));
     Edit1 = new QLineEdit(lastWarehouse(), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Button1 = new QPushButton(QStringLiteral("…"), this);
+    // A tool button takes the width its text needs: a push button squeezed to a fixed width
+    // cut "…" down to a dot. Tool buttons never act as the default button.
+    Button1 = new QToolButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setFixedWidth(28);
-    Button1->setAutoDefault(false);
+    Button1->setText(QStringLiteral("…"));
+    Button1->setToolTip(QStringLiteral("选择仓库"));
+    Button1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(this);
@@ -116,7 +120,7 @@ TFcgfkdzb_rp_sel::TFcgfkdzb_rp_sel(store::LoginContext& ctx, QWidget* parent)
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &TFcgfkdzb_rp_sel::pickWarehouse);
+    connect(Button1, &QToolButton::clicked, this, &TFcgfkdzb_rp_sel::pickWarehouse);
     connect(Button2, &QPushButton::clicked, this, [this] {
         lastWarehouse() = Edit1->text();
         accept();

@@ -20,6 +20,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace reports {
 
@@ -44,7 +45,7 @@ public:
     explicit TFcgfkdzb_rp_sel(store::LoginContext& ctx, QWidget* parent = nullptr);
 
     QLineEdit* Edit1 = nullptr;     // 仓库编号
-    QPushButton* Button1 = nullptr; // opens the warehouse picker
+    QToolButton* Button1 = nullptr; // "…": opens the warehouse picker
     QComboBox* ComboBox1 = nullptr; // 起始营业期, "1" to "12"
     QComboBox* ComboBox2 = nullptr; // 结束营业期, "1" to "12"
     QPushButton* Button2 = nullptr; // 确定

@@ -24,6 +24,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -119,6 +120,7 @@ private Q_SLOTS:
     void pageButtons();
     void zoomRules_data();
     void zoomRules();
+    void opensFittingThePageWidth();
     void mouseZoomAndDrag();
     void printConfirmation_data();
     void printConfirmation();
@@ -276,17 +278,17 @@ void PrintWindowTest::zoomRules_data() {
     QTest::addColumn<int>("zoom");
     QTest::addColumn<QString>("marked");
 
-    QTest::newRow("start") << ""
-                           << "" << false << 100 << "100%";
+    QTest::newRow("menu 100%") << "100%"
+                               << "" << false << 100 << "100%";
     QTest::newRow("menu 200%") << "200%"
                                << "" << false << 200 << "200%";
     QTest::newRow("menu 10%") << "10%"
                               << "" << false << 10 << "10%";
-    QTest::newRow("three double-clicks at 100") << ""
+    QTest::newRow("three double-clicks at 100") << "100%"
                                                 << "ddd" << false << 130 << "";
     QTest::newRow("double-click at 400 stays") << "400%"
                                                << "d" << false << 400 << "";
-    QTest::newRow("right click at 100") << ""
+    QTest::newRow("right click at 100") << "100%"
                                         << "r" << false << 90 << "";
     QTest::newRow("right click at 20 stays") << "20%"
                                              << "r" << false << 20 << "";
@@ -325,6 +327,23 @@ void PrintWindowTest::zoomRules() {
     QCOMPARE(window->zoom(), zoom);
     QCOMPARE(qRound(window->QRP_print->zoomFactor() * 100), zoom);
     QCOMPARE(window->checkedZoomItem(), marked);
+}
+
+void PrintWindowTest::opensFittingThePageWidth() {
+    // The preview opens over most of the screen with the page as wide as the window (页宽),
+    // not at 100 % in a small window; no zoom of the menu is marked.
+    std::unique_ptr<TFrm_Print_temp> window(openWindow(2));
+    QTRY_COMPARE(window->zoom(), qRound(window->QRP_print->zoomFactor() * 100));
+    const QRect available = window->screen()->availableGeometry();
+    QVERIFY(window->width() >= available.width() * 3 / 4);
+    QVERIFY(window->height() >= available.height() * 3 / 4);
+    QCOMPARE(window->checkedZoomItem(), QString());
+    const int opened = window->zoom();
+    QVERIFY(opened != 100);
+    window->TB_auto->click();
+    QCOMPARE(window->zoom(), opened);
+    QCOMPARE(window->pageView()->horizontalScrollBar()->value(),
+             window->pageView()->horizontalScrollBar()->minimum());
 }
 
 void PrintWindowTest::mouseZoomAndDrag() {

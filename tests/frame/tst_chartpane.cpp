@@ -15,12 +15,14 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QLineSeries>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QValueAxis>
 #include <QtTest>
 
 using frame::ChartData;
@@ -107,6 +109,10 @@ private slots:
     void figures_data();
     void figures();
     void manyCategories();
+    void valuesOnTheBarsAndTheUnitOnTheAxis_data();
+    void valuesOnTheBarsAndTheUnitOnTheAxis();
+    void narrowRangeLabelsItsTicksApart_data();
+    void narrowRangeLabelsItsTicksApart();
     void windowChartFollowsQuery();
     void chartPrintsOnAPageOfItsOwn();
 
@@ -201,6 +207,76 @@ void ChartPaneTest::manyCategories() {
     const frame::ChartSpec byMonth =
         spec(ChartGrouping::Month, QStringLiteral("rq"), QStringLiteral("je"));
     QCOMPARE(frame::chartDataOf(byMonth, rows).categories.size(), 40);
+}
+
+void ChartPaneTest::valuesOnTheBarsAndTheUnitOnTheAxis_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("axisTitle");
+    QTest::newRow("bars in yuan") << int(frame::ChartKind::Bar) << "元"
+                                  << "金额（元）";
+    QTest::newRow("line in yuan") << int(frame::ChartKind::Line) << "元"
+                                  << "金额（元）";
+    QTest::newRow("no unit") << int(frame::ChartKind::Bar) << QString() << "金额";
+}
+
+void ChartPaneTest::valuesOnTheBarsAndTheUnitOnTheAxis() {
+    // A reader sees each bar's (or point's) value, at the fen, and what the values are
+    // counted in, without reading them off the axis.
+    QFETCH(int, kind);
+    QFETCH(QString, unit);
+    QFETCH(QString, axisTitle);
+    frame::ChartSpec chart =
+        spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje"));
+    chart.kind = frame::ChartKind(kind);
+    chart.values = {{QStringLiteral("myje"), QStringLiteral("金额")}};
+    chart.unit = unit;
+    frame::ChartPane pane(chart);
+    ChartData data;
+    data.categories = {QStringLiteral("A"), QStringLiteral("B")};
+    data.series = {{1234.5678, 2.675}};
+    pane.setData(data);
+    const QList<QAbstractSeries*> series = pane.chart()->series();
+    QCOMPARE(series.size(), 1);
+    if (auto* bars = qobject_cast<QBarSeries*>(series.first())) {
+        QVERIFY(bars->isLabelsVisible());
+        QCOMPARE(bars->labelsFormat(), QStringLiteral("@value"));
+        QCOMPARE(bars->barSets().first()->at(0), 1234.57);
+        QCOMPARE(bars->barSets().first()->at(1), 2.68);
+    } else {
+        auto* line = qobject_cast<QLineSeries*>(series.first());
+        QVERIFY(line);
+        QVERIFY(line->pointLabelsVisible());
+        QCOMPARE(line->at(0).y(), 1234.57);
+    }
+    const QList<QAbstractAxis*> axes = pane.chart()->axes(Qt::Vertical);
+    QCOMPARE(axes.size(), 1);
+    QCOMPARE(axes.first()->titleText(), axisTitle);
+    QCOMPARE(static_cast<QValueAxis*>(axes.first())->labelFormat(), QStringLiteral("%.0f"));
+}
+
+void ChartPaneTest::narrowRangeLabelsItsTicksApart_data() {
+    QTest::addColumn<QVector<double>>("figures");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("every figure 0") << QVector<double>{0.0} << "%.2f";
+    QTest::newRow("a few yuan") << QVector<double>{1.5, 3.25} << "%.2f";
+    QTest::newRow("thousands") << QVector<double>{1500.0, 3200.0} << "%.0f";
+}
+
+void ChartPaneTest::narrowRangeLabelsItsTicksApart() {
+    // Ticks between whole numbers are labelled with decimals, so no two read alike.
+    QFETCH(QVector<double>, figures);
+    QFETCH(QString, format);
+    frame::ChartPane pane(
+        spec(ChartGrouping::Value, QStringLiteral("prod"), QStringLiteral("myje")));
+    ChartData data;
+    for (int i = 0; i < figures.size(); ++i)
+        data.categories << QString::number(i + 1);
+    data.series = {figures};
+    pane.setData(data);
+    auto* axis = static_cast<QValueAxis*>(pane.chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->labelFormat(), format);
 }
 
 void ChartPaneTest::windowChartFollowsQuery() {

@@ -327,6 +327,12 @@ void ReportModelTest::cellTexts_data() {
     QTest::newRow("number as stored") << int(CellKind::Number) << QVariant(1234.5) << "1234.5";
     QTest::newRow("number without noise") << int(CellKind::Number) << QVariant(0.1 + 0.2) << "0.3";
     QTest::newRow("fixed 2") << int(CellKind::Fixed2) << QVariant(2.0) << "2.00";
+    // Quantities with two decimals round the decimal as amounts do, not the double just
+    // below it.
+    QTest::newRow("fixed 2 half up") << int(CellKind::Fixed2) << QVariant(2.675) << "2.68";
+    QTest::newRow("fixed 2 half up, 1.005") << int(CellKind::Fixed2) << QVariant(1.005) << "1.01";
+    QTest::newRow("fixed 2 negative half") << int(CellKind::Fixed2) << QVariant(-0.125) << "-0.13";
+    QTest::newRow("money 2.675") << int(CellKind::Money) << QVariant(2.675) << "2.68";
     QTest::newRow("fixed 4") << int(CellKind::Fixed4) << QVariant(1.0 / 3) << "0.3333";
     QTest::newRow("money half up") << int(CellKind::Money) << QVariant(1.005) << "1.01";
     QTest::newRow("date") << int(CellKind::Date) << QVariant("2026-01-05") << "2026-01-05";

@@ -4,6 +4,7 @@
 
 #include "reports/conditionbuilder.h"
 #include "reports/lists.h"
+#include "reports/summaries.h"
 #include "store/conditionrows.h"
 #include "store/dialect.h"
 #include "store/sql.h"
@@ -89,6 +90,9 @@ private slots:
     void valuesHoldingNulRefused_data();
     void valuesHoldingNulRefused();
     void lookupsTakeOnlyOfferedCaptions();
+    void partnersReadByName_data();
+    void partnersReadByName();
+    void rememberedRowsPutBack();
 
 private:
     std::unique_ptr<liststest::ListFixture> m_fixture;
@@ -440,12 +444,15 @@ void ConditionBuilderTest::valuesHoldingNulRefused() {
 
 void ConditionBuilderTest::lookupsTakeOnlyOfferedCaptions() {
     const QModelIndex field = m_model->index(0, ConditionModel::Field);
+    // Loaded without the caller's columns: every column of the family, in the template's
+    // order.
     QCOMPARE(field.data(ConditionModel::ChoicesRole).toStringList(),
-             (QStringList{"单据号", "日期", "状态", "业务员", "制单人", "金额"}));
+             (QStringList{"单据号", "日期", "状态", "业务员", "制单人", "金额", "客户/供应商",
+                          "仓库", "出库仓库", "入库仓库", "备注"}));
     QCOMPARE(m_model->index(0, ConditionModel::Comparison)
                  .data(ConditionModel::ChoicesRole)
                  .toStringList(),
-             (QStringList{"等于", "不等于", "大于等于", "小于等于", "包含"}));
+             (QStringList{"等于", "不等于", "大于等于", "小于等于", "包含", "大于", "小于"}));
     QCOMPARE(
         m_model->index(0, ConditionModel::Logic).data(ConditionModel::ChoicesRole).toStringList(),
         (QStringList{"并且", "或者"}));
@@ -457,6 +464,92 @@ void ConditionBuilderTest::lookupsTakeOnlyOfferedCaptions() {
     QVERIFY(m_model->setData(field, QStringLiteral("金额")));
     QCOMPARE(m_model->conditionRow(0).sqlName, QStringLiteral("totalje"));
     QCOMPARE(m_model->conditionRow(0).fieldb, QStringLiteral("0+"));
+}
+
+void ConditionBuilderTest::partnersReadByName_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("comparison");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("condition");
+    // A reconciliation with a typed code reads as that partner's statement.
+    QTest::newRow("purchase reconciliation, supplier code") << "rep_cgdz"
+                                                            << "供应商"
+                                                            << "等于"
+                                                            << "S1"
+                                                            << "查询条件: 供应商 等于 文具一厂;  ";
+    QTest::newRow("sales reconciliation, customer code") << "rep_xsdz"
+                                                         << "客户"
+                                                         << "不等于"
+                                                         << "K2"
+                                                         << "查询条件: 客户 不等于 \"大\"客户;  ";
+    QTest::newRow("summary, supplier code") << "rep_cghz"
+                                            << "供应商"
+                                            << "等于"
+                                            << "S2"
+                                            << "查询条件: 供应商 等于 纸品,\"大\"公司;  ";
+    // A code of no partner, and a search for part of a code, stay as typed.
+    QTest::newRow("no such supplier") << "rep_cgdz"
+                                      << "供应商"
+                                      << "等于"
+                                      << "S9"
+                                      << "查询条件: 供应商 等于 S9;  ";
+    QTest::newRow("searched code") << "rep_cgdz"
+                                   << "供应商"
+                                   << "包含"
+                                   << "S"
+                                   << "查询条件: 供应商 包含 S;  ";
+    // Other columns keep their values.
+    QTest::newRow("warehouse code") << "rep_cghz"
+                                    << "仓库"
+                                    << "等于"
+                                    << "W1"
+                                    << "查询条件: 仓库 等于 W1;  ";
+}
+
+void ConditionBuilderTest::partnersReadByName() {
+    QFETCH(QString, family);
+    QFETCH(QString, field);
+    QFETCH(QString, comparison);
+    QFETCH(QString, value);
+    QFETCH(QString, condition);
+    const frame::ReportDescriptor* d = nullptr;
+    for (const frame::ReportDescriptor& r : reports::reportDescriptors())
+        if (r.family == family) {
+            d = &r;
+            break;
+        }
+    QVERIFY(d);
+    ConditionModel model;
+    model.load(m_fixture->db(), family, d->conditionColumns);
+    fill(model, {{0, field, comparison, value, QString()}});
+    model.namePartners(m_fixture->db());
+    const auto built = model.build(BuilderStyle::Report, BuilderParts::of(*d));
+    QVERIFY(built.ok());
+    QCOMPARE(built.value.condition, condition);
+    // The statement still tests the code.
+    QCOMPARE(built.value.statement.values.value(0).toString(), value);
+}
+
+void ConditionBuilderTest::rememberedRowsPutBack() {
+    // The rows of an earlier query go back into a builder loaded anew; the choices are the
+    // loaded ones.
+    fill(*m_model, {{1, QStringLiteral("金额"), QStringLiteral("大于"), QStringLiteral("150"),
+                     QStringLiteral("或者")}});
+    const QVector<reports::ConditionRow> remembered = m_model->conditionRows();
+    ConditionModel again;
+    again.load(m_fixture->db(), QStringLiteral("list_cgrk"));
+    QCOMPARE(again.conditionRow(1).value, QString());
+    again.restoreRows(remembered);
+    QCOMPARE(again.fieldCaption(1), QStringLiteral("金额"));
+    QCOMPARE(again.comparisonCaption(1), QStringLiteral("大于"));
+    QCOMPARE(again.conditionRow(1).value, QStringLiteral("150"));
+    QCOMPARE(again.logicCaption(1), QStringLiteral("或者"));
+    const auto built = again.build(BuilderStyle::List, listParts());
+    QVERIFY(built.ok());
+    const QString line = built.value.statement.body.split(QLatin1Char('\n')).value(1);
+    QVERIFY2(line.startsWith(QStringLiteral(" where   (totalje >")) && !line.contains('='),
+             qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(ConditionBuilderTest)

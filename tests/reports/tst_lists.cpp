@@ -52,6 +52,8 @@ private slots:
     void descriptors();
     void conditionColumnsAreTheBaseQuerys_data();
     void conditionColumnsAreTheBaseQuerys();
+    void conditionsOnTheListsOwnColumns_data();
+    void conditionsOnTheListsOwnColumns();
     void freshListIsEmpty();
     void everyDocumentOfTheKindByDate_data();
     void everyDocumentOfTheKindByDate();
@@ -187,15 +189,125 @@ void ListsTest::conditionColumnsAreTheBaseQuerys() {
         QVERIFY2(QSqlQuery(db).prepare(d->baseQuery + QStringLiteral(" where (") + c.name +
                                        QStringLiteral(" is null)")),
                  qPrintable(c.name));
-    // Every column of the family's stored rows is offered by every list.
+    // The columns of the family's stored rows that every list has are offered by every list;
+    // those only some lists have (partner, warehouses, memo) by the lists that have them.
+    const QStringList common{"rkdid", "rq", "mean", "ywym", "zdrm", "totalje"};
     QSqlQuery q = store::exec(
         db, QStringLiteral("SELECT field_sql FROM sel_field WHERE sel_type='list_cgrk'"));
     while (q.next()) {
         const QString name = q.value(0).toString();
-        QVERIFY2(std::any_of(d->conditionColumns.cbegin(), d->conditionColumns.cend(),
-                             [&](const frame::ConditionColumn& c) { return c.name == name; }),
-                 qPrintable(name));
+        const bool offered =
+            std::any_of(d->conditionColumns.cbegin(), d->conditionColumns.cend(),
+                        [&](const frame::ConditionColumn& c) { return c.name == name; });
+        if (common.contains(name))
+            QVERIFY2(offered, qPrintable(name));
+        else
+            QCOMPARE(offered, QSqlQuery(db).prepare(d->baseQuery + QStringLiteral(" where (") +
+                                                    name + QStringLiteral(" is null)")));
     }
+}
+
+void ListsTest::conditionsOnTheListsOwnColumns_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("offered"); // the captions 选项 offers besides the common six
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("comparison");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("letters"); // the documents listed, in date order
+    const QStringList partner{"客户/供应商", "仓库"};
+    const QStringList other{"仓库", "备注"};
+    const QStringList voucher{"客户/供应商"};
+    QTest::newRow("purchase inbound by supplier") << 0 << partner << "客户/供应商"
+                                                  << "包含"
+                                                  << "一厂"
+                                                  << "bca";
+    QTest::newRow("purchase order by warehouse") << 1 << partner << "仓库"
+                                                 << "等于"
+                                                 << "一号库"
+                                                 << "bca";
+    QTest::newRow("sales order by customer") << 2 << partner << "客户/供应商"
+                                             << "等于"
+                                             << "客户一"
+                                             << "bca";
+    QTest::newRow("sales outbound, another warehouse") << 3 << partner << "仓库"
+                                                       << "等于"
+                                                       << "二号库"
+                                                       << "";
+    QTest::newRow("transfer by memo") << 4 << QStringList{"出库仓库", "入库仓库", "备注"} << "备注"
+                                      << "等于"
+                                      << "备注c"
+                                      << "c";
+    QTest::newRow("transfer by source warehouse")
+        << 4 << QStringList{"出库仓库", "入库仓库", "备注"} << "出库仓库"
+        << "等于"
+        << "二号库"
+        << "bca";
+    QTest::newRow("other inbound by memo") << 5 << other << "备注"
+                                           << "包含"
+                                           << "a"
+                                           << "a";
+    QTest::newRow("other outbound by warehouse") << 6 << other << "仓库"
+                                                 << "不等于"
+                                                 << "一号库"
+                                                 << "";
+    QTest::newRow("payments by supplier") << 7 << voucher << "客户/供应商"
+                                          << "等于"
+                                          << "文具一厂"
+                                          << "bca";
+    // Strict comparisons leave out the value itself, the others keep it.
+    QTest::newRow("receipts above 200") << 8 << voucher << "金额"
+                                        << "大于"
+                                        << "200"
+                                        << "a";
+    QTest::newRow("receipts below 200") << 8 << voucher << "金额"
+                                        << "小于"
+                                        << "200"
+                                        << "b";
+    QTest::newRow("inbound at least 200") << 0 << partner << "金额"
+                                          << "大于等于"
+                                          << "200"
+                                          << "ca";
+    QTest::newRow("transfers before the 10th")
+        << 4 << QStringList{"出库仓库", "入库仓库", "备注"} << "日期"
+        << "小于"
+        << "2026-01-10"
+        << "b";
+}
+
+void ListsTest::conditionsOnTheListsOwnColumns() {
+    QFETCH(int, kind);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, field);
+    QFETCH(QString, comparison);
+    QFETCH(QString, value);
+    QFETCH(QString, letters);
+    const Kind& k = liststest::kinds().at(kind);
+    const ReportDescriptor& d = listOf(k);
+    reports::ConditionModel conditions;
+    conditions.load(m_fixture->db(), d.family, d.conditionColumns);
+    const QStringList choices = conditions.index(0, reports::ConditionModel::Field)
+                                    .data(reports::ConditionModel::ChoicesRole)
+                                    .toStringList();
+    QCOMPARE(choices,
+             QStringList({"单据号", "日期", "状态", "业务员", "制单人", "金额"}) + offered);
+    QVERIFY(conditions.index(0, reports::ConditionModel::Comparison)
+                .data(reports::ConditionModel::ChoicesRole)
+                .toStringList()
+                .contains(comparison));
+    QVERIFY(conditions.setData(conditions.index(0, reports::ConditionModel::Field), field));
+    QVERIFY(
+        conditions.setData(conditions.index(0, reports::ConditionModel::Comparison), comparison));
+    QVERIFY(conditions.setData(conditions.index(0, reports::ConditionModel::Value), value));
+    ReportModel model(d);
+    model.setConnectionName(m_fixture->ctx().connectionName());
+    const frame::ReportStatement statement =
+        liststest::statementOf(d, &conditions, m_fixture->db());
+    QCOMPARE(model.check(statement), QString());
+    QVERIFY(liststest::runAndWait(model, statement));
+    QStringList expected;
+    for (QChar letter : letters)
+        expected << liststest::numberOf(k, char(letter.unicode()));
+    QCOMPARE(liststest::keysOf(model), expected);
 }
 
 void ListsTest::freshListIsEmpty() {

@@ -146,6 +146,7 @@ private slots:
     void enterConfirmsOnlyTheListBuilder();
     void refusedRowKeepsBuilderOpen_data();
     void refusedRowKeepsBuilderOpen();
+    void conditionRememberedWhileTheWindowIsOpen();
     void datePickedIntoTheRow();
     void titleClicksSortWithMarker();
     void exportWithHiddenColumn();
@@ -456,6 +457,60 @@ void ListsUiTest::refusedRowKeepsBuilderOpen() {
     QCOMPARE(list->conditionLabel->text(), label);
 }
 
+void ListsUiTest::conditionRememberedWhileTheWindowIsOpen() {
+    // The next 查询 of a window starts from the conditions it shows: the rows of its last 确定
+    // (a cancelled builder leaves them so); another window, or the same list opened anew,
+    // starts from the stored rows.
+    DialogScript script;
+    OpenList open(m_fixture->ctx(), reports::kPurchaseInboundList);
+    ListWindow* list = open.window.get();
+    script.handleOnce(QStringLiteral("Tselect_cgrkF"), [](QDialog* dialog) {
+        auto* builder = static_cast<ConditionDialog*>(dialog);
+        fillRow(builder, 1, QStringLiteral("金额"), QStringLiteral("大于"), QStringLiteral("100"));
+        builder->confirm();
+        return builder->result();
+    });
+    list->queryButton->click();
+    QVERIFY(waitForQuery(list));
+    const QStringList narrowed{liststest::numberOf(inbound(), 'c'),
+                               liststest::numberOf(inbound(), 'a')};
+    QCOMPARE(liststest::keysOf(*list->Qdata), narrowed);
+
+    // Seen again, changed and cancelled: the window keeps the rows of its last 确定.
+    QStringList seen;
+    const auto readRow = [&seen](QDialog* dialog) {
+        auto* model = static_cast<ConditionDialog*>(dialog)->model();
+        seen << model->fieldCaption(1) + QLatin1Char('|') + model->comparisonCaption(1) +
+                    QLatin1Char('|') + model->conditionRow(1).value;
+    };
+    script.handleOnce(QStringLiteral("Tselect_cgrkF"), [&](QDialog* dialog) {
+        readRow(dialog);
+        fillRow(static_cast<ConditionDialog*>(dialog), 1, QStringLiteral("金额"),
+                QStringLiteral("小于"), QStringLiteral("150"));
+        return int(QDialog::Rejected);
+    });
+    list->queryButton->click();
+    script.handleOnce(QStringLiteral("Tselect_cgrkF"), [&](QDialog* dialog) {
+        readRow(dialog);
+        static_cast<ConditionDialog*>(dialog)->confirm();
+        return dialog->result();
+    });
+    list->queryButton->click();
+    QVERIFY(waitForQuery(list));
+    QCOMPARE(seen, (QStringList{"金额|大于|100", "金额|大于|100"}));
+    QCOMPARE(liststest::keysOf(*list->Qdata), narrowed);
+
+    // Another window of the same list starts from the stored rows.
+    OpenList other(m_fixture->ctx(), reports::kPurchaseInboundList);
+    script.handleOnce(QStringLiteral("Tselect_cgrkF"), [&](QDialog* dialog) {
+        readRow(dialog);
+        return int(QDialog::Rejected);
+    });
+    other.window->queryButton->click();
+    QCOMPARE(seen.value(2), QStringLiteral("||"));
+    QVERIFY(script.unexpected().isEmpty());
+}
+
 void ListsUiTest::datePickedIntoTheRow() {
     DialogScript script;
     OpenList open(m_fixture->ctx(), reports::kPurchaseInboundList);
@@ -533,14 +588,19 @@ void ListsUiTest::exportWithHiddenColumn() {
 
     const QString path = m_files.filePath(QStringLiteral("采购预定单.csv"));
     QString filter;
+    QString proposed;
     script.handleOnce(QStringLiteral("sd"), [&](QDialog* dialog) {
         auto* sd = qobject_cast<QFileDialog*>(dialog);
         filter = sd->nameFilters().join(QLatin1Char(';'));
+        proposed = sd->directory().absolutePath();
         sd->selectFile(path);
         return int(QDialog::Accepted);
     });
     list->exportButton->click();
     QCOMPARE(filter, QStringLiteral("逗号分隔文件(*.CSV)"));
+    // The documents folder, as printing to a PDF file proposes, not the program's folder.
+    QCOMPARE(proposed, QDir(frame::defaultPdfFolder()).absolutePath());
+    QVERIFY(proposed != QDir::currentPath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

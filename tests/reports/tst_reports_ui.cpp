@@ -268,6 +268,16 @@ void ReportsUiTest::exportAndPrintWithHiddenColumn() {
     for (int c = 0; c < 5; ++c)
         footer << pages.values.value(QStringLiteral("f%1").arg(c));
     QCOMPARE(footer, (QStringList{"合计:", "", "", "", "26.00"}));
+    // The printed footer aligns as the grid's: "合计:" centred, the sum to the right.
+    QStringList aligned;
+    for (const frame::ReportBand& band : pages.summary)
+        if (band.name == QLatin1String("footerRow"))
+            for (const frame::ReportItem& item : band.items)
+                if (item.text == QLatin1String("f0") || item.text == QLatin1String("f4"))
+                    aligned << item.text + QLatin1Char('=') +
+                                   QString::number(int(item.align & Qt::AlignHorizontal_Mask));
+    QCOMPARE(aligned, (QStringList{QStringLiteral("f0=%1").arg(int(Qt::AlignHCenter)),
+                                   QStringLiteral("f4=%1").arg(int(Qt::AlignRight))}));
     QVERIFY(pages.appendix.height > 0);
     report.previewButton->click();
     auto* preview = qobject_cast<TFrm_Print_temp*>(report.lastPreview());

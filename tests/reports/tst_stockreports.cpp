@@ -79,6 +79,7 @@ private slots:
     void stockFlowTable_data();
     void stockFlowTable();
     void stockFlowFooter();
+    void stockFlowRoundsAsSummaries();
     void charts_data();
     void charts();
     void stockFlowCondition_data();
@@ -388,17 +389,42 @@ void StockReportsTest::stockFlowFooter() {
                           "1.00",  "2.5000", "5.00",   "2.7500", "8.00",  "23.00",  "51.00"}));
 }
 
+void StockReportsTest::stockFlowRoundsAsSummaries() {
+    // A purchase of 1 x 2.675 and a quantity of 1.005: stored as the doubles just below the
+    // half, shown as written - 2.68 and 1.01, as the summaries show them - in the rows and
+    // in the footer alike.
+    const QSqlDatabase db = m_set->db();
+    testsupport::Builder(db).product(QStringLiteral("Q1"), QStringLiteral("甲"));
+    addLedger(db, 1, QStringLiteral("W1"), QStringLiteral("Q1"),
+              {0, 0, 1, 2.675, 0, 0, 1.005, 1.005});
+    ReportModel model(reports::stockFlowTable());
+    model.setConnectionName(m_set->ctx().connectionName());
+    QVERIFY(liststest::runAndWait(model, reports::stockFlowStatement(PeriodRange{1, 1, {}})));
+    const QStringList fields{"RKSL", "RKJE", "QTRKSL", "QTRKJE"};
+    QCOMPARE(rowsOf(model, fields), QStringList{"1.00|2.68|1.01|1.01"});
+    QStringList footer;
+    for (const QString& field : fields)
+        footer << model.footerTexts().value(model.descriptor().columnOf(field));
+    QCOMPARE(footer, (QStringList{"1.00", "2.68", "1.01", "1.01"}));
+    QCOMPARE(model.descriptor().columns.at(model.descriptor().columnOf("RKJE")).kind,
+             frame::CellKind::Money);
+}
+
 void StockReportsTest::charts_data() {
     QTest::addColumn<QString>("windowClass");
     QTest::addColumn<QString>("warehouse");
     QTest::addColumn<QStringList>("figures");
 
-    // Stock value per category at the purchase prices (P2 at 1.50, P6 at 2.00, P3 at 4.00);
-    // P1's 5 and -5 cancel, P4 and P8 have no price.
-    QTest::newRow("stock value") << reports::kStockReport << QString()
-                                 << QStringList{"文具=15", "纸品=88"};
-    QTest::newRow("stock value of W2")
-        << reports::kStockReport << "W2" << QStringList{"文具=0", "纸品=48"};
+    // Stock value per category at cost, the weighted average of the current period's (1)
+    // ledger over every warehouse, whatever the list purchase prices (JG) say: P2 at 3.00
+    // (10 at 2 in W1 and 10 for 40 in W2), P6 at 5.00 (other inbound), P3 at 4.00; period 2's
+    // figures do not count. P1's 5 and -5 cancel; P4 and P8 have no ledger row and count 0.
+    QTest::newRow("stock value at cost")
+        << reports::kStockReport << QString() << QStringList{"文具=30", "纸品=238"};
+    // A condition on the warehouse selects the stock rows; the cost stays that of every
+    // warehouse.
+    QTest::newRow("stock value of W2 at cost")
+        << reports::kStockReport << "W2" << QStringList{"文具=0", "纸品=138"};
     // Margin per period, each at the cost over the whole range (Q1: 3.2), adding up to the
     // table's margin of 42 + 57.
     QTest::newRow("margin by period")
@@ -419,6 +445,12 @@ void StockReportsTest::charts() {
     addLedger(db, 1, QStringLiteral("W1"), QStringLiteral("Q1"), {10, 20, 10, 40, 15, 90});
     addLedger(db, 2, QStringLiteral("W1"), QStringLiteral("Q1"), {5, 15, 5, 20});
     addLedger(db, 2, QStringLiteral("W1"), QStringLiteral("Q3"), {0, 0, 0, 0, 5, 50, 0, 0, 1, 7});
+    addLedger(db, 1, QStringLiteral("W1"), QStringLiteral("P2"), {10, 20});
+    addLedger(db, 1, QStringLiteral("W2"), QStringLiteral("P2"), {0, 0, 10, 40});
+    addLedger(db, 2, QStringLiteral("W1"), QStringLiteral("P2"), {10, 100});
+    addLedger(db, 1, QStringLiteral("W1"), QStringLiteral("P6"), {0, 0, 0, 0, 0, 0, 5, 25});
+    addLedger(db, 1, QStringLiteral("W2"), QStringLiteral("P3"), {1, 4});
+    QCOMPARE(store::scalar(db, QStringLiteral("SELECT min(QJ) FROM KJQJ WHERE JZ<>1")).toInt(), 1);
 
     const bool stock = windowClass == reports::kStockReport;
     const ReportDescriptor& d = stock ? reports::stockReport() : reports::stockFlowTable();
@@ -443,6 +475,12 @@ void StockReportsTest::charts() {
     while (q.next())
         read << q.value(0).toString() + QLatin1Char('=') + QString::number(q.value(1).toDouble());
     QCOMPARE(read, figures);
+    // What the figures are is said where they are shown: the title names the valuation and
+    // the value axis the unit.
+    if (stock)
+        QVERIFY(d.chart.title.contains(QStringLiteral("成本")));
+    QCOMPARE(d.chart.valueAxisTitle(),
+             stock ? QStringLiteral("库存金额（元）") : QStringLiteral("毛利（元）"));
 }
 
 void StockReportsTest::stockFlowCondition_data() {

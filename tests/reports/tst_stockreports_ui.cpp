@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinterInfo>
@@ -212,11 +213,14 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
     QVERIFY(waitForQuery(report));
     QCOMPARE(rowTexts(report), (QStringList{"P1|铅笔|文具|5|个", "P2|橡皮|文具|10|个"}));
     QCOMPARE(report->conditionLabel->text(), QStringLiteral("查询条件: 仓库 等于 W1;  "));
-    // The chart follows the query: the stock value by category at the purchase prices,
-    // 5 × 2.00 + 10 × 3.00.
+    // The chart follows the query: the stock value by category at the cost of the current
+    // period (2), not at the purchase prices of the products (2.00 and 3.00):
+    // 5 × (20 + 40) / 20 + 10 × (1234.56 + 3) / 101.
     QVERIFY(report->chartPane);
     QTRY_COMPARE(report->chartPane->data().categories, QStringList{"文具"});
-    QCOMPARE(report->chartPane->data().series, (QVector<QVector<double>>{{40.0}}));
+    QCOMPARE(report->chartPane->data().series.size(), 1);
+    QCOMPARE(report->chartPane->data().series[0].size(), 1);
+    QVERIFY(qAbs(report->chartPane->data().series[0][0] - (5 * 3.0 + 10 * 1237.56 / 101)) < 1e-9);
 
     // 栏目: 商品分类 hidden, then left out of the export and the printed pages.
     script.handleOnce(QStringLiteral("TFlm"), [](QDialog* dialog) {
@@ -242,7 +246,7 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
         const QStringList sheets = pages.split(QLatin1Char('\f'));
         QVERIFY(!sheets.first().contains(QStringLiteral("商品分类")));
         QVERIFY(!sheets.first().contains(QStringLiteral("文具")));
-        QVERIFY(sheets.value(1).contains(QStringLiteral("库存金额（按商品分类）")));
+        QVERIFY(sheets.value(1).contains(QStringLiteral("库存金额（按本期成本，按商品分类）")));
     }
 
     // 刷新 runs the query again and sees the stock as it is now.
@@ -310,10 +314,17 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
     QCOMPARE(visibleButtons(table),
              (QStringList{"打印", "预览", " 查询 ", "栏目", "刷新", "导出", "返回"}));
 
-    // The dialog opens on the current period; 取消 changes nothing.
+    // The dialog opens on the current period; 取消 changes nothing. The warehouse button
+    // shows its "…" whole, not cut down to a dot.
     QStringList offered;
+    bool buttonWhole = false;
     script.handleOnce(QStringLiteral("TFcgfkdzb_rp_sel"), [&](QDialog* dialog) {
         auto* sel = static_cast<reports::TFcgfkdzb_rp_sel*>(dialog);
+        sel->layout()->activate();
+        auto* pick = sel->findChild<QAbstractButton*>(QStringLiteral("Button1"));
+        buttonWhole = pick && pick->text() == QStringLiteral("…") &&
+                      pick->width() >= pick->sizeHint().width() &&
+                      pick->width() >= pick->fontMetrics().horizontalAdvance(pick->text()) + 6;
         for (int i = 0; i < sel->ComboBox1->count(); ++i)
             offered << sel->ComboBox1->itemText(i);
         offered << sel->ComboBox1->currentText() << sel->ComboBox2->currentText();
@@ -323,6 +334,7 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
     table->queryButton->click();
     QCOMPARE(offered, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
                                    "2", "2"}));
+    QVERIFY(buttonWhole);
     QCOMPARE(table->conditionLabel->text(), QString());
 
     // Period 2, warehouse W1: the example row.

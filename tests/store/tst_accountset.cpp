@@ -267,6 +267,36 @@ bool writeFormatTwo(const QString& path, const QStringList& statements) {
                   statements + QStringList{QStringLiteral("PRAGMA user_version=2")});
 }
 
+// The rows format 4 added to the template: the strict comparisons and the lists' partner,
+// warehouse and memo columns. An account set of an older format lacks them.
+const QStringList kFormatFourRows{
+    QStringLiteral("DELETE FROM sel_OP WHERE hh IN (6, 7)"),
+    QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_cgrk' AND field_sql IN "
+                   "('gysm', 'ckmc', 'cckmc', 'rckmc', 'memo')")};
+
+// A format-3 account set at `path`: the template without the rows of format 4, with
+// `statements` run on it besides.
+bool writeFormatThree(const QString& path, const QStringList& statements) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return rawExec(path, kFormatFourRows + statements +
+                             QStringList{QStringLiteral("PRAGMA user_version=3")});
+}
+
+// The comparisons and the lists' offered columns, as "caption=sql" in the order offered.
+QStringList builderChoices(const QSqlDatabase& db) {
+    QStringList out;
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT op, opmean FROM sel_OP ORDER BY hh"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    q = store::exec(db, QStringLiteral("SELECT field_name, field_sql FROM sel_field WHERE "
+                                       "sel_type='list_cgrk' ORDER BY rowid"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    return out;
+}
+
 // The names of the indexes of `table`, sorted.
 QStringList indexesOf(const QSqlDatabase& db, const QString& table) {
     return store::column(db,
@@ -317,6 +347,8 @@ private Q_SLOTS:
     void formatOneBackupRestoresAndUpgrades();
     void formatTwoUpgrade_data();
     void formatTwoUpgrade();
+    void formatThreeUpgrade_data();
+    void formatThreeUpgrade();
 };
 
 void AccountSetTest::refused_data() {
@@ -673,6 +705,60 @@ void AccountSetTest::formatTwoUpgrade() {
     QCOMPARE(indexesOf(ctx.db(), QStringLiteral("jxckq")),
              (QStringList{QStringLiteral("ix_jxckq_djqj"), QStringLiteral("ix_jxckq_kjqj")}));
     QCOMPARE(store::missingTables(ctx.db()), QString());
+    ctx.close();
+    const QByteArray once = fileHash(path);
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(fileHash(path), once);
+}
+
+void AccountSetTest::formatThreeUpgrade_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 3") << QStringList() << true;
+    // The comparisons are added, then a column cannot be: the step fails half way.
+    QTest::newRow("a failing insert: nothing changes")
+        << QStringList{QStringLiteral("CREATE TRIGGER stop BEFORE INSERT ON sel_field BEGIN "
+                                      "SELECT RAISE(ABORT, 'injected failure'); END")}
+        << false;
+}
+
+// Opening a format-3 file adds the condition builder's strict comparisons and the lists'
+// partner, warehouse and memo columns, in the order the template offers them, and stamps
+// the current format, in one transaction; a step that fails leaves the file as it was.
+void AccountSetTest::formatThreeUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatThree(path, statements));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+    const QByteArray before = fileHash(path);
+    QStringList expected;
+    {
+        const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+        QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        store::LoginContext fresh;
+        QString error;
+        QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+        expected = builderChoices(fresh.db());
+    }
+    QVERIFY(expected.contains(QStringLiteral("大于= >")));
+    QVERIFY(expected.contains(QStringLiteral("客户/供应商=gysm")));
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("injected failure")));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(builderChoices(ctx.db()), expected);
     ctx.close();
     const QByteArray once = fileHash(path);
     QVERIFY2(ctx.open(path, &error), qPrintable(error));

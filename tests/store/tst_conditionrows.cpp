@@ -98,6 +98,13 @@ QVector<Probe> probesFor(Kind kind) {
             {"小于等于", 10.0, QStringLiteral("100"), true},
             {"大于等于", 12.5, QStringLiteral("12.25"), true},
             {"小于等于", -3.0, QStringLiteral("-2"), true},
+            // Strict: the value itself is out; numbers compare as numbers (9 < 10).
+            {"大于", 10.0, QStringLiteral("9"), true},
+            {"大于", 10.0, QStringLiteral("10"), false},
+            {"大于", 12.5, QStringLiteral("12.25"), true},
+            {"小于", 10.0, QStringLiteral("11"), true},
+            {"小于", 10.0, QStringLiteral("10"), false},
+            {"小于", 10.0, QStringLiteral("9"), false},
             {"包含", 10.0, QStringLiteral("0"), true},
             {"包含", 12.5, QStringLiteral("2.5"), true},
             {"包含", 10.0, QStringLiteral("5"), false},
@@ -114,6 +121,10 @@ QVector<Probe> probesFor(Kind kind) {
             {"小于等于", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05"), true},
             {"小于等于", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-04"), false},
             {"小于等于", QStringLiteral("2026-03-05"), QStringLiteral("2026-10-01"), true},
+            {"大于", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-04"), true},
+            {"大于", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05"), false},
+            {"小于", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-06"), true},
+            {"小于", QStringLiteral("2026-03-05"), QStringLiteral("2026-03-05"), false},
             {"包含", QStringLiteral("2026-03-05"), QStringLiteral("2026-03"), true},
             {"包含", QStringLiteral("2026-03-05"), QStringLiteral("-04-"), false},
         };
@@ -133,6 +144,11 @@ QVector<Probe> probesFor(Kind kind) {
         {"小于等于", kText, kText, true},
         {"小于等于", kText, QStringLiteral("A"), false},
         {"小于等于", QStringLiteral("9"), QStringLiteral("10"), false},
+        {"大于", kText, kText, false},
+        {"大于", QStringLiteral("9"), QStringLiteral("10"), true},
+        {"小于", kText, kText, false},
+        {"小于", kText, QStringLiteral("~"), true},
+        {"小于", QStringLiteral("9"), QStringLiteral("10"), false},
         {"包含", kText, QStringLiteral("商5'0%"), true},
         {"包含", kText, QStringLiteral("A商"), true},
         {"包含", kText, QStringLiteral("\\z"), true},
@@ -251,9 +267,10 @@ void ConditionRowsTest::everyFieldWithEveryComparison() {
     QStringList opCaptions;
     for (const OpRow& op : ops)
         opCaptions << op.caption;
-    QCOMPARE(opCaptions, (QStringList{QStringLiteral("等于"), QStringLiteral("不等于"),
-                                      QStringLiteral("大于等于"), QStringLiteral("小于等于"),
-                                      QStringLiteral("包含")}));
+    QCOMPARE(opCaptions,
+             (QStringList{QStringLiteral("等于"), QStringLiteral("不等于"),
+                          QStringLiteral("大于等于"), QStringLiteral("小于等于"),
+                          QStringLiteral("包含"), QStringLiteral("大于"), QStringLiteral("小于")}));
 
     // On PostgreSQL a placeholder alone is text: the columns get the types of the base
     // queries' columns (SQLite takes each value as bound).
@@ -303,6 +320,9 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("tail");
+    // The family's columns this caller's query lacks: the lists share one family, and each
+    // list is offered only the partner, warehouse and memo columns it has.
+    QTest::addColumn<QStringList>("absent");
 
     const QString list = QStringLiteral(" where ");
     const QString report = QStringLiteral("where  ");
@@ -339,13 +359,15 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
             .arg(QLatin1String(header), QLatin1String(partner));
     };
     QTest::newRow("list purchase inbound")
-        << "list_cgrk" << list << documentList("rukudh", "gonyinshang") << "" << order;
+        << "list_cgrk" << list << documentList("rukudh", "gonyinshang") << "" << order
+        << QStringList{"cckmc", "rckmc", "memo"};
     QTest::newRow("list purchase order")
-        << "list_cgrk" << list << documentList("yurukuh", "gonyinshang") << "" << order;
-    QTest::newRow("list sales order")
-        << "list_cgrk" << list << documentList("yucukuh", "kehu") << "" << order;
-    QTest::newRow("list sales outbound")
-        << "list_cgrk" << list << documentList("cukudh", "kehu") << "" << order;
+        << "list_cgrk" << list << documentList("yurukuh", "gonyinshang") << "" << order
+        << QStringList{"cckmc", "rckmc", "memo"};
+    QTest::newRow("list sales order") << "list_cgrk" << list << documentList("yucukuh", "kehu")
+                                      << "" << order << QStringList{"cckmc", "rckmc", "memo"};
+    QTest::newRow("list sales outbound") << "list_cgrk" << list << documentList("cukudh", "kehu")
+                                         << "" << order << QStringList{"cckmc", "rckmc", "memo"};
     QTest::newRow("list transfer")
         << "list_cgrk" << list
         << QStringLiteral(
@@ -355,15 +377,15 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
                "a.totalsl,a.totalje from zuankudh a ,Yewuyuan e,code f,useright g,changku "
                "h,changku i where (a.lx=2)and (a.zdrid=g.userid) and(a.ywyid=e.ywyid) and( "
                "a.zt=f.code)and(a.cckid=h.ckid)and(a.ckid=i.ckid)) myview")
-        << "" << order;
-    QTest::newRow("list other inbound")
-        << "list_cgrk" << list << otherList("rukudh") << "" << order;
-    QTest::newRow("list other outbound")
-        << "list_cgrk" << list << otherList("cukudh") << "" << order;
+        << "" << order << QStringList{"gysm", "ckmc"};
+    QTest::newRow("list other inbound") << "list_cgrk" << list << otherList("rukudh") << "" << order
+                                        << QStringList{"gysm", "cckmc", "rckmc"};
+    QTest::newRow("list other outbound") << "list_cgrk" << list << otherList("cukudh") << ""
+                                         << order << QStringList{"gysm", "cckmc", "rckmc"};
     QTest::newRow("list payment") << "list_cgrk" << list << voucherList("fukuandh", "gonyinshang")
-                                  << "" << order;
+                                  << "" << order << QStringList{"ckmc", "cckmc", "rckmc", "memo"};
     QTest::newRow("list receipt") << "list_cgrk" << list << voucherList("shoukuandh", "kehu") << ""
-                                  << order;
+                                  << order << QStringList{"ckmc", "cckmc", "rckmc", "memo"};
 
     QTest::newRow("purchase inbound summary")
         << "rep_cghz" << report
@@ -373,7 +395,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
                "d.spm, d.jldw,d.zjm,b.sl,b.jg,b.je from rukudh a ,rukud b,gonyinshang c "
                ",shangpin d,yewuyuan e where (a.rkdid=b.rkdid ) and (a.gysid=c.gysid) and "
                "(a.lx=1) and (a.zt<>4) and (b.spid=d.spid) and(a.ywyid=e.ywyid)) myview")
-        << "" << byProduct;
+        << "" << byProduct << QStringList();
     QTest::newRow("purchase order summary")
         << "rep_cghz" << report
         << QStringLiteral(
@@ -382,7 +404,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
                "d.spm, d.jldw,d.zjm,b.sl,b.jg,b.je from yurukuh a ,yurukud b,gonyinshang c "
                ",shangpin d,yewuyuan e where (a.rkdid=b.rkdid ) and (a.gysid=c.gysid) and "
                "(b.spid=d.spid) and(a.ywyid=e.ywyid) and(a.zt<>4)) myview")
-        << "" << byProduct;
+        << "" << byProduct << QStringList();
     const QString salesInner = QStringLiteral(
         "from(select a.rkdid,a.ckid,a.gysid as khid,a.lx,a.zt,c.gysm,a.rq,a.ywyid,e.ywym,"
         "b.spid,d.spm, d.jldw,d.zjm,b.sl,b.jg,b.je from cukudh a ,cukud b,kehu c ,shangpin "
@@ -393,14 +415,14 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
         << QStringLiteral("select spid,spm ,sum(sl) as mysl,jldw,sum(je)/sum(sl) as dj,sum(je) "
                           "as myje ") +
                salesInner
-        << "" << byProduct;
+        << "" << byProduct << QStringList();
     QTest::newRow("sales summary by salesman")
         << "rep_xshz" << report
         << QStringLiteral("select  ywyid as spid,ywym as spm,sum(sl) as mysl,sum(je)/sum(sl) as "
                           "dj,sum(je) as myje ") +
                salesInner
         << ""
-        << "group by  ywyid,ywym ";
+        << "group by  ywyid,ywym " << QStringList();
     QTest::newRow("sales order summary")
         << "rep_xshz" << report
         << QStringLiteral(
@@ -409,7 +431,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
                "b.spid,d.spm, d.jldw,d.zjm,b.sl,b.jg,b.je from yucukuh a ,yucukud b,kehu c "
                ",shangpin d,yewuyuan e where (a.rkdid=b.rkdid ) and (a.gysid=c.gysid) and "
                "(b.spid=d.spid)  and (a.lx=1)and (a.zt<>4) and(a.ywyid=e.ywyid)) myview")
-        << "" << byProduct;
+        << "" << byProduct << QStringList();
     QTest::newRow("transfer summary")
         << "rep_zk" << report
         << QStringLiteral(
@@ -418,7 +440,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
                "rckid,b.spid,d.spm, d.jldw,d.zjm,b.sl,b.jg,b.je from zuankudh a ,zuankud "
                "b,shangpin d,yewuyuan e where (a.rkdid=b.rkdid ) and (a.lx=2)and (a.zt<>4) and "
                "(b.spid=d.spid) and(a.ywyid=e.ywyid) ) myview")
-        << "" << byProduct;
+        << "" << byProduct << QStringList();
     const auto otherSummary = [](const char* header, const char* lines) {
         return QStringLiteral(
                    "select spid,spm ,sum(sl) as mysl,jldw,sum(je)/sum(sl) as dj,sum(je) as myje "
@@ -429,9 +451,11 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
             .arg(QLatin1String(header), QLatin1String(lines));
     };
     QTest::newRow("other inbound summary")
-        << "rep_qtrk" << report << otherSummary("rukudh", "rukud") << "" << byProduct;
+        << "rep_qtrk" << report << otherSummary("rukudh", "rukud") << "" << byProduct
+        << QStringList();
     QTest::newRow("other outbound summary")
-        << "rep_qtrk" << report << otherSummary("cukudh", "cukud") << "" << byProduct;
+        << "rep_qtrk" << report << otherSummary("cukudh", "cukud") << "" << byProduct
+        << QStringList();
 
     QTest::newRow("purchase reconciliation")
         << "rep_cgdz" << report
@@ -439,7 +463,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
                           "from(select * from rukudH where  (lx=1) and(zt<>4))myview ")
         << QStringLiteral("union select rq,fkdid as id,'付款单' as dtype,0 as cgje,totalje as "
                           "yfje from(select * from fukuandH where   (zt<>4))myview2")
-        << "order by rq";
+        << "order by rq" << QStringList();
     QTest::newRow("sales reconciliation")
         << "rep_xsdz" << report
         << QStringLiteral("select rq,rkdid as id,'销售单' as dtype,totalje as cgje,0 as yfje "
@@ -448,14 +472,14 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery_data() {
         << QStringLiteral("union select rq,fkdid as id,'收款单' as dtype,0 as cgje,totalje as "
                           "yfje from(  select rq,fkdid,gysid as khid ,totalje from shoukuandH "
                           "where   (zt<>4)) myview2")
-        << "order by rq";
+        << "order by rq" << QStringList();
     QTest::newRow("stock report")
         << "rep_kc" << report
         << QStringLiteral(" select spid,spm,jldw,splm,sum(kcs)as mykcs from( select "
                           "a.ckid,a.spid,b.spm,b.jldw,c.splm,kcs from kucun a,shangpin b,splei c "
                           "where((a.spid=b.spid)and (b.splid=c.splid))) myview")
         << ""
-        << "group by spid,spm,jldw,splm having sum(kcs)<>0";
+        << "group by spid,spm,jldw,splm having sum(kcs)<>0" << QStringList();
 }
 
 // A family shared by several windows offers only columns that every one of their queries
@@ -466,6 +490,7 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, tail);
+    QFETCH(QStringList, absent);
     testsupport::TempAccountSet set(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
@@ -473,6 +498,13 @@ void ConditionRowsTest::fieldsExistInEveryBaseQuery() {
     const QVector<FieldRow> fields = fieldsOf(db, family);
     QVERIFY(!fields.isEmpty());
     for (const FieldRow& field : fields) {
+        if (absent.contains(field.sql)) {
+            // Not a column of this query indeed: offering it would break the statement.
+            QVERIFY2(!QSqlQuery(db).prepare(first + QStringLiteral(" where (") + field.sql +
+                                            QStringLiteral(" is null)")),
+                     qPrintable(field.sql));
+            continue;
+        }
         const QString value = kindOf(field.sql) == Kind::Number ? QStringLiteral("1")
                               : kindOf(field.sql) == Kind::Date ? QStringLiteral("2026-03-05")
                                                                 : QStringLiteral("x");

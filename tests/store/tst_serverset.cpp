@@ -124,6 +124,7 @@ private slots:
     void openRefusals();
     void formatTwoUpgrade_data();
     void formatTwoUpgrade();
+    void formatThreeUpgrade();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -394,6 +395,38 @@ void ServerSetTest::formatTwoUpgrade() {
         QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT tjcs FROM ZTXX")).toLongLong(),
                  before + 1);
     }
+}
+
+// A server account set of format 3 gets the condition builder's strict comparisons and the
+// lists' partner, warehouse and memo columns when it is opened, with its new format, in one
+// transaction; they are offered in the order of a new account set's.
+void ServerSetTest::formatThreeUpgrade() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    const auto choices = [](const QSqlDatabase& db) {
+        return store::column(db, QStringLiteral("SELECT op FROM sel_OP ORDER BY hh")) +
+               store::column(db, QStringLiteral("SELECT field_name FROM sel_field WHERE "
+                                                "sel_type='list_cgrk' ORDER BY ") +
+                                     store::Dialect::of(db).insertionOrder({}));
+    };
+    QStringList fresh;
+    {
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+        fresh = choices(ctx.db());
+    }
+    QVERIFY(fresh.contains(QStringLiteral("大于")));
+    QVERIFY(fresh.contains(QStringLiteral("备注")));
+    server.run(QStringLiteral("DELETE FROM sel_op WHERE hh IN (6, 7)"));
+    server.run(QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_cgrk' AND field_sql "
+                              "IN ('gysm', 'ckmc', 'cckmc', 'rckmc', 'memo')"));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 3"));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(choices(ctx.db()), fresh);
 }
 
 // The demo account set moves to the server by a restore of its backup, and back to a file by
