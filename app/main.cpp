@@ -2,6 +2,7 @@
 // event loop.
 
 #include "company/ui/companywindows.h"
+#include "desktop/endrequests.h"
 #include "desktop/tdesktopf.h"
 #include "desktop/tfrmmain.h"
 #include "desktop/tlogin.h"
@@ -225,7 +226,14 @@ int main(int argc, char** argv) {
         mainWindow.setGeometry(screen->availableGeometry());
     mainWindow.showMaximized();
     mainWindow.afterLogin();
+    // From here on the user holds locks in the account set: a logout or shutdown ends the
+    // session in order instead of killing the program with them set.
+    EndRequests endRequests;
+    QObject::connect(&endRequests, &EndRequests::requested, &mainWindow, &TFrmmain::endSession);
     const int rc = app.exec();
+    // A login that succeeded while the end was under way took its lock after the release.
+    if (mainWindow.sessionEnding())
+        mainWindow.releaseLocksQuietly();
     TjsF::destroyInstance();
     return rc;
 }

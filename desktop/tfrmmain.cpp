@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -460,7 +461,7 @@ void TFrmmain::Timer2Timer() {
         m_mess->showPolled(message);
 }
 
-void TFrmmain::releaseLocks() {
+void TFrmmain::releaseLocks(bool quiet) {
     const store::LoginState& state = m_dm->ctx().state;
     if (!m_dm->isConnected() || state.userName.isEmpty())
         return;
@@ -470,9 +471,30 @@ void TFrmmain::releaseLocks() {
         // A restore under this login cleared every lock already.
         if (store::isRestoredError(e))
             return;
-        frame::ModalRunner::error(this,
-                                  QStringLiteral("无法解除本用户的锁定：%1").arg(e.driverText()));
+        const QString text = QStringLiteral("无法解除本用户的锁定：%1").arg(e.driverText());
+        if (quiet)
+            std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+        else
+            frame::ModalRunner::error(this, text);
     }
+}
+
+void TFrmmain::releaseLocksQuietly() {
+    releaseLocks(true);
+}
+
+void TFrmmain::endSession() {
+    if (m_ending)
+        return;
+    m_ending = true;
+    Timer1->stop();
+    Timer2->stop();
+    releaseLocks(true);
+    m_exitConfirmed = true;
+    // Every running loop ends, the modal ones first; a loop started after this returns at
+    // once, so no question can hold the end up. The document windows go with the main
+    // window, without asking and without writing.
+    QCoreApplication::exit(0);
 }
 
 void TFrmmain::reloginAfterRestore() {
@@ -533,6 +555,8 @@ void TFrmmain::loginAgain() {
 }
 
 bool TFrmmain::confirmExit() {
+    if (m_ending)
+        return true;
     if (!shell::ask(shell::kQuillmarkTitle, QString(), QStringLiteral("您是否要退出本系统?")))
         return false;
     if (!closeDocumentWindows())

@@ -40,6 +40,16 @@ public:
     // closed). Also what the login dialog asks when it is cancelled. True: leave.
     bool confirmExit();
 
+    // The system asked the program to end (see desktop/endrequests.h): no question is asked
+    // and nothing unsaved is written; the timers stop, this user's login and module locks are
+    // released and every event loop - a modal prompt's too - is told to end. A login dialog
+    // up at that moment ends as a confirmed exit.
+    void endSession();
+    bool sessionEnding() const { return m_ending; }
+    // Releases this login's locks without a prompt (a failure goes to stderr): the program's
+    // last step after its event loop when the session was ended.
+    void releaseLocksQuietly();
+
     shell::Navigator* navigator() const { return m_nav; }
     TdesktopF* desktop() const { return m_desktop; }
     TFmess* messageWindow() const { return m_mess; }
@@ -80,7 +90,7 @@ private:
     QMenu* addMenu(const QString& title);
     void addRouteItem(QMenu* menu, const QString& text, const QString& routeId);
     void openRoute(const QString& routeId);
-    void releaseLocks();
+    void releaseLocks(bool quiet = false);
     // Closes the open document windows; false when one refused (an edit kept).
     // Closes every window of the document family; with `asking`, one holding an edit asks
     // first and false comes back when the user keeps it.
@@ -105,4 +115,5 @@ private:
     // While a re-login runs, the account set being tried is connected before its login is
     // checked: the status line keeps the company of the login in force until one succeeds.
     bool m_loggingIn = false;
+    bool m_ending = false;
 };
