@@ -5,63 +5,14 @@
 // shows the message board. The desktop opens nothing itself: a click asks for the route,
 // and the main window's navigator applies the checks.
 
+#include "desktop/navbuttons.h"
 #include "shell/messageboard.h"
 
-#include <QAbstractButton>
-#include <QIcon>
 #include <QWidget>
 
 class QLabel;
 class QStackedWidget;
 class QTextBrowser;
-
-namespace shell {
-
-// A clickable caption of a desktop page: an icon tile with the caption under it. Pointing
-// at it paints the caption red; leaving restores its colour.
-class NavCaption : public QAbstractButton {
-    Q_OBJECT
-public:
-    NavCaption(const QString& routeId, const QString& text, QWidget* parent = nullptr);
-    const QString& routeId() const { return m_routeId; }
-    bool hovered() const { return m_hover; }
-    void resetHover();
-    // A compact caption: a small picture beside the text, for pages with many captions.
-    void setCompact(bool compact);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    QString m_routeId;
-    bool m_hover = false;
-    bool m_compact = false;
-};
-
-// A section caption of the left column; it carries its page number and swaps its marker
-// while pointed at.
-class SectionCaptionButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    SectionCaptionButton(const QString& text, int page, QWidget* parent = nullptr);
-    int page() const { return m_page; }
-    bool hovered() const { return m_hover; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    int m_page;
-    bool m_hover = false;
-};
-
-} // namespace shell
 
 class TdesktopF : public QWidget {
     Q_OBJECT
@@ -83,10 +34,6 @@ public:
     void showMessage(const shell::BoardMessage& message);
     // The line under the welcome heading: who works on which company's books.
     void setLoginInfo(const QString& userName, const QString& companyName);
-
-    // The picture of a route, shared with the main window's tool bar.
-    static QIcon routeIcon(const QString& routeId);
-    static QPixmap routePixmap(const QString& routeId, int size);
 
     // Where the 800 x 600 board sits (centred on the desktop).
     QRect boardGeometry() const;

@@ -1,38 +1,13 @@
 #include "desktop/tfrmauthor.h"
 
+#include "desktop/pictures.h"
+
 #include "frame/ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QPixmap productPicture(int size) {
-    const qreal dpr = 2.0;
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, size, size);
-    fill.setColorAt(0, QColor(0x2a, 0x62, 0x9c));
-    fill.setColorAt(1, QColor(0x1c, 0x3d, 0x63));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
-    QPen pen(QColor(0xff, 0xd1, 0x66), size * 0.085, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    QPainterPath v;
-    v.moveTo(size * 0.28, size * 0.28);
-    v.lineTo(size * 0.5, size * 0.72);
-    v.lineTo(size * 0.72, size * 0.28);
-    p.drawPath(v);
-    return pixmap;
-}
-} // namespace
 
 TFrmAuthor::TFrmAuthor(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -42,7 +17,7 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(productPicture(72));
+    Image1->setPixmap(desktop::picture(QStringLiteral("product"), QSize(72, 72), 2.0));
 
     ProductName = new QLabel(QStringLiteral("Velmora商务管理软件2.1"), this);
     ProductName->setObjectName(QStringLiteral("ProductName"));

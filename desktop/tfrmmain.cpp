@@ -1,5 +1,6 @@
 #include "desktop/tfrmmain.h"
 
+#include "desktop/pictures.h"
 #include "desktop/tdesktopf.h"
 #include "desktop/tfmess.h"
 #include "desktop/tfrmauthor.h"
@@ -340,7 +341,7 @@ void TFrmmain::buildToolBars() {
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         const QString route = QString::fromLatin1(b.route);
-        button->setIcon(TdesktopF::routeIcon(route.isEmpty() ? QStringLiteral("exit") : route));
+        button->setIcon(desktop::routeIcon(route.isEmpty() ? QStringLiteral("exit") : route));
         if (route.isEmpty())
             connect(button, &QToolButton::clicked, this, &QWidget::close);
         else

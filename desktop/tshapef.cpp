@@ -1,4 +1,5 @@
 #include "desktop/tshapef.h"
+#include "desktop/pictures.h"
 #include "frame/ui/placement.h"
 
 #include "frame/ui/theme.h"
@@ -7,9 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,53 +22,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = rect().adjusted(6, 6, -6, -6);
-
-        QLinearGradient sky(area.topLeft(), area.bottomLeft());
-        sky.setColorAt(0, QColor(0xe8, 0xf1, 0xfb));
-        sky.setColorAt(1, QColor(0xff, 0xff, 0xff));
-        p.setPen(QPen(QColor(0xb8, 0xc8, 0xdc), 1));
-        p.setBrush(sky);
-        p.drawRoundedRect(area, 10, 10);
-
-        // Boxes of goods, three on the floor and two on top.
-        const qreal box = 34;
-        const qreal floor = area.bottom() - 14;
-        const QColor boxColours[5] = {QColor(0xd9, 0x8c, 0x3f), QColor(0xe0, 0x9a, 0x52),
-                                      QColor(0xc9, 0x7b, 0x30), QColor(0xe6, 0xa8, 0x64),
-                                      QColor(0xd3, 0x86, 0x3a)};
-        const QPointF places[5] = {{area.left() + 14, floor - box},
-                                   {area.left() + 14 + box + 2, floor - box},
-                                   {area.left() + 14 + 2 * (box + 2), floor - box},
-                                   {area.left() + 14 + (box + 2) / 2, floor - 2 * box - 2},
-                                   {area.left() + 14 + 3 * (box + 2) / 2, floor - 2 * box - 2}};
-        for (int i = 0; i < 5; ++i) {
-            const QRectF r(places[i], QSizeF(box, box));
-            p.setPen(QPen(QColor(0x8a, 0x55, 0x20), 1.2));
-            p.setBrush(boxColours[i]);
-            p.drawRect(r);
-            p.setPen(QPen(QColor(0xf5, 0xe1, 0xc0), 3));
-            p.drawLine(QPointF(r.center().x(), r.top() + 1),
-                       QPointF(r.center().x(), r.bottom() - 1));
-        }
-
-        // The rising curve with an arrow head.
-        QPainterPath curve;
-        curve.moveTo(area.left() + 10, area.top() + 70);
-        curve.cubicTo(area.left() + 60, area.top() + 60, area.left() + 95, area.top() + 45,
-                      area.right() - 14, area.top() + 14);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(0xc0, 0x10, 0x10), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawPath(curve);
-        const QPointF tip(area.right() - 14, area.top() + 14);
-        QPainterPath head;
-        head.moveTo(tip);
-        head.lineTo(tip + QPointF(-14, 2));
-        head.lineTo(tip + QPointF(-4, 12));
-        head.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xc0, 0x10, 0x10));
-        p.drawPath(head);
+        desktop::paintPicture(p, QStringLiteral("splash"), QRectF(rect()));
     }
 };
 
