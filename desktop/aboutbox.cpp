@@ -1,4 +1,4 @@
-#include "desktop/tfrmauthor.h"
+#include "desktop/aboutbox.h"
 
 #include "desktop/pictures.h"
 
@@ -15,39 +15,39 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
     setWindowTitle(QStringLiteral("关于"));
     setModal(true);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(desktop::picture(QStringLiteral("product"), QSize(72, 72), 2.0));
+    picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(desktop::picture(QStringLiteral("product"), QSize(72, 72), 2.0));
 
-    ProductName = new QLabel(QStringLiteral("Velmora商务管理软件2.1"), this);
-    ProductName->setObjectName(QStringLiteral("ProductName"));
-    QFont nameFont = ProductName->font();
+    productName = new QLabel(QStringLiteral("Velmora商务管理软件2.1"), this);
+    productName->setObjectName(QStringLiteral("ProductName"));
+    QFont nameFont = productName->font();
     nameFont.setPointSize(15);
     nameFont.setBold(true);
-    ProductName->setFont(nameFont);
-    frame::setRole(ProductName, QStringLiteral("title"));
+    productName->setFont(nameFont);
+    frame::setRole(productName, QStringLiteral("title"));
     auto* line = new QLabel(QStringLiteral("进销存：采购、销售、库存与资金管理"), this);
     frame::setRole(line, QStringLiteral("muted"));
     auto* company = new QLabel(QStringLiteral("Zentri科技"), this);
     frame::setRole(company, QStringLiteral("warning"));
 
-    OKButton = new QPushButton(QStringLiteral("确定"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(ProductName);
+    texts->addWidget(productName);
     texts->addWidget(line);
     texts->addWidget(company);
     auto* top = new QHBoxLayout;
     top->setSpacing(18);
-    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addWidget(picture, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(OKButton);
+    buttons->addWidget(okButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 16);
     layout->setSpacing(18);

@@ -11,7 +11,7 @@ class TFrmAuthor : public QDialog {
 public:
     explicit TFrmAuthor(QWidget* parent = nullptr);
 
-    QLabel* Image1 = nullptr;      // the picture
-    QLabel* ProductName = nullptr; // Velmora商务管理软件2.1
-    QPushButton* OKButton = nullptr;
+    QLabel* picture = nullptr;       // Image1: the picture
+    QLabel* productName = nullptr;   // ProductName: Velmora商务管理软件2.1
+    QPushButton* okButton = nullptr; // OKButton
 };

@@ -1,7 +1,7 @@
-#include "desktop/tlogin.h"
+#include "desktop/logindialog.h"
 #include "frame/ui/placement.h"
 
-#include "desktop/tserverf.h"
+#include "desktop/serverdialog.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "shell/jsf.h"
@@ -59,81 +59,82 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     setWindowTitle(QStringLiteral("登录窗口"));
     setModal(true);
 
-    Label4 = new QLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    QFont nameFont = Label4->font();
+    accountSetName = new QLabel(this);
+    accountSetName->setObjectName(QStringLiteral("Label4"));
+    QFont nameFont = accountSetName->font();
     nameFont.setPointSize(12);
     nameFont.setBold(true);
-    Label4->setFont(nameFont);
-    frame::setRole(Label4, QStringLiteral("warning"));
-    Label4->setMinimumWidth(220);
+    accountSetName->setFont(nameFont);
+    frame::setRole(accountSetName, QStringLiteral("warning"));
+    accountSetName->setMinimumWidth(220);
 
     path = new QLineEdit(this);
     path->setObjectName(QStringLiteral("path"));
     path->setVisible(false);
 
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("..."));
-    SpeedButton2->setToolTip(QStringLiteral("选择帐套文件"));
-    SpeedButton5 = new QToolButton(this);
-    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setText(QStringLiteral("服务器"));
-    SpeedButton5->setToolTip(
+    chooseFileButton = new QToolButton(this);
+    chooseFileButton->setObjectName(QStringLiteral("SpeedButton2"));
+    chooseFileButton->setText(QStringLiteral("..."));
+    chooseFileButton->setToolTip(QStringLiteral("选择帐套文件"));
+    chooseServerButton = new QToolButton(this);
+    chooseServerButton->setObjectName(QStringLiteral("SpeedButton5"));
+    chooseServerButton->setText(QStringLiteral("服务器"));
+    chooseServerButton->setToolTip(
         QStringLiteral("选择数据库服务器上的帐套（多台电脑共用一套帐时使用）"));
 
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setText(QDate::currentDate().toString(kDateFormat));
-    Edit2->setMaxLength(10);
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("..."));
-    SpeedButton3->setToolTip(QStringLiteral("选择日期"));
+    dateEdit = new QLineEdit(this);
+    dateEdit->setObjectName(QStringLiteral("Edit2"));
+    dateEdit->setText(QDate::currentDate().toString(kDateFormat));
+    dateEdit->setMaxLength(10);
+    datePickerButton = new QToolButton(this);
+    datePickerButton->setObjectName(QStringLiteral("SpeedButton3"));
+    datePickerButton->setText(QStringLiteral("..."));
+    datePickerButton->setToolTip(QStringLiteral("选择日期"));
 
-    combobox1 = new QLineEdit(this);
-    combobox1->setObjectName(QStringLiteral("combobox1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEchoMode(QLineEdit::Password);
+    userNameEdit = new QLineEdit(this);
+    userNameEdit->setObjectName(QStringLiteral("combobox1"));
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
 
-    lb = new QPushButton(QStringLiteral("登录"), this);
-    lb->setObjectName(QStringLiteral("lb"));
-    SpeedButton4 = new QPushButton(QStringLiteral("新建帐套"), this);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton1 = new QPushButton(QStringLiteral("取消"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    loginButton = new QPushButton(QStringLiteral("登录"), this);
+    loginButton->setObjectName(QStringLiteral("lb"));
+    newAccountSetButton = new QPushButton(QStringLiteral("新建帐套"), this);
+    newAccountSetButton->setObjectName(QStringLiteral("SpeedButton4"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("SpeedButton1"));
     // Enter is handled by the edits themselves (each clicks 登录); no button is a default
     // button, so one Enter never logs in twice.
-    for (QPushButton* b : {lb, SpeedButton4, SpeedButton1}) {
+    for (QPushButton* b : {loginButton, newAccountSetButton, cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    for (QAbstractButton* b :
-         {static_cast<QAbstractButton*>(SpeedButton2), static_cast<QAbstractButton*>(SpeedButton5),
-          static_cast<QAbstractButton*>(SpeedButton3), static_cast<QAbstractButton*>(SpeedButton4),
-          static_cast<QAbstractButton*>(SpeedButton1)})
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(chooseFileButton),
+                               static_cast<QAbstractButton*>(chooseServerButton),
+                               static_cast<QAbstractButton*>(datePickerButton),
+                               static_cast<QAbstractButton*>(newAccountSetButton),
+                               static_cast<QAbstractButton*>(cancelButton)})
         b->setFocusPolicy(Qt::NoFocus);
 
     auto* setLine = new QHBoxLayout;
-    setLine->addWidget(Label4, 1);
-    setLine->addWidget(SpeedButton2);
-    setLine->addWidget(SpeedButton5);
+    setLine->addWidget(accountSetName, 1);
+    setLine->addWidget(chooseFileButton);
+    setLine->addWidget(chooseServerButton);
     auto* dateLine = new QHBoxLayout;
-    dateLine->addWidget(Edit2, 1);
-    dateLine->addWidget(SpeedButton3);
+    dateLine->addWidget(dateEdit, 1);
+    dateLine->addWidget(datePickerButton);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("日  期:"), dateLine);
-    form->addRow(QStringLiteral("用户名:"), combobox1);
-    form->addRow(QStringLiteral("口  令:"), Edit1);
+    form->addRow(QStringLiteral("用户名:"), userNameEdit);
+    form->addRow(QStringLiteral("口  令:"), passwordEdit);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(SpeedButton4);
+    buttons->addWidget(newAccountSetButton);
     buttons->addStretch();
-    buttons->addWidget(lb);
-    buttons->addWidget(SpeedButton1);
+    buttons->addWidget(loginButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->addLayout(setLine);
@@ -143,19 +144,19 @@ Tlogin::Tlogin(Tdm* dm, QWidget* parent)
     layout->addWidget(line);
     layout->addLayout(buttons);
 
-    setTabOrder(Edit2, combobox1);
-    setTabOrder(combobox1, Edit1);
-    setTabOrder(Edit1, lb);
+    setTabOrder(dateEdit, userNameEdit);
+    setTabOrder(userNameEdit, passwordEdit);
+    setTabOrder(passwordEdit, loginButton);
 
     connect(path, &QLineEdit::textChanged, this, &Tlogin::pathChanged);
-    for (QLineEdit* edit : {path, Edit2, combobox1, Edit1})
-        connect(edit, &QLineEdit::returnPressed, lb, &QPushButton::click);
-    connect(lb, &QPushButton::clicked, this, &Tlogin::lbClick);
-    connect(SpeedButton1, &QPushButton::clicked, this, &Tlogin::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &Tlogin::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &Tlogin::SpeedButton3Click);
-    connect(SpeedButton4, &QPushButton::clicked, this, &Tlogin::SpeedButton4Click);
-    connect(SpeedButton5, &QToolButton::clicked, this, &Tlogin::SpeedButton5Click);
+    for (QLineEdit* edit : {path, dateEdit, userNameEdit, passwordEdit})
+        connect(edit, &QLineEdit::returnPressed, loginButton, &QPushButton::click);
+    connect(loginButton, &QPushButton::clicked, this, &Tlogin::logIn);
+    connect(cancelButton, &QPushButton::clicked, this, &Tlogin::cancelLogin);
+    connect(chooseFileButton, &QToolButton::clicked, this, &Tlogin::chooseFile);
+    connect(datePickerButton, &QToolButton::clicked, this, &Tlogin::pickDate);
+    connect(newAccountSetButton, &QPushButton::clicked, this, &Tlogin::createAccountSet);
+    connect(chooseServerButton, &QToolButton::clicked, this, &Tlogin::chooseServerAccountSet);
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(360, 0)));
@@ -185,15 +186,15 @@ bool Tlogin::run() {
 void Tlogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     const shell::LoginSettings settings = shell::readLoginSettings();
-    combobox1->setText(settings.userName);
+    userNameEdit->setText(settings.userName);
     path->setText(settings.path);
-    Edit1->setFocus();
+    passwordEdit->setFocus();
 }
 
 void Tlogin::done(int result) {
     Q_UNUSED(result);
-    Edit1->clear();
-    shell::writeLoginSettings({combobox1->text(), path->text()});
+    passwordEdit->clear();
+    shell::writeLoginSettings({userNameEdit->text(), path->text()});
     if (m_succeeded) {
         QDialog::done(QDialog::Accepted);
         return;
@@ -205,7 +206,7 @@ void Tlogin::done(int result) {
     }
     // Leaving was refused: the dialog stays for another try.
     m_closeRefused = true;
-    Edit1->setFocus();
+    passwordEdit->setFocus();
 }
 
 void Tlogin::closeWithoutLogin() {
@@ -214,20 +215,20 @@ void Tlogin::closeWithoutLogin() {
 }
 
 void Tlogin::pathChanged() {
-    Label4->setText(store::locationDisplayName(path->text()));
+    accountSetName->setText(store::locationDisplayName(path->text()));
 }
 
-void Tlogin::lbClick() {
+void Tlogin::logIn() {
     const QString file = path->text().trimmed();
     if (file.isEmpty())
         return;
 
-    const QDate date = shell::parseLoginDate(Edit2->text());
+    const QDate date = shell::parseLoginDate(dateEdit->text());
     if (!date.isValid()) {
         const frame::Prompt p = shell::invalidLoginDate();
         shell::tell(p.title, p.detail, p.main);
-        Edit2->setFocus();
-        Edit2->selectAll();
+        dateEdit->setFocus();
+        dateEdit->selectAll();
         return;
     }
 
@@ -256,15 +257,15 @@ void Tlogin::lbClick() {
 
     frame::Valued<shell::LoginAttempt> result;
     try {
-        result = shell::login(m_dm->ctx(), combobox1->text(), Edit1->text(), date);
+        result = shell::login(m_dm->ctx(), userNameEdit->text(), passwordEdit->text(), date);
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(this, QStringLiteral("登录失败：%1").arg(e.driverText()));
         return;
     }
     if (!result.ok()) {
         if (result.value.outcome == shell::LoginOutcome::WrongUserOrPassword) {
-            Edit1->setFocus();
-            Edit1->selectAll();
+            passwordEdit->setFocus();
+            passwordEdit->selectAll();
         }
         shell::show(this, result.result);
         return;
@@ -273,11 +274,11 @@ void Tlogin::lbClick() {
     accept();
 }
 
-void Tlogin::SpeedButton1Click() {
+void Tlogin::cancelLogin() {
     closeWithoutLogin();
 }
 
-void Tlogin::SpeedButton2Click() {
+void Tlogin::chooseFile() {
     QFileDialog dialog(this, QStringLiteral("打开帐套"), store::programFolder(), kAccountSetFilter);
     dialog.setObjectName(QStringLiteral("openAccountSetDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -290,7 +291,7 @@ void Tlogin::SpeedButton2Click() {
         path->setText(files.first());
 }
 
-void Tlogin::SpeedButton5Click() {
+void Tlogin::chooseServerAccountSet() {
     chooseServer(path->text().trimmed());
 }
 
@@ -305,13 +306,13 @@ bool Tlogin::chooseServer(const QString& location) {
     return true;
 }
 
-void Tlogin::SpeedButton3Click() {
-    QDate date = shell::parseLoginDate(Edit2->text());
+void Tlogin::pickDate() {
+    QDate date = shell::parseLoginDate(dateEdit->text());
     if (TdateF::pick(date, this))
-        Edit2->setText(date.toString(kDateFormat));
+        dateEdit->setText(date.toString(kDateFormat));
 }
 
-void Tlogin::SpeedButton4Click() {
+void Tlogin::createAccountSet() {
     QFileDialog dialog(this, QStringLiteral("新建帐套"), newAccountSetFolder(), kAccountSetFilter);
     dialog.setObjectName(QStringLiteral("newAccountSetDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

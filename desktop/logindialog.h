@@ -29,26 +29,27 @@ public:
 
     bool loginSucceeded() const { return m_succeeded; }
 
-    // Controls, named as users and tests know them.
-    QLabel* Label4 = nullptr;            // account-set name (red)
-    QLineEdit* path = nullptr;           // hidden: the account set's file path or server location
-    QToolButton* SpeedButton2 = nullptr; // choose the account-set file
-    QToolButton* SpeedButton5 = nullptr; // choose an account set on a database server
-    QLineEdit* Edit2 = nullptr;          // 日  期: login date, yyyy-mm-dd
-    QToolButton* SpeedButton3 = nullptr; // date picker
-    QLineEdit* combobox1 = nullptr;      // 用户名:
-    QLineEdit* Edit1 = nullptr;          // 口  令: (shown as *)
-    QPushButton* lb = nullptr;           // 登录
-    QPushButton* SpeedButton4 = nullptr; // 新建帐套
-    QPushButton* SpeedButton1 = nullptr; // 取消
+    // Controls; each comment starts with the control's objectName, which tests find it by.
+    QLabel* accountSetName = nullptr; // Label4: account-set name (red)
+    QLineEdit* path = nullptr;        // hidden: the account set's file path or server location
+    QToolButton* chooseFileButton = nullptr; // SpeedButton2: choose the account-set file
+    // SpeedButton5: choose an account set on a database server
+    QToolButton* chooseServerButton = nullptr;
+    QLineEdit* dateEdit = nullptr;              // Edit2: 日  期: login date, yyyy-mm-dd
+    QToolButton* datePickerButton = nullptr;    // SpeedButton3: date picker
+    QLineEdit* userNameEdit = nullptr;          // combobox1: 用户名:
+    QLineEdit* passwordEdit = nullptr;          // Edit1: 口  令: (shown as *)
+    QPushButton* loginButton = nullptr;         // lb: 登录
+    QPushButton* newAccountSetButton = nullptr; // SpeedButton4: 新建帐套
+    QPushButton* cancelButton = nullptr;        // SpeedButton1: 取消
 
 public Q_SLOTS:
-    void lbClick();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void SpeedButton5Click();
+    void logIn();                  // 登录
+    void cancelLogin();            // 取消
+    void chooseFile();             // the account-set file
+    void pickDate();               // the date picker for the login date
+    void createAccountSet();       // 新建帐套
+    void chooseServerAccountSet(); // an account set on a database server
 
     // Every close (登录 succeeded, 取消, Esc, the close box) ends here: the password box is
     // cleared and the user name and path are written to the settings file. A close without

@@ -1,9 +1,9 @@
-#include "desktop/tfrmmain.h"
+#include "desktop/mainwindow.h"
 
+#include "desktop/aboutbox.h"
+#include "desktop/messagewindow.h"
+#include "desktop/navigationdesktop.h"
 #include "desktop/pictures.h"
-#include "desktop/tdesktopf.h"
-#include "desktop/tfmess.h"
-#include "desktop/tfrmauthor.h"
 #include "documents/ui/documentparts.h"
 #include "frame/core/changes.h"
 #include "frame/ui/modal.h"
@@ -128,14 +128,14 @@ TFrmmain::TFrmmain(Tdm* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     buildToolBars();
     buildStatusLine();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TFrmmain::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(5000);
-    connect(Timer2, &QTimer::timeout, this, &TFrmmain::Timer2Timer);
+    clockTimer = new QTimer(this);
+    clockTimer->setObjectName(QStringLiteral("Timer1"));
+    clockTimer->setInterval(1000);
+    connect(clockTimer, &QTimer::timeout, this, &TFrmmain::tick);
+    messagePollTimer = new QTimer(this);
+    messagePollTimer->setObjectName(QStringLiteral("Timer2"));
+    messagePollTimer->setInterval(5000);
+    connect(messagePollTimer, &QTimer::timeout, this, &TFrmmain::pollMessages);
 }
 
 TFrmmain::~TFrmmain() {
@@ -274,12 +274,12 @@ void TFrmmain::buildMenus() {
 void TFrmmain::buildToolBars() {
     // The flat tool bar carries the menus; it is the menu line the user sees, so the
     // platform menu bar would only repeat it.
-    ToolBar2 = new QToolBar(QStringLiteral("主菜单"), this);
-    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
-    ToolBar2->setMovable(false);
-    ToolBar2->setFloatable(false);
+    menuToolBar = new QToolBar(QStringLiteral("主菜单"), this);
+    menuToolBar->setObjectName(QStringLiteral("ToolBar2"));
+    menuToolBar->setMovable(false);
+    menuToolBar->setFloatable(false);
     for (QMenu* menu : m_menus) {
-        auto* button = new QToolButton(ToolBar2);
+        auto* button = new QToolButton(menuToolBar);
         button->setText(menu->title());
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
@@ -303,18 +303,18 @@ void TFrmmain::buildToolBars() {
                 button->update();
             },
             Qt::QueuedConnection);
-        ToolBar2->addWidget(button);
+        menuToolBar->addWidget(button);
     }
-    addToolBar(Qt::TopToolBarArea, ToolBar2);
+    addToolBar(Qt::TopToolBarArea, menuToolBar);
     menuBar()->setVisible(false);
     addToolBarBreak(Qt::TopToolBarArea);
 
-    ToolBar1 = new QToolBar(QStringLiteral("工具栏"), this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(28, 28));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    mainToolBar = new QToolBar(QStringLiteral("工具栏"), this);
+    mainToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    mainToolBar->setMovable(false);
+    mainToolBar->setFloatable(false);
+    mainToolBar->setIconSize(QSize(28, 28));
+    mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     struct Button {
         const char* text;
         const char* route; // empty: exit
@@ -334,7 +334,7 @@ void TFrmmain::buildToolBars() {
     };
     int n = 0;
     for (const Button& b : buttons) {
-        auto* button = new QToolButton(ToolBar1);
+        auto* button = new QToolButton(mainToolBar);
         button->setObjectName(QStringLiteral("ToolButton%1").arg(++n));
         button->setText(QString::fromUtf8(b.text));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -347,10 +347,10 @@ void TFrmmain::buildToolBars() {
         else
             connect(button, &QToolButton::clicked, this, [this, route] { openRoute(route); });
         if (n == 2 || n == 8 || n == 11)
-            ToolBar1->addSeparator();
-        ToolBar1->addWidget(button);
+            mainToolBar->addSeparator();
+        mainToolBar->addWidget(button);
     }
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    addToolBar(Qt::TopToolBarArea, mainToolBar);
 }
 
 void TFrmmain::buildStatusLine() {
@@ -360,23 +360,23 @@ void TFrmmain::buildStatusLine() {
         l->setMinimumWidth(minimumWidth);
         return l;
     };
-    ztlm = label("ztlm", 140);
-    ztlKJQJ = label("ztlKJQJ", 100);
-    ztlDATE = label("ztlDATE", 170);
-    ztltime = label("ztltime", 170);
-    ztlgxmc = label("ztlgxmc", 200);
-    statusBar()->addWidget(ztlm);
-    statusBar()->addWidget(ztlKJQJ);
-    statusBar()->addWidget(ztlDATE);
-    statusBar()->addWidget(ztltime);
-    statusBar()->addWidget(ztlgxmc, 1);
+    operatorLabel = label("ztlm", 140);
+    periodLabel = label("ztlKJQJ", 100);
+    dateLabel = label("ztlDATE", 170);
+    clockLabel = label("ztltime", 170);
+    companyLabel = label("ztlgxmc", 200);
+    statusBar()->addWidget(operatorLabel);
+    statusBar()->addWidget(periodLabel);
+    statusBar()->addWidget(dateLabel);
+    statusBar()->addWidget(clockLabel);
+    statusBar()->addWidget(companyLabel, 1);
     statusBar()->setSizeGripEnabled(false);
     if (m_dm)
         connect(m_dm, &Tdm::companyChanged, this, [this] {
             if (m_loggingIn)
                 return;
-            ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() +
-                             QStringLiteral("]"));
+            companyLabel->setText(QStringLiteral("公司名称:[") + m_dm->companyName() +
+                                  QStringLiteral("]"));
             m_desktop->setLoginInfo(m_dm->ctx().state.userName, m_dm->companyName());
         });
     // A message published or cleared on this workstation (the message window or any other
@@ -389,21 +389,21 @@ void TFrmmain::buildStatusLine() {
 
 void TFrmmain::afterLogin() {
     const store::LoginState& state = m_dm->ctx().state;
-    ztlDATE->setText(QStringLiteral("日期:[") +
-                     state.loginDate.toString(QStringLiteral("yyyy年MM月dd日")) +
-                     QStringLiteral("]"));
-    ztlm->setText(QStringLiteral("操作员:[") + state.userName + QStringLiteral("]"));
-    ztlKJQJ->setText(QStringLiteral("营业期:[") + QString::number(state.period) +
-                     QStringLiteral("]"));
-    ztlgxmc->setText(QStringLiteral("公司名称:[") + m_dm->companyName() + QStringLiteral("]"));
+    dateLabel->setText(QStringLiteral("日期:[") +
+                       state.loginDate.toString(QStringLiteral("yyyy年MM月dd日")) +
+                       QStringLiteral("]"));
+    operatorLabel->setText(QStringLiteral("操作员:[") + state.userName + QStringLiteral("]"));
+    periodLabel->setText(QStringLiteral("营业期:[") + QString::number(state.period) +
+                         QStringLiteral("]"));
+    companyLabel->setText(QStringLiteral("公司名称:[") + m_dm->companyName() + QStringLiteral("]"));
     m_desktop->setLoginInfo(state.userName, m_dm->companyName());
     // The year-end rollover is offered once the year's last period is the current one.
     if (auto* rollover = findChild<QAction*>(QStringLiteral("N_yearEndRollover")))
         rollover->setEnabled(state.period == 12);
     m_clockPhase = 1;
     refreshMessage();
-    Timer1->start();
-    Timer2->start();
+    clockTimer->start();
+    messagePollTimer->start();
 }
 
 void TFrmmain::refreshMessage() {
@@ -416,12 +416,12 @@ void TFrmmain::refreshMessage() {
     }
 }
 
-void TFrmmain::Timer1Timer() {
+void TFrmmain::tick() {
     m_clockPhase = m_clockPhase == 1 ? 0 : 1;
     if (m_clockPhase == 0)
-        ztltime->setText(QStringLiteral("当前时间:[") +
-                         QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
-                         QStringLiteral("]"));
+        clockLabel->setText(QStringLiteral("当前时间:[") +
+                            QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
+                            QStringLiteral("]"));
     // The enabling wizard opens once per login while the account set is not enabled, as soon
     // as this version has it.
     if (!m_dm->ctx().state.enabled && !m_wizardShown && shell::Routes::isRegistered(kWizardClass)) {
@@ -435,7 +435,7 @@ void TFrmmain::Timer1Timer() {
     }
 }
 
-void TFrmmain::Timer2Timer() {
+void TFrmmain::pollMessages() {
     if (!m_dm->isConnected())
         return;
     shell::BoardMessage message;
@@ -477,8 +477,8 @@ void TFrmmain::releaseLocks() {
 }
 
 void TFrmmain::reloginAfterRestore() {
-    Timer1->stop();
-    Timer2->stop();
+    clockTimer->stop();
+    messagePollTimer->stop();
     shell::tell(shell::kQuillmarkTitle, store::restoredText(), QStringLiteral("请重新登录帐套!"));
     // The document windows close without asking and without writing: their edits and module
     // locks belong to the content that was replaced (the restore cleared every lock).
@@ -510,8 +510,8 @@ void TFrmmain::relogin() {
     // close first, and one that keeps its edit keeps this login.
     if (!closeDocumentWindows())
         return;
-    Timer1->stop();
-    Timer2->stop();
+    clockTimer->stop();
+    messagePollTimer->stop();
     releaseLocks();
     loginAgain();
 }
@@ -538,8 +538,8 @@ bool TFrmmain::confirmExit() {
         return false;
     if (!closeDocumentWindows())
         return false;
-    Timer1->stop();
-    Timer2->stop();
+    clockTimer->stop();
+    messagePollTimer->stop();
     releaseLocks();
     m_exitConfirmed = true;
     return true;

@@ -47,21 +47,24 @@ public:
     bool exitConfirmed() const { return m_exitConfirmed; }
 
     // Status line.
-    QLabel* ztlm = nullptr;    // 操作员
-    QLabel* ztlKJQJ = nullptr; // 营业期
-    QLabel* ztlDATE = nullptr; // 日期
-    QLabel* ztltime = nullptr; // 当前时间
-    QLabel* ztlgxmc = nullptr; // 公司名称
+    QLabel* operatorLabel = nullptr; // ztlm: 操作员
+    QLabel* periodLabel = nullptr;   // ztlKJQJ: 营业期
+    QLabel* dateLabel = nullptr;     // ztlDATE: 日期
+    QLabel* clockLabel = nullptr;    // ztltime: 当前时间
+    QLabel* companyLabel = nullptr;  // ztlgxmc: 公司名称
 
-    QTimer* Timer1 = nullptr; // clock and enabling wizard, 1000 ms
-    QTimer* Timer2 = nullptr; // message poll, 5000 ms
+    QTimer* clockTimer = nullptr;       // Timer1: clock and enabling wizard, 1000 ms
+    QTimer* messagePollTimer = nullptr; // Timer2: message poll, 5000 ms
 
-    QToolBar* ToolBar1 = nullptr; // the eleven buttons
-    QToolBar* ToolBar2 = nullptr; // flat, repeats the main menu
+    QToolBar* mainToolBar = nullptr; // ToolBar1: the eleven buttons
+    QToolBar* menuToolBar = nullptr; // ToolBar2: flat, repeats the main menu
 
 public Q_SLOTS:
-    void Timer1Timer();
-    void Timer2Timer();
+    // Every second: the clock in the status line, and the enabling wizard once for an
+    // account set not yet enabled.
+    void tick();
+    // Every five seconds: a new message on the board opens the message window.
+    void pollMessages();
     void relogin();
     void showAbout();
     void showHelp(const QString& topic = QString());

@@ -1,4 +1,4 @@
-#include "desktop/tfmess.h"
+#include "desktop/messagewindow.h"
 #include "frame/ui/placement.h"
 
 #include "frame/ui/modal.h"
@@ -43,68 +43,68 @@ TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
     heading->setFont(headingFont);
     frame::setRole(heading, QStringLiteral("heading"));
 
-    DBEdit1 = new QLineEdit(board);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit2 = new QLineEdit(board);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit3 = new QLineEdit(board);
-    DBEdit3->setObjectName(QStringLiteral("DBEdit3"));
-    DBMemo1 = new QPlainTextEdit(board);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    for (QLineEdit* box : {DBEdit1, DBEdit2, DBEdit3}) {
+    shownSubject = new QLineEdit(board);
+    shownSubject->setObjectName(QStringLiteral("DBEdit1"));
+    shownTime = new QLineEdit(board);
+    shownTime->setObjectName(QStringLiteral("DBEdit2"));
+    shownPublisher = new QLineEdit(board);
+    shownPublisher->setObjectName(QStringLiteral("DBEdit3"));
+    shownText = new QPlainTextEdit(board);
+    shownText->setObjectName(QStringLiteral("DBMemo1"));
+    for (QLineEdit* box : {shownSubject, shownTime, shownPublisher}) {
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::ClickFocus);
     }
-    DBMemo1->setReadOnly(true);
-    DBMemo1->setMinimumHeight(90);
-    QFont subjectFont = DBEdit1->font();
+    shownText->setReadOnly(true);
+    shownText->setMinimumHeight(90);
+    QFont subjectFont = shownSubject->font();
     subjectFont.setBold(true);
-    DBEdit1->setFont(subjectFont);
+    shownSubject->setFont(subjectFont);
 
     auto* boardGrid = new QGridLayout(board);
     boardGrid->setContentsMargins(14, 10, 14, 12);
     boardGrid->setHorizontalSpacing(8);
     boardGrid->setVerticalSpacing(6);
     boardGrid->addWidget(heading, 0, 0);
-    boardGrid->addWidget(DBEdit1, 0, 1, 1, 3);
+    boardGrid->addWidget(shownSubject, 0, 1, 1, 3);
     boardGrid->addWidget(caption(QStringLiteral("发布时间:"), board), 1, 0);
-    boardGrid->addWidget(DBEdit2, 1, 1);
+    boardGrid->addWidget(shownTime, 1, 1);
     boardGrid->addWidget(caption(QStringLiteral("发布人"), board), 1, 2);
-    boardGrid->addWidget(DBEdit3, 1, 3);
-    boardGrid->addWidget(DBMemo1, 2, 0, 1, 4);
+    boardGrid->addWidget(shownPublisher, 1, 3);
+    boardGrid->addWidget(shownText, 2, 0, 1, 4);
     boardGrid->setColumnStretch(1, 2);
     boardGrid->setColumnStretch(3, 1);
 
     // A new message.
     auto* compose = new QFrame(this);
     compose->setObjectName(QStringLiteral("Panel2"));
-    Edit1 = new QLineEdit(compose);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(shell::kMessageSubjectLength);
-    Memo1 = new QPlainTextEdit(compose);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setMinimumHeight(80);
+    subjectEdit = new QLineEdit(compose);
+    subjectEdit->setObjectName(QStringLiteral("Edit1"));
+    subjectEdit->setMaxLength(shell::kMessageSubjectLength);
+    textEdit = new QPlainTextEdit(compose);
+    textEdit->setObjectName(QStringLiteral("Memo1"));
+    textEdit->setMinimumHeight(80);
     auto* form = new QFormLayout(compose);
     form->setContentsMargins(14, 12, 14, 12);
-    form->addRow(caption(QStringLiteral("主题:"), compose), Edit1);
-    form->addRow(caption(QStringLiteral("内容:"), compose), Memo1);
+    form->addRow(caption(QStringLiteral("主题:"), compose), subjectEdit);
+    form->addRow(caption(QStringLiteral("内容:"), compose), textEdit);
 
-    SpeedButton1 = new QPushButton(QStringLiteral("发布消息"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    frame::setRole(SpeedButton1, QStringLiteral("primary"));
-    SpeedButton3 = new QPushButton(QStringLiteral("清空消息"), this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton2 = new QPushButton(QStringLiteral("关闭"), this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    for (QPushButton* b : {SpeedButton1, SpeedButton3, SpeedButton2}) {
+    publishButton = new QPushButton(QStringLiteral("发布消息"), this);
+    publishButton->setObjectName(QStringLiteral("SpeedButton1"));
+    frame::setRole(publishButton, QStringLiteral("primary"));
+    clearButton = new QPushButton(QStringLiteral("清空消息"), this);
+    clearButton->setObjectName(QStringLiteral("SpeedButton3"));
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("SpeedButton2"));
+    for (QPushButton* b : {publishButton, clearButton, closeButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton3);
-    buttons->addWidget(SpeedButton2);
+    buttons->addWidget(publishButton);
+    buttons->addWidget(clearButton);
+    buttons->addWidget(closeButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 12);
@@ -113,9 +113,9 @@ TFmess::TFmess(store::LoginContext& ctx, QWidget* mainWindow)
     layout->addWidget(compose, 2);
     layout->addLayout(buttons);
 
-    connect(SpeedButton1, &QPushButton::clicked, this, &TFmess::SpeedButton1Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, &TFmess::SpeedButton2Click);
-    connect(SpeedButton3, &QPushButton::clicked, this, &TFmess::SpeedButton3Click);
+    connect(publishButton, &QPushButton::clicked, this, &TFmess::publish);
+    connect(closeButton, &QPushButton::clicked, this, &TFmess::closeBoard);
+    connect(clearButton, &QPushButton::clicked, this, &TFmess::clearBoard);
 
     resize(520, 460);
 }
@@ -134,10 +134,10 @@ bool TFmess::refresh() {
 
 void TFmess::showMessage(const shell::BoardMessage& message) {
     m_shown = message;
-    DBEdit1->setText(message.subject);
-    DBEdit2->setText(message.time.isValid() ? shell::formatMessageTime(message.time) : QString());
-    DBEdit3->setText(message.publisher);
-    DBMemo1->setPlainText(message.text);
+    shownSubject->setText(message.subject);
+    shownTime->setText(message.time.isValid() ? shell::formatMessageTime(message.time) : QString());
+    shownPublisher->setText(message.publisher);
+    shownText->setPlainText(message.text);
 }
 
 void TFmess::showBoard() {
@@ -149,11 +149,11 @@ void TFmess::showBoard() {
     activateWindow();
 }
 
-void TFmess::SpeedButton1Click() {
-    const QString subject = Edit1->text();
-    const QString text = Memo1->toPlainText();
+void TFmess::publish() {
+    const QString subject = subjectEdit->text();
+    const QString text = textEdit->toPlainText();
     if (!shell::show(this, shell::checkNewMessage(subject, text))) {
-        Memo1->setFocus();
+        textEdit->setFocus();
         return;
     }
     // The last seen time becomes the old message's, so the next poll on every workstation,
@@ -163,27 +163,27 @@ void TFmess::SpeedButton1Click() {
         shell::publishMessage(m_ctx.db(), subject, text, m_ctx.state.userName,
                               QDateTime::currentDateTime());
     } catch (const store::DbError& e) {
-        SpeedButton2Click();
+        closeBoard();
         frame::ModalRunner::error(m_mainWindow,
                                   QStringLiteral("消息发布失败：%1").arg(e.driverText()));
         return;
     }
-    Edit1->clear();
-    Memo1->clear();
+    subjectEdit->clear();
+    textEdit->clear();
     refresh();
     m_published = m_shown.time;
     Q_EMIT messageChanged();
 }
 
-void TFmess::SpeedButton3Click() {
+void TFmess::clearBoard() {
     try {
         shell::clearMessage(m_ctx.db());
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(this, QStringLiteral("消息清空失败：%1").arg(e.driverText()));
         return;
     }
-    Edit1->clear();
-    Memo1->clear();
+    subjectEdit->clear();
+    textEdit->clear();
     refresh();
     Q_EMIT messageChanged();
 }
@@ -200,7 +200,7 @@ void TFmess::showPolled(const shell::BoardMessage& message) {
         showMessage(message);
 }
 
-void TFmess::SpeedButton2Click() {
+void TFmess::closeBoard() {
     markShownSeen();
     hide();
 }

@@ -28,20 +28,20 @@ public:
 
     const shell::BoardMessage& shownMessage() const { return m_shown; }
 
-    QLineEdit* DBEdit1 = nullptr;        // 公告板: subject (mesid)
-    QLineEdit* DBEdit2 = nullptr;        // 发布时间: (mestime)
-    QLineEdit* DBEdit3 = nullptr;        // 发布人 (userm)
-    QPlainTextEdit* DBMemo1 = nullptr;   // the message text (mesmemo)
-    QLineEdit* Edit1 = nullptr;          // 主题:
-    QPlainTextEdit* Memo1 = nullptr;     // 内容:
-    QPushButton* SpeedButton1 = nullptr; // 发布消息
-    QPushButton* SpeedButton3 = nullptr; // 清空消息
-    QPushButton* SpeedButton2 = nullptr; // 关闭
+    QLineEdit* shownSubject = nullptr;    // DBEdit1: 公告板: subject (mesid)
+    QLineEdit* shownTime = nullptr;       // DBEdit2: 发布时间: (mestime)
+    QLineEdit* shownPublisher = nullptr;  // DBEdit3: 发布人 (userm)
+    QPlainTextEdit* shownText = nullptr;  // DBMemo1: the message text (mesmemo)
+    QLineEdit* subjectEdit = nullptr;     // Edit1: 主题:
+    QPlainTextEdit* textEdit = nullptr;   // Memo1: 内容:
+    QPushButton* publishButton = nullptr; // SpeedButton1: 发布消息
+    QPushButton* clearButton = nullptr;   // SpeedButton3: 清空消息
+    QPushButton* closeButton = nullptr;   // SpeedButton2: 关闭
 
 public Q_SLOTS:
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void publish();    // 发布消息
+    void closeBoard(); // 关闭
+    void clearBoard(); // 清空消息
     // Esc and the close box do what 关闭 does.
     void reject() override;
 

@@ -1,4 +1,4 @@
-#include "desktop/tdesktopf.h"
+#include "desktop/navigationdesktop.h"
 
 #include "desktop/pictures.h"
 #include "frame/ui/theme.h"

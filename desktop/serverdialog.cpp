@@ -1,4 +1,4 @@
-#include "desktop/tserverf.h"
+#include "desktop/serverdialog.h"
 
 #include "frame/ui/modal.h"
 #include "shell/jsf.h"
@@ -32,66 +32,67 @@ TserverF::TserverF(const QString& location, const QString& password, QWidget* pa
         e->setObjectName(QLatin1String(name));
         return e;
     };
-    Edit1 = edit("Edit1", known ? address.host : QString());
-    Edit2 = edit("Edit2", QString::number(known ? address.port : 5432));
-    Edit2->setValidator(new QIntValidator(1, 65535, Edit2));
-    Edit3 = edit("Edit3", known ? address.database : QString());
-    Edit4 = edit("Edit4", known ? address.user : QString());
-    Edit5 = edit("Edit5", password);
-    Edit5->setEchoMode(QLineEdit::Password);
-    Edit5->setToolTip(QStringLiteral("数据库用户的口令只在本次运行中使用，不会保存"));
-    Edit6 = edit("Edit6", known ? address.schema : QString());
-    Edit6->setPlaceholderText(QStringLiteral("可不填，例如 shop_2026"));
-    Edit6->setToolTip(
+    hostEdit = edit("Edit1", known ? address.host : QString());
+    portEdit = edit("Edit2", QString::number(known ? address.port : 5432));
+    portEdit->setValidator(new QIntValidator(1, 65535, portEdit));
+    databaseEdit = edit("Edit3", known ? address.database : QString());
+    userEdit = edit("Edit4", known ? address.user : QString());
+    passwordEdit = edit("Edit5", password);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setToolTip(QStringLiteral("数据库用户的口令只在本次运行中使用，不会保存"));
+    schemaEdit = edit("Edit6", known ? address.schema : QString());
+    schemaEdit->setPlaceholderText(QStringLiteral("可不填，例如 shop_2026"));
+    schemaEdit->setToolTip(
         QStringLiteral("一个数据库中放多套帐时，每套帐一个模式名（小写字母、数字和_）；"
                        "不填则用数据库的默认模式"));
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("新建帐套"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setToolTip(QStringLiteral("在这个数据库中建立新帐套"));
-    Button3 = new QPushButton(QStringLiteral("取消"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    for (QPushButton* b : {Button1, Button2, Button3}) {
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("Button1"));
+    newAccountSetButton = new QPushButton(QStringLiteral("新建帐套"), this);
+    newAccountSetButton->setObjectName(QStringLiteral("Button2"));
+    newAccountSetButton->setToolTip(QStringLiteral("在这个数据库中建立新帐套"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("Button3"));
+    for (QPushButton* b : {okButton, newAccountSetButton, cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("服务器:"), Edit1);
-    form->addRow(QStringLiteral("端  口:"), Edit2);
-    form->addRow(QStringLiteral("数据库:"), Edit3);
-    form->addRow(QStringLiteral("用户名:"), Edit4);
-    form->addRow(QStringLiteral("口  令:"), Edit5);
-    form->addRow(QStringLiteral("模  式:"), Edit6);
+    form->addRow(QStringLiteral("服务器:"), hostEdit);
+    form->addRow(QStringLiteral("端  口:"), portEdit);
+    form->addRow(QStringLiteral("数据库:"), databaseEdit);
+    form->addRow(QStringLiteral("用户名:"), userEdit);
+    form->addRow(QStringLiteral("口  令:"), passwordEdit);
+    form->addRow(QStringLiteral("模  式:"), schemaEdit);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button2);
+    buttons->addWidget(newAccountSetButton);
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button3);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 14);
     layout->addLayout(form);
     layout->addSpacing(6);
     layout->addLayout(buttons);
 
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
-        connect(e, &QLineEdit::returnPressed, Button1, &QPushButton::click);
-    connect(Button1, &QPushButton::clicked, this, &TserverF::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TserverF::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit* e : {hostEdit, portEdit, databaseEdit, userEdit, passwordEdit, schemaEdit})
+        connect(e, &QLineEdit::returnPressed, okButton, &QPushButton::click);
+    connect(okButton, &QPushButton::clicked, this, &TserverF::tryAccountSet);
+    connect(newAccountSetButton, &QPushButton::clicked, this, &TserverF::createAccountSet);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     adjustSize();
     setFixedSize(sizeHint().expandedTo(QSize(340, 0)));
     // A known server needs only its password.
-    (known ? Edit5 : Edit1)->setFocus();
+    (known ? passwordEdit : hostEdit)->setFocus();
 }
 
 store::AccountSetAccess TserverF::access() const {
-    const store::ServerAddress address{Edit1->text().trimmed(), Edit2->text().toInt(),
-                                       Edit3->text(), Edit4->text(), Edit6->text().trimmed()};
-    return {store::serverLocation(address), Edit5->text()};
+    const store::ServerAddress address{hostEdit->text().trimmed(), portEdit->text().toInt(),
+                                       databaseEdit->text(), userEdit->text(),
+                                       schemaEdit->text().trimmed()};
+    return {store::serverLocation(address), passwordEdit->text()};
 }
 
 bool TserverF::readAddress(store::ServerAddress* address) {
@@ -100,10 +101,10 @@ bool TserverF::readAddress(store::ServerAddress* address) {
         const char* missing;
     };
     for (const Entry& e :
-         {Entry{Edit1, "请输入数据库服务器的名称或地址!"},
-          Entry{Edit2, "请输入数据库服务器的端口(1-65535)!"}, Entry{Edit3, "请输入数据库的名称!"},
-          Entry{Edit4, "请输入数据库的用户名!"}}) {
-        const int port = e.edit == Edit2 ? e.edit->text().toInt() : 1;
+         {Entry{hostEdit, "请输入数据库服务器的名称或地址!"},
+          Entry{portEdit, "请输入数据库服务器的端口(1-65535)!"},
+          Entry{databaseEdit, "请输入数据库的名称!"}, Entry{userEdit, "请输入数据库的用户名!"}}) {
+        const int port = e.edit == portEdit ? e.edit->text().toInt() : 1;
         if (e.edit->text().trimmed().isEmpty() || port < 1 || port > 65535) {
             shell::tell(kTitle, QString(), QString::fromUtf8(e.missing));
             e.edit->setFocus();
@@ -111,19 +112,19 @@ bool TserverF::readAddress(store::ServerAddress* address) {
             return false;
         }
     }
-    *address = {Edit1->text().trimmed(), Edit2->text().toInt(), Edit3->text(), Edit4->text(),
-                Edit6->text().trimmed()};
+    *address = {hostEdit->text().trimmed(), portEdit->text().toInt(), databaseEdit->text(),
+                userEdit->text(), schemaEdit->text().trimmed()};
     if (!address->isValid()) {
         shell::tell(kTitle, QString(),
                     QStringLiteral("模式名只能由小写字母、数字和_组成，且不以数字开头!"));
-        Edit6->setFocus();
-        Edit6->selectAll();
+        schemaEdit->setFocus();
+        schemaEdit->selectAll();
         return false;
     }
     return true;
 }
 
-void TserverF::Button1Click() {
+void TserverF::tryAccountSet() {
     store::ServerAddress address;
     if (!readAddress(&address))
         return;
@@ -131,8 +132,8 @@ void TserverF::Button1Click() {
     // corrected, rather than by the login afterwards.
     QString message;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const store::ServerProblem problem =
-        store::checkServerAccountSet({store::serverLocation(address), Edit5->text()}, &message);
+    const store::ServerProblem problem = store::checkServerAccountSet(
+        {store::serverLocation(address), passwordEdit->text()}, &message);
     QApplication::restoreOverrideCursor();
     if (problem == store::ServerProblem::None) {
         accept();
@@ -141,16 +142,16 @@ void TserverF::Button1Click() {
     QLineEdit* atFault = nullptr;
     switch (problem) {
     case store::ServerProblem::NotReached:
-        atFault = Edit1;
+        atFault = hostEdit;
         break;
     case store::ServerProblem::PasswordRefused:
-        atFault = Edit5;
+        atFault = passwordEdit;
         break;
     case store::ServerProblem::DatabaseMissing:
-        atFault = Edit3;
+        atFault = databaseEdit;
         break;
     case store::ServerProblem::SchemaMissing:
-        atFault = Edit6;
+        atFault = schemaEdit;
         break;
     default:
         break;
@@ -162,11 +163,11 @@ void TserverF::Button1Click() {
     }
 }
 
-void TserverF::Button2Click() {
+void TserverF::createAccountSet() {
     store::ServerAddress address;
     if (!readAddress(&address))
         return;
-    const store::AccountSetAccess chosen{store::serverLocation(address), Edit5->text()};
+    const store::AccountSetAccess chosen{store::serverLocation(address), passwordEdit->text()};
     QString error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool holdsAccountSet = false;

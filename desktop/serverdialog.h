@@ -23,19 +23,20 @@ public:
     // What the user entered; valid after the dialog was accepted.
     store::AccountSetAccess access() const;
 
-    QLineEdit* Edit1 = nullptr;     // 服务器: host name or address
-    QLineEdit* Edit2 = nullptr;     // 端口:
-    QLineEdit* Edit3 = nullptr;     // 数据库:
-    QLineEdit* Edit4 = nullptr;     // 用户名: the database user
-    QLineEdit* Edit5 = nullptr;     // 口  令: the database user's password (shown as *)
-    QLineEdit* Edit6 = nullptr;     // 模  式: the schema of the account set (empty: default)
-    QPushButton* Button1 = nullptr; // 确定
-    QPushButton* Button2 = nullptr; // 新建帐套
-    QPushButton* Button3 = nullptr; // 取消
+    QLineEdit* hostEdit = nullptr;     // Edit1: 服务器: host name or address
+    QLineEdit* portEdit = nullptr;     // Edit2: 端口:
+    QLineEdit* databaseEdit = nullptr; // Edit3: 数据库:
+    QLineEdit* userEdit = nullptr;     // Edit4: 用户名: the database user
+    QLineEdit* passwordEdit = nullptr; // Edit5: 口  令: the database user's password (shown as *)
+    QLineEdit* schemaEdit =
+        nullptr; // Edit6: 模  式: the schema of the account set (empty: default)
+    QPushButton* okButton = nullptr;            // Button1: 确定
+    QPushButton* newAccountSetButton = nullptr; // Button2: 新建帐套
+    QPushButton* cancelButton = nullptr;        // Button3: 取消
 
 public Q_SLOTS:
-    void Button1Click();
-    void Button2Click();
+    void tryAccountSet();    // 确定
+    void createAccountSet(); // 新建帐套
 
 private:
     // The entries as an address; false (and the box at fault focused, with a message) when

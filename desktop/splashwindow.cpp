@@ -1,4 +1,4 @@
-#include "desktop/tshapef.h"
+#include "desktop/splashwindow.h"
 #include "desktop/pictures.h"
 #include "frame/ui/placement.h"
 
@@ -40,39 +40,39 @@ TshapeF::TshapeF(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel);
 
-    Image1 = new SplashPicture(panel);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    picture = new SplashPicture(panel);
+    picture->setObjectName(QStringLiteral("Image1"));
 
-    Label1 = new QLabel(QStringLiteral("商务管理软件2.1"), panel);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont title = Label1->font();
+    productLabel = new QLabel(QStringLiteral("商务管理软件2.1"), panel);
+    productLabel->setObjectName(QStringLiteral("Label1"));
+    QFont title = productLabel->font();
     title.setPointSize(20);
     title.setBold(true);
-    Label1->setFont(title);
-    frame::setRole(Label1, QStringLiteral("heading"));
+    productLabel->setFont(title);
+    frame::setRole(productLabel, QStringLiteral("heading"));
 
-    Label2 = new QLabel(QStringLiteral("建议使用 1024*768 的分辨率"), panel);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    frame::setRole(Label2, QStringLiteral("hint"));
+    resolutionHint = new QLabel(QStringLiteral("建议使用 1024*768 的分辨率"), panel);
+    resolutionHint->setObjectName(QStringLiteral("Label2"));
+    frame::setRole(resolutionHint, QStringLiteral("hint"));
 
-    Label3 = new QLabel(QStringLiteral("Zentri科技"), panel);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont company = Label3->font();
+    companyLabel = new QLabel(QStringLiteral("Zentri科技"), panel);
+    companyLabel->setObjectName(QStringLiteral("Label3"));
+    QFont company = companyLabel->font();
     company.setPointSize(12);
     company.setBold(true);
-    Label3->setFont(company);
-    frame::setRole(Label3, QStringLiteral("warning"));
+    companyLabel->setFont(company);
+    frame::setRole(companyLabel, QStringLiteral("warning"));
 
     auto* texts = new QVBoxLayout;
     texts->addStretch();
-    texts->addWidget(Label1);
+    texts->addWidget(productLabel);
     texts->addSpacing(10);
-    texts->addWidget(Label2);
+    texts->addWidget(resolutionHint);
     texts->addStretch();
-    texts->addWidget(Label3, 0, Qt::AlignRight);
+    texts->addWidget(companyLabel, 0, Qt::AlignRight);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(20, 20, 20, 16);
-    layout->addWidget(Image1);
+    layout->addWidget(picture);
     layout->addSpacing(18);
     layout->addLayout(texts);
 

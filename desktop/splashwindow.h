@@ -14,10 +14,10 @@ public:
     // Shows the window and paints it at once, before the event loop runs.
     void showAndPaint();
 
-    QWidget* Image1 = nullptr; // the picture
-    QLabel* Label1 = nullptr;  // 商务管理软件2.1
-    QLabel* Label2 = nullptr;  // 建议使用 1024*768 的分辨率
-    QLabel* Label3 = nullptr;  // Zentri科技
+    QWidget* picture = nullptr;       // Image1: the picture
+    QLabel* productLabel = nullptr;   // Label1: 商务管理软件2.1
+    QLabel* resolutionHint = nullptr; // Label2: 建议使用 1024*768 的分辨率
+    QLabel* companyLabel = nullptr;   // Label3: Zentri科技
 
 private:
 };

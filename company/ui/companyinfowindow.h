@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class Tdm;
 
-// The boxes DBEdit1 ... DBEdit5 come from companyui::CompanyBoxes.
+// The boxes companyNameEdit ... postcodeEdit come from companyui::CompanyBoxes.
 class TFgsxxed : public QDialog, public companyui::CompanyBoxes {
     Q_OBJECT
 public:
@@ -21,13 +21,13 @@ public:
     // Reads the company row into the boxes. False with a Chinese message in *error.
     bool load(QString* error);
 
-    QLabel* Label2 = nullptr;       // the note about printed documents
-    QPushButton* Button2 = nullptr; // 保存
-    QPushButton* Button3 = nullptr; // 退出
+    QLabel* printNote = nullptr;       // Label2: the note about printed documents
+    QPushButton* saveButton = nullptr; // Button2: 保存
+    QPushButton* exitButton = nullptr; // Button3: 退出
 
 public Q_SLOTS:
-    void Button2Click();
-    void Button3Click();
+    void save();
+    void leave();
 
 private:
     store::LoginContext& m_ctx;

@@ -1,4 +1,4 @@
-#include "company/ui/tbakf.h"
+#include "company/ui/backupwindow.h"
 
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
@@ -33,46 +33,47 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    Edit1 = new QLineEdit(m_access.isServer() ? m_path : QDir::toNativeSeparators(m_path), panel);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit1->setMinimumWidth(380);
-    Edit1->setCursorPosition(0);
-    Label1 = new QLabel(panel);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    frame::setRole(Label1, QStringLiteral("warning"));
-    Label1->setMinimumHeight(Label1->fontMetrics().height() + 4);
-    ProgressBar1 = new QProgressBar(panel);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 1000);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(18);
+    accountSetEdit =
+        new QLineEdit(m_access.isServer() ? m_path : QDir::toNativeSeparators(m_path), panel);
+    accountSetEdit->setObjectName(QStringLiteral("Edit1"));
+    accountSetEdit->setReadOnly(true);
+    accountSetEdit->setMinimumWidth(380);
+    accountSetEdit->setCursorPosition(0);
+    statusLabel = new QLabel(panel);
+    statusLabel->setObjectName(QStringLiteral("Label1"));
+    frame::setRole(statusLabel, QStringLiteral("warning"));
+    statusLabel->setMinimumHeight(statusLabel->fontMetrics().height() + 4);
+    progressBar = new QProgressBar(panel);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setRange(0, 1000);
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(18);
     // The bar keeps its place while hidden, so the window does not change size.
-    QSizePolicy keep = ProgressBar1->sizePolicy();
+    QSizePolicy keep = progressBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    ProgressBar1->setSizePolicy(keep);
-    ProgressBar1->setVisible(false);
+    progressBar->setSizePolicy(keep);
+    progressBar->setVisible(false);
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(18, 16, 18, 16);
     form->setVerticalSpacing(10);
-    form->addRow(QStringLiteral("当前帐套:"), Edit1);
-    form->addRow(Label1);
-    form->addRow(ProgressBar1);
+    form->addRow(QStringLiteral("当前帐套:"), accountSetEdit);
+    form->addRow(statusLabel);
+    form->addRow(progressBar);
 
     auto* hint =
         new QLabel(QStringLiteral("恢复前必须先备份当前帐套；恢复后需要重新登录帐套。"), this);
     frame::setRole(hint, QStringLiteral("hint"));
 
-    Button1 = new QPushButton(QStringLiteral("备份"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    frame::setRole(Button1, QStringLiteral("primary"));
-    Button2 = new QPushButton(QStringLiteral("恢复"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("关闭"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    backupButton = new QPushButton(QStringLiteral("备份"), this);
+    backupButton->setObjectName(QStringLiteral("Button1"));
+    frame::setRole(backupButton, QStringLiteral("primary"));
+    restoreButton = new QPushButton(QStringLiteral("恢复"), this);
+    restoreButton->setObjectName(QStringLiteral("Button2"));
+    closeButton = new QPushButton(QStringLiteral("关闭"), this);
+    closeButton->setObjectName(QStringLiteral("Button3"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {Button1, Button2, Button3}) {
+    for (QPushButton* b : {backupButton, restoreButton, closeButton}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -88,16 +89,16 @@ TbakF::TbakF(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     ensurePolished();
     setMinimumSize(sizeHint());
 
-    connect(Button1, &QPushButton::clicked, this, &TbakF::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TbakF::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TbakF::Button3Click);
+    connect(backupButton, &QPushButton::clicked, this, &TbakF::backUp);
+    connect(restoreButton, &QPushButton::clicked, this, &TbakF::restore);
+    connect(closeButton, &QPushButton::clicked, this, &TbakF::leave);
 }
 
 void TbakF::setBusy(const QString& status) {
-    Label1->setText(status);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(true);
-    for (QPushButton* b : {Button1, Button2, Button3})
+    statusLabel->setText(status);
+    progressBar->setValue(0);
+    progressBar->setVisible(true);
+    for (QPushButton* b : {backupButton, restoreButton, closeButton})
         b->setEnabled(false);
     repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -105,17 +106,17 @@ void TbakF::setBusy(const QString& status) {
 
 void TbakF::setIdle() {
     QApplication::restoreOverrideCursor();
-    ProgressBar1->setVisible(false);
-    for (QPushButton* b : {Button1, Button2, Button3})
+    progressBar->setVisible(false);
+    for (QPushButton* b : {backupButton, restoreButton, closeButton})
         b->setEnabled(true);
-    Label1->clear();
+    statusLabel->clear();
 }
 
 bool TbakF::progress(qint64 done, qint64 total) {
     const int value = total > 0 ? int(done * 1000 / total) : 1000;
-    if (value == ProgressBar1->value())
+    if (value == progressBar->value())
         return true;
-    ProgressBar1->setValue(value);
+    progressBar->setValue(value);
     // Keeps the window painted; the buttons are disabled, so no click starts anything.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return true;
@@ -146,7 +147,7 @@ void TbakF::endLogin() {
     accept();
 }
 
-void TbakF::Button1Click() {
+void TbakF::backUp() {
     QFileDialog dialog(this, QStringLiteral("备份"), store::locationFolder(m_path), kFilter);
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -155,12 +156,12 @@ void TbakF::Button1Click() {
     dialog.setDefaultSuffix(QStringLiteral("dbk"));
     dialog.selectFile(store::defaultBackupFileName(QDate::currentDate()));
     if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted) {
-        Label1->clear();
+        statusLabel->clear();
         return;
     }
     const QString target = dialog.selectedFiles().value(0);
     if (target.isEmpty()) {
-        Label1->clear();
+        statusLabel->clear();
         return;
     }
     setBusy(QStringLiteral("正在进行数据备份，请耐心等待！"));
@@ -185,7 +186,7 @@ void TbakF::Button1Click() {
     shell::tell(kTitle, QString(), QStringLiteral("备份数据库成功!"));
 }
 
-void TbakF::Button2Click() {
+void TbakF::restore() {
     if (!m_backupDone) {
         shell::tell(kTitle, QString(), QStringLiteral("请先备份数据库!"));
         return;
@@ -230,6 +231,6 @@ void TbakF::Button2Click() {
     endLogin();
 }
 
-void TbakF::Button3Click() {
+void TbakF::leave() {
     reject();
 }

@@ -1,10 +1,10 @@
-#include "users/tfuseright.h"
+#include "users/rightswindow.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "shell/jsf.h"
 #include "shell/rights.h"
 #include "store/sql.h"
-#include "users/tfuserda_ed.h"
+#include "users/usereditor.h"
 #include "users/users.h"
 
 #include <QHBoxLayout>
@@ -61,42 +61,42 @@ TFuseright::TFuseright(store::LoginContext& ctx, QWidget* parent) : QWidget(pare
         tools->addWidget(b);
         return b;
     };
-    ToolButton3 = button("ToolButton3", "新增");
-    ToolButton4 = button("ToolButton4", "修改");
-    ToolButton5 = button("ToolButton5", "删除");
+    newButton = button("ToolButton3", "新增");
+    modifyButton = button("ToolButton4", "修改");
+    deleteButton = button("ToolButton5", "删除");
     tools->addSpacing(12);
-    ToolButton1 = button("ToolButton1", "保存权限");
-    frame::setRole(ToolButton1, QStringLiteral("primary"));
+    saveRightsButton = button("ToolButton1", "保存权限");
+    frame::setRole(saveRightsButton, QStringLiteral("primary"));
     tools->addStretch();
-    ToolButton2 = button("ToolButton2", "返回");
+    returnButton = button("ToolButton2", "返回");
 
     m_users = new QStandardItemModel(0, 3, this);
     m_users->setHorizontalHeaderLabels(
         {QStringLiteral("用户代码"), QStringLiteral("用户名"), QStringLiteral("类型")});
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(m_users);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->verticalHeader()->setVisible(false);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(24);
-    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
-    DBGridEh1->setColumnWidth(0, 80);
-    DBGridEh1->setColumnWidth(1, 100);
-    DBGridEh1->setMinimumWidth(280);
+    userGrid = new QTableView(this);
+    userGrid->setObjectName(QStringLiteral("DBGridEh1"));
+    userGrid->setModel(m_users);
+    userGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    userGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    userGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    userGrid->verticalHeader()->setVisible(false);
+    userGrid->verticalHeader()->setDefaultSectionSize(24);
+    userGrid->horizontalHeader()->setStretchLastSection(true);
+    userGrid->setColumnWidth(0, 80);
+    userGrid->setColumnWidth(1, 100);
+    userGrid->setMinimumWidth(280);
 
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setMinimumWidth(260);
+    rightsTree = new QTreeWidget(this);
+    rightsTree->setObjectName(QStringLiteral("TreeView1"));
+    rightsTree->setHeaderHidden(true);
+    rightsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rightsTree->setMinimumWidth(260);
     buildTree();
 
     auto* body = new QHBoxLayout;
     body->setSpacing(10);
-    body->addWidget(DBGridEh1, 1);
-    body->addWidget(TreeView1, 1);
+    body->addWidget(userGrid, 1);
+    body->addWidget(rightsTree, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 12);
@@ -104,21 +104,21 @@ TFuseright::TFuseright(store::LoginContext& ctx, QWidget* parent) : QWidget(pare
     layout->addLayout(tools);
     layout->addLayout(body, 1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, &TFuseright::ToolButton1Click);
-    connect(ToolButton2, &QToolButton::clicked, this, &TFuseright::ToolButton2Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &TFuseright::ToolButton3Click);
-    connect(ToolButton4, &QToolButton::clicked, this, &TFuseright::ToolButton4Click);
-    connect(ToolButton5, &QToolButton::clicked, this, &TFuseright::ToolButton5Click);
-    connect(TreeView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { TreeView1Click(item); });
-    connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { ToolButton4Click(); });
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(saveRightsButton, &QToolButton::clicked, this, &TFuseright::saveRights);
+    connect(returnButton, &QToolButton::clicked, this, &TFuseright::leave);
+    connect(newButton, &QToolButton::clicked, this, &TFuseright::newUser);
+    connect(modifyButton, &QToolButton::clicked, this, &TFuseright::modifyUser);
+    connect(deleteButton, &QToolButton::clicked, this, &TFuseright::deleteUser);
+    connect(rightsTree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { toggleRight(item); });
+    connect(userGrid, &QTableView::doubleClicked, this, [this] { modifyUser(); });
+    connect(userGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { loadTree(); });
     resize(700, 600);
 }
 
 void TFuseright::buildTree() {
-    m_root = new QTreeWidgetItem(TreeView1, {shell::kRightsTreeRoot});
+    m_root = new QTreeWidgetItem(rightsTree, {shell::kRightsTreeRoot});
     for (const shell::RightGroup& group : shell::rightsTree()) {
         auto* groupItem = new QTreeWidgetItem(m_root, {group.caption});
         for (const shell::RightLeaf& leaf : group.leaves) {
@@ -128,7 +128,7 @@ void TFuseright::buildTree() {
             setGranted(item, false);
         }
     }
-    TreeView1->expandAll();
+    rightsTree->expandAll();
 }
 
 bool TFuseright::load(QString* error) {
@@ -153,7 +153,7 @@ bool TFuseright::reloadUsers(const QString& select) {
     if (!select.isEmpty() && selectUser(select))
         return true;
     if (m_users->rowCount() > 0)
-        DBGridEh1->setCurrentIndex(m_users->index(0, 0));
+        userGrid->setCurrentIndex(m_users->index(0, 0));
     loadTree();
     return true;
 }
@@ -166,12 +166,12 @@ QStringList TFuseright::userIds() const {
 }
 
 QString TFuseright::currentUserId() const {
-    const QModelIndex current = DBGridEh1->currentIndex();
+    const QModelIndex current = userGrid->currentIndex();
     return current.isValid() ? m_users->item(current.row(), 0)->text() : QString();
 }
 
 QString TFuseright::currentUserName() const {
-    const QModelIndex current = DBGridEh1->currentIndex();
+    const QModelIndex current = userGrid->currentIndex();
     return current.isValid() ? m_users->item(current.row(), 1)->text() : QString();
 }
 
@@ -179,13 +179,13 @@ bool TFuseright::selectUser(const QString& userId) {
     const int row = int(userIds().indexOf(userId));
     if (row < 0)
         return false;
-    DBGridEh1->setCurrentIndex(m_users->index(row, 0));
+    userGrid->setCurrentIndex(m_users->index(row, 0));
     loadTree();
     return true;
 }
 
 QTreeWidgetItem* TFuseright::leaf(const QString& code) const {
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+    for (QTreeWidgetItemIterator it(rightsTree); *it; ++it)
         if ((*it)->data(0, CodeRole).toString() == code)
             return *it;
     return nullptr;
@@ -208,26 +208,26 @@ void TFuseright::loadTree() {
                                       QStringLiteral("无法读取用户权限：%1").arg(e.driverText()));
         }
     }
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+    for (QTreeWidgetItemIterator it(rightsTree); *it; ++it) {
         const QString code = (*it)->data(0, CodeRole).toString();
         if (!code.isEmpty())
             setGranted(*it, rights.value(code, false));
     }
 }
 
-void TFuseright::TreeView1Click(QTreeWidgetItem* item) {
+void TFuseright::toggleRight(QTreeWidgetItem* item) {
     if (!item || item->data(0, CodeRole).toString().isEmpty())
         return;
     setGranted(item, !item->data(0, GrantedRole).toBool());
-    TreeView1->viewport()->update();
+    rightsTree->viewport()->update();
 }
 
-void TFuseright::ToolButton1Click() {
+void TFuseright::saveRights() {
     const QString userId = currentUserId();
     if (userId.isEmpty())
         return;
     QMap<QString, bool> rights;
-    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it) {
+    for (QTreeWidgetItemIterator it(rightsTree); *it; ++it) {
         const QString code = (*it)->data(0, CodeRole).toString();
         if (!code.isEmpty())
             rights.insert(code, (*it)->data(0, GrantedRole).toBool());
@@ -243,11 +243,11 @@ void TFuseright::ToolButton1Click() {
     }
 }
 
-void TFuseright::ToolButton2Click() {
+void TFuseright::leave() {
     close();
 }
 
-void TFuseright::ToolButton3Click() {
+void TFuseright::newUser() {
     TFuserda_ed editor(m_ctx, this);
     editor.startNew();
     frame::ModalRunner::exec(&editor);
@@ -258,7 +258,7 @@ void TFuseright::ToolButton3Click() {
     }
 }
 
-void TFuseright::ToolButton4Click() {
+void TFuseright::modifyUser() {
     const QString userId = currentUserId();
     if (userId.isEmpty())
         return;
@@ -275,7 +275,7 @@ void TFuseright::ToolButton4Click() {
         break;
     }
     TFuserda_ed editor(m_ctx, this);
-    editor.startModify(userIds(), DBGridEh1->currentIndex().row());
+    editor.startModify(userIds(), userGrid->currentIndex().row());
     frame::ModalRunner::exec(&editor);
     try {
         reloadUsers(editor.currentUserId().isEmpty() ? userId : editor.currentUserId());
@@ -284,7 +284,7 @@ void TFuseright::ToolButton4Click() {
     }
 }
 
-void TFuseright::ToolButton5Click() {
+void TFuseright::deleteUser() {
     const QString userId = currentUserId();
     users::DeleteRefusal refusal = users::DeleteRefusal::MissingOrUsed;
     try {

@@ -1,4 +1,4 @@
-#include "company/ui/tfgsxxed.h"
+#include "company/ui/companyinfowindow.h"
 
 #include "frame/ui/theme.h"
 
@@ -24,36 +24,36 @@ TFgsxxed::TFgsxxed(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     form->setHorizontalSpacing(10);
     form->setVerticalSpacing(9);
     addCompanyRows(form, panel);
-    for (QLineEdit* box : {DBEdit1, DBEdit2, DBEdit3, DBEdit4, DBEdit5})
+    for (QLineEdit* box : {companyNameEdit, addressEdit, phoneEdit, emailEdit, postcodeEdit})
         box->setMinimumWidth(300);
 
-    Label2 =
+    printNote =
         new QLabel(QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    frame::setRole(Label2, QStringLiteral("warning"));
-    Label2->setWordWrap(true);
+    printNote->setObjectName(QStringLiteral("Label2"));
+    frame::setRole(printNote, QStringLiteral("warning"));
+    printNote->setWordWrap(true);
 
-    Button2 = new QPushButton(QStringLiteral("保存"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    frame::setRole(Button2, QStringLiteral("primary"));
-    Button3 = new QPushButton(QStringLiteral("退出"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    for (QPushButton* b : {Button2, Button3})
+    saveButton = new QPushButton(QStringLiteral("保存"), this);
+    saveButton->setObjectName(QStringLiteral("Button2"));
+    frame::setRole(saveButton, QStringLiteral("primary"));
+    exitButton = new QPushButton(QStringLiteral("退出"), this);
+    exitButton->setObjectName(QStringLiteral("Button3"));
+    for (QPushButton* b : {saveButton, exitButton})
         b->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(exitButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 14);
     layout->setSpacing(12);
     layout->addWidget(panel);
-    layout->addWidget(Label2);
+    layout->addWidget(printNote);
     layout->addLayout(buttons);
 
-    connect(Button2, &QPushButton::clicked, this, &TFgsxxed::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TFgsxxed::Button3Click);
+    connect(saveButton, &QPushButton::clicked, this, &TFgsxxed::save);
+    connect(exitButton, &QPushButton::clicked, this, &TFgsxxed::leave);
     setFixedSize(sizeHint());
 }
 
@@ -61,11 +61,11 @@ bool TFgsxxed::load(QString* error) {
     return loadCompany(m_ctx.db(), error);
 }
 
-void TFgsxxed::Button2Click() {
+void TFgsxxed::save() {
     if (saveCompany(this, QStringLiteral("Quillmark提示！"), m_ctx.db(), m_dm))
         accept();
 }
 
-void TFgsxxed::Button3Click() {
+void TFgsxxed::leave() {
     reject();
 }

@@ -28,14 +28,14 @@ public:
     bool closed() const { return m_closed; }
     const QString& backupPath() const { return m_backupPath; }
 
-    QTableView* DBGrid1 = nullptr;  // the periods
-    QPushButton* Button1 = nullptr; // 结转
-    QPushButton* Button2 = nullptr; // 退出
-    QLabel* yearEndHint = nullptr;  // in period 12: why 结转 is off, and what comes next
+    QTableView* periodGrid = nullptr;         // DBGrid1: the periods
+    QPushButton* closePeriodButton = nullptr; // Button1: 结转
+    QPushButton* exitButton = nullptr;        // Button2: 退出
+    QLabel* yearEndHint = nullptr; // in period 12: why 结转 is off, and what comes next
 
 public Q_SLOTS:
-    void Button1Click();
-    void Button2Click();
+    void closeCurrentPeriod();
+    void leave();
 
 Q_SIGNALS:
     void periodClosed();

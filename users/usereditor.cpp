@@ -1,4 +1,4 @@
-#include "users/tfuserda_ed.h"
+#include "users/usereditor.h"
 
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
@@ -26,16 +26,16 @@ TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(pa
     setObjectName(QStringLiteral("TFuserda_ed"));
     setWindowTitle(QStringLiteral("用户档案"));
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QHash<QToolButton*, QAction*> actions;
     auto button = [this, &actions](const char* name, const QString& text, const QString& tip) {
-        auto* b = new QToolButton(ToolBar1);
+        auto* b = new QToolButton(toolBar);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(tip);
-        actions.insert(b, ToolBar1->addWidget(b));
+        actions.insert(b, toolBar->addWidget(b));
         return b;
     };
     SaveButton = button("SaveButton", QStringLiteral("保存"), QStringLiteral("保存"));
@@ -74,25 +74,25 @@ TFuserda_ed::TFuserda_ed(store::LoginContext& ctx, QWidget* parent) : QDialog(pa
         connect(edit, &QLineEdit::textEdited, this, [this] { m_modified = true; });
         return edit;
     };
-    Edit1 = row(0, "Edit1", QStringLiteral("编码"), true);
-    Edit2 = row(1, "Edit2", QStringLiteral("名称"), true);
-    Edit3 = row(2, "Edit3", QStringLiteral("属性"), false);
-    Edit4 = row(3, "Edit4", QStringLiteral("口令"), false);
+    userIdEdit = row(0, "Edit1", QStringLiteral("编码"), true);
+    userNameEdit = row(1, "Edit2", QStringLiteral("名称"), true);
+    typeEdit = row(2, "Edit3", QStringLiteral("属性"), false);
+    passwordEdit = row(3, "Edit4", QStringLiteral("口令"), false);
     // The password is stored hashed: any length is accepted.
-    Edit4->setMaxLength(32767);
-    Edit4->setEchoMode(QLineEdit::Password);
-    connect(Edit4, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
+    passwordEdit->setMaxLength(32767);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    connect(passwordEdit, &QLineEdit::textEdited, this, [this] { m_passwordEdited = true; });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(8);
-    layout->addWidget(ToolBar1);
+    layout->addWidget(toolBar);
     layout->addWidget(panel);
 
-    connect(SaveButton, &QToolButton::clicked, this, &TFuserda_ed::SaveButtonClick);
-    connect(ExitButton, &QToolButton::clicked, this, &TFuserda_ed::ExitButtonClick);
-    connect(NewButton, &QToolButton::clicked, this, &TFuserda_ed::NewButtonClick);
-    connect(CancelButton, &QToolButton::clicked, this, &TFuserda_ed::CancelButtonClick);
+    connect(SaveButton, &QToolButton::clicked, this, &TFuserda_ed::save);
+    connect(ExitButton, &QToolButton::clicked, this, &TFuserda_ed::leave);
+    connect(NewButton, &QToolButton::clicked, this, &TFuserda_ed::newUser);
+    connect(CancelButton, &QToolButton::clicked, this, &TFuserda_ed::cancelEdit);
     connect(FirstButton, &QToolButton::clicked, this, [this] { moveTo(0); });
     connect(PriorButton, &QToolButton::clicked, this, [this] { moveTo(m_index - 1); });
     connect(NextButton, &QToolButton::clicked, this, [this] { moveTo(m_index + 1); });
@@ -112,7 +112,7 @@ void TFuserda_ed::setMode(Mode mode) {
 void TFuserda_ed::clearBoxes() {
     for (QLineEdit* box : m_boxes)
         box->clear();
-    Edit4->setPlaceholderText(QString());
+    passwordEdit->setPlaceholderText(QString());
 }
 
 void TFuserda_ed::startNew() {
@@ -126,7 +126,7 @@ void TFuserda_ed::startNew() {
         box->setReadOnly(false);
     m_modified = false;
     m_passwordEdited = false;
-    Edit1->setFocus();
+    userIdEdit->setFocus();
 }
 
 void TFuserda_ed::startModify(const QStringList& userIds, int index) {
@@ -152,13 +152,13 @@ void TFuserda_ed::showRecord() {
     }
     m_originalId = found ? record.userId : QString();
     m_builtIn = found && users::builtInKind(record.userName) != users::BuiltIn::None;
-    Edit1->setText(record.userId);
-    Edit2->setText(record.userName);
-    Edit3->setText(record.type);
-    Edit4->setPlaceholderText(found ? QStringLiteral("不修改口令请留空") : QString());
+    userIdEdit->setText(record.userId);
+    userNameEdit->setText(record.userName);
+    typeEdit->setText(record.type);
+    passwordEdit->setPlaceholderText(found ? QStringLiteral("不修改口令请留空") : QString());
     // The code of a stored user never changes; the built-in users are not edited here.
-    Edit1->setReadOnly(true);
-    for (QLineEdit* box : {Edit2, Edit3, Edit4})
+    userIdEdit->setReadOnly(true);
+    for (QLineEdit* box : {userNameEdit, typeEdit, passwordEdit})
         box->setReadOnly(m_builtIn || !found);
 }
 
@@ -169,20 +169,20 @@ bool TFuserda_ed::refuseWhileModified() {
     return true;
 }
 
-void TFuserda_ed::SaveButtonClick() {
-    if (Edit1->text().trimmed().isEmpty() || Edit2->text().trimmed().isEmpty()) {
+void TFuserda_ed::save() {
+    if (userIdEdit->text().trimmed().isEmpty() || userNameEdit->text().trimmed().isEmpty()) {
         shell::tell(kTitle, QString(), QStringLiteral("请录完必输项(带红*的)!"));
         return;
     }
     if (!m_modified)
         return;
-    users::UserRecord record{Edit1->text().trimmed(), Edit2->text(), Edit3->text()};
+    users::UserRecord record{userIdEdit->text().trimmed(), userNameEdit->text(), typeEdit->text()};
     frame::Result result;
     try {
         if (m_originalId.isEmpty()) {
-            result = users::insertUser(m_ctx.db(), record, Edit4->text());
+            result = users::insertUser(m_ctx.db(), record, passwordEdit->text());
         } else {
-            const QString password = Edit4->text();
+            const QString password = passwordEdit->text();
             result = users::updateUser(m_ctx.db(), m_originalId, record,
                                        m_passwordEdited ? &password : nullptr);
         }
@@ -201,23 +201,23 @@ void TFuserda_ed::SaveButtonClick() {
     showRecord();
 }
 
-void TFuserda_ed::ExitButtonClick() {
+void TFuserda_ed::leave() {
     if (refuseWhileModified())
         return;
     QDialog::reject();
 }
 
 void TFuserda_ed::reject() {
-    ExitButtonClick();
+    leave();
 }
 
-void TFuserda_ed::NewButtonClick() {
+void TFuserda_ed::newUser() {
     if (m_mode != NewMode || refuseWhileModified())
         return;
     startNew();
 }
 
-void TFuserda_ed::CancelButtonClick() {
+void TFuserda_ed::cancelEdit() {
     if (m_originalId.isEmpty()) {
         clearBoxes();
         m_modified = false;

@@ -1,4 +1,4 @@
-#include "users/tfchangpassword.h"
+#include "users/passworddialog.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "shell/jsf.h"
@@ -23,31 +23,31 @@ TFchangpassword::TFchangpassword(store::LoginContext& ctx, QWidget* parent)
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    Edit1 = new QLineEdit(panel);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit(panel);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    for (QLineEdit* box : {Edit1, Edit2}) {
+    passwordEdit = new QLineEdit(panel);
+    passwordEdit->setObjectName(QStringLiteral("Edit1"));
+    confirmEdit = new QLineEdit(panel);
+    confirmEdit->setObjectName(QStringLiteral("Edit2"));
+    for (QLineEdit* box : {passwordEdit, confirmEdit}) {
         box->setEchoMode(QLineEdit::Password);
         box->setMinimumWidth(200);
     }
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(18, 16, 18, 16);
     form->setVerticalSpacing(10);
-    form->addRow(QStringLiteral("输入口令"), Edit1);
-    form->addRow(QStringLiteral("验证口令"), Edit2);
+    form->addRow(QStringLiteral("输入口令"), passwordEdit);
+    form->addRow(QStringLiteral("验证口令"), confirmEdit);
 
-    Button1 = new QPushButton(QStringLiteral("确定"), this);
-    frame::setRole(Button1, QStringLiteral("primary"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    frame::setRole(okButton, QStringLiteral("primary"));
+    okButton->setObjectName(QStringLiteral("Button1"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
+    cancelButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 14);
@@ -55,20 +55,20 @@ TFchangpassword::TFchangpassword(store::LoginContext& ctx, QWidget* parent)
     layout->addWidget(panel);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &TFchangpassword::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &TFchangpassword::changePassword);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint());
 }
 
-void TFchangpassword::Button1Click() {
-    if (Edit1->text() != Edit2->text()) {
+void TFchangpassword::changePassword() {
+    if (passwordEdit->text() != confirmEdit->text()) {
         shell::tell(kTitle, QStringLiteral("请再输一次"), QStringLiteral("两次输入的口令不一样"));
-        Edit2->setFocus();
-        Edit2->selectAll();
+        confirmEdit->setFocus();
+        confirmEdit->selectAll();
         return;
     }
     try {
-        if (!users::changePassword(m_ctx.db(), m_ctx.state.userId, Edit1->text())) {
+        if (!users::changePassword(m_ctx.db(), m_ctx.state.userId, passwordEdit->text())) {
             shell::tell(kTitle, QString(), QStringLiteral("当前用户已不存在，口令未修改!"));
             return;
         }
@@ -82,7 +82,7 @@ void TFchangpassword::Button1Click() {
 }
 
 void TFchangpassword::done(int result) {
-    Edit1->clear();
-    Edit2->clear();
+    passwordEdit->clear();
+    confirmEdit->clear();
     QDialog::done(result);
 }

@@ -6,7 +6,9 @@
 // page, except that a period date box that is not a date, found when the year page is left,
 // leads to that box on the period page. "上一步" always goes back and checks nothing. The links
 // open the master windows and the opening-stock window through the window registry, without a
-// rights check.
+// rights check. The pages themselves are the page classes of wizardpages.h; this class is
+// their frame (the step list, the pages, the button rows, 退出) and does what leaving a page
+// or pressing a link does.
 
 #include "company/ui/companyboxes.h"
 #include "store/logincontext.h"
@@ -25,7 +27,7 @@ namespace shell {
 class Navigator;
 }
 
-// The company boxes of page 0, DBEdit1 ... DBEdit5, come from companyui::CompanyBoxes.
+// The company boxes of page 0, companyNameEdit ... postcodeEdit, come from companyui::CompanyBoxes.
 class TFztqyxd : public QDialog, public companyui::CompanyBoxes {
     Q_OBJECT
 public:
@@ -42,19 +44,19 @@ public:
     // True once 启用帐套 has enabled the account set (the wizard then closes).
     bool enabledAccountSet() const { return m_enabled; }
 
-    QStackedWidget* PageControl1 = nullptr;
-    QPushButton* Button3 = nullptr; // 退出, on every page until page 5 is reached
+    QStackedWidget* pages = nullptr;   // PageControl1
+    QPushButton* exitButton = nullptr; // Button3: 退出, on every page until page 5 is reached
 
     // Page 1: the year.
-    QLineEdit* MaskEdit1 = nullptr; // 启用年度：, four digits
-    // Page 2: Edit1 ... Edit24; period n starts in Edit(2n-1) and ends in Edit(2n).
+    QLineEdit* yearEdit = nullptr; // MaskEdit1: 启用年度：, four digits
+    // Page 2 (PeriodPage): Edit1 ... Edit24; period n starts in Edit(2n-1), ends in Edit(2n).
     QVector<QLineEdit*> dateBoxes;
 
     // "下一步" of pages 0 to 4 (NextButton0 ... NextButton4), "上一步" of pages 1 to 5
     // (BackButton1 ... BackButton5), and the "退出" of page 5 (CloseButton5).
     QVector<QPushButton*> nextButtons;
     QVector<QPushButton*> backButtons;
-    QPushButton* CloseButton5 = nullptr;
+    QPushButton* closeButton = nullptr; // CloseButton5
 
     // The links (objectName in brackets).
     QPushButton* LinkProducts = nullptr;     // 商品档案 (LinkProducts)
@@ -67,19 +69,21 @@ public:
     QPushButton* LinkEnable = nullptr;       // 启用帐套
 
 public Q_SLOTS:
-    void nextClick();
-    void backClick();
-    void Button3Click();
-    void copyMasterDataClick();
-    void enableClick();
+    void goNext();
+    void goBack();
+    void leave();
+    void copyMasterData();
+    void enableAccountSet();
 
 Q_SIGNALS:
     // The account set has just been enabled; the wizard closes right after.
     void accountSetEnabled();
 
 private:
-    QWidget* buildPage(int page);
-    QPushButton* makeLink(const QString& objectName, const QString& text, QWidget* parent);
+    // Page `page` (companyui's page classes), its controls taken into the members above.
+    QWidget* createPage(int page);
+    // The row of 上一步 / 下一步 (or 退出 on the last page) shown under page `page`.
+    QWidget* buildButtonRow(int page);
     void showPage(int page);
     bool leaveCompanyPage();
     bool leaveYearPage();

@@ -1,4 +1,4 @@
-#include "period/ui/tfzljc_sys.h"
+#include "period/ui/consistencywindow.h"
 
 #include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"

@@ -38,21 +38,21 @@ public:
     // The leaf of that code.
     QTreeWidgetItem* leaf(const QString& code) const;
 
-    QTableView* DBGridEh1 = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    QToolButton* ToolButton3 = nullptr; // 新增
-    QToolButton* ToolButton4 = nullptr; // 修改
-    QToolButton* ToolButton5 = nullptr; // 删除
-    QToolButton* ToolButton1 = nullptr; // 保存权限
-    QToolButton* ToolButton2 = nullptr; // 返回
+    QTableView* userGrid = nullptr;          // DBGridEh1
+    QTreeWidget* rightsTree = nullptr;       // TreeView1
+    QToolButton* newButton = nullptr;        // ToolButton3: 新增
+    QToolButton* modifyButton = nullptr;     // ToolButton4: 修改
+    QToolButton* deleteButton = nullptr;     // ToolButton5: 删除
+    QToolButton* saveRightsButton = nullptr; // ToolButton1: 保存权限
+    QToolButton* returnButton = nullptr;     // ToolButton2: 返回
 
 public Q_SLOTS:
-    void ToolButton1Click();
-    void ToolButton2Click();
-    void ToolButton3Click();
-    void ToolButton4Click();
-    void ToolButton5Click();
-    void TreeView1Click(QTreeWidgetItem* item);
+    void saveRights();
+    void leave();
+    void newUser();
+    void modifyUser();
+    void deleteUser();
+    void toggleRight(QTreeWidgetItem* item);
 
 private:
     void buildTree();

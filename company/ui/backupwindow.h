@@ -24,17 +24,17 @@ public:
     // True once 恢复 has ended this login: the caller runs the re-login after the window.
     bool reloginRequested() const { return m_relogin; }
 
-    QLineEdit* Edit1 = nullptr;           // 当前帐套: (read-only)
-    QLabel* Label1 = nullptr;             // status line, empty when idle
-    QProgressBar* ProgressBar1 = nullptr; // shown while a backup or restore runs
-    QPushButton* Button1 = nullptr;       // 备份
-    QPushButton* Button2 = nullptr;       // 恢复
-    QPushButton* Button3 = nullptr;       // 关闭
+    QLineEdit* accountSetEdit = nullptr;  // Edit1: 当前帐套: (read-only)
+    QLabel* statusLabel = nullptr;        // Label1: status line, empty when idle
+    QProgressBar* progressBar = nullptr;  // ProgressBar1: shown while a backup or restore runs
+    QPushButton* backupButton = nullptr;  // Button1: 备份
+    QPushButton* restoreButton = nullptr; // Button2: 恢复
+    QPushButton* closeButton = nullptr;   // Button3: 关闭
 
 public Q_SLOTS:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void backUp();
+    void restore();
+    void leave();
 
 Q_SIGNALS:
     void reloginNeeded();

@@ -1,4 +1,4 @@
-#include "period/ui/tfnzjz_sys.h"
+#include "period/ui/rolloverwindow.h"
 
 #include "frame/ui/modal.h"
 #include "frame/ui/waitcursor.h"
@@ -26,24 +26,25 @@ TFnzjz_sys::TFnzjz_sys(store::LoginContext& ctx, QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("TFnzjz_sys"));
     setWindowTitle(QStringLiteral("年终结转"));
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    layout->addWidget(Label1);
+    explanation = new QLabel(this);
+    explanation->setObjectName(QStringLiteral("Label1"));
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
     setMinimumWidth(kWidth);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(new QLabel(QStringLiteral("新帐套:"), this));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    fileRow->addWidget(Edit1, 1);
-    Button3 = new QPushButton(QStringLiteral("选择"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    fileRow->addWidget(Button3);
+    targetEdit = new QLineEdit(this);
+    targetEdit->setObjectName(QStringLiteral("Edit1"));
+    fileRow->addWidget(targetEdit, 1);
+    chooseButton = new QPushButton(QStringLiteral("选择"), this);
+    chooseButton->setObjectName(QStringLiteral("Button3"));
+    fileRow->addWidget(chooseButton);
     layout->addLayout(fileRow);
-    layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
-    connect(Button1, &QPushButton::clicked, this, &TFnzjz_sys::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFnzjz_sys::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TFnzjz_sys::Button3Click);
+    layout->addLayout(
+        periodui::footButtons(this, QStringLiteral("结转"), &rolloverButton, &exitButton));
+    connect(rolloverButton, &QPushButton::clicked, this, &TFnzjz_sys::rollOver);
+    connect(exitButton, &QPushButton::clicked, this, &TFnzjz_sys::leave);
+    connect(chooseButton, &QPushButton::clicked, this, &TFnzjz_sys::chooseTarget);
 }
 
 bool TFnzjz_sys::load(QString* error) {
@@ -55,21 +56,21 @@ bool TFnzjz_sys::load(QString* error) {
             *error = QStringLiteral("无法读取营业期：%1").arg(e.driverText());
         return false;
     }
-    Label1->setText(
+    explanation->setText(
         QStringLiteral("以第 12 期的期末结存为期初库存，连同公司信息、基础档案、用户权限和"
                        "往来单位的未结预收预付款，为 %1 年建立新帐套。当前帐套不作任何改动。")
             .arg(year));
-    Label1->setMinimumHeight(Label1->heightForWidth(kWidth - 24));
-    Edit1->setText(QDir::toNativeSeparators(period::proposedRolloverPath(m_ctx.path(), year)));
+    explanation->setMinimumHeight(explanation->heightForWidth(kWidth - 24));
+    targetEdit->setText(QDir::toNativeSeparators(period::proposedRolloverPath(m_ctx.path(), year)));
     const bool open = m_ctx.state.period == 12;
-    Button1->setEnabled(open);
+    rolloverButton->setEnabled(open);
     if (!open)
         shell::tell(QStringLiteral("提示！"), QStringLiteral("注意：年终结转要在第 12 期进行!"),
                     QStringLiteral("当前营业期不是第 12 期!"));
     return true;
 }
 
-void TFnzjz_sys::Button3Click() {
+void TFnzjz_sys::chooseTarget() {
     QFileDialog sd(this, QStringLiteral("新帐套"), QString(),
                    QStringLiteral("KVZ帐套文件 (*.Kvz)"));
     sd.setObjectName(QStringLiteral("SaveDialog1"));
@@ -78,14 +79,14 @@ void TFnzjz_sys::Button3Click() {
     sd.setOption(QFileDialog::DontConfirmOverwrite);
     sd.setAcceptMode(QFileDialog::AcceptSave);
     sd.setDefaultSuffix(QStringLiteral("Kvz"));
-    sd.selectFile(QDir::fromNativeSeparators(Edit1->text()));
+    sd.selectFile(QDir::fromNativeSeparators(targetEdit->text()));
     if (frame::ModalRunner::exec(&sd) != QDialog::Accepted || sd.selectedFiles().isEmpty())
         return;
-    Edit1->setText(QDir::toNativeSeparators(sd.selectedFiles().constFirst()));
+    targetEdit->setText(QDir::toNativeSeparators(sd.selectedFiles().constFirst()));
 }
 
-void TFnzjz_sys::Button1Click() {
-    const QString path = QDir::fromNativeSeparators(Edit1->text().trimmed());
+void TFnzjz_sys::rollOver() {
+    const QString path = QDir::fromNativeSeparators(targetEdit->text().trimmed());
     if (path.isEmpty()) {
         shell::tell(QStringLiteral("提示！"), QStringLiteral("注意：缺少新帐套的文件名!"),
                     QStringLiteral("请选择新帐套文件!"));
@@ -93,7 +94,7 @@ void TFnzjz_sys::Button1Click() {
     }
     const bool exists = QFileInfo::exists(path);
     if (exists && !shell::ask(QStringLiteral("警告！"),
-                              QStringLiteral("注意：文件“%1”已经存在!").arg(Edit1->text()),
+                              QStringLiteral("注意：文件“%1”已经存在!").arg(targetEdit->text()),
                               QStringLiteral("要用新帐套替换它吗？")))
         return;
     frame::Valued<period::RolloverDone> done;
@@ -110,6 +111,6 @@ void TFnzjz_sys::Button1Click() {
     accept();
 }
 
-void TFnzjz_sys::Button2Click() {
+void TFnzjz_sys::leave() {
     reject();
 }

@@ -21,16 +21,16 @@ public:
     bool load(QString* error);
     const QString& writtenPath() const { return m_written; }
 
-    QLabel* Label1 = nullptr;       // what the rollover does
-    QLineEdit* Edit1 = nullptr;     // the new file
-    QPushButton* Button3 = nullptr; // 选择
-    QPushButton* Button1 = nullptr; // 结转
-    QPushButton* Button2 = nullptr; // 退出
+    QLabel* explanation = nullptr;         // Label1: what the rollover does
+    QLineEdit* targetEdit = nullptr;       // Edit1: the new file
+    QPushButton* chooseButton = nullptr;   // Button3: 选择
+    QPushButton* rolloverButton = nullptr; // Button1: 结转
+    QPushButton* exitButton = nullptr;     // Button2: 退出
 
 public Q_SLOTS:
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
+    void rollOver();
+    void leave();
+    void chooseTarget();
 
 private:
     store::LoginContext& m_ctx;

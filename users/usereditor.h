@@ -38,12 +38,12 @@ public:
     // True when anything was written since the window was started.
     bool wroteAnything() const { return m_wrote; }
 
-    QLineEdit* Edit1 = nullptr; // 编码 USERID (required)
-    QLineEdit* Edit2 = nullptr; // 名称 USERM (required)
-    QLineEdit* Edit3 = nullptr; // 属性 TYPE
-    QLineEdit* Edit4 = nullptr; // 口令 PASSWORD, shown as *
+    QLineEdit* userIdEdit = nullptr;   // Edit1: 编码 USERID (required)
+    QLineEdit* userNameEdit = nullptr; // Edit2: 名称 USERM (required)
+    QLineEdit* typeEdit = nullptr;     // Edit3: 属性 TYPE
+    QLineEdit* passwordEdit = nullptr; // Edit4: 口令 PASSWORD, shown as *
 
-    QToolBar* ToolBar1 = nullptr;
+    QToolBar* toolBar = nullptr;         // ToolBar1
     QToolButton* SaveButton = nullptr;   // 保存
     QToolButton* ExitButton = nullptr;   // 退出
     QToolButton* NewButton = nullptr;    // 新增 (new mode)
@@ -54,10 +54,10 @@ public:
     QToolButton* CancelButton = nullptr; // 取消
 
 public Q_SLOTS:
-    void SaveButtonClick();
-    void ExitButtonClick();
-    void NewButtonClick();
-    void CancelButtonClick();
+    void save();
+    void leave();
+    void newUser();
+    void cancelEdit();
     void moveTo(int index);
     void reject() override;
 

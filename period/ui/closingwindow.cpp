@@ -1,4 +1,4 @@
-#include "period/ui/tfymjz.h"
+#include "period/ui/closingwindow.h"
 
 #include "frame/core/rowsmodel.h"
 #include "frame/ui/theme.h"
@@ -22,20 +22,20 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
     setObjectName(QStringLiteral("TFymjz"));
     setWindowTitle(QStringLiteral("月末结转"));
     auto* layout = new QVBoxLayout(this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    periodGrid = new QTableView(this);
+    periodGrid->setObjectName(QStringLiteral("DBGrid1"));
+    periodGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    periodGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    periodGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    periodGrid->verticalHeader()->hide();
+    periodGrid->verticalHeader()->setDefaultSectionSize(periodGrid->fontMetrics().height() + 8);
     m_periods = new frame::RowsModel(this);
     m_periods->setCaptions({{QStringLiteral("qj"), QStringLiteral("营业期")},
                             {QStringLiteral("qsrq"), QStringLiteral("起始日期")},
                             {QStringLiteral("jsrq"), QStringLiteral("结束日期")},
                             {QStringLiteral("jz"), QStringLiteral("是否结转")}});
-    DBGrid1->setModel(m_periods);
-    layout->addWidget(DBGrid1);
+    periodGrid->setModel(m_periods);
+    layout->addWidget(periodGrid);
     yearEndHint =
         new QLabel(QStringLiteral("第 12 期是本年度的最后一期，本年度到此结束，不再做月末结转；"
                                   "请用“年终结转”开始下一年度。"),
@@ -46,9 +46,10 @@ TFymjz::TFymjz(store::LoginContext& ctx, QWidget* parent) : QDialog(parent), m_c
     yearEndHint->hide();
     layout->addWidget(yearEndHint);
 
-    layout->addLayout(periodui::footButtons(this, QStringLiteral("结转"), &Button1, &Button2));
-    connect(Button1, &QPushButton::clicked, this, &TFymjz::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFymjz::Button2Click);
+    layout->addLayout(
+        periodui::footButtons(this, QStringLiteral("结转"), &closePeriodButton, &exitButton));
+    connect(closePeriodButton, &QPushButton::clicked, this, &TFymjz::closeCurrentPeriod);
+    connect(exitButton, &QPushButton::clicked, this, &TFymjz::leave);
     resize(460, 0);
 }
 
@@ -67,22 +68,22 @@ bool TFymjz::load(QString* error) {
             *error = QStringLiteral("无法读取营业期：%1").arg(e.driverText());
         return false;
     }
-    DBGrid1->resizeColumnsToContents();
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    periodGrid->resizeColumnsToContents();
+    periodGrid->horizontalHeader()->setStretchLastSection(true);
     // Every period in view, the current one chosen.
-    DBGrid1->setMinimumHeight(DBGrid1->horizontalHeader()->sizeHint().height() +
-                              13 * DBGrid1->verticalHeader()->defaultSectionSize());
+    periodGrid->setMinimumHeight(periodGrid->horizontalHeader()->sizeHint().height() +
+                                 13 * periodGrid->verticalHeader()->defaultSectionSize());
     if (m_ctx.state.period >= 1)
-        DBGrid1->selectRow(m_ctx.state.period - 1);
+        periodGrid->selectRow(m_ctx.state.period - 1);
     // The current period of this login; period 12 stays open, and the window says why.
-    Button1->setEnabled(m_ctx.state.period >= 1 && m_ctx.state.period < 12);
+    closePeriodButton->setEnabled(m_ctx.state.period >= 1 && m_ctx.state.period < 12);
     const bool yearEnds = m_ctx.state.period == 12;
     yearEndHint->setVisible(yearEnds);
-    Button1->setToolTip(yearEnds ? yearEndHint->text() : QString());
+    closePeriodButton->setToolTip(yearEnds ? yearEndHint->text() : QString());
     return true;
 }
 
-void TFymjz::Button1Click() {
+void TFymjz::closeCurrentPeriod() {
     const int period = m_ctx.state.period;
     const QString backup = period::closingBackupPath(m_ctx.path(), QDate::currentDate(), period);
     if (!shell::ask(
@@ -103,6 +104,6 @@ void TFymjz::Button1Click() {
     accept();
 }
 
-void TFymjz::Button2Click() {
+void TFymjz::leave() {
     reject();
 }

@@ -15,13 +15,13 @@ class TFchangpassword : public QDialog {
 public:
     explicit TFchangpassword(store::LoginContext& ctx, QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;     // 输入口令
-    QLineEdit* Edit2 = nullptr;     // 验证口令
-    QPushButton* Button1 = nullptr; // 确定 (default)
-    QPushButton* Button2 = nullptr; // 取消
+    QLineEdit* passwordEdit = nullptr;   // Edit1: 输入口令
+    QLineEdit* confirmEdit = nullptr;    // Edit2: 验证口令
+    QPushButton* okButton = nullptr;     // Button1: 确定 (default)
+    QPushButton* cancelButton = nullptr; // Button2: 取消
 
 public Q_SLOTS:
-    void Button1Click();
+    void changePassword();
     void done(int result) override;
 
 private:

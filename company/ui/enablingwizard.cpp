@@ -1,6 +1,7 @@
-#include "company/ui/tfztqyxd.h"
+#include "company/ui/enablingwizard.h"
 
 #include "company/company.h"
+#include "company/ui/wizardpages.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "frame/ui/waitcursor.h"
@@ -28,32 +29,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Orvanta！");
 
-const char* const kHeadings[TFztqyxd::kPageCount] = {
-    "第一步：输入单位信息", "第二步：输入启用年度", "第三步：输入营业期",
-    "第四步：输入基础档案", "第五步：输入期初库存", "第六步:启用账套",
-};
-
 const char* const kStepNames[TFztqyxd::kPageCount] = {
     "单位信息", "启用年度", "营业期", "基础档案", "期初库存", "启用账套",
 };
-
-QLabel* heading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("Heading"));
-    QFont font = label->font();
-    font.setPointSize(font.pointSize() + 4);
-    font.setBold(true);
-    label->setFont(font);
-    frame::setRole(label, QStringLiteral("heading"));
-    return label;
-}
-
-QLabel* note(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    frame::setRole(label, QStringLiteral("hint"));
-    return label;
-}
 
 } // namespace
 
@@ -88,27 +66,29 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
     }
     bannerLayout->addStretch();
 
-    PageControl1 = new QStackedWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
     // The buttons of each page sit in one row with 退出, below the pages.
     m_buttonRows = new QStackedWidget(this);
     m_buttonRows->setObjectName(QStringLiteral("ButtonRows"));
-    for (int page = 0; page < kPageCount; ++page)
-        PageControl1->addWidget(buildPage(page));
+    for (int page = 0; page < kPageCount; ++page) {
+        pages->addWidget(createPage(page));
+        m_buttonRows->addWidget(buildButtonRow(page));
+    }
 
-    Button3 = new QPushButton(QStringLiteral("退出"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAutoDefault(false);
-    connect(Button3, &QPushButton::clicked, this, &TFztqyxd::Button3Click);
+    exitButton = new QPushButton(QStringLiteral("退出"), this);
+    exitButton->setObjectName(QStringLiteral("Button3"));
+    exitButton->setAutoDefault(false);
+    connect(exitButton, &QPushButton::clicked, this, &TFztqyxd::leave);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(10);
-    right->addWidget(PageControl1, 1);
+    right->addWidget(pages, 1);
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(6);
     bottom->addStretch();
     bottom->addWidget(m_buttonRows);
-    bottom->addWidget(Button3);
+    bottom->addWidget(exitButton);
     right->addLayout(bottom);
 
     auto* layout = new QHBoxLayout(this);
@@ -119,101 +99,35 @@ TFztqyxd::TFztqyxd(store::LoginContext& ctx, Tdm* dm, shell::Navigator* navigato
 
     // The year box and the date boxes start at the calendar months of the login date's year.
     const int year = company::wizardStartYear(m_ctx.state.loginDate);
-    MaskEdit1->setText(QString::number(year));
+    yearEdit->setText(QString::number(year));
     setDateBoxes(company::defaultPeriodBoxes(year));
     resize(720, 470);
     showPage(0);
 }
 
-QWidget* TFztqyxd::buildPage(int page) {
-    auto* widget = new QWidget(this);
-    widget->setObjectName(QStringLiteral("TabSheet%1").arg(page + 1));
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addWidget(heading(QString::fromUtf8(kHeadings[page]), widget));
-
-    auto* panel = new QFrame(widget);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    layout->addWidget(panel, 1);
-
+QWidget* TFztqyxd::createPage(int page) {
     switch (page) {
-    case 0: {
-        auto* form = new QFormLayout(panel);
-        form->setContentsMargins(18, 16, 18, 16);
-        form->setVerticalSpacing(10);
-        addCompanyRows(form, panel);
-        form->addRow(
-            note(QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"), panel));
-        break;
-    }
+    case 0:
+        return new companyui::CompanyPage(
+            [this](QFormLayout* form, QWidget* panel) { addCompanyRows(form, panel); }, this);
     case 1: {
-        auto* form = new QFormLayout(panel);
-        form->setContentsMargins(18, 16, 18, 16);
-        MaskEdit1 = new QLineEdit(panel);
-        MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-        MaskEdit1->setInputMask(QStringLiteral("0000;_"));
-        MaskEdit1->setFixedWidth(90);
-        form->addRow(QStringLiteral("启用年度："), MaskEdit1);
-        form->addRow(note(
-            QStringLiteral("输入四位数字的年度，下一步将按该年度计算十二个营业期的日期。"), panel));
-        break;
+        auto* yearPage = new companyui::YearPage(this);
+        yearEdit = yearPage->yearEdit;
+        return yearPage;
     }
     case 2: {
-        auto* grid = new QGridLayout(panel);
-        grid->setContentsMargins(18, 14, 18, 14);
-        grid->setHorizontalSpacing(8);
-        grid->setVerticalSpacing(7);
-        for (int n = 0; n < 12; ++n) {
-            const int row = n % 6;
-            const int column = (n / 6) * 5;
-            grid->addWidget(new QLabel(QStringLiteral("第%1期").arg(n + 1), panel), row, column);
-            for (int k = 0; k < 2; ++k) {
-                auto* edit = new QLineEdit(panel);
-                edit->setObjectName(QStringLiteral("Edit%1").arg(2 * n + k + 1));
-                edit->setFixedWidth(100);
-                edit->setMaxLength(10);
-                dateBoxes << edit;
-                grid->addWidget(edit, row, column + 1 + 2 * k);
-            }
-            grid->addWidget(new QLabel(QStringLiteral("至"), panel), row, column + 2);
-        }
-        grid->setColumnMinimumWidth(4, 24);
-        grid->addWidget(note(QStringLiteral("日期格式为yyyy-mm-dd，可以逐个修改。"), panel), 6, 0,
-                        1, 10);
-        break;
+        auto* periodPage = new companyui::PeriodPage(this);
+        dateBoxes = periodPage->dateBoxes;
+        return periodPage;
     }
     case 3: {
-        auto* box = new QVBoxLayout(panel);
-        box->setContentsMargins(18, 14, 18, 14);
-        box->setSpacing(4);
-        auto* links = new QGridLayout;
-        LinkProducts = makeLink(QStringLiteral("LinkProducts"), QStringLiteral("商品档案"), panel);
-        LinkSuppliers =
-            makeLink(QStringLiteral("LinkSuppliers"), QStringLiteral("供应商档案"), panel);
-        LinkCustomers =
-            makeLink(QStringLiteral("LinkCustomers"), QStringLiteral("客户档案"), panel);
-        LinkSalesmen =
-            makeLink(QStringLiteral("LinkSalesmen"), QStringLiteral("业务员档案"), panel);
-        LinkWarehouses =
-            makeLink(QStringLiteral("LinkWarehouses"), QStringLiteral("仓库档案"), panel);
-        LinkCopyMasters =
-            makeLink(QStringLiteral("LinkCopyMasters"), QStringLiteral("提取档案资料"), panel);
-        links->addWidget(LinkProducts, 0, 0);
-        links->addWidget(LinkSuppliers, 0, 1);
-        links->addWidget(LinkCustomers, 0, 2);
-        links->addWidget(LinkSalesmen, 1, 0);
-        links->addWidget(LinkWarehouses, 1, 1);
-        links->setColumnStretch(3, 1);
-        box->addLayout(links);
-        box->addSpacing(14);
-        box->addWidget(LinkCopyMasters, 0, Qt::AlignLeft);
-        box->addWidget(note(QStringLiteral("  该功能可一次性从以前的或其它的帐套中提取出基础档案，"
-                                           "节省你再次输入它们所用的时间！"),
-                            panel));
-        box->addWidget(
-            note(QStringLiteral("最常见的用法是从新年度帐套中提取上年的基础档案！"), panel));
-        box->addStretch();
+        auto* masters = new companyui::MastersPage(this);
+        LinkProducts = masters->products;
+        LinkSuppliers = masters->suppliers;
+        LinkCustomers = masters->customers;
+        LinkSalesmen = masters->salesmen;
+        LinkWarehouses = masters->warehouses;
+        LinkCopyMasters = masters->copyMasters;
         connect(LinkProducts, &QPushButton::clicked, this, [this] {
             openLinked(QStringLiteral("TFrmspdaB"), QStringLiteral("products"), false);
         });
@@ -229,41 +143,27 @@ QWidget* TFztqyxd::buildPage(int page) {
         connect(LinkWarehouses, &QPushButton::clicked, this, [this] {
             openLinked(QStringLiteral("TFckdaB"), QStringLiteral("warehouses"), false);
         });
-        connect(LinkCopyMasters, &QPushButton::clicked, this, &TFztqyxd::copyMasterDataClick);
-        break;
+        connect(LinkCopyMasters, &QPushButton::clicked, this, &TFztqyxd::copyMasterData);
+        return masters;
     }
     case 4: {
-        auto* box = new QVBoxLayout(panel);
-        box->setContentsMargins(18, 14, 18, 14);
-        LinkOpeningStock =
-            makeLink(QStringLiteral("LinkOpeningStock"), QStringLiteral("期初结存"), panel);
-        box->addWidget(LinkOpeningStock, 0, Qt::AlignLeft);
-        box->addWidget(note(QStringLiteral("录入各仓库中已有商品的期初数量和金额。启用帐套时，"
-                                           "未作废的期初结存单将作为第1期的期初值。"),
-                            panel));
-        box->addStretch();
+        auto* opening = new companyui::OpeningStockPage(this);
+        LinkOpeningStock = opening->openingStock;
         connect(LinkOpeningStock, &QPushButton::clicked, this, [this] {
             openLinked(QStringLiteral("TFqckc"), QStringLiteral("openingStock"), true);
         });
-        break;
+        return opening;
     }
-    case 5: {
-        auto* box = new QVBoxLayout(panel);
-        box->setContentsMargins(18, 14, 18, 14);
-        LinkEnable = makeLink(QStringLiteral("LinkEnable"), QStringLiteral("启用帐套"), panel);
-        box->addWidget(LinkEnable, 0, Qt::AlignLeft);
-        box->addWidget(
-            note(QStringLiteral("启用后即可录入业务单据；期初结存单不能再新增、修改或作废。"
-                                "启用后请重新登录帐套。"),
-                 panel));
-        box->addStretch();
-        connect(LinkEnable, &QPushButton::clicked, this, &TFztqyxd::enableClick);
-        break;
+    default: {
+        auto* enablePage = new companyui::EnablePage(this);
+        LinkEnable = enablePage->enable;
+        connect(LinkEnable, &QPushButton::clicked, this, &TFztqyxd::enableAccountSet);
+        return enablePage;
     }
-    default:
-        break;
     }
+}
 
+QWidget* TFztqyxd::buildButtonRow(int page) {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("ButtonRow%1").arg(page));
     auto* buttons = new QHBoxLayout(row);
@@ -274,7 +174,7 @@ QWidget* TFztqyxd::buildPage(int page) {
         auto* back = new QPushButton(QStringLiteral("上一步"), row);
         back->setObjectName(QStringLiteral("BackButton%1").arg(page));
         back->setAutoDefault(false);
-        connect(back, &QPushButton::clicked, this, &TFztqyxd::backClick);
+        connect(back, &QPushButton::clicked, this, &TFztqyxd::goBack);
         backButtons << back;
         buttons->addWidget(back);
     }
@@ -283,28 +183,17 @@ QWidget* TFztqyxd::buildPage(int page) {
         next->setObjectName(QStringLiteral("NextButton%1").arg(page));
         frame::setRole(next, QStringLiteral("primary"));
         next->setAutoDefault(false);
-        connect(next, &QPushButton::clicked, this, &TFztqyxd::nextClick);
+        connect(next, &QPushButton::clicked, this, &TFztqyxd::goNext);
         nextButtons << next;
         buttons->addWidget(next);
     } else {
-        CloseButton5 = new QPushButton(QStringLiteral("退出"), row);
-        CloseButton5->setObjectName(QStringLiteral("CloseButton5"));
-        CloseButton5->setAutoDefault(false);
-        connect(CloseButton5, &QPushButton::clicked, this, &TFztqyxd::Button3Click);
-        buttons->addWidget(CloseButton5);
+        closeButton = new QPushButton(QStringLiteral("退出"), row);
+        closeButton->setObjectName(QStringLiteral("CloseButton5"));
+        closeButton->setAutoDefault(false);
+        connect(closeButton, &QPushButton::clicked, this, &TFztqyxd::leave);
+        buttons->addWidget(closeButton);
     }
-    m_buttonRows->addWidget(row);
-    return widget;
-}
-
-QPushButton* TFztqyxd::makeLink(const QString& objectName, const QString& text, QWidget* parent) {
-    auto* link = new QPushButton(text, parent);
-    link->setObjectName(objectName);
-    frame::setRole(link, QStringLiteral("link"));
-    link->setFlat(true);
-    link->setAutoDefault(false);
-    link->setCursor(Qt::PointingHandCursor);
-    return link;
+    return row;
 }
 
 bool TFztqyxd::load(QString* error) {
@@ -312,11 +201,11 @@ bool TFztqyxd::load(QString* error) {
 }
 
 int TFztqyxd::currentPage() const {
-    return PageControl1->currentIndex();
+    return pages->currentIndex();
 }
 
 void TFztqyxd::showPage(int page) {
-    PageControl1->setCurrentIndex(page);
+    pages->setCurrentIndex(page);
     m_buttonRows->setCurrentIndex(page);
     // The look of a step (colour and weight) comes from its role alone: a font set on the label
     // would be undone when the role change polishes it again.
@@ -325,7 +214,7 @@ void TFztqyxd::showPage(int page) {
                        i == page ? QStringLiteral("currentStep") : QStringLiteral("step"));
 }
 
-void TFztqyxd::nextClick() {
+void TFztqyxd::goNext() {
     const int page = currentPage();
     bool ok = true;
     switch (page) {
@@ -340,7 +229,7 @@ void TFztqyxd::nextClick() {
         break;
     case 4:
         // From here on the wizard is left only through the last page's own 退出.
-        Button3->hide();
+        exitButton->hide();
         break;
     default:
         break;
@@ -349,14 +238,14 @@ void TFztqyxd::nextClick() {
         showPage(page + 1);
 }
 
-void TFztqyxd::backClick() {
+void TFztqyxd::goBack() {
     // Going back checks nothing: the boxes keep what was typed, and a box that is not a date
     // is named again when the year page is left forwards.
     if (currentPage() > 0)
         showPage(currentPage() - 1);
 }
 
-void TFztqyxd::Button3Click() {
+void TFztqyxd::leave() {
     reject();
 }
 
@@ -367,7 +256,7 @@ bool TFztqyxd::leaveCompanyPage() {
         // A year written by an earlier run of the wizard is offered again.
         const QString year = company::readCompany(m_ctx.db()).year;
         if (company::parseWizardYear(year) != 0)
-            MaskEdit1->setText(year);
+            yearEdit->setText(year);
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(this, QStringLiteral("公司信息保存失败：%1").arg(e.driverText()));
         return false;
@@ -376,11 +265,11 @@ bool TFztqyxd::leaveCompanyPage() {
 }
 
 bool TFztqyxd::leaveYearPage() {
-    const int year = company::parseWizardYear(MaskEdit1->text());
+    const int year = company::parseWizardYear(yearEdit->text());
     if (year == 0) {
         shell::tell(kTitle, QStringLiteral("注意：启用年度必须是四位数字，例如2004"),
                     QStringLiteral("启用年度输入错误!"));
-        MaskEdit1->setFocus();
+        yearEdit->setFocus();
         return false;
     }
     QStringList boxes = dateBoxTexts();
@@ -392,7 +281,7 @@ bool TFztqyxd::leaveYearPage() {
         return false;
     }
     try {
-        company::writeCompanyYear(m_ctx.db(), MaskEdit1->text());
+        company::writeCompanyYear(m_ctx.db(), yearEdit->text());
     } catch (const store::DbError& e) {
         frame::ModalRunner::error(this, QStringLiteral("启用年度保存失败：%1").arg(e.driverText()));
         return false;
@@ -463,7 +352,7 @@ void TFztqyxd::openLinked(const QString& windowClass, const QString& routeId,
                             modal ? Qt::ApplicationModal : Qt::NonModal);
 }
 
-void TFztqyxd::copyMasterDataClick() {
+void TFztqyxd::copyMasterData() {
     QFileDialog dialog(this, QStringLiteral("提取档案资料"), store::locationFolder(m_ctx.path()),
                        QStringLiteral("帐套文件 (*.Kvz)"));
     dialog.setObjectName(QStringLiteral("OpenDialog1"));
@@ -484,7 +373,7 @@ void TFztqyxd::copyMasterDataClick() {
         return;
 }
 
-void TFztqyxd::enableClick() {
+void TFztqyxd::enableAccountSet() {
     frame::Valued<int> enabled;
     try {
         frame::WaitCursor wait;
