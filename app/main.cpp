@@ -3,10 +3,10 @@
 
 #include "company/ui/companywindows.h"
 #include "desktop/endrequests.h"
-#include "desktop/tdesktopf.h"
-#include "desktop/tfrmmain.h"
-#include "desktop/tlogin.h"
-#include "desktop/tshapef.h"
+#include "desktop/logindialog.h"
+#include "desktop/mainwindow.h"
+#include "desktop/navigationdesktop.h"
+#include "desktop/splashwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/theme.h"
 #include "funds/ui/windows.h"
@@ -99,8 +99,8 @@ int takeScreenshot(const QString& file, const QString& path, const QSize& size, 
     mainWindow.afterLogin();
     if (page >= 0)
         mainWindow.desktop()->setPage(page);
-    mainWindow.Timer1Timer();
-    mainWindow.Timer1Timer();
+    mainWindow.tick();
+    mainWindow.tick();
     settle(600);
     const bool saved = mainWindow.grab().save(file);
     try {

@@ -49,111 +49,143 @@ QString closingBackupPath(const QString& accountSetPath, const QDate& date, int 
     return path;
 }
 
+namespace {
+
+frame::Prompt lastPeriodPrompt() {
+    frame::Prompt p;
+    p.title = QStringLiteral("提示！");
+    p.detail = QStringLiteral("注意：第 12 期是本年度的最后一期!");
+    p.main = QStringLiteral("本期不能结转!");
+    return p;
+}
+
+// Period `closing` may be closed by a login to it while it is still current, or once more
+// while the next one is current (a second closing before the re-login).
+bool mayClose(int current, int closing) {
+    return current == closing || current == closing + 1;
+}
+
+// Takes the write lock into `uow`, writing the verified backup first when `backupPath` is
+// given; false (out.result says why, no file left) when the backup could not be written.
+//
+// The backup is written while the other workstations go on working; the closing then takes
+// the write lock and goes ahead only when nobody has committed since the backup's snapshot,
+// so that the backup is the account set right before the closing. After two tries in vain
+// the backup is written under the lock. Without a backup the lock is taken at once.
+// A server account set has no count of commits to compare: there the closing takes its
+// write turn first and the backup, read on a connection of its own, is written while no
+// other workstation can commit.
+bool lockBehindBackup(const store::LoginContext& ctx, const QString& backupPath,
+                      std::optional<store::UnitOfWork>& uow, bool* backupWritten,
+                      frame::Valued<ClosingDone>& out) {
+    const QSqlDatabase db = ctx.db();
+    if (backupPath.isEmpty()) {
+        uow.emplace(db);
+        return true;
+    }
+    const bool server = ctx.access().isServer();
+    for (int attempt = 0; !uow; ++attempt) {
+        const bool underLock = attempt == 2 || server;
+        if (underLock)
+            uow.emplace(db);
+        const qint64 seen = underLock ? 0 : store::commitsSeen(db);
+        QString error;
+        if (!store::backupAccountSet(ctx.access(), backupPath, &error) ||
+            !store::verifyBackup(backupPath, &error)) {
+            QFile::remove(backupPath);
+            out.result =
+                frame::Result::failed(QStringLiteral("结转前的备份失败，本期未结转。"), error);
+            return false;
+        }
+        *backupWritten = true;
+        if (!underLock) {
+            uow.emplace(db);
+            if (store::commitsSeen(db) != seen)
+                uow.reset(); // rolled back: someone wrote meanwhile
+        }
+    }
+    return true;
+}
+
+// The first closing of `period`: the ledger rows of the next period are replaced by the
+// closing of this one, for every row whose closing quantity is not 0. Returns the rows written.
+int carryClosing(const QSqlDatabase& db, int period) {
+    store::exec(db, QStringLiteral("DELETE FROM jxc WHERE kjqj=?"), {period + 1});
+    QSqlQuery written =
+        store::exec(db,
+                    QStringLiteral("INSERT INTO jxc (spid, ckid, kjqj, qcsl, qcje) "
+                                   "SELECT c.spid, c.ckid, ?, c.qmsl, c.qmje FROM (%1) c "
+                                   "WHERE c.qmsl<>0")
+                        .arg(closingSelect()),
+                    {period + 1, period});
+    return written.numRowsAffected();
+}
+
+// A second closing of `period`, the next one current: its opening is written anew and the
+// movements other workstations have posted there stay; rows left empty are dropped.
+// Returns the opening rows written.
+int carryClosingAgain(const QSqlDatabase& db, int period) {
+    const int next = period + 1;
+    store::exec(db, QStringLiteral("UPDATE jxc SET qcsl=0, qcje=0 WHERE kjqj=?"), {next});
+    QSqlQuery closing = store::exec(db, closingSelect(), {period});
+    QSqlQuery opening = store::prepare(
+        db, store::Dialect::of(db).upsert(
+                QStringLiteral("jxc"),
+                {QStringLiteral("spid"), QStringLiteral("ckid"), QStringLiteral("kjqj"),
+                 QStringLiteral("qcsl"), QStringLiteral("qcje")},
+                {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")}, {},
+                {QStringLiteral("qcsl"), QStringLiteral("qcje")}));
+    int written = 0;
+    while (closing.next()) {
+        const QVariant quantity = closing.value(QStringLiteral("qmsl"));
+        if (quantity.toDouble() == 0)
+            continue;
+        opening.addBindValue(closing.value(QStringLiteral("spid")));
+        opening.addBindValue(closing.value(QStringLiteral("ckid")));
+        opening.addBindValue(next);
+        opening.addBindValue(quantity);
+        opening.addBindValue(closing.value(QStringLiteral("qmje")));
+        store::execPrepared(opening);
+        ++written;
+    }
+    store::exec(db,
+                QStringLiteral("DELETE FROM jxc WHERE kjqj=? AND qcsl=0 AND qcje=0 "
+                               "AND rksl=0 AND rkje=0 AND xssl=0 AND xsje=0 AND "
+                               "qtrksl=0 AND qtrkje=0 AND qtcksl=0 AND qtckje=0"),
+                {next});
+    return written;
+}
+
+} // namespace
+
 frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QString& backupPath) {
     const QSqlDatabase db = ctx.db();
     const int n = ctx.state.period;
     frame::Valued<ClosingDone> out;
     if (n < 1 || n >= 12) {
-        frame::Prompt p;
-        p.title = QStringLiteral("提示！");
-        p.detail = QStringLiteral("注意：第 12 期是本年度的最后一期!");
-        p.main = QStringLiteral("本期不能结转!");
-        out.result = frame::Result::refused(p);
+        out.result = frame::Result::refused(lastPeriodPrompt());
         return out;
     }
-    // The backup, verified; on failure out.result says why and no file is left.
-    const auto writeBackup = [&]() {
-        QString error;
-        if (store::backupAccountSet(ctx.access(), backupPath, &error) &&
-            store::verifyBackup(backupPath, &error))
-            return true;
-        QFile::remove(backupPath);
-        out.result = frame::Result::failed(QStringLiteral("结转前的备份失败，本期未结转。"), error);
-        return false;
-    };
     bool backupWritten = false;
     try {
         // Refused before a backup is written for nothing; asked again under the lock.
-        const int before = currentPeriod(db);
-        if (before != n && before != n + 1) {
+        if (!mayClose(currentPeriod(db), n)) {
             out.result = frame::Result::refused(periodClosedPrompt(n));
             return out;
         }
-        // The backup is written while the other workstations go on working; the closing
-        // then takes the write lock and goes ahead only when nobody has committed since the
-        // backup's snapshot, so that the backup is the account set right before the closing.
-        // After two tries in vain the backup is written under the lock. Without a backup the
-        // closing takes the lock at once.
-        // A server account set has no count of commits to compare: there the closing takes
-        // its write turn first and the backup, read on a connection of its own, is written
-        // while no other workstation can commit.
-        const bool server = ctx.access().isServer();
         std::optional<store::UnitOfWork> uow;
-        if (backupPath.isEmpty())
-            uow.emplace(db);
-        for (int attempt = 0; !uow; ++attempt) {
-            const bool underLock = attempt == 2 || server;
-            if (underLock)
-                uow.emplace(db);
-            const qint64 seen = underLock ? 0 : store::commitsSeen(db);
-            if (!writeBackup())
-                return out;
-            backupWritten = true;
-            if (!underLock) {
-                uow.emplace(db);
-                if (store::commitsSeen(db) != seen)
-                    uow.reset(); // rolled back: someone wrote meanwhile
-            }
-        }
+        if (!lockBehindBackup(ctx, backupPath, uow, &backupWritten, out))
+            return out;
         const int current = currentPeriod(db);
-        if (current != n && current != n + 1) {
+        if (!mayClose(current, n)) {
             if (backupWritten)
                 QFile::remove(backupPath);
             out.result = frame::Result::refused(periodClosedPrompt(n));
             return out;
         }
-        const bool again = current == n + 1;
         if (backupWritten)
             out.value.backupPath = backupPath;
-        if (again) {
-            // Closed already by this login: the opening of N+1 is written anew, its
-            // movements stay.
-            store::exec(db, QStringLiteral("UPDATE jxc SET qcsl=0, qcje=0 WHERE kjqj=?"), {n + 1});
-            QSqlQuery rows = store::exec(db, closingSelect(), {n});
-            QSqlQuery write = store::prepare(
-                db, store::Dialect::of(db).upsert(
-                        QStringLiteral("jxc"),
-                        {QStringLiteral("spid"), QStringLiteral("ckid"), QStringLiteral("kjqj"),
-                         QStringLiteral("qcsl"), QStringLiteral("qcje")},
-                        {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")},
-                        {}, {QStringLiteral("qcsl"), QStringLiteral("qcje")}));
-            while (rows.next()) {
-                if (rows.value(2).toDouble() == 0)
-                    continue;
-                write.addBindValue(rows.value(1));
-                write.addBindValue(rows.value(0));
-                write.addBindValue(n + 1);
-                write.addBindValue(rows.value(2));
-                write.addBindValue(rows.value(3));
-                store::execPrepared(write);
-                ++out.value.carried;
-            }
-            store::exec(db,
-                        QStringLiteral("DELETE FROM jxc WHERE kjqj=? AND qcsl=0 AND qcje=0 "
-                                       "AND rksl=0 AND rkje=0 AND xssl=0 AND xsje=0 AND "
-                                       "qtrksl=0 AND qtrkje=0 AND qtcksl=0 AND qtckje=0"),
-                        {n + 1});
-        } else {
-            store::exec(db, QStringLiteral("DELETE FROM jxc WHERE kjqj=?"), {n + 1});
-            QSqlQuery written =
-                store::exec(db,
-                            QStringLiteral("INSERT INTO jxc (spid, ckid, kjqj, qcsl, qcje) "
-                                           "SELECT c.spid, c.ckid, ?, c.qmsl, c.qmje FROM (%1) c "
-                                           "WHERE c.qmsl<>0")
-                                .arg(closingSelect()),
-                            {n + 1, n});
-            out.value.carried = written.numRowsAffected();
-        }
+        out.value.carried = current == n + 1 ? carryClosingAgain(db, n) : carryClosing(db, n);
         store::exec(db, QStringLiteral("UPDATE KJQJ SET JZ=1 WHERE QJ=?"), {n});
         uow->commit();
     } catch (const store::DbError& e) {

@@ -3,7 +3,7 @@
 # openbox and x11-utils (xprop) serve the test that checks window stacking under a real window
 # manager on Xvfb (tests/desktop/stacking.sh).
 set -euo pipefail
-packages=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite
+packages=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite
           libqt6sql6-psql qt6-translations-l10n zlib1g-dev libsqlite3-dev libpq-dev fonts-wqy-microhei xvfb xauth imagemagick poppler-utils
           openbox x11-utils)
 missing=()

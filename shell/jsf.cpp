@@ -59,37 +59,37 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     heading->setFont(headingFont);
     frame::setRole(heading, QStringLiteral("success"));
 
-    Label2 = new QLabel(panel);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label2->setWordWrap(true);
-    frame::setRole(Label2, QStringLiteral("plain"));
-    Label1 = new QLabel(panel);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setWordWrap(true);
-    QFont mainFont = Label1->font();
+    detailLabel = new QLabel(panel);
+    detailLabel->setObjectName(QStringLiteral("Label2"));
+    detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    detailLabel->setWordWrap(true);
+    frame::setRole(detailLabel, QStringLiteral("plain"));
+    mainLabel = new QLabel(panel);
+    mainLabel->setObjectName(QStringLiteral("Label1"));
+    mainLabel->setAlignment(Qt::AlignCenter);
+    mainLabel->setWordWrap(true);
+    QFont mainFont = mainLabel->font();
     mainFont.setPointSize(11);
     mainFont.setBold(true);
-    Label1->setFont(mainFont);
-    frame::setRole(Label1, QStringLiteral("warning"));
+    mainLabel->setFont(mainFont);
+    frame::setRole(mainLabel, QStringLiteral("warning"));
 
     auto* line = new QFrame(panel);
     line->setObjectName(QStringLiteral("Bevel1"));
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), panel);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), panel);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    okButton = new QPushButton(QStringLiteral("确定"), panel);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), panel);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
     // The buttons never take the focus: every key goes to the window's own key rule.
-    BitBtn1->setFocusPolicy(Qt::NoFocus);
-    BitBtn2->setFocusPolicy(Qt::NoFocus);
-    BitBtn1->setAutoDefault(false);
-    BitBtn2->setAutoDefault(false);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { done(OK); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { done(Cancel); });
+    okButton->setFocusPolicy(Qt::NoFocus);
+    cancelButton->setFocusPolicy(Qt::NoFocus);
+    okButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+    connect(okButton, &QPushButton::clicked, this, [this] { done(OK); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(Cancel); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(mark);
@@ -98,14 +98,14 @@ TjsF::TjsF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHi
     top->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->addLayout(top);
     layout->addSpacing(6);
-    layout->addWidget(Label2);
-    layout->addWidget(Label1);
+    layout->addWidget(detailLabel);
+    layout->addWidget(mainLabel);
     layout->addWidget(line);
     layout->addLayout(buttons);
 
@@ -129,7 +129,7 @@ void TjsF::fitToTexts() {
     const int widest =
         std::max(kMinWidth, screen ? screen->availableGeometry().width() * 9 / 10 : kMinWidth);
     int lineWidth = 0;
-    for (const QLabel* label : {Label1, Label2})
+    for (const QLabel* label : {mainLabel, detailLabel})
         lineWidth = std::max(lineWidth, label->fontMetrics().horizontalAdvance(label->text()));
     const QMargins frameMargins = layout()->contentsMargins() + panelLayout()->contentsMargins();
     const int chrome = frameMargins.left() + frameMargins.right() + 2 * 2 + 8;
@@ -145,18 +145,18 @@ QLayout* TjsF::panelLayout() const {
 }
 
 void TjsF::setMainLine(const QString& text) {
-    Label1->setText(text);
+    mainLabel->setText(text);
     fitToTexts();
 }
 void TjsF::setDetailLine(const QString& text) {
-    Label2->setText(text);
+    detailLabel->setText(text);
     fitToTexts();
 }
 QString TjsF::mainLine() const {
-    return Label1->text();
+    return mainLabel->text();
 }
 QString TjsF::detailLine() const {
-    return Label2->text();
+    return detailLabel->text();
 }
 
 int TjsF::ask() {

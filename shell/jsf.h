@@ -40,10 +40,10 @@ public:
     // Sets all three texts and shows the window without waiting for an answer.
     void showModeless(const QString& title, const QString& detail, const QString& main);
 
-    QLabel* Label1 = nullptr;       // main line
-    QLabel* Label2 = nullptr;       // detail line
-    QPushButton* BitBtn1 = nullptr; // 确定
-    QPushButton* BitBtn2 = nullptr; // 取消
+    QLabel* mainLabel = nullptr;         // Label1: main line
+    QLabel* detailLabel = nullptr;       // Label2: detail line
+    QPushButton* okButton = nullptr;     // BitBtn1: 确定
+    QPushButton* cancelButton = nullptr; // BitBtn2: 取消
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -56,70 +56,70 @@ TdateF::TdateF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
 
-    Panel1 = new QLabel(QStringLiteral("选择日期"), frame);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setMinimumHeight(24);
-    Panel1->setCursor(Qt::SizeAllCursor);
+    captionPanel = new QLabel(QStringLiteral("选择日期"), frame);
+    captionPanel->setObjectName(QStringLiteral("Panel1"));
+    captionPanel->setAlignment(Qt::AlignCenter);
+    captionPanel->setMinimumHeight(24);
+    captionPanel->setCursor(Qt::SizeAllCursor);
 
-    SpinEdit1 = new QSpinBox(frame);
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    ComboBox1 = new QComboBox(frame);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    yearBox = new QSpinBox(frame);
+    yearBox->setObjectName(QStringLiteral("SpinEdit1"));
+    monthBox = new QComboBox(frame);
+    monthBox->setObjectName(QStringLiteral("ComboBox1"));
     for (const char* month : kMonths)
-        ComboBox1->addItem(QString::fromUtf8(month));
+        monthBox->addItem(QString::fromUtf8(month));
 
-    MonthCalendar1 = new QCalendarWidget(frame);
-    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    calendar = new QCalendarWidget(frame);
+    calendar->setObjectName(QStringLiteral("MonthCalendar1"));
     // Chinese day names (日 一 二 三 四 五 六), weeks from Sunday, no week numbers; the year
     // box and the month list above replace the calendar's own navigation bar.
-    MonthCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    MonthCalendar1->setFirstDayOfWeek(Qt::Sunday);
-    MonthCalendar1->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
-    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    MonthCalendar1->setNavigationBarVisible(false);
-    MonthCalendar1->setGridVisible(true);
-    MonthCalendar1->setMinimumDate(QDate(1, 1, 1));
-    MonthCalendar1->setMaximumDate(QDate(9999, 12, 31));
-    SpinEdit1->setRange(MonthCalendar1->minimumDate().year(), MonthCalendar1->maximumDate().year());
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setNavigationBarVisible(false);
+    calendar->setGridVisible(true);
+    calendar->setMinimumDate(QDate(1, 1, 1));
+    calendar->setMaximumDate(QDate(9999, 12, 31));
+    yearBox->setRange(calendar->minimumDate().year(), calendar->maximumDate().year());
 
-    Label1 = new QLabel(frame);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setCursor(Qt::SizeAllCursor);
+    chosenDateLabel = new QLabel(frame);
+    chosenDateLabel->setObjectName(QStringLiteral("Label1"));
+    chosenDateLabel->setCursor(Qt::SizeAllCursor);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), frame);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), frame);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = new QPushButton(QStringLiteral("确定"), frame);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), frame);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* choose = new QHBoxLayout;
     choose->addWidget(new QLabel(QStringLiteral("年:"), frame));
-    choose->addWidget(SpinEdit1);
+    choose->addWidget(yearBox);
     choose->addSpacing(8);
     choose->addWidget(new QLabel(QStringLiteral("月:"), frame));
-    choose->addWidget(ComboBox1);
+    choose->addWidget(monthBox);
     choose->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(Panel1);
+    layout->addWidget(captionPanel);
     layout->addLayout(choose);
-    layout->addWidget(MonthCalendar1);
-    layout->addWidget(Label1);
+    layout->addWidget(calendar);
+    layout->addWidget(chosenDateLabel);
     layout->addLayout(buttons);
 
-    connect(MonthCalendar1, &QCalendarWidget::selectionChanged, this, &TdateF::MonthCalendar1Click);
-    connect(MonthCalendar1, &QCalendarWidget::activated, this, &QDialog::accept);
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TdateF::yearOrMonthChanged);
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TdateF::yearOrMonthChanged);
-    Panel1->installEventFilter(this);
-    Label1->installEventFilter(this);
+    connect(calendar, &QCalendarWidget::selectionChanged, this, &TdateF::chooseDay);
+    connect(calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    connect(yearBox, &QSpinBox::valueChanged, this, &TdateF::yearOrMonthChanged);
+    connect(monthBox, &QComboBox::currentIndexChanged, this, &TdateF::yearOrMonthChanged);
+    captionPanel->installEventFilter(this);
+    chosenDateLabel->installEventFilter(this);
 
     setDate(QDate::currentDate());
     adjustSize();
@@ -127,22 +127,23 @@ TdateF::TdateF(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
 
 void TdateF::setDate(const QDate& date) {
     const QDate d = date.isValid() ? date : QDate::currentDate();
-    MonthCalendar1->setSelectedDate(d);
-    MonthCalendar1->setCurrentPage(d.year(), d.month());
-    MonthCalendar1Click();
+    calendar->setSelectedDate(d);
+    calendar->setCurrentPage(d.year(), d.month());
+    chooseDay();
 }
 
 QDate TdateF::date() const {
-    return MonthCalendar1->selectedDate();
+    return calendar->selectedDate();
 }
 
-void TdateF::MonthCalendar1Click() {
+void TdateF::chooseDay() {
     // The calendar moved: show the date and bring the year box and month list along.
-    const QDate d = MonthCalendar1->selectedDate();
-    Label1->setText(QStringLiteral("所选日期：  ") + d.toString(QStringLiteral("yyyy年MM月dd日")));
+    const QDate d = calendar->selectedDate();
+    chosenDateLabel->setText(QStringLiteral("所选日期：  ") +
+                             d.toString(QStringLiteral("yyyy年MM月dd日")));
     m_syncing = true;
-    SpinEdit1->setValue(d.year());
-    ComboBox1->setCurrentIndex(d.month() - 1);
+    yearBox->setValue(d.year());
+    monthBox->setCurrentIndex(d.month() - 1);
     m_syncing = false;
 }
 
@@ -150,15 +151,15 @@ void TdateF::yearOrMonthChanged() {
     if (m_syncing)
         return;
     // Keep the day, clipped to the length of the new month.
-    const QDate old = MonthCalendar1->selectedDate();
-    const int year = SpinEdit1->value();
-    const int month = ComboBox1->currentIndex() + 1;
+    const QDate old = calendar->selectedDate();
+    const int year = yearBox->value();
+    const int month = monthBox->currentIndex() + 1;
     const int day = qMin(old.isValid() ? old.day() : 1, QDate(year, month, 1).daysInMonth());
     setDate(QDate(year, month, day));
 }
 
 bool TdateF::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Panel1 || watched == Label1) {
+    if (watched == captionPanel || watched == chosenDateLabel) {
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
@@ -189,15 +190,15 @@ void TdateF::fitCalendar() {
     // The calendar always shows the day names and six weeks, but its own size hint leaves the
     // frame and grid lines of the look out, which clips the sixth week: make room for every row
     // at the height it is drawn with.
-    auto* view = MonthCalendar1->findChild<QTableView*>();
+    auto* view = calendar->findChild<QTableView*>();
     if (!view || !view->model())
         return;
     view->ensurePolished();
     const int rows = view->model()->rowCount();
     const int rowHeight = view->verticalHeader()->minimumSectionSize();
     const int needed = rows * rowHeight + 2 * view->frameWidth();
-    if (MonthCalendar1->minimumHeight() < needed) {
-        MonthCalendar1->setMinimumHeight(needed);
+    if (calendar->minimumHeight() < needed) {
+        calendar->setMinimumHeight(needed);
         adjustSize();
     }
 }

@@ -26,13 +26,13 @@ public:
     void setDate(const QDate& date);
     QDate date() const;
 
-    QLabel* Panel1 = nullptr;                  // caption panel 选择日期 (drag to move)
-    QCalendarWidget* MonthCalendar1 = nullptr; // the month calendar
-    QSpinBox* SpinEdit1 = nullptr;             // year
-    QComboBox* ComboBox1 = nullptr;            // month 一月 … 十二月
-    QLabel* Label1 = nullptr;                  // 所选日期：  yyyy年MM月dd日 (drag to move)
-    QPushButton* BitBtn1 = nullptr;            // 确定
-    QPushButton* BitBtn2 = nullptr;            // 取消
+    QLabel* captionPanel = nullptr;      // Panel1: caption panel 选择日期 (drag to move)
+    QCalendarWidget* calendar = nullptr; // MonthCalendar1: the month calendar
+    QSpinBox* yearBox = nullptr;         // SpinEdit1: year
+    QComboBox* monthBox = nullptr;       // ComboBox1: month 一月 … 十二月
+    QLabel* chosenDateLabel = nullptr; // Label1: 所选日期：  yyyy年MM月dd日 (drag to move)
+    QPushButton* okButton = nullptr;   // BitBtn1: 确定
+    QPushButton* cancelButton = nullptr; // BitBtn2: 取消
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +41,7 @@ protected:
 private:
     explicit TdateF(QWidget* parent = nullptr);
     void fitCalendar();
-    void MonthCalendar1Click();
+    void chooseDay();
     void yearOrMonthChanged();
 
     bool m_syncing = false;

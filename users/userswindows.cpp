@@ -3,8 +3,8 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/placement.h"
 #include "shell/navigator.h"
-#include "users/tfchangpassword.h"
-#include "users/tfuseright.h"
+#include "users/passworddialog.h"
+#include "users/rightswindow.h"
 
 namespace usersui {
 

@@ -19,21 +19,21 @@ void CompanyBoxes::addCompanyRows(QFormLayout* form, QWidget* parent) {
         form->addRow(QString::fromUtf8(caption), edit);
         return edit;
     };
-    DBEdit1 = box("DBEdit1", "公司名称：");
-    DBEdit2 = box("DBEdit2", "公司地址：");
-    DBEdit3 = box("DBEdit3", "电话号码：");
-    DBEdit4 = box("DBEdit4", "电子邮件地址：");
-    DBEdit5 = box("DBEdit5", "邮政编码：");
+    companyNameEdit = box("DBEdit1", "公司名称：");
+    addressEdit = box("DBEdit2", "公司地址：");
+    phoneEdit = box("DBEdit3", "电话号码：");
+    emailEdit = box("DBEdit4", "电子邮件地址：");
+    postcodeEdit = box("DBEdit5", "邮政编码：");
 }
 
 bool CompanyBoxes::loadCompany(const QSqlDatabase& db, QString* error) {
     try {
         const company::CompanyInfo info = company::readCompany(db);
-        DBEdit1->setText(info.fullName);
-        DBEdit2->setText(info.address);
-        DBEdit3->setText(info.phone);
-        DBEdit4->setText(info.email);
-        DBEdit5->setText(info.postCode);
+        companyNameEdit->setText(info.fullName);
+        addressEdit->setText(info.address);
+        phoneEdit->setText(info.phone);
+        emailEdit->setText(info.email);
+        postcodeEdit->setText(info.postCode);
         return true;
     } catch (const store::DbError& e) {
         if (error)
@@ -44,17 +44,17 @@ bool CompanyBoxes::loadCompany(const QSqlDatabase& db, QString* error) {
 
 bool CompanyBoxes::saveCompany(QWidget* owner, const QString& refusalTitle, const QSqlDatabase& db,
                                Tdm* dm) {
-    if (DBEdit1->text().trimmed().isEmpty()) {
+    if (companyNameEdit->text().trimmed().isEmpty()) {
         shell::tell(refusalTitle, QString(), QStringLiteral("注意：公司名称必须输入!"));
-        DBEdit1->setFocus();
+        companyNameEdit->setFocus();
         return false;
     }
     company::CompanyInfo info;
-    info.fullName = DBEdit1->text();
-    info.address = DBEdit2->text();
-    info.phone = DBEdit3->text();
-    info.email = DBEdit4->text();
-    info.postCode = DBEdit5->text();
+    info.fullName = companyNameEdit->text();
+    info.address = addressEdit->text();
+    info.phone = phoneEdit->text();
+    info.email = emailEdit->text();
+    info.postCode = postcodeEdit->text();
     try {
         company::writeCompany(db, info);
         // The shared copy: company name on the status line, documents and reports.

@@ -16,11 +16,11 @@ namespace companyui {
 
 class CompanyBoxes {
 public:
-    QLineEdit* DBEdit1 = nullptr; // 公司名称： GSQC
-    QLineEdit* DBEdit2 = nullptr; // 公司地址： ADDRESS
-    QLineEdit* DBEdit3 = nullptr; // 电话号码： PHONE
-    QLineEdit* DBEdit4 = nullptr; // 电子邮件地址： EMAIL
-    QLineEdit* DBEdit5 = nullptr; // 邮政编码： YZBM
+    QLineEdit* companyNameEdit = nullptr; // DBEdit1: 公司名称： GSQC
+    QLineEdit* addressEdit = nullptr;     // DBEdit2: 公司地址： ADDRESS
+    QLineEdit* phoneEdit = nullptr;       // DBEdit3: 电话号码： PHONE
+    QLineEdit* emailEdit = nullptr;       // DBEdit4: 电子邮件地址： EMAIL
+    QLineEdit* postcodeEdit = nullptr;    // DBEdit5: 邮政编码： YZBM
 
 protected:
     // Adds the five rows to `form`; the boxes belong to `parent`.

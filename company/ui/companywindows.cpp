@@ -1,8 +1,8 @@
 #include "company/ui/companywindows.h"
 
-#include "company/ui/tbakf.h"
-#include "company/ui/tfgsxxed.h"
-#include "company/ui/tfztqyxd.h"
+#include "company/ui/backupwindow.h"
+#include "company/ui/companyinfowindow.h"
+#include "company/ui/enablingwizard.h"
 #include "frame/ui/modal.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"

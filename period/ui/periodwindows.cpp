@@ -1,10 +1,10 @@
 #include "period/ui/periodwindows.h"
 
 #include "period/closing.h"
+#include "period/ui/closingwindow.h"
+#include "period/ui/consistencywindow.h"
 #include "period/ui/rebuildwindow.h"
-#include "period/ui/tfnzjz_sys.h"
-#include "period/ui/tfymjz.h"
-#include "period/ui/tfzljc_sys.h"
+#include "period/ui/rolloverwindow.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 

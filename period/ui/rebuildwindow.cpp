@@ -49,55 +49,56 @@ RebuildWindow::RebuildWindow(RebuildKind kind, store::LoginContext& ctx, int mon
     setWindowTitle(caption(kind));
     auto* layout = new QVBoxLayout(this);
     if (kind == RebuildKind::Ledger) {
-        Label1 = new QLabel(QStringLiteral("选择要整的月份"), this);
-        Label1->setObjectName(QStringLiteral("Label1"));
-        ComboBox1 = new QComboBox(this);
-        ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-        ComboBox1->addItems({QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"),
-                             QStringLiteral("四月"), QStringLiteral("五月"), QStringLiteral("六月"),
-                             QStringLiteral("七月"), QStringLiteral("八月"), QStringLiteral("九月"),
-                             QStringLiteral("十月"), QStringLiteral("十一月"),
-                             QStringLiteral("十二月")});
+        explanation = new QLabel(QStringLiteral("选择要整的月份"), this);
+        explanation->setObjectName(QStringLiteral("Label1"));
+        monthBox = new QComboBox(this);
+        monthBox->setObjectName(QStringLiteral("ComboBox1"));
+        monthBox->addItems({QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"),
+                            QStringLiteral("四月"), QStringLiteral("五月"), QStringLiteral("六月"),
+                            QStringLiteral("七月"), QStringLiteral("八月"), QStringLiteral("九月"),
+                            QStringLiteral("十月"), QStringLiteral("十一月"),
+                            QStringLiteral("十二月")});
         const int start = month > 0 ? month : ctx.state.period;
-        ComboBox1->setCurrentIndex(qBound(0, start - 1, 11));
-        Label2 = noteLabel(
+        monthBox->setCurrentIndex(qBound(0, start - 1, 11));
+        monthNote = noteLabel(
             QStringLiteral("注意:您必须丛需要整理的月份开始,一直到当前营业期为止按顺序整理 "
                            "比如欲整理2月,而当前为5月,就要把2,3,4,5按次序全部整理一次"),
             QStringLiteral("Label2"), kWidth - 24, this);
-        layout->addWidget(Label1);
-        layout->addWidget(ComboBox1);
-        layout->addWidget(Label2);
+        layout->addWidget(explanation);
+        layout->addWidget(monthBox);
+        layout->addWidget(monthNote);
     } else {
         // What the run recomputes, since the caption alone may not show (no window frame).
-        Label1 =
+        explanation =
             noteLabel(kind == RebuildKind::Stock
                           ? QStringLiteral("按全部入库和出库单据重新计算各仓库各商品的现存量。")
                           : QStringLiteral("按采购入库、销售出库单据和付款、收款单重新计算各"
                                            "供应商、客户的未结金额和预收预付款。"),
                       QStringLiteral("Label1"), kWidth - 24, this);
-        layout->addWidget(Label1);
+        layout->addWidget(explanation);
     }
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 3);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    layout->addWidget(ProgressBar1);
-    layout->addLayout(periodui::footButtons(this, QStringLiteral("整理"), &Button1, &Button2));
-    connect(Button1, &QPushButton::clicked, this, &RebuildWindow::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &RebuildWindow::Button2Click);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setRange(0, 3);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    layout->addWidget(progressBar);
+    layout->addLayout(
+        periodui::footButtons(this, QStringLiteral("整理"), &rebuildButton, &exitButton));
+    connect(rebuildButton, &QPushButton::clicked, this, &RebuildWindow::runRebuild);
+    connect(exitButton, &QPushButton::clicked, this, &RebuildWindow::leave);
     setMinimumWidth(kWidth);
 }
 
-void RebuildWindow::Button1Click() {
-    Button1->setEnabled(false);
-    Button2->setEnabled(false);
+void RebuildWindow::runRebuild() {
+    rebuildButton->setEnabled(false);
+    exitButton->setEnabled(false);
     frame::Result result;
     {
         const frame::WaitCursor wait;
         const period::RebuildProgress progress = [this](int step, int steps) {
-            ProgressBar1->setRange(0, steps);
-            ProgressBar1->setValue(step - 1);
+            progressBar->setRange(0, steps);
+            progressBar->setValue(step - 1);
             // Paints the bar; input waits until the run has ended.
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         };
@@ -109,13 +110,13 @@ void RebuildWindow::Button1Click() {
             result = period::rebuildBalances(m_ctx.db(), progress);
             break;
         case RebuildKind::Ledger:
-            result = period::rebuildLedger(m_ctx.db(), ComboBox1->currentIndex() + 1, progress);
+            result = period::rebuildLedger(m_ctx.db(), monthBox->currentIndex() + 1, progress);
             break;
         }
     }
-    ProgressBar1->setValue(result.ok() ? ProgressBar1->maximum() : 0);
-    Button1->setEnabled(true);
-    Button2->setEnabled(true);
+    progressBar->setValue(result.ok() ? progressBar->maximum() : 0);
+    rebuildButton->setEnabled(true);
+    exitButton->setEnabled(true);
     if (!result.ok()) {
         shell::show(this, result);
         return;
@@ -125,7 +126,7 @@ void RebuildWindow::Button1Click() {
     shell::tell(done.title, done.detail, done.main);
 }
 
-void RebuildWindow::Button2Click() {
+void RebuildWindow::leave() {
     reject();
 }
 

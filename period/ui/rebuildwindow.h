@@ -32,16 +32,16 @@ public:
     static QString caption(RebuildKind kind);
     RebuildKind kind() const { return m_kind; }
 
-    QLabel* Label1 = nullptr;       // ledger: "选择要整的月份"; the others: what it does
-    QComboBox* ComboBox1 = nullptr; // ledger: 一月 .. 十二月
-    QLabel* Label2 = nullptr;       // ledger: the note on the order of the months
-    QProgressBar* ProgressBar1 = nullptr; // the steps of a run
-    QPushButton* Button1 = nullptr;       // 整理
-    QPushButton* Button2 = nullptr;       // 退出
+    QLabel* explanation = nullptr; // Label1: ledger: "选择要整的月份"; the others: what it does
+    QComboBox* monthBox = nullptr;        // ComboBox1: ledger: 一月 .. 十二月
+    QLabel* monthNote = nullptr;          // Label2: ledger: the note on the order of the months
+    QProgressBar* progressBar = nullptr;  // ProgressBar1: the steps of a run
+    QPushButton* rebuildButton = nullptr; // Button1: 整理
+    QPushButton* exitButton = nullptr;    // Button2: 退出
 
 public Q_SLOTS:
-    void Button1Click();
-    void Button2Click();
+    void runRebuild();
+    void leave();
 
 Q_SIGNALS:
     // A rebuild was written.

@@ -5,9 +5,9 @@
 
 #include "shell/jsf.h"
 
+#include "company/ui/backupwindow.h"
 #include "company/ui/companywindows.h"
-#include "company/ui/tbakf.h"
-#include "desktop/tfrmmain.h"
+#include "desktop/mainwindow.h"
 #include "shell/navigator.h"
 #include "shell/tdm.h"
 #include "store/backup.h"
@@ -99,18 +99,18 @@ void BackupUiTest::restoreBeforeBackupRefused() {
         auto* w = qobject_cast<TbakF*>(d);
         [&] {
             QCOMPARE(w->windowTitle(), QStringLiteral("备份与恢复"));
-            QVERIFY(w->Edit1->isReadOnly());
-            QCOMPARE(QDir::fromNativeSeparators(w->Edit1->text()), set.path());
-            QVERIFY(w->Label1->text().isEmpty());
+            QVERIFY(w->accountSetEdit->isReadOnly());
+            QCOMPARE(QDir::fromNativeSeparators(w->accountSetEdit->text()), set.path());
+            QVERIFY(w->statusLabel->text().isEmpty());
             QVERIFY(!w->backupDone());
-            w->Button2->click();
+            w->restoreButton->click();
             QVERIFY(!w->reloginRequested());
             // A cancelled save dialog does not count as a backup.
-            w->Button1->click();
+            w->backupButton->click();
             QVERIFY(!w->backupDone());
-            w->Button2->click();
+            w->restoreButton->click();
         }();
-        w->Button3->click();
+        w->closeButton->click();
         return w->result();
     });
     QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("backupRestore")),
@@ -145,15 +145,15 @@ void BackupUiTest::backupThenRestore() {
     script.handle(QStringLiteral("TbakF"), [&](QDialog* d) {
         auto* w = qobject_cast<TbakF*>(d);
         [&] {
-            w->Button1->click();
+            w->backupButton->click();
             QVERIFY(w->backupDone());
-            QVERIFY(w->Label1->text().isEmpty());
-            QVERIFY(w->ProgressBar1->isHidden());
-            QVERIFY(w->Button2->isEnabled());
+            QVERIFY(w->statusLabel->text().isEmpty());
+            QVERIFY(w->progressBar->isHidden());
+            QVERIFY(w->restoreButton->isEnabled());
             // The connection stayed open: work could go on after the backup.
             QVERIFY(ws.dm.isConnected());
             backedUp = QFileInfo(set.path()).size();
-            w->Button2->click();
+            w->restoreButton->click();
             QVERIFY(w->reloginRequested());
             QCOMPARE(w->result(), int(QDialog::Accepted));
         }();
@@ -198,16 +198,16 @@ void BackupUiTest::restoreRefusedAfterLaterSave() {
     script.handle(QStringLiteral("TbakF"), [&](QDialog* d) {
         auto* w = qobject_cast<TbakF*>(d);
         [&] {
-            w->Button1->click();
+            w->backupButton->click();
             QVERIFY(w->backupDone());
             // Another workstation saves meanwhile.
             Builder(other->db()).product(QStringLiteral("P7"), QStringLiteral("新商品"));
-            w->Button2->click();
+            w->restoreButton->click();
             QVERIFY(!w->reloginRequested());
             QVERIFY(ws.dm.isConnected());
-            QVERIFY(w->Button2->isEnabled());
+            QVERIFY(w->restoreButton->isEnabled());
         }();
-        w->Button3->click();
+        w->closeButton->click();
         return w->result();
     });
     QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("backupRestore")),
@@ -231,8 +231,8 @@ void BackupUiTest::cancelledOpenDialogLogsOut() {
     handleFileDialogs(script, set.folder() + QStringLiteral("/b.dbk"), &openFile);
     script.handle(QStringLiteral("TbakF"), [&](QDialog* d) {
         auto* w = qobject_cast<TbakF*>(d);
-        w->Button1->click();
-        w->Button2->click();
+        w->backupButton->click();
+        w->restoreButton->click();
         return w->result();
     });
     QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("backupRestore")),
@@ -260,7 +260,7 @@ void BackupUiTest::damagedBackupLeavesAccountSet() {
     script.handle(QStringLiteral("TbakF"), [&](QDialog* d) {
         auto* w = qobject_cast<TbakF*>(d);
         [&] {
-            w->Button1->click();
+            w->backupButton->click();
             QVERIFY(w->backupDone());
             // The backup file is cut short.
             QFile f(backupFile);
@@ -269,16 +269,16 @@ void BackupUiTest::damagedBackupLeavesAccountSet() {
             f.close();
             Builder(ws.dm.db()).product(QStringLiteral("P9"), QStringLiteral("新商品"));
             current = readAll(set.path());
-            w->Button2->click();
+            w->restoreButton->click();
             QVERIFY(!w->reloginRequested());
             // The window stays, the connection is back and the work goes on.
             QVERIFY(ws.dm.isConnected());
             QCOMPARE(
                 store::scalar(ws.dm.db(), QStringLiteral("SELECT count(*) FROM ShangPin")).toInt(),
                 1);
-            QVERIFY(w->Button1->isEnabled());
+            QVERIFY(w->backupButton->isEnabled());
         }();
-        w->Button3->click();
+        w->closeButton->click();
         return w->result();
     });
     QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("backupRestore")),

@@ -2,10 +2,10 @@
 // window's timer and driven through the dialog script.
 
 #include "company/company.h"
+#include "company/ui/companyinfowindow.h"
 #include "company/ui/companywindows.h"
-#include "company/ui/tfgsxxed.h"
-#include "company/ui/tfztqyxd.h"
-#include "desktop/tfrmmain.h"
+#include "company/ui/enablingwizard.h"
+#include "desktop/mainwindow.h"
 #include "frame/ui/theme.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
@@ -48,7 +48,7 @@ QPushButton* back(TFztqyxd* w) {
 }
 
 QString pageHeading(TFztqyxd* w) {
-    return w->PageControl1->currentWidget()->findChild<QLabel*>(QStringLiteral("Heading"))->text();
+    return w->pages->currentWidget()->findChild<QLabel*>(QStringLiteral("Heading"))->text();
 }
 
 QStringList periodRows(const QSqlDatabase& db) {
@@ -120,22 +120,22 @@ void CompanyUiTest::companyWindow() {
         if (round == 1) {
             [&] {
                 QCOMPARE(w->windowTitle(), QStringLiteral("公司信息"));
-                QCOMPARE(w->Label2->text(),
+                QCOMPARE(w->printNote->text(),
                          QStringLiteral("注意:公司的名称将出现在打印的单据的报表上,请认真填写"));
-                QVERIFY(w->DBEdit1->text().isEmpty());
+                QVERIFY(w->companyNameEdit->text().isEmpty());
             }();
-            type(w->DBEdit2, QStringLiteral("长江路8号"));
-            w->Button2->click(); // no name: refused, stays
+            type(w->addressEdit, QStringLiteral("长江路8号"));
+            w->saveButton->click(); // no name: refused, stays
             [&] { QVERIFY(w->result() != QDialog::Accepted); }();
-            type(w->DBEdit1, QStringLiteral("泽恩贸易"));
-            type(w->DBEdit3, QStringLiteral("010-1234567"));
-            type(w->DBEdit4, QStringLiteral("info@example.com"));
-            type(w->DBEdit5, QStringLiteral("100000"));
-            w->Button2->click();
+            type(w->companyNameEdit, QStringLiteral("泽恩贸易"));
+            type(w->phoneEdit, QStringLiteral("010-1234567"));
+            type(w->emailEdit, QStringLiteral("info@example.com"));
+            type(w->postcodeEdit, QStringLiteral("100000"));
+            w->saveButton->click();
         } else {
-            [&] { QCOMPARE(w->DBEdit1->text(), QStringLiteral("泽恩贸易")); }();
-            type(w->DBEdit1, QStringLiteral("改了但不保存"));
-            w->Button3->click();
+            [&] { QCOMPARE(w->companyNameEdit->text(), QStringLiteral("泽恩贸易")); }();
+            type(w->companyNameEdit, QStringLiteral("改了但不保存"));
+            w->exitButton->click();
         }
         return w->result();
     });
@@ -181,26 +181,26 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
         auto* w = qobject_cast<TFztqyxd*>(d);
         [&] {
             QCOMPARE(w->windowTitle(), QStringLiteral("账套启用向导"));
-            QCOMPARE(w->PageControl1->count(), 6);
+            QCOMPARE(w->pages->count(), 6);
             QCOMPARE(w->currentPage(), 0);
-            QVERIFY(!w->Button3->isHidden());
+            QVERIFY(!w->exitButton->isHidden());
             headings << pageHeading(w);
             // Page 0: the company name is required.
             next(w)->click();
             QCOMPARE(w->currentPage(), 0);
             QCOMPARE(script.prompts().last().title, QStringLiteral("Orvanta！"));
             QCOMPARE(script.prompts().last().main, QStringLiteral("注意：公司名称必须输入!"));
-            type(w->DBEdit1, QStringLiteral("泽恩贸易"));
+            type(w->companyNameEdit, QStringLiteral("泽恩贸易"));
             next(w)->click();
             QCOMPARE(w->currentPage(), 1);
             QCOMPARE(company::readCompany(set.db()).fullName, QStringLiteral("泽恩贸易"));
             QCOMPARE(ws.dm.companyName(), QStringLiteral("泽恩贸易"));
             headings << pageHeading(w);
             // Page 1: the year, then the dates follow it.
-            QCOMPARE(w->MaskEdit1->text(), QString::number(kLoginDate.year()));
+            QCOMPARE(w->yearEdit->text(), QString::number(kLoginDate.year()));
             QCOMPARE(w->dateBoxes.at(3)->text(),
                      QString::number(kLoginDate.year()) + QStringLiteral("-02-28"));
-            w->MaskEdit1->setText(QStringLiteral("2004"));
+            w->yearEdit->setText(QStringLiteral("2004"));
             next(w)->click();
             QCOMPARE(w->currentPage(), 2);
             QCOMPARE(company::readCompany(set.db()).year, QStringLiteral("2004"));
@@ -218,18 +218,18 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
             next(w)->click();
             QCOMPARE(w->currentPage(), 4);
             headings << pageHeading(w);
-            QVERIFY(!w->Button3->isHidden());
+            QVERIFY(!w->exitButton->isHidden());
             next(w)->click();
             QCOMPARE(w->currentPage(), 5);
             headings << pageHeading(w);
             // From page 5 on, only the page's own 退出 leaves.
-            QVERIFY(w->Button3->isHidden());
+            QVERIFY(w->exitButton->isHidden());
             back(w)->click();
             QCOMPARE(w->currentPage(), 4);
-            QVERIFY(w->Button3->isHidden());
+            QVERIFY(w->exitButton->isHidden());
             next(w)->click();
-            QVERIFY(!w->CloseButton5->isHidden());
-            QCOMPARE(w->CloseButton5->text(), QStringLiteral("退出"));
+            QVERIFY(!w->closeButton->isHidden());
+            QCOMPARE(w->closeButton->text(), QStringLiteral("退出"));
             w->LinkEnable->click();
             QVERIFY(w->enabledAccountSet());
         }();
@@ -237,8 +237,8 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     });
 
     // The timer opens the wizard once in this login.
-    ws.window->Timer1Timer();
-    ws.window->Timer1Timer();
+    ws.window->tick();
+    ws.window->tick();
     // The wizard opens from the event loop, after the tick has returned.
     QTRY_COMPARE(script.shown().count(QStringLiteral("TFztqyxd")), 1);
     QCOMPARE(headings,
@@ -271,8 +271,8 @@ void CompanyUiTest::wizardFromNewAccountSetToDocuments() {
     QCOMPARE(result, shell::OpenResult::NotAvailable);
     QVERIFY(!script.mainLines().contains(QStringLiteral("账套还未启用!")));
     // And the timer leaves the wizard alone.
-    ws.window->Timer1Timer();
-    ws.window->Timer1Timer();
+    ws.window->tick();
+    ws.window->tick();
     QCoreApplication::processEvents();
     QVERIFY(!script.shown().contains(QStringLiteral("TFztqyxd")));
 }
@@ -335,7 +335,7 @@ void CompanyUiTest::wizardStartsAtLoginYear() {
     const QString year = QString::number(loginDate.year());
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 1);
-    QCOMPARE(wizard.MaskEdit1->text(), year);
+    QCOMPARE(wizard.yearEdit->text(), year);
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 2);
     QCOMPARE(wizard.dateBoxes.first()->text(), year + QStringLiteral("-01-01"));
@@ -369,7 +369,7 @@ void CompanyUiTest::wizardRefusesBadYear() {
     DialogScript script;
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 1);
-    wizard.MaskEdit1->setText(year);
+    wizard.yearEdit->setText(year);
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 1);
     QCOMPARE(script.mainLines(), QStringList{QStringLiteral("启用年度输入错误!")});
@@ -456,13 +456,13 @@ void CompanyUiTest::wizardExitKeepsEarlierSteps() {
     TFztqyxd wizard(set.ctx(), nullptr, nullptr, nullptr);
     QVERIFY(wizard.load(nullptr));
     DialogScript script;
-    type(wizard.DBEdit1, QStringLiteral("泽恩贸易"));
+    type(wizard.companyNameEdit, QStringLiteral("泽恩贸易"));
     next(&wizard)->click();
-    wizard.MaskEdit1->setText(QStringLiteral("2005"));
+    wizard.yearEdit->setText(QStringLiteral("2005"));
     next(&wizard)->click();
     next(&wizard)->click();
     QCOMPARE(wizard.currentPage(), 3);
-    wizard.Button3->click();
+    wizard.exitButton->click();
     QCOMPARE(wizard.result(), int(QDialog::Rejected));
     const company::CompanyInfo info = company::readCompany(set.db());
     QCOMPARE(info.fullName, QStringLiteral("泽恩贸易"));
@@ -474,9 +474,9 @@ void CompanyUiTest::wizardExitKeepsEarlierSteps() {
     // A second run offers the year written before.
     TFztqyxd again(set.ctx(), nullptr, nullptr, nullptr);
     QVERIFY(again.load(nullptr));
-    QCOMPARE(again.DBEdit1->text(), QStringLiteral("泽恩贸易"));
+    QCOMPARE(again.companyNameEdit->text(), QStringLiteral("泽恩贸易"));
     next(&again)->click();
-    QCOMPARE(again.MaskEdit1->text(), QStringLiteral("2005"));
+    QCOMPARE(again.yearEdit->text(), QStringLiteral("2005"));
 }
 
 void CompanyUiTest::wizardCopiesMasterData() {
@@ -575,7 +575,7 @@ void CompanyUiTest::wizardLinks() {
             QCOMPARE(script.prompts().size(), 1);
             openingStock->close();
         }();
-        w->Button3->click();
+        w->exitButton->click();
         return w->result();
     });
     QCOMPARE(ws.window->navigator()->openRoute(QStringLiteral("enablingWizard")),

@@ -2,8 +2,8 @@
 // empty path, files that cannot be opened, refusals, a successful login, the exit
 // confirmation, a new account set, the file and date buttons, and re-login.
 
-#include "desktop/tlogin.h"
-#include "desktop/tserverf.h"
+#include "desktop/logindialog.h"
+#include "desktop/serverdialog.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
 #include "shell/settings.h"
@@ -65,9 +65,9 @@ Tlogin* asLogin(QDialog* d) {
 }
 
 void fillLogin(Tlogin* d, const QString& user, const QString& password, const QString& date) {
-    d->combobox1->setText(user);
-    d->Edit1->setText(password);
-    d->Edit2->setText(date);
+    d->userNameEdit->setText(user);
+    d->passwordEdit->setText(password);
+    d->dateEdit->setText(date);
 }
 
 } // namespace
@@ -116,15 +116,15 @@ void LoginDialogTest::controlsAndShow() {
     for (const char* name : {"Label4", "path", "SpeedButton2", "Edit2", "SpeedButton3", "combobox1",
                              "Edit1", "lb", "SpeedButton4", "SpeedButton1"})
         QVERIFY2(d.findChild<QWidget*>(QString::fromLatin1(name)), name);
-    QCOMPARE(d.lb->text(), QStringLiteral("登录"));
-    QCOMPARE(d.SpeedButton4->text(), QStringLiteral("新建帐套"));
-    QCOMPARE(d.SpeedButton1->text(), QStringLiteral("取消"));
-    QCOMPARE(d.Edit1->echoMode(), QLineEdit::Password);
-    QCOMPARE(d.Edit2->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    QCOMPARE(d.loginButton->text(), QStringLiteral("登录"));
+    QCOMPARE(d.newAccountSetButton->text(), QStringLiteral("新建帐套"));
+    QCOMPARE(d.cancelButton->text(), QStringLiteral("取消"));
+    QCOMPARE(d.passwordEdit->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.dateEdit->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 
     // Tab order: date, user name, password.
     QStringList chain;
-    for (QWidget* w = d.Edit2; chain.size() < 3; w = w->nextInFocusChain())
+    for (QWidget* w = d.dateEdit; chain.size() < 3; w = w->nextInFocusChain())
         if (w->focusPolicy() & Qt::TabFocus && !w->isHidden())
             chain << w->objectName();
     QCOMPARE(chain, (QStringList{QStringLiteral("Edit2"), QStringLiteral("combobox1"),
@@ -136,15 +136,15 @@ void LoginDialogTest::controlsAndShow() {
         Tlogin* t = asLogin(dlg);
         // Shown: settings read, password focused, the path hidden and named by Label4.
         [&] {
-            QCOMPARE(t->combobox1->text(), QStringLiteral("wang"));
+            QCOMPARE(t->userNameEdit->text(), QStringLiteral("wang"));
             QCOMPARE(t->path->text(), s.set.path());
-            QCOMPARE(t->Label4->text(), QStringLiteral("测试帐套"));
+            QCOMPARE(t->accountSetName->text(), QStringLiteral("测试帐套"));
             QVERIFY(!t->path->isVisible());
-            QCOMPARE(t->focusWidget(), t->Edit1);
+            QCOMPARE(t->focusWidget(), t->passwordEdit);
             t->path->setText(QStringLiteral("/data/年度.2026/北方公司.Kvz"));
-            QCOMPARE(t->Label4->text(), QStringLiteral("北方公司"));
+            QCOMPARE(t->accountSetName->text(), QStringLiteral("北方公司"));
         }();
-        t->SpeedButton1->click();
+        t->cancelButton->click();
         return dlg->result();
     });
     QVERIFY(!d.run());
@@ -158,15 +158,15 @@ void LoginDialogTest::emptyPathDoesNothing() {
         Tlogin* t = asLogin(dlg);
         t->path->clear();
         fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
-        t->lb->click();
-        QTest::keyClick(t->Edit1, Qt::Key_Return);
+        t->loginButton->click();
+        QTest::keyClick(t->passwordEdit, Qt::Key_Return);
         [&] {
             QVERIFY(script.shown().size() == 1); // nothing but this dialog
             QVERIFY(t->isVisible());
             QVERIFY(!s.dm.isConnected());
             QVERIFY(!t->loginSucceeded());
         }();
-        t->SpeedButton1->click();
+        t->cancelButton->click();
         return dlg->result();
     });
     QVERIFY(!s.dialog.run());
@@ -208,7 +208,7 @@ void LoginDialogTest::unusableFileThenGoodLogin() {
         Tlogin* t = asLogin(dlg);
         fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
         t->path->setText(bad);
-        t->lb->click();
+        t->loginButton->click();
         [&] {
             QCOMPARE(script.prompts().size(), 1);
             QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("errorBox"));
@@ -219,7 +219,7 @@ void LoginDialogTest::unusableFileThenGoodLogin() {
         }();
         // The dialog is still usable: the right file logs in.
         t->path->setText(s.set.path());
-        t->lb->click();
+        t->loginButton->click();
         return dlg->result();
     });
     QVERIFY(s.dialog.run());
@@ -289,7 +289,7 @@ void LoginDialogTest::refusals() {
         Tlogin* t = asLogin(dlg);
         fillLogin(t, user, password, date);
         if (trigger == QLatin1String("lb"))
-            t->lb->click();
+            t->loginButton->click();
         else
             QTest::keyClick(t->findChild<QLineEdit*>(trigger), Qt::Key_Return);
         [&] {
@@ -301,9 +301,9 @@ void LoginDialogTest::refusals() {
             QCOMPARE(p.main, main);
             QVERIFY(t->isVisible());
             if (main == QStringLiteral("用户名、密码错误!"))
-                QCOMPARE(t->Edit1->selectedText(), password);
+                QCOMPARE(t->passwordEdit->selectedText(), password);
         }();
-        t->SpeedButton1->click();
+        t->cancelButton->click();
         return dlg->result();
     });
     QVERIFY(!s.dialog.run());
@@ -326,7 +326,7 @@ void LoginDialogTest::successFillsStateAndSettings() {
         Tlogin* t = asLogin(dlg);
         fillLogin(t, QStringLiteral("wang"), QStringLiteral("Pw-9"), QStringLiteral("2026-03-31"));
         // Enter in the password box logs in, once.
-        QTest::keyClick(t->Edit1, Qt::Key_Return);
+        QTest::keyClick(t->passwordEdit, Qt::Key_Return);
         return dlg->result();
     });
     QVERIFY(s.dialog.run());
@@ -350,7 +350,7 @@ void LoginDialogTest::successFillsStateAndSettings() {
     QCOMPARE(loginLock(s.set.db(), QStringLiteral("system")), 0);
 
     // Closing cleared the password and kept user name and path, never the password.
-    QVERIFY(s.dialog.Edit1->text().isEmpty());
+    QVERIFY(s.dialog.passwordEdit->text().isEmpty());
     const shell::LoginSettings saved = shell::readLoginSettings();
     QCOMPARE(saved.userName, QStringLiteral("wang"));
     QCOMPARE(saved.path, s.set.path());
@@ -387,14 +387,14 @@ void LoginDialogTest::leaving() {
             fillLogin(t, QStringLiteral("wang"), QStringLiteral("typed"),
                       QStringLiteral("2026-03-05"));
             if (how == QLatin1String("取消"))
-                t->SpeedButton1->click();
+                t->cancelButton->click();
             else if (how == QLatin1String("Esc"))
-                QTest::keyClick(t->Edit1, Qt::Key_Escape);
+                QTest::keyClick(t->passwordEdit, Qt::Key_Escape);
             else
                 t->close();
             [&] {
                 QCOMPARE(asked, 1);
-                QVERIFY(t->Edit1->text().isEmpty());
+                QVERIFY(t->passwordEdit->text().isEmpty());
                 QCOMPARE(shell::readLoginSettings().userName, QStringLiteral("wang"));
                 QCOMPARE(t->isVisible(), !leave);
             }();
@@ -402,7 +402,7 @@ void LoginDialogTest::leaving() {
         }
         // Stayed: the dialog is shown again and the user can log in.
         fillLogin(t, QStringLiteral("wang"), QStringLiteral("Pw-9"), QStringLiteral("2026-03-05"));
-        t->lb->click();
+        t->loginButton->click();
         return dlg->result();
     });
     QCOMPARE(s.dialog.run(), !leave);
@@ -451,7 +451,7 @@ void LoginDialogTest::newAccountSet() {
         return int(QDialog::Accepted);
     });
     s.dialog.path->setText(s.set.path());
-    s.dialog.SpeedButton4Click();
+    s.dialog.createAccountSet();
 
     QCOMPARE(script.prompts().size(), exists ? 1 : 0);
     if (exists)
@@ -468,14 +468,14 @@ void LoginDialogTest::newAccountSet() {
     else
         QCOMPARE(readFile(target), readFile(store::templatePath()));
     QCOMPARE(s.dialog.path->text(), target);
-    QCOMPARE(s.dialog.Label4->text(), QFileInfo(target).completeBaseName());
+    QCOMPARE(s.dialog.accountSetName->text(), QFileInfo(target).completeBaseName());
 
     // The next 登录 uses the new account set: the template's users, not enabled.
     script.handle(QStringLiteral("Tlogin"), [&](QDialog* dlg) {
         Tlogin* t = asLogin(dlg);
         t->path->setText(target);
         fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
-        t->lb->click();
+        t->loginButton->click();
         return dlg->result();
     });
     QVERIFY(s.dialog.run());
@@ -503,17 +503,17 @@ void LoginDialogTest::fileAndDateButtons() {
         fd->selectFile(otherFile);
         return int(QDialog::Rejected);
     });
-    d.SpeedButton2->click();
+    d.chooseFileButton->click();
     QCOMPARE(d.path->text(), s.set.path()); // cancelled: unchanged
     script.handleOnce(QStringLiteral("openAccountSetDialog"), [&](QDialog* dlg) {
         qobject_cast<QFileDialog*>(dlg)->selectFile(otherFile);
         return int(QDialog::Accepted);
     });
-    d.SpeedButton2->click();
+    d.chooseFileButton->click();
     QCOMPARE(d.path->text(), otherFile);
-    QCOMPARE(d.Label4->text(), QStringLiteral("另一个"));
+    QCOMPARE(d.accountSetName->text(), QStringLiteral("另一个"));
 
-    d.Edit2->setText(QStringLiteral("2026-03-15"));
+    d.dateEdit->setText(QStringLiteral("2026-03-15"));
     QDate seen;
     script.handleOnce(QStringLiteral("TdateF"), [&](QDialog* dlg) {
         auto* picker = qobject_cast<TdateF*>(dlg);
@@ -521,15 +521,15 @@ void LoginDialogTest::fileAndDateButtons() {
         picker->setDate(QDate(2026, 3, 20));
         return int(QDialog::Rejected);
     });
-    d.SpeedButton3->click();
+    d.datePickerButton->click();
     QCOMPARE(seen, QDate(2026, 3, 15)); // opened on the date in the box
-    QCOMPARE(d.Edit2->text(), QStringLiteral("2026-03-15"));
+    QCOMPARE(d.dateEdit->text(), QStringLiteral("2026-03-15"));
     script.handleOnce(QStringLiteral("TdateF"), [&](QDialog* dlg) {
         qobject_cast<TdateF*>(dlg)->setDate(QDate(2026, 3, 20));
         return int(QDialog::Accepted);
     });
-    d.SpeedButton3->click();
-    QCOMPARE(d.Edit2->text(), QStringLiteral("2026-03-20"));
+    d.datePickerButton->click();
+    QCOMPARE(d.dateEdit->text(), QStringLiteral("2026-03-20"));
     QVERIFY(script.unexpected().isEmpty());
 }
 
@@ -538,7 +538,7 @@ void LoginDialogTest::reloginReplacesState() {
     DialogScript script;
     script.handleOnce(QStringLiteral("Tlogin"), [&](QDialog* dlg) {
         fillLogin(asLogin(dlg), QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
-        asLogin(dlg)->lb->click();
+        asLogin(dlg)->loginButton->click();
         return dlg->result();
     });
     QVERIFY(s.dialog.run());
@@ -553,14 +553,14 @@ void LoginDialogTest::reloginReplacesState() {
         Tlogin* t = asLogin(dlg);
         ++shown;
         fillLogin(t, QStringLiteral("wang"), QStringLiteral("wrong"), QStringLiteral("2026-03-06"));
-        t->lb->click();
+        t->loginButton->click();
         // A failed attempt leaves no user behind whose lock leaving would release.
         [&] {
             QVERIFY(!s.dm.ctx().state.loggedIn);
             QVERIFY(s.dm.ctx().state.userName.isEmpty());
         }();
-        t->Edit1->setText(QStringLiteral("Pw-9"));
-        t->lb->click();
+        t->passwordEdit->setText(QStringLiteral("Pw-9"));
+        t->loginButton->click();
         return dlg->result();
     });
     QVERIFY(s.dialog.run());
@@ -590,27 +590,27 @@ void LoginDialogTest::serverAccountSet() {
     DialogScript script;
     script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
         auto* f = qobject_cast<TserverF*>(dlg);
-        f->Edit1->setText(address.host);
-        f->Edit2->setText(QString::number(address.port));
-        f->Edit3->setText(address.database);
-        f->Edit4->setText(address.user);
-        f->Edit5->setText(server.password);
-        f->Button2->click(); // 新建帐套
+        f->hostEdit->setText(address.host);
+        f->portEdit->setText(QString::number(address.port));
+        f->databaseEdit->setText(address.database);
+        f->userEdit->setText(address.user);
+        f->passwordEdit->setText(server.password);
+        f->newAccountSetButton->click(); // 新建帐套
         return dlg->result();
     });
     script.answer(QDialog::Accepted); // 新帐套已建立
-    s.dialog.SpeedButton5Click();
+    s.dialog.chooseServerAccountSet();
     QCOMPARE(script.mainLines(),
              QStringList{QStringLiteral("新帐套已建立在数据库“%1”中。").arg(address.database)});
     QCOMPARE(s.dialog.path->text(), server.location);
-    QCOMPARE(s.dialog.Label4->text(),
+    QCOMPARE(s.dialog.accountSetName->text(),
              QStringLiteral("%1（%2）").arg(address.database, address.host));
 
     script.handle(QStringLiteral("Tlogin"), [&](QDialog* dlg) {
         Tlogin* t = asLogin(dlg);
         t->path->setText(server.location);
         fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
-        t->lb->click();
+        t->loginButton->click();
         return dlg->result();
     });
     QVERIFY(s.dialog.run());
@@ -630,38 +630,38 @@ void LoginDialogTest::serverAccountSet() {
     script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
         auto* f = qobject_cast<TserverF*>(dlg);
         ++asked;
-        f->Edit5->setText(server.password + QStringLiteral("-wrong"));
-        f->Button1->click();
+        f->passwordEdit->setText(server.password + QStringLiteral("-wrong"));
+        f->okButton->click();
         [&] {
             QCOMPARE(dlg->result(), int(QDialog::Rejected)); // not accepted: still open
             QVERIFY(!script.prompts().isEmpty());
             const QString told = script.prompts().constLast().main;
             QVERIFY2(told.contains(QStringLiteral("拒绝了用户“%1”的口令").arg(address.user)),
                      qPrintable(told));
-            QCOMPARE(f->focusWidget(), f->Edit5);
-            QVERIFY(!f->Edit6->placeholderText().isEmpty());
+            QCOMPARE(f->focusWidget(), f->passwordEdit);
+            QVERIFY(!f->schemaEdit->placeholderText().isEmpty());
         }();
-        f->Button3->click();
+        f->cancelButton->click();
         return dlg->result();
     });
     script.handleOnce(QStringLiteral("TserverF"), [&](QDialog* dlg) {
         auto* f = qobject_cast<TserverF*>(dlg);
         ++asked;
         [&] {
-            QCOMPARE(f->Edit1->text(), address.host);
-            QCOMPARE(f->Edit3->text(), address.database);
-            QVERIFY(f->Edit5->text().isEmpty());
+            QCOMPARE(f->hostEdit->text(), address.host);
+            QCOMPARE(f->databaseEdit->text(), address.database);
+            QVERIFY(f->passwordEdit->text().isEmpty());
         }();
-        f->Edit5->setText(server.password);
-        f->Button1->click();
+        f->passwordEdit->setText(server.password);
+        f->okButton->click();
         return dlg->result();
     });
     script.handle(QStringLiteral("Tlogin"), [&](QDialog* dlg) {
         Tlogin* t = asLogin(dlg);
         fillLogin(t, QStringLiteral("system"), QString(), QStringLiteral("2026-03-05"));
-        t->lb->click();
+        t->loginButton->click();
         if (!t->loginSucceeded())
-            t->lb->click();
+            t->loginButton->click();
         return dlg->result();
     });
     script.answer(QDialog::Accepted); // the server dialog's message

@@ -1,10 +1,10 @@
 // The main window: the three routes into a function (desktop caption, menu item, tool
 // button), the status line and timers, re-login and exit with their locks, the desktop pages.
 
-#include "desktop/tdesktopf.h"
-#include "desktop/tfmess.h"
-#include "desktop/tfrmauthor.h"
-#include "desktop/tfrmmain.h"
+#include "desktop/aboutbox.h"
+#include "desktop/mainwindow.h"
+#include "desktop/messagewindow.h"
+#include "desktop/navigationdesktop.h"
 #include "documents/session.h"
 #include "documents/ui/documentwindow.h"
 #include "documents/ui/windows.h"
@@ -208,7 +208,7 @@ void MainWindowTest::menusAndToolBar() {
                                  QStringLiteral("帮助(&H)")}));
     // The flat tool bar repeats the menus.
     QStringList flat;
-    for (QToolButton* b : ws.window->ToolBar2->findChildren<QToolButton*>())
+    for (QToolButton* b : ws.window->menuToolBar->findChildren<QToolButton*>())
         if (b->menu())
             flat << b->text();
     QCOMPARE(flat, menus);
@@ -231,8 +231,8 @@ void MainWindowTest::menusAndToolBar() {
             if (a->data().isValid())
                 QVERIFY2(shell::findRoute(a->data().toString()), qPrintable(a->text()));
     QCOMPARE(ws.window->windowTitle(), QStringLiteral("Quillmark--Velmora商务管理软件2.1"));
-    QVERIFY(!ws.window->Timer1->isActive());
-    QVERIFY(!ws.window->Timer2->isActive());
+    QVERIFY(!ws.window->clockTimer->isActive());
+    QVERIFY(!ws.window->messagePollTimer->isActive());
 }
 
 // An open menu holds the pointer, so its title never sees the pointer leave: once the menu has
@@ -253,7 +253,7 @@ void MainWindowTest::menuTitleLosesTintOnceClosed() {
     ws.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(ws.window.get()));
     QToolButton* title = nullptr;
-    for (auto* button : ws.window->ToolBar2->findChildren<QToolButton*>())
+    for (auto* button : ws.window->menuToolBar->findChildren<QToolButton*>())
         if (button->text() == QStringLiteral("系统管理(&S)"))
             title = button;
     QVERIFY(title && title->menu());
@@ -272,18 +272,18 @@ void MainWindowTest::statusLineAfterLogin() {
     store::exec(set.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸'"));
     Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
-    QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[system]"));
-    QCOMPARE(ws.window->ztlKJQJ->text(), QStringLiteral("营业期:[1]"));
-    QCOMPARE(ws.window->ztlDATE->text(), QStringLiteral("日期:[2026年01月15日]"));
-    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[恒润商贸]"));
-    QCOMPARE(ws.window->Timer1->interval(), 1000);
-    QCOMPARE(ws.window->Timer2->interval(), 5000);
-    QVERIFY(ws.window->Timer1->isActive());
-    QVERIFY(ws.window->Timer2->isActive());
+    QCOMPARE(ws.window->operatorLabel->text(), QStringLiteral("操作员:[system]"));
+    QCOMPARE(ws.window->periodLabel->text(), QStringLiteral("营业期:[1]"));
+    QCOMPARE(ws.window->dateLabel->text(), QStringLiteral("日期:[2026年01月15日]"));
+    QCOMPARE(ws.window->companyLabel->text(), QStringLiteral("公司名称:[恒润商贸]"));
+    QCOMPARE(ws.window->clockTimer->interval(), 1000);
+    QCOMPARE(ws.window->messagePollTimer->interval(), 5000);
+    QVERIFY(ws.window->clockTimer->isActive());
+    QVERIFY(ws.window->messagePollTimer->isActive());
     // The company window saving a new name shows it at once, without a re-login.
     store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET GSQC = '恒润商贸有限公司'"));
     ws.dm.reloadCompany();
-    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[恒润商贸有限公司]"));
+    QCOMPARE(ws.window->companyLabel->text(), QStringLiteral("公司名称:[恒润商贸有限公司]"));
 }
 
 // A re-login connects to the chosen account set before it checks the user: until the login
@@ -303,12 +303,12 @@ void MainWindowTest::statusLineKeepsCompanyUntilLoginSucceeds() {
         QString error;
         if (!ws.dm.connectTo(other.access(), &error))
             return false;
-        duringLogin << ws.window->ztlgxmc->text();
+        duringLogin << ws.window->companyLabel->text();
         return shell::login(ws.dm.ctx(), QStringLiteral("system"), QString(), kLoginDate).ok();
     });
     ws.window->relogin();
     QCOMPARE(duringLogin, QStringList{QStringLiteral("公司名称:[恒润商贸]")});
-    QCOMPARE(ws.window->ztlgxmc->text(), QStringLiteral("公司名称:[泰和物流]"));
+    QCOMPARE(ws.window->companyLabel->text(), QStringLiteral("公司名称:[泰和物流]"));
 }
 
 void MainWindowTest::clockTicksEverySecondTick() {
@@ -317,14 +317,14 @@ void MainWindowTest::clockTicksEverySecondTick() {
     Builder(set.db()).enabled(true);
     Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
-    QVERIFY(ws.window->ztltime->text().isEmpty());
-    ws.window->Timer1Timer();
-    QVERIFY(ws.window->ztltime->text().startsWith(QStringLiteral("当前时间:[")));
-    ws.window->ztltime->clear();
-    ws.window->Timer1Timer();
-    QVERIFY(ws.window->ztltime->text().isEmpty());
-    ws.window->Timer1Timer();
-    QVERIFY(!ws.window->ztltime->text().isEmpty());
+    QVERIFY(ws.window->clockLabel->text().isEmpty());
+    ws.window->tick();
+    QVERIFY(ws.window->clockLabel->text().startsWith(QStringLiteral("当前时间:[")));
+    ws.window->clockLabel->clear();
+    ws.window->tick();
+    QVERIFY(ws.window->clockLabel->text().isEmpty());
+    ws.window->tick();
+    QVERIFY(!ws.window->clockLabel->text().isEmpty());
 }
 
 void MainWindowTest::wizardOpensOncePerLogin() {
@@ -343,21 +343,21 @@ void MainWindowTest::wizardOpensOncePerLogin() {
     script.handle(QStringLiteral("TFztqyxd"), [](QDialog*) { return int(QDialog::Rejected); });
     // The re-login below logs system in again through the workstation's runner.
     QVERIFY(ws.logIn(QStringLiteral("system")));
-    ws.window->Timer1Timer();
-    ws.window->Timer1Timer();
+    ws.window->tick();
+    ws.window->tick();
     // The wizard opens from the event loop, after the tick has returned.
     QTRY_COMPARE(opened, 1);
     QVERIFY(ws.window->wizardShown());
     // A re-login clears the flag: the wizard comes once more.
     ws.window->relogin();
-    ws.window->Timer1Timer();
-    ws.window->Timer1Timer();
+    ws.window->tick();
+    ws.window->tick();
     QTRY_COMPARE(opened, 2);
     // An enabled account set never opens it.
     store::exec(ws.dm.db(), QStringLiteral("UPDATE GSXX SET qy = 1"));
     ws.window->relogin();
     QVERIFY(!ws.window->wizardShown());
-    ws.window->Timer1Timer();
+    ws.window->tick();
     QCoreApplication::processEvents();
     QCOMPARE(opened, 2);
     shell::Routes::unregisterWindow(QStringLiteral("TFztqyxd"));
@@ -391,22 +391,22 @@ void MainWindowTest::pollShowsNewMessage() {
     REQUIRE_ACCOUNT_SET(set);
     Workstation ws(set.access(), kTimersRun);
     QVERIFY(ws.logIn(QStringLiteral("system")));
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     QVERIFY(!ws.window->messageWindow()->isVisible());
 
     auto other = set.connect();
     shell::publishMessage(other->db(), QStringLiteral("盘点"), QStringLiteral("周五下午盘点仓库"),
                           QStringLiteral("orvanta"), QDateTime(kLoginDate, QTime(9, 30)));
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     QVERIFY(ws.window->messageWindow()->isVisible());
-    QCOMPARE(ws.window->messageWindow()->DBEdit1->text(), QStringLiteral("盘点"));
+    QCOMPARE(ws.window->messageWindow()->shownSubject->text(), QStringLiteral("盘点"));
     QCOMPARE(ws.window->desktop()->boardSubject->text(), QStringLiteral("盘点"));
     QCOMPARE(ws.window->desktop()->boardPublisher->text(), QStringLiteral("orvanta"));
     QCOMPARE(ws.window->desktop()->boardText->toPlainText(), QStringLiteral("周五下午盘点仓库"));
     QCOMPARE(ws.window->desktop()->boardTime->text(), QStringLiteral("2026-01-15 09:30:00"));
     // Seen once: closing it and polling again does not bring it back.
-    ws.window->messageWindow()->SpeedButton2->click();
-    ws.window->Timer2Timer();
+    ws.window->messageWindow()->closeButton->click();
+    ws.window->pollMessages();
     QVERIFY(!ws.window->messageWindow()->isVisible());
 }
 
@@ -419,17 +419,17 @@ void MainWindowTest::publisherSeesOwnMessagePopUp() {
     QVERIFY(ws.logIn(QStringLiteral("system")));
     TFmess* board = ws.window->messageWindow();
     board->showBoard();
-    board->Edit1->setText(QStringLiteral("盘点"));
-    board->Memo1->setPlainText(QStringLiteral("周五下午盘点仓库"));
-    board->SpeedButton1->click();
-    board->SpeedButton2->click();
+    board->subjectEdit->setText(QStringLiteral("盘点"));
+    board->textEdit->setPlainText(QStringLiteral("周五下午盘点仓库"));
+    board->publishButton->click();
+    board->closeButton->click();
     QVERIFY(!board->isVisible());
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     QVERIFY(board->isVisible());
-    QCOMPARE(board->DBEdit1->text(), QStringLiteral("盘点"));
+    QCOMPARE(board->shownSubject->text(), QStringLiteral("盘点"));
     // Shown once: closed again, the next poll leaves it closed.
-    board->SpeedButton2->click();
-    ws.window->Timer2Timer();
+    board->closeButton->click();
+    ws.window->pollMessages();
     QVERIFY(!board->isVisible());
 }
 
@@ -443,18 +443,18 @@ void MainWindowTest::openBoardFollowsOtherWorkstations() {
     auto other = set.connect();
     shell::publishMessage(other->db(), QStringLiteral("盘点"), QStringLiteral("周五下午盘点仓库"),
                           QStringLiteral("orvanta"), QDateTime(kLoginDate, QTime(9, 30)));
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     TFmess* board = ws.window->messageWindow();
     QVERIFY(board->isVisible());
-    board->Edit1->setText(QStringLiteral("草稿"));
+    board->subjectEdit->setText(QStringLiteral("草稿"));
 
     shell::clearMessage(other->db());
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     QVERIFY(board->isVisible());
-    QCOMPARE(board->DBEdit1->text(), QString());
-    QCOMPARE(board->DBMemo1->toPlainText(), QString());
-    QCOMPARE(board->DBEdit3->text(), QString());
-    QCOMPARE(board->Edit1->text(), QStringLiteral("草稿"));
+    QCOMPARE(board->shownSubject->text(), QString());
+    QCOMPARE(board->shownText->toPlainText(), QString());
+    QCOMPARE(board->shownPublisher->text(), QString());
+    QCOMPARE(board->subjectEdit->text(), QStringLiteral("草稿"));
 }
 
 void MainWindowTest::cancelledExitKeepsLocks() {
@@ -479,7 +479,7 @@ void MainWindowTest::cancelledExitKeepsLocks() {
     QVERIFY(inbound.last && inbound.last->isVisible());
     QVERIFY(moduleLocked(set.db(), QStringLiteral("cgrk")));
     QVERIFY(loginLocked(set.db(), QStringLiteral("system")));
-    QVERIFY(ws.window->Timer2->isActive());
+    QVERIFY(ws.window->messagePollTimer->isActive());
 }
 
 void MainWindowTest::confirmedExitReleasesLocksAndClosesDocuments() {
@@ -502,7 +502,7 @@ void MainWindowTest::confirmedExitReleasesLocksAndClosesDocuments() {
     QVERIFY(!inbound.last);
     QVERIFY(!moduleLocked(set.db(), QStringLiteral("cgrk")));
     QVERIFY(!loginLocked(set.db(), QStringLiteral("system")));
-    QVERIFY(!ws.window->Timer1->isActive());
+    QVERIFY(!ws.window->clockTimer->isActive());
 }
 
 void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
@@ -531,7 +531,8 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
     ws.window->setLoginRunner([&] {
         lockedDuringLogin = moduleLocked(set.db(), QStringLiteral("cgrk"));
         loginLockDuringLogin = loginLocked(set.db(), QStringLiteral("system"));
-        timersDuringLogin = ws.window->Timer1->isActive() || ws.window->Timer2->isActive();
+        timersDuringLogin =
+            ws.window->clockTimer->isActive() || ws.window->messagePollTimer->isActive();
         QString error;
         return ws.dm.connectTo(set.access(), &error) &&
                shell::login(ws.dm.ctx(), QStringLiteral("lisi"), QStringLiteral("1234"), kLoginDate)
@@ -544,8 +545,8 @@ void MainWindowTest::reloginReleasesLocksAndLogsInAgain() {
     QVERIFY(moduleLocked(set.db(), QStringLiteral("skd")));
     // The document window is closed; the new login is in place.
     QVERIFY(inbound.last && !inbound.last->isVisible());
-    QCOMPARE(ws.window->ztlm->text(), QStringLiteral("操作员:[lisi]"));
-    QVERIFY(ws.window->Timer1->isActive() && ws.window->Timer2->isActive());
+    QCOMPARE(ws.window->operatorLabel->text(), QStringLiteral("操作员:[lisi]"));
+    QVERIFY(ws.window->clockTimer->isActive() && ws.window->messagePollTimer->isActive());
     QVERIFY(loginLocked(set.db(), QStringLiteral("lisi")));
 }
 
@@ -645,7 +646,7 @@ void MainWindowTest::restoreElsewhereEndsThisLogin() {
     });
 
     // Nothing has happened: the poll says nothing.
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     QCOMPARE(script.prompts().size(), 0);
 
     // The other workstation's backup window: a backup, then its restore.
@@ -655,7 +656,7 @@ void MainWindowTest::restoreElsewhereEndsThisLogin() {
     QVERIFY2(store::backupAccountSet(set.access(), backup, &error, {}, &origin), qPrintable(error));
     QVERIFY2(store::restoreAccountSet(backup, set.access(), origin, &error), qPrintable(error));
 
-    ws.window->Timer2Timer();
+    ws.window->pollMessages();
     flushDeletes();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).detail, store::restoredText());
@@ -725,7 +726,7 @@ void MainWindowTest::aboutAndHelp() {
     DialogScript script;
     QString product;
     script.handle(QStringLiteral("TFrmAuthor"), [&product](QDialog* d) {
-        product = static_cast<TFrmAuthor*>(d)->ProductName->text();
+        product = static_cast<TFrmAuthor*>(d)->productName->text();
         return int(QDialog::Accepted);
     });
     ws.window->findChild<QAction*>(QStringLiteral("N_about"))->trigger();

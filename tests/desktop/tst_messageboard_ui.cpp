@@ -1,7 +1,7 @@
 // The message window: publishing and clearing through its buttons, and what it leaves as the
 // last seen message time.
 
-#include "desktop/tfmess.h"
+#include "desktop/messagewindow.h"
 #include "shell/jsf.h"
 #include "shell/messageboard.h"
 #include "store/sql.h"
@@ -45,32 +45,32 @@ void MessageWindowTest::publishAndClearThroughButtons() {
     TFmess window(set.ctx(), nullptr);
     QSignalSpy changed(&window, &TFmess::messageChanged);
     window.showBoard();
-    QVERIFY(window.DBEdit1->isReadOnly() && window.DBEdit2->isReadOnly() &&
-            window.DBEdit3->isReadOnly() && window.DBMemo1->isReadOnly());
+    QVERIFY(window.shownSubject->isReadOnly() && window.shownTime->isReadOnly() &&
+            window.shownPublisher->isReadOnly() && window.shownText->isReadOnly());
 
-    window.Edit1->setText(QStringLiteral("放假通知"));
-    window.Memo1->setPlainText(QStringLiteral("五一放假三天。"));
-    window.SpeedButton1->click();
+    window.subjectEdit->setText(QStringLiteral("放假通知"));
+    window.textEdit->setPlainText(QStringLiteral("五一放假三天。"));
+    window.publishButton->click();
     QCOMPARE(changed.size(), 1);
-    QVERIFY(window.Edit1->text().isEmpty());
-    QVERIFY(window.Memo1->toPlainText().isEmpty());
+    QVERIFY(window.subjectEdit->text().isEmpty());
+    QVERIFY(window.textEdit->toPlainText().isEmpty());
     const shell::BoardMessage stored = shell::currentMessage(set.db());
     QCOMPARE(stored.subject, QStringLiteral("放假通知"));
     QCOMPARE(stored.text, QStringLiteral("五一放假三天。"));
     QCOMPARE(stored.publisher, QStringLiteral("system"));
     QVERIFY(stored.time.isValid());
-    QCOMPARE(window.DBEdit1->text(), QStringLiteral("放假通知"));
-    QCOMPARE(window.DBEdit3->text(), QStringLiteral("system"));
+    QCOMPARE(window.shownSubject->text(), QStringLiteral("放假通知"));
+    QCOMPARE(window.shownPublisher->text(), QStringLiteral("system"));
     // Every workstation is told at its next poll, the publisher's own included.
     QVERIFY(shell::pollMessageBoard(*other));
     QVERIFY(shell::pollMessageBoard(set.ctx()));
 
     const QDateTime seenBeforeClear = set.ctx().state.lastMessageTime;
-    window.SpeedButton3->click();
+    window.clearButton->click();
     QCOMPARE(changed.size(), 2);
     QVERIFY(!shell::currentMessage(set.db()).time.isValid());
-    QVERIFY(window.DBEdit1->text().isEmpty());
-    QVERIFY(window.DBMemo1->toPlainText().isEmpty());
+    QVERIFY(window.shownSubject->text().isEmpty());
+    QVERIFY(window.shownText->toPlainText().isEmpty());
     QCOMPARE(set.ctx().state.lastMessageTime, seenBeforeClear);
     QVERIFY(!shell::pollMessageBoard(*other));
 }
@@ -85,8 +85,8 @@ void MessageWindowTest::closeMarksShownMessageSeen() {
                           QStringLiteral("lisi"), published);
     TFmess window(set.ctx(), nullptr);
     window.showBoard();
-    QCOMPARE(window.DBEdit2->text(), QStringLiteral("2026-02-01 10:00:00"));
-    window.SpeedButton2->click();
+    QCOMPARE(window.shownTime->text(), QStringLiteral("2026-02-01 10:00:00"));
+    window.closeButton->click();
     QVERIFY(!window.isVisible());
     QCOMPARE(set.ctx().state.lastMessageTime, published);
     QVERIFY(!shell::pollMessageBoard(set.ctx()));
@@ -122,9 +122,9 @@ void MessageWindowTest::emptyMessageRefused() {
     TFmess window(set.ctx(), nullptr);
     QSignalSpy changed(&window, &TFmess::messageChanged);
     window.showBoard();
-    window.Edit1->setText(subject);
-    window.Memo1->setPlainText(text);
-    window.SpeedButton1->click();
+    window.subjectEdit->setText(subject);
+    window.textEdit->setPlainText(text);
+    window.publishButton->click();
     const shell::BoardMessage stored = shell::currentMessage(set.db());
     if (refused) {
         QCOMPARE(script.prompts().size(), 1);
@@ -132,8 +132,8 @@ void MessageWindowTest::emptyMessageRefused() {
         QCOMPARE(stored.subject, QStringLiteral("主题"));
         QCOMPARE(stored.time, published);
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(window.Edit1->text(), subject);
-        QCOMPARE(window.Memo1->toPlainText(), text);
+        QCOMPARE(window.subjectEdit->text(), subject);
+        QCOMPARE(window.textEdit->toPlainText(), text);
     } else {
         QVERIFY(script.prompts().isEmpty());
         QCOMPARE(stored.subject, subject);
@@ -151,9 +151,9 @@ void MessageWindowTest::windowIsModelessAndOnTop() {
     QCOMPARE(window.windowTitle(), QStringLiteral("消息公告"));
     QVERIFY(!window.isModal());
     QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(window.SpeedButton1->text(), QStringLiteral("发布消息"));
-    QCOMPARE(window.SpeedButton3->text(), QStringLiteral("清空消息"));
-    QCOMPARE(window.SpeedButton2->text(), QStringLiteral("关闭"));
+    QCOMPARE(window.publishButton->text(), QStringLiteral("发布消息"));
+    QCOMPARE(window.clearButton->text(), QStringLiteral("清空消息"));
+    QCOMPARE(window.closeButton->text(), QStringLiteral("关闭"));
     window.showBoard();
     QVERIFY(qAbs(window.frameGeometry().center().x() - mainWindow.frameGeometry().center().x()) <=
             20);

@@ -3,7 +3,7 @@
 // without asking - so that the next login is not refused as "已经登录".
 
 #include "desktop/endrequests.h"
-#include "desktop/tfrmmain.h"
+#include "desktop/mainwindow.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "shell/routes.h"
@@ -110,8 +110,8 @@ void SessionEndTest::signalEndsTheSessionInOrder() {
     QCOMPARE(QCoreApplication::exec(), 0);
     QCOMPARE(promptReturned, inModalLoop);
     QVERIFY(ws.window->sessionEnding());
-    QVERIFY(!ws.window->Timer1->isActive());
-    QVERIFY(!ws.window->Timer2->isActive());
+    QVERIFY(!ws.window->clockTimer->isActive());
+    QVERIFY(!ws.window->messagePollTimer->isActive());
     QVERIFY(!moduleLocked(set.db(), QStringLiteral("cgrk")));
     QVERIFY(!loginLocked(set.db(), QStringLiteral("system")));
     // No question stands between the signal and the end.

@@ -8,9 +8,9 @@
 // window, and then closes the dialog.
 
 #include "company/ui/companywindows.h"
-#include "company/ui/tfztqyxd.h"
-#include "desktop/tlogin.h"
-#include "desktop/tshapef.h"
+#include "company/ui/enablingwizard.h"
+#include "desktop/logindialog.h"
+#include "desktop/splashwindow.h"
 #include "documents/ui/documentwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/modal.h"

@@ -6,8 +6,8 @@
 // buttons before and after enabling) and each kind's printed document.
 
 #include "company/ui/companywindows.h"
-#include "company/ui/tfztqyxd.h"
-#include "desktop/tdesktopf.h"
+#include "company/ui/enablingwizard.h"
+#include "desktop/navigationdesktop.h"
 #include "documents/linemodel.h"
 #include "documents/posting.h"
 #include "documents/ui/digitgrid.h"

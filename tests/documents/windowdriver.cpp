@@ -1,6 +1,6 @@
 #include "tests/documents/windowdriver.h"
 
-#include "desktop/tdesktopf.h"
+#include "desktop/navigationdesktop.h"
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
 #include "master/pickers.h"

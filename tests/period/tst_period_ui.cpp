@@ -3,11 +3,11 @@
 // drift and clearing it through the matching rebuild, and the year-end rollover.
 
 #include "period/rebuild.h"
+#include "period/ui/closingwindow.h"
+#include "period/ui/consistencywindow.h"
 #include "period/ui/periodwindows.h"
 #include "period/ui/rebuildwindow.h"
-#include "period/ui/tfnzjz_sys.h"
-#include "period/ui/tfymjz.h"
-#include "period/ui/tfzljc_sys.h"
+#include "period/ui/rolloverwindow.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "store/backup.h"
@@ -126,9 +126,9 @@ void PeriodUiTest::closingThroughTheMenu() {
     bool closeEnabled = false;
     script.handle(QStringLiteral("TFymjz"), [&](QDialog* d) {
         auto* w = qobject_cast<TFymjz*>(d);
-        shownStates = column(w->DBGrid1, 3);
-        closeEnabled = w->Button1->isEnabled();
-        w->Button1->click();
+        shownStates = column(w->periodGrid, 3);
+        closeEnabled = w->closePeriodButton->isEnabled();
+        w->closePeriodButton->click();
         return w->result();
     });
     trigger(ws, QStringLiteral("monthEndClosing"));
@@ -168,8 +168,8 @@ void PeriodUiTest::closingThroughTheMenu() {
     script.clear();
     script.handle(QStringLiteral("TFymjz"), [&](QDialog* d) {
         auto* w = qobject_cast<TFymjz*>(d);
-        shownStates = column(w->DBGrid1, 3);
-        w->Button2->click();
+        shownStates = column(w->periodGrid, 3);
+        w->exitButton->click();
         return w->result();
     });
     trigger(ws, QStringLiteral("monthEndClosing"));
@@ -195,13 +195,13 @@ void PeriodUiTest::closingInTheLastPeriodSaysWhy() {
     QString error;
     QVERIFY2(window.load(&error), qPrintable(error));
     const bool last = period == 12;
-    QCOMPARE(window.Button1->isEnabled(), !last);
+    QCOMPARE(window.closePeriodButton->isEnabled(), !last);
     QVERIFY(window.yearEndHint);
     QCOMPARE(window.yearEndHint->isVisibleTo(&window), last);
     if (last) {
         QVERIFY(window.yearEndHint->text().contains(QStringLiteral("本年度到此结束")));
         QVERIFY(window.yearEndHint->text().contains(QStringLiteral("年终结转")));
-        QCOMPARE(window.Button1->toolTip(), window.yearEndHint->text());
+        QCOMPARE(window.closePeriodButton->toolTip(), window.yearEndHint->text());
     }
 }
 
@@ -218,10 +218,10 @@ void PeriodUiTest::ledgerRebuildWindow() {
     QString title;
     script.handle(QStringLiteral("TFzlspgxdc_sys"), [&](QDialog* d) {
         auto* w = qobject_cast<periodui::RebuildWindow*>(d);
-        preset = w->ComboBox1->currentIndex();
+        preset = w->monthBox->currentIndex();
         title = w->windowTitle();
-        w->Button1->click();
-        w->Button2->click();
+        w->rebuildButton->click();
+        w->exitButton->click();
         return w->result();
     });
     trigger(ws, QStringLiteral("rebuildLedger"));
@@ -263,8 +263,8 @@ void PeriodUiTest::consistencyCheckFindsAndClears() {
     // Each rebuild window runs (整理) and is left (退出).
     const auto runAndLeave = [](QDialog* d) {
         auto* r = qobject_cast<periodui::RebuildWindow*>(d);
-        r->Button1->click();
-        r->Button2->click();
+        r->rebuildButton->click();
+        r->exitButton->click();
         return r->result();
     };
     script.handle(QStringLiteral("TFzlxc_sys"), runAndLeave);
@@ -312,11 +312,11 @@ void PeriodUiTest::yearEndRollover() {
     QString proposed;
     script.handle(QStringLiteral("TFnzjz_sys"), [&](QDialog* d) {
         auto* w = qobject_cast<TFnzjz_sys*>(d);
-        proposed = w->Edit1->text();
-        w->Edit1->setText(target);
+        proposed = w->targetEdit->text();
+        w->targetEdit->setText(target);
         script.answer(TjsF::Cancel);
-        w->Button1->click(); // the question is answered with 取消: nothing written
-        w->Button1->click();
+        w->rolloverButton->click(); // the question is answered with 取消: nothing written
+        w->rolloverButton->click();
         return w->result();
     });
     trigger(ws, QStringLiteral("yearEndRollover"));

@@ -35,19 +35,19 @@ void DatePickerTest::fixedContent() {
     QCOMPARE(TdateF::instance(), f); // created once
     QCOMPARE(f->objectName(), QStringLiteral("TdateF"));
     QVERIFY(f->windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(f->Panel1->text(), QStringLiteral("选择日期"));
-    QCOMPARE(f->BitBtn1->text(), QStringLiteral("确定"));
-    QCOMPARE(f->BitBtn2->text(), QStringLiteral("取消"));
-    QCOMPARE(f->MonthCalendar1->firstDayOfWeek(), Qt::Sunday);
+    QCOMPARE(f->captionPanel->text(), QStringLiteral("选择日期"));
+    QCOMPARE(f->okButton->text(), QStringLiteral("确定"));
+    QCOMPARE(f->cancelButton->text(), QStringLiteral("取消"));
+    QCOMPARE(f->calendar->firstDayOfWeek(), Qt::Sunday);
 
     QStringList months;
-    for (int i = 0; i < f->ComboBox1->count(); ++i)
-        months << f->ComboBox1->itemText(i);
+    for (int i = 0; i < f->monthBox->count(); ++i)
+        months << f->monthBox->itemText(i);
     QCOMPARE(months, (QStringList{"一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月",
                                   "九月", "十月", "十一月", "十二月"}));
 
     // The header row of the calendar reads 日 一 二 三 四 五 六.
-    auto* view = f->MonthCalendar1->findChild<QTableView*>();
+    auto* view = f->calendar->findChild<QTableView*>();
     QVERIFY(view);
     QStringList header;
     for (int column = 0; column < 7; ++column)
@@ -58,13 +58,13 @@ void DatePickerTest::fixedContent() {
 void DatePickerTest::calendarMovesLine() {
     TdateF* f = TdateF::instance();
     f->setDate(QDate(2003, 5, 1));
-    QCOMPARE(f->Label1->text(), QStringLiteral("所选日期：  2003年05月01日"));
-    f->MonthCalendar1->setSelectedDate(QDate(2011, 11, 9));
+    QCOMPARE(f->chosenDateLabel->text(), QStringLiteral("所选日期：  2003年05月01日"));
+    f->calendar->setSelectedDate(QDate(2011, 11, 9));
     QCOMPARE(f->date(), QDate(2011, 11, 9));
-    QCOMPARE(f->Label1->text(), QStringLiteral("所选日期：  2011年11月09日"));
-    QCOMPARE(f->SpinEdit1->value(), 2011);
-    QCOMPARE(f->ComboBox1->currentIndex(), 10);
-    QCOMPARE(f->MonthCalendar1->monthShown(), 11);
+    QCOMPARE(f->chosenDateLabel->text(), QStringLiteral("所选日期：  2011年11月09日"));
+    QCOMPARE(f->yearBox->value(), 2011);
+    QCOMPARE(f->monthBox->currentIndex(), 10);
+    QCOMPARE(f->calendar->monthShown(), 11);
 }
 
 void DatePickerTest::yearAndMonthMoveCalendar_data() {
@@ -88,13 +88,13 @@ void DatePickerTest::yearAndMonthMoveCalendar() {
     TdateF* f = TdateF::instance();
     f->setDate(start);
     if (year)
-        f->SpinEdit1->setValue(year);
+        f->yearBox->setValue(year);
     if (month)
-        f->ComboBox1->setCurrentIndex(month - 1);
+        f->monthBox->setCurrentIndex(month - 1);
     QCOMPARE(f->date(), expected);
-    QCOMPARE(f->MonthCalendar1->yearShown(), expected.year());
-    QCOMPARE(f->MonthCalendar1->monthShown(), expected.month());
-    QCOMPARE(f->Label1->text(),
+    QCOMPARE(f->calendar->yearShown(), expected.year());
+    QCOMPARE(f->calendar->monthShown(), expected.month());
+    QCOMPARE(f->chosenDateLabel->text(),
              QStringLiteral("所选日期：  ") + expected.toString(QStringLiteral("yyyy年MM月dd日")));
 }
 
@@ -114,8 +114,8 @@ void DatePickerTest::pick() {
     script.handle(QStringLiteral("TdateF"), [&](QDialog* d) {
         auto* f = qobject_cast<TdateF*>(d);
         opened = f->date();
-        f->MonthCalendar1->setSelectedDate(opened.addDays(3));
-        (ok ? f->BitBtn1 : f->BitBtn2)->click();
+        f->calendar->setSelectedDate(opened.addDays(3));
+        (ok ? f->okButton : f->cancelButton)->click();
         return d->result();
     });
     QDate date = given;
@@ -129,7 +129,8 @@ void DatePickerTest::dragCaption() {
     TdateF* f = TdateF::instance();
     f->setAttribute(Qt::WA_DontShowOnScreen, true);
     f->show();
-    for (QWidget* handle : {static_cast<QWidget*>(f->Panel1), static_cast<QWidget*>(f->Label1)}) {
+    for (QWidget* handle :
+         {static_cast<QWidget*>(f->captionPanel), static_cast<QWidget*>(f->chosenDateLabel)}) {
         const QPoint before = f->pos();
         const QPointF local(5, 5);
         const QPointF global = handle->mapToGlobal(local);
@@ -162,7 +163,7 @@ void DatePickerTest::sixthWeekShowsWhole() {
     f->setDate(date);
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    auto* view = f->MonthCalendar1->findChild<QTableView*>();
+    auto* view = f->calendar->findChild<QTableView*>();
     QVERIFY(view);
     const int lastRow = view->model()->rowCount() - 1;
     QCOMPARE(lastRow, 6); // the day names, then six weeks

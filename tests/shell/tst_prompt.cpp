@@ -51,9 +51,9 @@ void PromptTest::keysAndButtons() {
         else if (press == QLatin1String("space"))
             QTest::keyClick(prompt, Qt::Key_Space);
         else if (press == QLatin1String("ok"))
-            prompt->BitBtn1->click();
+            prompt->okButton->click();
         else if (press == QLatin1String("cancel"))
-            prompt->BitBtn2->click();
+            prompt->cancelButton->click();
         else
             QTest::keyClicks(prompt, press);
         return d->result();
@@ -91,8 +91,8 @@ void PromptTest::fixedContentAndPosition() {
         texts << l->text();
     QVERIFY(texts.contains(QStringLiteral("Zentri科技")));
     QVERIFY(texts.contains(QStringLiteral("Velmora商务提示！")));
-    QCOMPARE(prompt->BitBtn1->text(), QStringLiteral("确定"));
-    QCOMPARE(prompt->BitBtn2->text(), QStringLiteral("取消"));
+    QCOMPARE(prompt->okButton->text(), QStringLiteral("确定"));
+    QCOMPARE(prompt->cancelButton->text(), QStringLiteral("取消"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(prompt->x(), screen.x() + qRound(screen.width() / 2.0 - prompt->width() / 2.0));
     QCOMPARE(prompt->y(), screen.y() + qRound(screen.height() / 2.0 - prompt->height()));
@@ -121,7 +121,7 @@ void PromptTest::longTextsFullyVisible() {
     QStringList cut;
     frame::ScopedModalScript script([&](QDialog* d) {
         auto* prompt = qobject_cast<TjsF*>(d);
-        for (QLabel* label : {prompt->Label2, prompt->Label1}) {
+        for (QLabel* label : {prompt->detailLabel, prompt->mainLabel}) {
             const QRect inWindow(label->mapTo(prompt, QPoint(0, 0)), label->size());
             const QRect room = label->contentsRect();
             const QRect needed = label->fontMetrics().boundingRect(

@@ -49,8 +49,8 @@ bool Workstation::logIn(const QString& userName, const QString& userPassword) {
 }
 
 void Workstation::stopTimers() {
-    window->Timer1->stop();
-    window->Timer2->stop();
+    window->clockTimer->stop();
+    window->messagePollTimer->stop();
 }
 
 } // namespace testsupport

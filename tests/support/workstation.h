@@ -10,7 +10,7 @@
 // with `password` on `loginDate` (counted in `logins`, the outcome in `lastLogin`), so a
 // test can change any of them before a re-login.
 
-#include "desktop/tfrmmain.h"
+#include "desktop/mainwindow.h"
 #include "shell/tdm.h"
 
 #include <QDate>

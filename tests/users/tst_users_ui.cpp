@@ -1,7 +1,7 @@
 // The rights window, the user record window and the password window, driven through the
 // desktop's navigator and the dialog script.
 
-#include "desktop/tfrmmain.h"
+#include "desktop/mainwindow.h"
 #include "shell/jsf.h"
 #include "shell/loginrules.h"
 #include "shell/navigator.h"
@@ -14,9 +14,9 @@
 #include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
-#include "users/tfchangpassword.h"
-#include "users/tfuserda_ed.h"
-#include "users/tfuseright.h"
+#include "users/passworddialog.h"
+#include "users/rightswindow.h"
+#include "users/usereditor.h"
 #include "users/userswindows.h"
 
 #include <QLineEdit>
@@ -101,7 +101,7 @@ void UsersUiTest::treeShowsGroupsLeavesAndImages() {
     QVERIFY2(window.load(&error), qPrintable(error));
     QCOMPARE(window.windowTitle(), QStringLiteral("用户权限管理"));
 
-    QTreeWidget* tree = window.TreeView1;
+    QTreeWidget* tree = window.rightsTree;
     QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* root = tree->topLevelItem(0);
     QCOMPARE(root->text(0), QStringLiteral("所有权限"));
@@ -128,7 +128,7 @@ void UsersUiTest::treeShowsGroupsLeavesAndImages() {
     QCOMPARE(window.leaf(QStringLiteral("204"))->text(0), QStringLiteral("销售预定汇总表"));
 
     // The grid lists the users; the tree shows the current one's rights.
-    QCOMPARE(window.DBGridEh1->model()->rowCount(), 3);
+    QCOMPARE(window.userGrid->model()->rowCount(), 3);
     QCOMPARE(window.currentUserId(), QStringLiteral("001"));
     QCOMPARE(window.leaf(QStringLiteral("108"))->data(0, TFuseright::ImageRole).toInt(), 0);
     QVERIFY(window.selectUser(QStringLiteral("003")));
@@ -149,12 +149,12 @@ void UsersUiTest::toggleAndSaveRights() {
     QTreeWidgetItem* leaf = window.leaf(QStringLiteral("102"));
     QVERIFY(!leaf->data(0, TFuseright::GrantedRole).toBool());
     // A click on a group or the root changes nothing.
-    window.TreeView1Click(leaf->parent());
-    window.TreeView1Click(window.TreeView1->topLevelItem(0));
+    window.toggleRight(leaf->parent());
+    window.toggleRight(window.rightsTree->topLevelItem(0));
     QVERIFY(!leaf->data(0, TFuseright::GrantedRole).toBool());
-    window.TreeView1Click(leaf);
+    window.toggleRight(leaf);
     QCOMPARE(leaf->data(0, TFuseright::ImageRole).toInt(), 0);
-    window.TreeView1Click(window.leaf(QStringLiteral("305")));
+    window.toggleRight(window.leaf(QStringLiteral("305")));
     // Nothing is written before 保存权限.
     QCOMPARE(right(set.db(), QStringLiteral("003"), QStringLiteral("102")).toInt(), 0);
     // Moving to another user reloads the tree from the account set.
@@ -162,10 +162,10 @@ void UsersUiTest::toggleAndSaveRights() {
     QVERIFY(window.selectUser(QStringLiteral("003")));
     QVERIFY(!window.leaf(QStringLiteral("102"))->data(0, TFuseright::GrantedRole).toBool());
 
-    window.TreeView1Click(window.leaf(QStringLiteral("102")));
-    window.TreeView1Click(window.leaf(QStringLiteral("305")));
+    window.toggleRight(window.leaf(QStringLiteral("102")));
+    window.toggleRight(window.leaf(QStringLiteral("305")));
     DialogScript script;
-    window.ToolButton1->click();
+    window.saveRightsButton->click();
     QVERIFY(script.prompts().isEmpty());
     QCOMPARE(right(set.db(), QStringLiteral("003"), QStringLiteral("102")).toInt(), 1);
     QCOMPARE(right(set.db(), QStringLiteral("003"), QStringLiteral("305")).toInt(), 0);
@@ -185,11 +185,11 @@ void UsersUiTest::withdrawingOwnRightTakesEffectAtNextOpening() {
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->currentUserId(), QStringLiteral("001"));
-    window->TreeView1Click(window->leaf(QStringLiteral("304")));
-    window->ToolButton1->click();
+    window->toggleRight(window->leaf(QStringLiteral("304")));
+    window->saveRightsButton->click();
     // The open window stays usable.
     QVERIFY(window->isVisible());
-    window->ToolButton2->click();
+    window->returnButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!window);
 
@@ -226,15 +226,15 @@ void UsersUiTest::modifyRefusedForBuiltIns() {
         auto* editor = qobject_cast<TFuserda_ed*>(d);
         modeSeen = editor->mode() == TFuserda_ed::ModifyMode ? "modify" : "new";
         [&] {
-            QCOMPARE(editor->Edit1->text(), user);
-            QVERIFY(editor->Edit1->isReadOnly());
-            QVERIFY(!editor->Edit2->isReadOnly());
-            QVERIFY(editor->Edit4->text().isEmpty());
-            QCOMPARE(editor->Edit4->echoMode(), QLineEdit::Password);
+            QCOMPARE(editor->userIdEdit->text(), user);
+            QVERIFY(editor->userIdEdit->isReadOnly());
+            QVERIFY(!editor->userNameEdit->isReadOnly());
+            QVERIFY(editor->passwordEdit->text().isEmpty());
+            QCOMPARE(editor->passwordEdit->echoMode(), QLineEdit::Password);
         }();
         return int(QDialog::Rejected);
     });
-    window.ToolButton4->click();
+    window.modifyButton->click();
     if (detail.isEmpty()) {
         QCOMPARE(modeSeen, QStringLiteral("modify"));
         QVERIFY(script.prompts().isEmpty());
@@ -266,7 +266,7 @@ void UsersUiTest::deleteUser() {
 
     // The maker of one voided purchase inbound cannot be deleted.
     QVERIFY(window.selectUser(QStringLiteral("003")));
-    window.ToolButton5->click();
+    window.deleteButton->click();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().first().detail, QStringLiteral("注意:当前用户不存在或已做业务!"));
     QCOMPARE(script.prompts().first().main, QStringLiteral("不能删除记录!"));
@@ -275,7 +275,7 @@ void UsersUiTest::deleteUser() {
     // system is refused before anything is counted.
     script.clear();
     QVERIFY(window.selectUser(QStringLiteral("001")));
-    window.ToolButton5->click();
+    window.deleteButton->click();
     QCOMPARE(script.prompts().first().detail,
              QStringLiteral("注意:系统员是软件默认用户,您不可以删除!"));
 
@@ -283,14 +283,14 @@ void UsersUiTest::deleteUser() {
     script.clear();
     QVERIFY(window.selectUser(QStringLiteral("004")));
     script.answer(TjsF::Cancel);
-    window.ToolButton5->click();
+    window.deleteButton->click();
     QCOMPARE(script.mainLines(), QStringList{QStringLiteral("确实要删除记录吗?")});
     QVERIFY(userExists(set.db(), QStringLiteral("004")));
     script.clear();
     script.answer(TjsF::OK);
-    window.ToolButton5->click();
+    window.deleteButton->click();
     QVERIFY(!userExists(set.db(), QStringLiteral("004")));
-    QCOMPARE(window.DBGridEh1->model()->rowCount(), 3);
+    QCOMPARE(window.userGrid->model()->rowCount(), 3);
 }
 
 void UsersUiTest::newUserThroughRecordWindow() {
@@ -305,24 +305,24 @@ void UsersUiTest::newUserThroughRecordWindow() {
             QCOMPARE(editor->mode(), TFuserda_ed::NewMode);
             QVERIFY(!editor->NewButton->isHidden());
             QVERIFY(editor->NextButton->isHidden());
-            QVERIFY(!editor->Edit1->isReadOnly());
+            QVERIFY(!editor->userIdEdit->isReadOnly());
             // Required boxes first.
             editor->SaveButton->click();
-            type(editor->Edit1, QStringLiteral("006"));
-            type(editor->Edit2, QStringLiteral("zhao"));
-            type(editor->Edit3, QStringLiteral("会计"));
-            type(editor->Edit4, QStringLiteral("a-password-of-20-chr"));
+            type(editor->userIdEdit, QStringLiteral("006"));
+            type(editor->userNameEdit, QStringLiteral("zhao"));
+            type(editor->typeEdit, QStringLiteral("会计"));
+            type(editor->passwordEdit, QStringLiteral("a-password-of-20-chr"));
             // Leaving with unsaved changes is refused.
             editor->ExitButton->click();
             editor->SaveButton->click();
             QVERIFY(!editor->modified());
-            QVERIFY(editor->Edit1->isReadOnly());
+            QVERIFY(editor->userIdEdit->isReadOnly());
             QCOMPARE(editor->currentUserId(), QStringLiteral("006"));
         }();
         editor->ExitButton->click();
         return editor->result();
     });
-    window.ToolButton3->click();
+    window.newButton->click();
     QCOMPARE(script.mainLines(), QStringList({QStringLiteral("请录完必输项(带红*的)!"),
                                               QStringLiteral("请先保存所作的修改!")}));
     QVERIFY(userExists(set.db(), QStringLiteral("006")));
@@ -343,26 +343,26 @@ void UsersUiTest::recordWindowNavigatesAndCancels() {
         .user(QStringLiteral("004"), QStringLiteral("wang"), QString());
     TFuserda_ed editor(set.ctx());
     editor.startModify({"001", "002", "003", "004"}, 2);
-    QCOMPARE(editor.Edit2->text(), QStringLiteral("lisi"));
+    QCOMPARE(editor.userNameEdit->text(), QStringLiteral("lisi"));
     QVERIFY(editor.NewButton->isHidden());
     DialogScript script;
-    type(editor.Edit2, QStringLiteral("lisi2"));
+    type(editor.userNameEdit, QStringLiteral("lisi2"));
     editor.NextButton->click();
     QCOMPARE(script.mainLines(), QStringList{QStringLiteral("请先保存所作的修改!")});
-    QCOMPARE(editor.Edit2->text(), QStringLiteral("lisi2"));
+    QCOMPARE(editor.userNameEdit->text(), QStringLiteral("lisi2"));
     editor.CancelButton->click();
-    QCOMPARE(editor.Edit2->text(), QStringLiteral("lisi"));
+    QCOMPARE(editor.userNameEdit->text(), QStringLiteral("lisi"));
     editor.NextButton->click();
-    QCOMPARE(editor.Edit1->text(), QStringLiteral("004"));
+    QCOMPARE(editor.userIdEdit->text(), QStringLiteral("004"));
     editor.FirstButton->click();
     // The built-in users are shown, not edited.
-    QCOMPARE(editor.Edit2->text(), QStringLiteral("system"));
-    QVERIFY(editor.Edit2->isReadOnly());
+    QCOMPARE(editor.userNameEdit->text(), QStringLiteral("system"));
+    QVERIFY(editor.userNameEdit->isReadOnly());
     editor.LastButton->click();
-    QCOMPARE(editor.Edit1->text(), QStringLiteral("004"));
+    QCOMPARE(editor.userIdEdit->text(), QStringLiteral("004"));
     // A save without typing a password keeps the stored one.
     editor.PriorButton->click();
-    type(editor.Edit3, QStringLiteral("会计"));
+    type(editor.typeEdit, QStringLiteral("会计"));
     editor.SaveButton->click();
     QCOMPARE(store::scalar(set.db(), QStringLiteral("SELECT TYPE FROM Useright WHERE USERID='003'"))
                  .toString(),
@@ -404,21 +404,21 @@ void UsersUiTest::passwordWindow() {
         seen = w;
         [&] {
             QCOMPARE(w->windowTitle(), QStringLiteral("更改口令"));
-            QCOMPARE(w->Edit1->echoMode(), QLineEdit::Password);
-            QCOMPARE(w->Edit2->echoMode(), QLineEdit::Password);
-            QVERIFY(w->Button1->isDefault());
+            QCOMPARE(w->passwordEdit->echoMode(), QLineEdit::Password);
+            QCOMPARE(w->confirmEdit->echoMode(), QLineEdit::Password);
+            QVERIFY(w->okButton->isDefault());
         }();
-        w->Edit1->setText(first);
-        w->Edit2->setText(second);
-        w->Button1->click();
+        w->passwordEdit->setText(first);
+        w->confirmEdit->setText(second);
+        w->okButton->click();
         if (w->result() != QDialog::Accepted) {
             // Still open: the user gives up.
-            w->Button2->click();
+            w->cancelButton->click();
         }
         [&] {
             // Whatever the outcome, the boxes are empty once the window is closed.
-            QVERIFY(w->Edit1->text().isEmpty());
-            QVERIFY(w->Edit2->text().isEmpty());
+            QVERIFY(w->passwordEdit->text().isEmpty());
+            QVERIFY(w->confirmEdit->text().isEmpty());
         }();
         return w->result();
     });

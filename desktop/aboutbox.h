@@ -1,0 +1,17 @@
+#pragma once
+// The about box 关于: the product name, a picture and an OK button.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TFrmAuthor : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmAuthor(QWidget* parent = nullptr);
+
+    QLabel* picture = nullptr;       // Image1: the picture
+    QLabel* productName = nullptr;   // ProductName: Velmora商务管理软件2.1
+    QPushButton* okButton = nullptr; // OKButton
+};
