@@ -78,12 +78,13 @@ MasterPicker::MasterPicker(PickerKind kind)
     frame::setRole(chooseButton, QStringLiteral("primary"));
 
     m_model = new frame::PagedQueryModel(this);
-    m_model->setSource(store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
-                       QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
-                       {{QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
-                         m_spec.codeTitle, CellFormat::Text, 0},
-                        {QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
-                         m_spec.nameTitle, CellFormat::Text, 0}});
+    m_model->setSource(
+        store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
+        QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+        {frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+                           m_spec.codeTitle, 0),
+         frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
+                           m_spec.nameTitle, 0)});
     auto* grid = new frame::DataGrid(this);
     grid->setUpReadOnly(Qt::black, Qt::white);
     DBGrid1 = grid;

@@ -228,7 +228,7 @@ void ReportWindow::buildUi() {
     });
     const QFontMetrics metrics(DBlist->font());
     for (int c = 0; c < m_descriptor.columns.size(); ++c) {
-        const ReportColumn& column = m_descriptor.columns[c];
+        const GridColumn& column = m_descriptor.columns[c];
         const int fit = std::max(metrics.horizontalAdvance(column.title) + 28, 70);
         DBlist->setColumnWidth(c, column.width > 0 ? column.width : fit);
         DBlist->setColumnHidden(c, column.hidden);
@@ -263,7 +263,7 @@ void ReportWindow::buildUi() {
         GridStrip* footer = DBlist->footerStrip();
         footer->setObjectName(QStringLiteral("footer"));
         QVector<Qt::Alignment> alignments;
-        for (const ReportColumn& column : m_descriptor.columns)
+        for (const GridColumn& column : m_descriptor.columns)
             alignments << (column.footer == FooterKind::Caption
                                ? Qt::AlignCenter
                                : (alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft));

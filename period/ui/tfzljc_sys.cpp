@@ -59,7 +59,7 @@ frame::ReportDescriptor makeDescriptor() {
     using frame::CellKind;
     auto column = [](const char* field, const char* title, CellKind kind = CellKind::Text,
                      int width = 0) {
-        frame::ReportColumn c;
+        frame::GridColumn c;
         c.field = QString::fromLatin1(field);
         c.title = QString::fromUtf8(title);
         c.kind = kind;

@@ -48,10 +48,10 @@ ReportDescriptor byProduct() {
         QStringLiteral("select prod, sum(je) as myje from(%1) myview").arg(QLatin1String(kLines));
     d.tail = QStringLiteral("group by prod");
     d.footer = true;
-    frame::ReportColumn prod;
+    frame::GridColumn prod;
     prod.field = QStringLiteral("prod");
     prod.title = QStringLiteral("商品");
-    frame::ReportColumn amount;
+    frame::GridColumn amount;
     amount.field = QStringLiteral("myje");
     amount.title = QStringLiteral("金额");
     amount.kind = frame::CellKind::Money;

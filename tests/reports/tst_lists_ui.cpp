@@ -768,7 +768,7 @@ void ListsUiTest::longQueryShowsProgressAndCancels() {
     frame::ReportDescriptor d;
     d.windowClass = QStringLiteral("TestReport");
     d.title = QStringLiteral("测试");
-    frame::ReportColumn x;
+    frame::GridColumn x;
     x.field = QStringLiteral("x");
     x.title = QStringLiteral("x");
     x.kind = frame::CellKind::Number;
