@@ -5,8 +5,8 @@
 #include "frame/core/gridtable.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/gridprinter.h"
-#include "frame/ui/tflm.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/columnchooser.h"
+#include "frame/ui/printwindow.h"
 #include "tests/support/dialogs.h"
 
 #include <QFile>
