@@ -5,8 +5,8 @@
 
 #include "frame/core/reportchart.h"
 #include "frame/ui/chartpane.h"
-#include "frame/ui/reportwindow.h"
 #include "frame/ui/printwindow.h"
+#include "frame/ui/reportwindow.h"
 #include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"
