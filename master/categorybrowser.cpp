@@ -117,11 +117,11 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(4);
-    dblist = recordGrid(kind, m_model, this, kReadError, right);
+    recordsGrid = recordGrid(kind, m_model, this, kReadError, right);
     m_count = new QLabel(right);
     m_count->setObjectName(QStringLiteral("countLabel"));
     frame::setRole(m_count, QStringLiteral("hint"));
-    rightLayout->addWidget(dblist, 1);
+    rightLayout->addWidget(recordsGrid, 1);
     rightLayout->addWidget(m_count);
 
     auto* splitter = new QSplitter(this);
@@ -145,9 +145,9 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     connect(modifyButton, &QToolButton::clicked, this, &CategoryBrowser::modifyCurrentRecord);
     connect(refreshButton, &QToolButton::clicked, this, &CategoryBrowser::refreshRecords);
     connect(closeButton, &QToolButton::clicked, this, &CategoryBrowser::closeBrowser);
-    connect(dblist, &QTableView::doubleClicked, this, &CategoryBrowser::modifyCurrentRecord);
+    connect(recordsGrid, &QTableView::doubleClicked, this, &CategoryBrowser::modifyCurrentRecord);
     connect(treeView, &QTreeWidget::currentItemChanged, this, &CategoryBrowser::categoryChanged);
-    connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(recordsGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &CategoryBrowser::currentRowChanged);
     // Queued: this window's own handlers still hold tree items while their write commits.
     frame::onTablesChanged(
@@ -226,18 +226,18 @@ bool CategoryBrowser::reloadGrid(const QString& keep) {
     if (!keep.isEmpty() && selectRecord(keep))
         return true;
     if (m_model->rowCount() > 0)
-        dblist->setCurrentIndex(m_model->index(0, 0));
+        recordsGrid->setCurrentIndex(m_model->index(0, 0));
     else
         currentRowChanged();
     return true;
 }
 
 bool CategoryBrowser::selectRecord(const QString& code) {
-    return selectRecordRow(this, dblist, m_model, code, kReadError);
+    return selectRecordRow(this, recordsGrid, m_model, code, kReadError);
 }
 
 QString CategoryBrowser::currentCode() const {
-    return currentRecordCode(dblist, m_model);
+    return currentRecordCode(recordsGrid, m_model);
 }
 
 void CategoryBrowser::currentRowChanged() {
@@ -264,7 +264,7 @@ QString CategoryBrowser::move(Move to) {
     const int count = m_model->rowCount();
     if (count == 0)
         return QString();
-    const QModelIndex current = dblist->currentIndex();
+    const QModelIndex current = recordsGrid->currentIndex();
     int row = current.isValid() ? current.row() : 0;
     try {
         switch (to) {
@@ -288,8 +288,8 @@ QString CategoryBrowser::move(Move to) {
         databaseError(kReadError, e);
     }
     const QModelIndex index = m_model->index(row, 0);
-    dblist->setCurrentIndex(index);
-    dblist->scrollTo(index);
+    recordsGrid->setCurrentIndex(index);
+    recordsGrid->scrollTo(index);
     return m_model->keyAt(row);
 }
 
@@ -429,7 +429,7 @@ void CategoryBrowser::modifyCurrentRecord() {
 
 void CategoryBrowser::deleteSelectedRecord() {
     QString next;
-    if (deleteCurrentRecord(this, database(), m_kind, dblist, m_model, QStringLiteral("记录"),
+    if (deleteCurrentRecord(this, database(), m_kind, recordsGrid, m_model, QStringLiteral("记录"),
                             &next))
         reloadGrid(next);
 }

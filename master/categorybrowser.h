@@ -55,7 +55,7 @@ public:
     QAction* deleteCategoryAction = nullptr;   // N2 删除分类
     QAction* renameCategoryAction = nullptr;   // N4 修改分类
     QTreeWidget* treeView = nullptr;           // TreeView1 the category tree
-    frame::DataGrid* dblist = nullptr;         // the records of the current category
+    frame::DataGrid* recordsGrid = nullptr;    // dblist the records of the current category
     // DBMemo1: the description of the current record (products).
     QPlainTextEdit* descriptionMemo = nullptr;
 

@@ -104,34 +104,34 @@ TFdafl::TFdafl() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
     setWindowTitle(QStringLiteral("商品分类"));
     setModal(true);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    Edit1->setFocusPolicy(Qt::NoFocus);
-    Edit1->setFixedWidth(90);
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setMaxLength(kCategoryCodeWidth);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(store::columnWidth(QStringLiteral("Splei"), QStringLiteral("SPLM")));
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("确定"), this);
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
-    BitBtn1->setDefault(true);
+    parentCodeEdit = new QLineEdit(this);
+    parentCodeEdit->setObjectName(QStringLiteral("Edit1"));
+    parentCodeEdit->setReadOnly(true);
+    parentCodeEdit->setFocusPolicy(Qt::NoFocus);
+    parentCodeEdit->setFixedWidth(90);
+    ownPartEdit = new QLineEdit(this);
+    ownPartEdit->setObjectName(QStringLiteral("Edit3"));
+    ownPartEdit->setMaxLength(kCategoryCodeWidth);
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("Edit2"));
+    nameEdit->setMaxLength(store::columnWidth(QStringLiteral("Splei"), QStringLiteral("SPLM")));
+    okButton = button(QStringLiteral("BitBtn1"), QStringLiteral("确定"), this);
+    cancelButton = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
+    okButton->setDefault(true);
 
     auto* form = new QGridLayout;
     form->setHorizontalSpacing(8);
     form->setVerticalSpacing(10);
     form->addWidget(new QLabel(QStringLiteral("分类编码"), this), 0, 0);
-    form->addWidget(Edit1, 0, 1);
-    form->addWidget(Edit3, 0, 2);
+    form->addWidget(parentCodeEdit, 0, 1);
+    form->addWidget(ownPartEdit, 0, 2);
     form->addWidget(new QLabel(QStringLiteral("分类名称"), this), 1, 0);
-    form->addWidget(Edit2, 1, 1, 1, 2);
+    form->addWidget(nameEdit, 1, 1, 1, 2);
     form->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(14);
@@ -139,8 +139,8 @@ TFdafl::TFdafl() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
     layout->addLayout(buttons);
     resize(340, 150);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFdafl::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &TFdafl::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFdafl::setUp(const QSqlDatabase& db, const QString& table, const QString& parentCode,
@@ -148,14 +148,14 @@ void TFdafl::setUp(const QSqlDatabase& db, const QString& table, const QString& 
     m_db = db;
     m_table = table;
     m_new = newCategory;
-    Edit1->setText(parentCode);
-    Edit3->setText(ownPart);
-    Edit2->setText(name);
-    Edit3->setReadOnly(!newCategory);
-    Edit3->setFocusPolicy(newCategory ? Qt::StrongFocus : Qt::NoFocus);
+    parentCodeEdit->setText(parentCode);
+    ownPartEdit->setText(ownPart);
+    nameEdit->setText(name);
+    ownPartEdit->setReadOnly(!newCategory);
+    ownPartEdit->setFocusPolicy(newCategory ? Qt::StrongFocus : Qt::NoFocus);
     // The read-only look comes from the style sheet's readOnly rule.
-    Edit3->style()->unpolish(Edit3);
-    Edit3->style()->polish(Edit3);
+    ownPartEdit->style()->unpolish(ownPartEdit);
+    ownPartEdit->style()->polish(ownPartEdit);
 }
 
 bool TFdafl::run() {
@@ -165,14 +165,14 @@ bool TFdafl::run() {
 void TFdafl::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     frame::centreOnScreen(this);
-    (m_new ? Edit3 : Edit2)->setFocus();
+    (m_new ? ownPartEdit : nameEdit)->setFocus();
 }
 
 QString TFdafl::code() const {
-    return Edit1->text() + Edit3->text();
+    return parentCodeEdit->text() + ownPartEdit->text();
 }
 QString TFdafl::name() const {
-    return Edit2->text();
+    return nameEdit->text();
 }
 
 bool TFdafl::refuse(const QString& detail, const QString& main) {
@@ -180,13 +180,13 @@ bool TFdafl::refuse(const QString& detail, const QString& main) {
     return false;
 }
 
-void TFdafl::BitBtn1Click() {
-    if (Edit2->text().trimmed().isEmpty() || Edit3->text().trimmed().isEmpty()) {
+void TFdafl::confirm() {
+    if (nameEdit->text().trimmed().isEmpty() || ownPartEdit->text().trimmed().isEmpty()) {
         refuse(QString(), QStringLiteral("编码和内容不能为空"));
         return;
     }
     const int nameWidth = store::columnWidth(m_table, QStringLiteral("SPLM"));
-    if (nameWidth > 0 && Edit2->text().size() > nameWidth) {
+    if (nameWidth > 0 && nameEdit->text().size() > nameWidth) {
         refuse(QStringLiteral("分类名称超过%1个字符!").arg(nameWidth),
                QStringLiteral("不能保存数据"));
         return;
@@ -226,58 +226,58 @@ TsplLF::TsplLF() : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::Windo
     setWindowTitle(QStringLiteral("分类目录树"));
     setModal(true);
 
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("选择"), this);
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
-    BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("刷新"), this);
+    categoryTree = new QTreeWidget(this);
+    categoryTree->setObjectName(QStringLiteral("TreeView1"));
+    categoryTree->setHeaderHidden(true);
+    categoryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    chosenCodeEdit = new QLineEdit(this);
+    chosenCodeEdit->setObjectName(QStringLiteral("Edit1"));
+    chosenCodeEdit->setReadOnly(true);
+    chooseButton = button(QStringLiteral("BitBtn1"), QStringLiteral("选择"), this);
+    cancelButton = button(QStringLiteral("BitBtn2"), QStringLiteral("取消"), this);
+    refreshButton = button(QStringLiteral("BitBtn3"), QStringLiteral("刷新"), this);
 
     auto* chosen = new QHBoxLayout;
     chosen->addWidget(new QLabel(QStringLiteral("所选编码"), this));
-    chosen->addWidget(Edit1, 1);
+    chosen->addWidget(chosenCodeEdit, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtn3);
+    buttons->addWidget(refreshButton);
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(chooseButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    layout->addWidget(TreeView1, 1);
+    layout->addWidget(categoryTree, 1);
     layout->addLayout(chosen);
     layout->addLayout(buttons);
     resize(300, 420);
     frame::placeBottomRight(this);
 
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TsplLF::TreeView1Change);
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn3, &QPushButton::clicked, this, &TsplLF::BitBtn3Click);
+    connect(categoryTree, &QTreeWidget::currentItemChanged, this, &TsplLF::showChosenCategory);
+    connect(categoryTree, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(chooseButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(refreshButton, &QPushButton::clicked, this, &TsplLF::reloadTree);
 }
 
 bool TsplLF::pick(TreeSource source) {
     m_source = std::move(source);
-    BitBtn3Click();
+    reloadTree();
     const bool chosen = frame::ModalRunner::exec(this) == QDialog::Accepted;
     m_source = nullptr;
     return chosen;
 }
 
-void TsplLF::BitBtn3Click() {
-    fillTreeWidget(TreeView1, m_source ? m_source() : CategoryTree());
-    TreeView1Change();
+void TsplLF::reloadTree() {
+    fillTreeWidget(categoryTree, m_source ? m_source() : CategoryTree());
+    showChosenCategory();
 }
 
-void TsplLF::TreeView1Change() {
-    const QTreeWidgetItem* item = TreeView1->currentItem();
+void TsplLF::showChosenCategory() {
+    const QTreeWidgetItem* item = categoryTree->currentItem();
     m_chosen = item ? item->data(0, kCodeRole).toString() : QString();
-    Edit1->setText(m_chosen);
+    chosenCodeEdit->setText(m_chosen);
 }
 
 } // namespace master

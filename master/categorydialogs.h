@@ -44,13 +44,14 @@ public:
     QString code() const;
     QString name() const;
 
-    QLineEdit* Edit1 = nullptr;     // the parent's code (read-only)
-    QLineEdit* Edit3 = nullptr;     // own part
-    QLineEdit* Edit2 = nullptr;     // name
-    QPushButton* BitBtn1 = nullptr; // 确定
-    QPushButton* BitBtn2 = nullptr; // 取消
+    QLineEdit* parentCodeEdit = nullptr; // Edit1 the parent's code (read-only)
+    QLineEdit* ownPartEdit = nullptr;    // Edit3 own part
+    QLineEdit* nameEdit = nullptr;       // Edit2 name
+    QPushButton* okButton = nullptr;     // BitBtn1 确定
+    QPushButton* cancelButton = nullptr; // BitBtn2 取消
 
-    void BitBtn1Click();
+    // 确定: checks the boxes and the code, and accepts when they pass.
+    void confirm();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,17 +78,18 @@ public:
     bool pick(TreeSource source);
     QString ChosenCode() const { return m_chosen; }
 
-    QTreeWidget* TreeView1 = nullptr;
-    QLineEdit* Edit1 = nullptr;     // 所选编码
-    QPushButton* BitBtn1 = nullptr; // 选择
-    QPushButton* BitBtn2 = nullptr; // 取消
-    QPushButton* BitBtn3 = nullptr; // 刷新
+    QTreeWidget* categoryTree = nullptr;  // TreeView1
+    QLineEdit* chosenCodeEdit = nullptr;  // Edit1 所选编码
+    QPushButton* chooseButton = nullptr;  // BitBtn1 选择
+    QPushButton* cancelButton = nullptr;  // BitBtn2 取消
+    QPushButton* refreshButton = nullptr; // BitBtn3 刷新
 
-    void BitBtn3Click();
+    // 刷新: copies the browser's tree again.
+    void reloadTree();
 
 private:
     TsplLF();
-    void TreeView1Change();
+    void showChosenCategory();
 
     TreeSource m_source;
     QString m_chosen;

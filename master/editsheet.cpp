@@ -60,28 +60,29 @@ EditSheet::EditSheet(const MasterKind& kind, SheetHost* host, QWidget* parent)
     setModal(true);
 
     // Tool bar: one row of buttons; the mode decides which of them show.
-    btnSave = button(QStringLiteral("btnSave"), QStringLiteral("保存"), this);
-    btnExit = button(QStringLiteral("btnExit"), QStringLiteral("退出"), this);
-    btnNew = button(QStringLiteral("btnNew"), QStringLiteral("新增"), this);
-    btnFirst = pictureButton(QStringLiteral("btnFirst"), QStyle::SP_MediaSkipBackward,
-                             QStringLiteral("第一条"), this);
-    btnPrior = pictureButton(QStringLiteral("btnPrior"), QStyle::SP_MediaSeekBackward,
-                             QStringLiteral("上一条"), this);
-    btnNext = pictureButton(QStringLiteral("btnNext"), QStyle::SP_MediaSeekForward,
-                            QStringLiteral("下一条"), this);
-    btnLast = pictureButton(QStringLiteral("btnLast"), QStyle::SP_MediaSkipForward,
-                            QStringLiteral("最后一条"), this);
-    btnCancel = button(QStringLiteral("btnCancel"), QStringLiteral("取消"), this);
-    btnSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btnNew->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    btnExit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    saveButton = button(QStringLiteral("btnSave"), QStringLiteral("保存"), this);
+    exitButton = button(QStringLiteral("btnExit"), QStringLiteral("退出"), this);
+    newButton = button(QStringLiteral("btnNew"), QStringLiteral("新增"), this);
+    firstButton = pictureButton(QStringLiteral("btnFirst"), QStyle::SP_MediaSkipBackward,
+                                QStringLiteral("第一条"), this);
+    priorButton = pictureButton(QStringLiteral("btnPrior"), QStyle::SP_MediaSeekBackward,
+                                QStringLiteral("上一条"), this);
+    nextButton = pictureButton(QStringLiteral("btnNext"), QStyle::SP_MediaSeekForward,
+                               QStringLiteral("下一条"), this);
+    lastButton = pictureButton(QStringLiteral("btnLast"), QStyle::SP_MediaSkipForward,
+                               QStringLiteral("最后一条"), this);
+    cancelButton = button(QStringLiteral("btnCancel"), QStringLiteral("取消"), this);
+    saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    newButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    exitButton->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     auto* bar = new QHBoxLayout;
     bar->setSpacing(4);
-    for (QPushButton* b : {btnSave, btnExit, btnNew, btnFirst, btnPrior, btnNext, btnLast})
+    for (QPushButton* b :
+         {saveButton, exitButton, newButton, firstButton, priorButton, nextButton, lastButton})
         bar->addWidget(b);
     bar->addStretch();
-    bar->addWidget(btnCancel);
+    bar->addWidget(cancelButton);
 
     auto* sheet = new QFrame(this);
     sheet->setObjectName(QStringLiteral("sheet"));
@@ -101,38 +102,38 @@ EditSheet::EditSheet(const MasterKind& kind, SheetHost* host, QWidget* parent)
             continue;
         auto* memoLabel = new QLabel(f.label + QStringLiteral(":"), this);
         memoLabel->setObjectName(QStringLiteral("label_") + f.column);
-        DBMemo1 = new QPlainTextEdit(this);
-        DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-        DBMemo1->setMinimumHeight(80);
-        DBMemo1->setTabChangesFocus(true);
-        DBMemo1->installEventFilter(this);
+        memoEdit = new QPlainTextEdit(this);
+        memoEdit->setObjectName(QStringLiteral("DBMemo1"));
+        memoEdit->setMinimumHeight(80);
+        memoEdit->setTabChangesFocus(true);
+        memoEdit->installEventFilter(this);
         layout->addWidget(memoLabel);
-        layout->addWidget(DBMemo1, 1);
+        layout->addWidget(memoEdit, 1);
         const QString column = f.column;
-        connect(DBMemo1, &QPlainTextEdit::textChanged, this,
-                [this, column] { typed(column, DBMemo1->toPlainText()); });
+        connect(memoEdit, &QPlainTextEdit::textChanged, this,
+                [this, column] { typed(column, memoEdit->toPlainText()); });
     }
     if (!m_kind.editHint.isEmpty()) {
         auto* hint = new QLabel(m_kind.editHint, this);
         hint->setObjectName(QStringLiteral("hint"));
         layout->addWidget(hint);
     }
-    if (!DBMemo1)
+    if (!memoEdit)
         layout->addStretch();
-    resize(480, DBMemo1 ? 520 : sizeHint().height() + 10);
+    resize(480, memoEdit ? 520 : sizeHint().height() + 10);
 
     // The keys every window shares (frame/ui/toolbuttons.h); 退出 asks first, as Esc does.
-    frame::bindToolKey(this, btnSave, frame::ToolKey::Save);
-    frame::bindToolKey(this, btnNew, frame::ToolKey::New);
-    frame::bindToolKey(this, btnExit, frame::ToolKey::Close);
-    connect(btnSave, &QPushButton::clicked, this, &EditSheet::btnSaveClick);
-    connect(btnExit, &QPushButton::clicked, this, &EditSheet::btnExitClick);
-    connect(btnNew, &QPushButton::clicked, this, &EditSheet::btnNewClick);
-    connect(btnCancel, &QPushButton::clicked, this, &EditSheet::btnCancelClick);
-    connect(btnFirst, &QPushButton::clicked, this, [this] { moveClick(SheetHost::Move::First); });
-    connect(btnPrior, &QPushButton::clicked, this, [this] { moveClick(SheetHost::Move::Prior); });
-    connect(btnNext, &QPushButton::clicked, this, [this] { moveClick(SheetHost::Move::Next); });
-    connect(btnLast, &QPushButton::clicked, this, [this] { moveClick(SheetHost::Move::Last); });
+    frame::bindToolKey(this, saveButton, frame::ToolKey::Save);
+    frame::bindToolKey(this, newButton, frame::ToolKey::New);
+    frame::bindToolKey(this, exitButton, frame::ToolKey::Close);
+    connect(saveButton, &QPushButton::clicked, this, &EditSheet::saveRecord);
+    connect(exitButton, &QPushButton::clicked, this, &EditSheet::closeSheet);
+    connect(newButton, &QPushButton::clicked, this, &EditSheet::startNew);
+    connect(cancelButton, &QPushButton::clicked, this, &EditSheet::cancelEdit);
+    connect(firstButton, &QPushButton::clicked, this, [this] { moveTo(SheetHost::Move::First); });
+    connect(priorButton, &QPushButton::clicked, this, [this] { moveTo(SheetHost::Move::Prior); });
+    connect(nextButton, &QPushButton::clicked, this, [this] { moveTo(SheetHost::Move::Next); });
+    connect(lastButton, &QPushButton::clicked, this, [this] { moveTo(SheetHost::Move::Last); });
 }
 
 void EditSheet::buildRows(QGridLayout* grid) {
@@ -187,15 +188,15 @@ void EditSheet::buildRows(QGridLayout* grid) {
             line->setContentsMargins(0, 0, 4, 0);
             line->setSpacing(2);
             line->addWidget(row.stack, 1);
-            btnCategory = new QToolButton(cell);
-            btnCategory->setObjectName(QStringLiteral("btnCategory"));
-            btnCategory->setText(QStringLiteral("..."));
-            btnCategory->setToolTip(QStringLiteral("选择分类"));
-            btnCategory->setFocusPolicy(Qt::NoFocus);
-            line->addWidget(btnCategory);
+            categoryButton = new QToolButton(cell);
+            categoryButton->setObjectName(QStringLiteral("btnCategory"));
+            categoryButton->setText(QStringLiteral("..."));
+            categoryButton->setToolTip(QStringLiteral("选择分类"));
+            categoryButton->setFocusPolicy(Qt::NoFocus);
+            line->addWidget(categoryButton);
             cell->setProperty("sheetRole", QStringLiteral("cell"));
             grid->addWidget(cell, r, 2);
-            connect(btnCategory, &QToolButton::clicked, this, &EditSheet::btnCategoryClick);
+            connect(categoryButton, &QToolButton::clicked, this, &EditSheet::chooseCategory);
         } else {
             grid->addWidget(row.stack, r, 2);
         }
@@ -242,8 +243,8 @@ QLabel* EditSheet::rowStar(const QString& column) const {
 
 void EditSheet::setModeLook() {
     const bool creating = m_mode == Mode::New;
-    btnNew->setVisible(creating);
-    for (QPushButton* b : {btnFirst, btnPrior, btnNext, btnLast})
+    newButton->setVisible(creating);
+    for (QPushButton* b : {firstButton, priorButton, nextButton, lastButton})
         b->setVisible(!creating);
 }
 
@@ -308,10 +309,10 @@ void EditSheet::display(const Record& record, State state) {
         row.stack->setCurrentIndex(0);
         refreshRow(row);
     }
-    if (DBMemo1) {
+    if (memoEdit) {
         for (const FieldSpec& f : m_kind.fields)
             if (f.kind == FieldKind::Memo)
-                DBMemo1->setPlainText(m_values.value(f.column).toString());
+                memoEdit->setPlainText(m_values.value(f.column).toString());
     }
     m_state = state;
     m_modified = false;
@@ -388,8 +389,8 @@ void EditSheet::focusRow(int index) {
     if (index < 0)
         return;
     if (index >= m_rows.size()) {
-        if (DBMemo1)
-            DBMemo1->setFocus();
+        if (memoEdit)
+            memoEdit->setFocus();
         return;
     }
     Row& row = m_rows[index];
@@ -409,12 +410,12 @@ int EditSheet::rowIndex(QObject* watched) const {
 }
 
 bool EditSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DBMemo1 && event->type() == QEvent::KeyPress) {
+    if (watched == memoEdit && event->type() == QEvent::KeyPress) {
         // The description box answers the Up key on its first line.
         const auto* key = static_cast<QKeyEvent*>(event);
-        const QTextCursor cursor = DBMemo1->textCursor();
+        const QTextCursor cursor = memoEdit->textCursor();
         const bool firstLine =
-            cursor.block() == DBMemo1->document()->firstBlock() &&
+            cursor.block() == memoEdit->document()->firstBlock() &&
             (!cursor.block().layout() ||
              cursor.block().layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber() <=
                  0);
@@ -437,7 +438,7 @@ bool EditSheet::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonDblClick:
         if (watched == row.edit && row.field->kind == FieldKind::Category) {
-            btnCategoryClick();
+            chooseCategory();
             return true;
         }
         break;
@@ -509,7 +510,7 @@ bool EditSheet::post() {
     return true;
 }
 
-void EditSheet::btnSaveClick() {
+void EditSheet::saveRecord() {
     // A box still open holds the latest text already (typed() follows every keystroke).
     if (requiredMissing()) {
         shell::tell(shell::kOrvantaTitle, QString(), kRequired);
@@ -527,11 +528,11 @@ bool EditSheet::leaveCheck() {
         return false;
     }
     if (m_state != State::Browse)
-        btnCancelClick();
+        cancelEdit();
     return true;
 }
 
-void EditSheet::btnExitClick() {
+void EditSheet::closeSheet() {
     if (leaveCheck())
         accept();
 }
@@ -541,7 +542,7 @@ void EditSheet::reject() {
         QDialog::reject();
 }
 
-void EditSheet::btnCancelClick() {
+void EditSheet::cancelEdit() {
     if (m_state == State::Insert)
         showStored(m_host->currentCode());
     else if (m_state == State::Edit)
@@ -549,13 +550,13 @@ void EditSheet::btnCancelClick() {
     m_modified = false;
 }
 
-void EditSheet::moveClick(SheetHost::Move to) {
+void EditSheet::moveTo(SheetHost::Move to) {
     if (!leaveCheck())
         return;
     showStored(m_host->move(to));
 }
 
-void EditSheet::btnNewClick() {
+void EditSheet::startNew() {
     const FieldSpec* category = m_kind.categoryField();
     const QString categoryCode = category ? m_values.value(category->column).toString() : QString();
     if (m_state == State::Edit || m_state == State::Insert) {
@@ -564,7 +565,7 @@ void EditSheet::btnNewClick() {
             if (!post())
                 return;
         } else {
-            btnCancelClick();
+            cancelEdit();
         }
     }
     display(newRecord(m_kind, m_kind.carryCategoryOnNew ? categoryCode : QString()), State::Insert);
@@ -572,7 +573,7 @@ void EditSheet::btnNewClick() {
     activateRow(m_kind.codeColumn);
 }
 
-void EditSheet::btnCategoryClick() {
+void EditSheet::chooseCategory() {
     const FieldSpec* category = m_kind.categoryField();
     if (!category)
         return;

@@ -71,23 +71,24 @@ public:
     // Makes the edit box of a row visible and focuses it (a click on the row does this).
     void activateRow(const QString& column);
 
-    QPlainTextEdit* DBMemo1 = nullptr;  // the memo field, when the kind has one
-    QToolButton* btnCategory = nullptr; // opens the category picker
-    QPushButton* btnSave = nullptr;     // 保存
-    QPushButton* btnExit = nullptr;     // 退出
-    QPushButton* btnNew = nullptr;      // 新增 (new mode)
-    QPushButton* btnFirst = nullptr;    // first record (modify mode)
-    QPushButton* btnPrior = nullptr;
-    QPushButton* btnNext = nullptr;
-    QPushButton* btnLast = nullptr;
-    QPushButton* btnCancel = nullptr; // 取消
+    // Controls, with their objectNames.
+    QPlainTextEdit* memoEdit = nullptr;    // DBMemo1 the memo field, when the kind has one
+    QToolButton* categoryButton = nullptr; // btnCategory opens the category picker
+    QPushButton* saveButton = nullptr;     // btnSave 保存
+    QPushButton* exitButton = nullptr;     // btnExit 退出
+    QPushButton* newButton = nullptr;      // btnNew 新增 (new mode)
+    QPushButton* firstButton = nullptr;    // btnFirst first record (modify mode)
+    QPushButton* priorButton = nullptr;    // btnPrior
+    QPushButton* nextButton = nullptr;     // btnNext
+    QPushButton* lastButton = nullptr;     // btnLast
+    QPushButton* cancelButton = nullptr;   // btnCancel 取消
 
-    void btnSaveClick();
-    void btnExitClick();
-    void btnNewClick();
-    void btnCancelClick();
-    void btnCategoryClick();
-    void moveClick(SheetHost::Move to);
+    void saveRecord();               // 保存
+    void closeSheet();               // 退出
+    void startNew();                 // 新增
+    void cancelEdit();               // 取消
+    void chooseCategory();           // "..." beside the category
+    void moveTo(SheetHost::Move to); // first, prior, next, last record
 
     // The leave check: refuses (prompt, false) while an edit or insert has unsaved changes;
     // otherwise cancels any pending edit or insert and returns true.

@@ -37,11 +37,11 @@ MasterKind partnerKind(bool supplier) {
     k.newButton = s("  新增  ");
     k.editClass = s("Tfgysda_ed");
     k.editCaption = s("基础档案编辑");
-    k.grid = {{s("a.GYSID"), s("编号"), CellFormat::Text, 90},
-              {s("b.SPLM"), s("所属分类"), CellFormat::Text, 110},
-              {s("a.GYSM"), supplier ? s("供应商名称") : s("客户名称"), CellFormat::Text, 200},
-              {s("a.PHONE"), s("电话号码"), CellFormat::Text, 120},
-              {s("a.ADDRESS"), s("通讯地址"), CellFormat::Text, 0}};
+    k.grid = {frame::textColumn(s("a.GYSID"), s("编号"), 90),
+              frame::textColumn(s("b.SPLM"), s("所属分类"), 110),
+              frame::textColumn(s("a.GYSM"), supplier ? s("供应商名称") : s("客户名称"), 200),
+              frame::textColumn(s("a.PHONE"), s("电话号码"), 120),
+              frame::textColumn(s("a.ADDRESS"), s("通讯地址"), 0)};
     k.fields = {text("GYSID", "编码", true), category("TYPE", "所属分类"),
                 text("GYSM", "名称", true), text("PHONE", "电话号码"), text("ADDRESS", "通讯地址")};
     // The partner column of inbound and outbound headers names a supplier on purchases, a
@@ -81,10 +81,10 @@ MasterKind makeProduct() {
     k.editCaption = s("商品档案编辑");
     k.carryCategoryOnNew = true;
     k.editHint = s("提示:最高最低库存为-1表示不进行控制");
-    k.grid = {{s("a.SpID"), s("商品编号"), CellFormat::Text, 100},
-              {s("a.SPM"), s("商品名称"), CellFormat::Text, 220},
-              {s("b.SPLM"), s("所属分类"), CellFormat::Text, 120},
-              {s("a.JLDW"), s("计量单位"), CellFormat::Text, 0}};
+    k.grid = {frame::textColumn(s("a.SpID"), s("商品编号"), 100),
+              frame::textColumn(s("a.SPM"), s("商品名称"), 220),
+              frame::textColumn(s("b.SPLM"), s("所属分类"), 120),
+              frame::textColumn(s("a.JLDW"), s("计量单位"), 0)};
     k.fields = {text("SpID", "商品编码", true),
                 category("SPLID", "商品分类"),
                 text("SPM", "商品名称", true),
@@ -119,11 +119,11 @@ MasterKind makeSalesman() {
     k.editClass = s("TFywyda_ed");
     k.editCaption = s("业务员档案编辑");
     k.hoverLabels = true;
-    k.grid = {{s("a.ywyiD"), s("编号"), CellFormat::Text, 90},
-              {s("b.SPLM"), s("所属分类"), CellFormat::Text, 110},
-              {s("a.ywyM"), s("业务员名称"), CellFormat::Text, 120},
-              {s("a.phone"), s("电话号码"), CellFormat::Text, 130},
-              {s("a.address"), s("通讯地址"), CellFormat::Text, 0}};
+    k.grid = {frame::textColumn(s("a.ywyiD"), s("编号"), 90),
+              frame::textColumn(s("b.SPLM"), s("所属分类"), 110),
+              frame::textColumn(s("a.ywyM"), s("业务员名称"), 120),
+              frame::textColumn(s("a.phone"), s("电话号码"), 130),
+              frame::textColumn(s("a.address"), s("通讯地址"), 0)};
     k.fields = {text("ywyiD", "编码", true), category("type", "所属分类"),
                 text("ywyM", "名称", true), text("phone", "电话号码"), text("address", "通讯地址")};
     k.usage = {{s("rukudH"), s("YWYID")},    {s("CuKudH"), s("YWYID")},
@@ -144,8 +144,8 @@ MasterKind makeWarehouse() {
     k.browserClass = s("TFckdaB");
     k.browserCaption = s("仓库档案");
     k.newButton = s("  新增  ");
-    k.grid = {{s("a.CKID"), s("编号"), CellFormat::Text, 110},
-              {s("a.CKMC"), s("名称"), CellFormat::Text, 0}};
+    k.grid = {frame::textColumn(s("a.CKID"), s("编号"), 110),
+              frame::textColumn(s("a.CKMC"), s("名称"), 0)};
     k.fields = {text("CKID", "仓库编号", true), text("CKMC", "仓库名称")};
     // Headers and lines both: a header names its warehouse even while it has no lines.
     k.usage = {{s("rukudH"), s("CKID")},    {s("rukud"), s("CKID")},   {s("CuKudH"), s("CKID")},

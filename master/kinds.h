@@ -11,7 +11,6 @@
 
 namespace master {
 
-using frame::CellFormat;
 using frame::GridColumn;
 
 enum class FieldKind {

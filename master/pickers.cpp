@@ -78,20 +78,21 @@ MasterPicker::MasterPicker(PickerKind kind)
     frame::setRole(chooseButton, QStringLiteral("primary"));
 
     m_model = new frame::PagedQueryModel(this);
-    m_model->setSource(store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
-                       QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
-                       {{QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
-                         m_spec.codeTitle, CellFormat::Text, 0},
-                        {QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
-                         m_spec.nameTitle, CellFormat::Text, 0}});
+    m_model->setSource(
+        store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
+        QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+        {frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+                           m_spec.codeTitle, 0),
+         frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
+                           m_spec.nameTitle, 0)});
     auto* grid = new frame::DataGrid(this);
     grid->setUpReadOnly(Qt::black, Qt::white);
-    DBGrid1 = grid;
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
-    DBGrid1->setAlternatingRowColors(false);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid1->setColumnWidth(0, 120);
+    recordView = grid;
+    recordView->setObjectName(QStringLiteral("DBGrid1"));
+    recordView->setModel(m_model);
+    recordView->setAlternatingRowColors(false);
+    recordView->horizontalHeader()->setStretchLastSection(true);
+    recordView->setColumnWidth(0, 120);
 
     auto* search = new QHBoxLayout;
     search->addWidget(searchLabel);
@@ -106,7 +107,7 @@ MasterPicker::MasterPicker(PickerKind kind)
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     layout->addLayout(search);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(recordView, 1);
     layout->addLayout(buttons);
     resize(440, 480);
 
@@ -115,16 +116,16 @@ MasterPicker::MasterPicker(PickerKind kind)
     connect(filterButton, &QPushButton::clicked, this, &MasterPicker::filterRecords);
     connect(chooseButton, &QPushButton::clicked, this, &MasterPicker::chooseCurrent);
     connect(cancelButton, &QPushButton::clicked, this, &MasterPicker::cancelPick);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &MasterPicker::chooseCurrent);
+    connect(recordView, &QTableView::doubleClicked, this, &MasterPicker::chooseCurrent);
     connect(m_model, &frame::PagedQueryModel::fetchFailed, this, [this](const QString& text) {
         frame::ModalRunner::error(this, QStringLiteral("无法读取%1：%2").arg(m_spec.caption, text));
     });
 
     // The window sees Enter before its controls: Enter anywhere chooses.
-    for (QWidget* w :
-         {static_cast<QWidget*>(searchEdit), static_cast<QWidget*>(DBGrid1), DBGrid1->viewport(),
-          static_cast<QWidget*>(typeCodeButton), static_cast<QWidget*>(filterButton),
-          static_cast<QWidget*>(chooseButton), static_cast<QWidget*>(cancelButton)})
+    for (QWidget* w : {static_cast<QWidget*>(searchEdit), static_cast<QWidget*>(recordView),
+                       recordView->viewport(), static_cast<QWidget*>(typeCodeButton),
+                       static_cast<QWidget*>(filterButton), static_cast<QWidget*>(chooseButton),
+                       static_cast<QWidget*>(cancelButton)})
         w->installEventFilter(this);
 }
 
@@ -164,16 +165,16 @@ bool MasterPicker::reload(const QString& keep) {
 
 void MasterPicker::goToRow(int row) {
     if (row < 0) {
-        DBGrid1->setCurrentIndex(QModelIndex());
+        recordView->setCurrentIndex(QModelIndex());
         return;
     }
     const QModelIndex index = m_model->index(row, 0);
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->scrollTo(index, QAbstractItemView::PositionAtTop);
+    recordView->setCurrentIndex(index);
+    recordView->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
 
 QString MasterPicker::currentCode() const {
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = recordView->currentIndex();
     return current.isValid() ? m_model->keyAt(current.row()) : QString();
 }
 
@@ -222,7 +223,7 @@ void MasterPicker::filterRecords() {
 }
 
 void MasterPicker::chooseCurrent() {
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = recordView->currentIndex();
     if (m_model->rowCount() == 0) {
         reject();
         return;
@@ -250,7 +251,7 @@ bool MasterPicker::eventFilter(QObject* watched, QEvent* event) {
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
              key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
             QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
-            QCoreApplication::sendEvent(DBGrid1, &copy);
+            QCoreApplication::sendEvent(recordView, &copy);
             return true;
         }
     }
@@ -355,13 +356,13 @@ TserchF::TserchF()
     m_model->setCaptions(orderColumnCaptions());
     auto* grid = new frame::DataGrid(this);
     grid->setUpReadOnly(QColor(0x1f, 0x5f, 0x9e), Qt::white);
-    DBGrid1 = grid;
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    orderView = grid;
+    orderView->setObjectName(QStringLiteral("DBGrid1"));
+    orderView->setModel(m_model);
+    orderView->horizontalHeader()->setStretchLastSection(true);
 
-    Label1 = new QLabel(QStringLiteral("所选单据:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    chosenCaptionLabel = new QLabel(QStringLiteral("所选单据:"), this);
+    chosenCaptionLabel->setObjectName(QStringLiteral("Label1"));
     chosenNumberLabel = new QLabel(this);
     chosenNumberLabel->setObjectName(QStringLiteral("Label2"));
     frame::setRole(chosenNumberLabel, QStringLiteral("alert"));
@@ -371,7 +372,7 @@ TserchF::TserchF()
     okButton->setDefault(true);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Label1);
+    bottom->addWidget(chosenCaptionLabel);
     bottom->addWidget(chosenNumberLabel);
     bottom->addStretch();
     bottom->addWidget(okButton);
@@ -379,13 +380,13 @@ TserchF::TserchF()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(orderView, 1);
     layout->addLayout(bottom);
     resize(760, 420);
 
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(orderView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TserchF::currentChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TserchF::currentChanged);
 }
@@ -398,9 +399,9 @@ void TserchF::openQuery(const QSqlDatabase& db, const QString& sql, const QVaria
         throw;
     }
     if (m_model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(m_model->index(0, 0));
+        orderView->setCurrentIndex(m_model->index(0, 0));
     currentChanged();
-    DBGrid1->resizeColumnsToContents();
+    orderView->resizeColumnsToContents();
 }
 
 bool TserchF::pick() {
@@ -409,7 +410,7 @@ bool TserchF::pick() {
 }
 
 void TserchF::currentChanged() {
-    const QModelIndex current = DBGrid1->currentIndex();
+    const QModelIndex current = orderView->currentIndex();
     const int row = current.isValid() ? current.row() : (m_model->rowCount() > 0 ? 0 : -1);
     const QVariant value = m_model->valueAt(row, 0);
     m_chosenCode = value.isNull() ? QString() : value.toString();

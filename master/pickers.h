@@ -15,9 +15,9 @@
 // the caller's field holds. The user types a code's beginning to jump to it (输入编码 selects
 // the search text), 过滤 limits the list to the codes beginning with it, 选择, a double-click or
 // Enter anywhere chooses the current row, 取消 or Esc cancels. Up, Down, Page Up and Page Down
-// move the current row also while the focus is in the search box. Search text and filter end with the call; the
-// chosen code and name stay until the next choice and are read after pick() returned true.
-// Choosing from an empty list cancels. A database error is shown in the error box and the
+// move the current row also while the focus is in the search box. Search text and filter end with
+// the call; the chosen code and name stay until the next choice and are read after pick() returned
+// true. Choosing from an empty list cancels. A database error is shown in the error box and the
 // call returns false. While a call is open, a commit that writes the picker's records or their
 // categories reads the list again, keeping the current record where it still exists.
 //
@@ -66,7 +66,7 @@ public:
     frame::PagedQueryModel* model() const { return m_model; }
 
     QLineEdit* searchEdit = nullptr;       // Edit1 search box
-    QTableView* DBGrid1 = nullptr;         // the records: code and name
+    QTableView* recordView = nullptr;      // DBGrid1 the records: code and name
     QPushButton* typeCodeButton = nullptr; // BitBtn1 输入编码
     QPushButton* filterButton = nullptr;   // BitBtn2 过滤
     QPushButton* chooseButton = nullptr;   // BitBtn3 选择
@@ -165,11 +165,11 @@ public:
     // The number of the current row, empty when there is none.
     QString ChosenCode() const { return m_chosenCode; }
 
-    QTableView* DBGrid1 = nullptr;       // the open orders
-    QLabel* Label1 = nullptr;            // 所选单据:
-    QLabel* chosenNumberLabel = nullptr; // Label2 the chosen number
-    QPushButton* okButton = nullptr;     // BitBtn1 确定
-    QPushButton* cancelButton = nullptr; // BitBtn2 取消
+    QTableView* orderView = nullptr;      // DBGrid1 the open orders
+    QLabel* chosenCaptionLabel = nullptr; // Label1 所选单据:
+    QLabel* chosenNumberLabel = nullptr;  // Label2 the chosen number
+    QPushButton* okButton = nullptr;      // BitBtn1 确定
+    QPushButton* cancelButton = nullptr;  // BitBtn2 取消
 
 private:
     TserchF();

@@ -3,7 +3,7 @@
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
 #include "master/pickers.h"
-#include "master/tfckdab.h"
+#include "master/warehousewindow.h"
 #include "shell/navigator.h"
 
 #include <QCoreApplication>

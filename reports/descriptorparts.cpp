@@ -2,9 +2,9 @@
 
 namespace reports {
 
-frame::ReportColumn reportColumn(const char* field, const char* title, frame::CellKind kind,
-                                 int width, frame::FooterKind footer) {
-    frame::ReportColumn c;
+frame::GridColumn reportColumn(const char* field, const char* title, frame::CellKind kind,
+                               int width, frame::FooterKind footer) {
+    frame::GridColumn c;
     c.field = QString::fromLatin1(field);
     c.title = QString::fromUtf8(title);
     c.kind = kind;

@@ -11,8 +11,8 @@
 namespace reports {
 
 // A grid column: `title` in UTF-8, `width` in pixels.
-frame::ReportColumn reportColumn(const char* field, const char* title, frame::CellKind kind,
-                                 int width, frame::FooterKind footer = frame::FooterKind::None);
+frame::GridColumn reportColumn(const char* field, const char* title, frame::CellKind kind,
+                               int width, frame::FooterKind footer = frame::FooterKind::None);
 
 // The columns of a base query that conditions may test: the date rq, then the text columns,
 // then the number columns.

@@ -8,7 +8,7 @@ namespace {
 
 using frame::CellKind;
 using frame::ConditionColumn;
-using frame::ReportColumn;
+using frame::GridColumn;
 
 // The base queries, as the lists have always sent them: the headers of one kind joined with
 // their warehouse, partner, salesman, maker and status caption (inner joins: a header
@@ -76,38 +76,38 @@ const char* const kReceiptQuery =
     "shoukuandh a ,kehu c ,Yewuyuan e,code f,useright g where (a.gysid=c.gysid) and "
     "(a.zdyid=g.userid)  and(a.skyid=e.ywyid) and( a.zt=f.code) )myview ";
 
-ReportColumn column(const char* field, const char* title, CellKind kind, int width) {
+GridColumn column(const char* field, const char* title, CellKind kind, int width) {
     return reportColumn(field, title, kind, width);
 }
 
-ReportColumn number() {
+GridColumn number() {
     return column("rkdid", "单据号", CellKind::Text, 130);
 }
-ReportColumn date() {
+GridColumn date() {
     return column("rq", "日期", CellKind::Date, 90);
 }
-ReportColumn warehouse() {
+GridColumn warehouse() {
     return column("ckmc", "仓库名称", CellKind::Text, 110);
 }
-ReportColumn partner(const char* title) {
+GridColumn partner(const char* title) {
     return column("gysm", title, CellKind::Text, 180);
 }
-ReportColumn status() {
+GridColumn status() {
     return column("mean", "状态", CellKind::Text, 70);
 }
-ReportColumn salesman() {
+GridColumn salesman() {
     return column("ywym", "业务员", CellKind::Text, 80);
 }
-ReportColumn maker() {
+GridColumn maker() {
     return column("zdrm", "制单人", CellKind::Text, 80);
 }
-ReportColumn memo() {
+GridColumn memo() {
     return column("memo", "备注", CellKind::Text, 180);
 }
-ReportColumn quantity() {
+GridColumn quantity() {
     return column("totalsl", "数量", CellKind::Number, 90);
 }
-ReportColumn amount() {
+GridColumn amount() {
     return column("totalje", "金额", CellKind::Number, 110);
 }
 
@@ -137,7 +137,7 @@ QVector<ConditionColumn> voucherColumns() {
 
 frame::ReportDescriptor list(const QString& windowClass, const char* title, const char* code,
                              const char* module, const char* documentWindow, const char* query,
-                             QVector<ReportColumn> columns, QVector<ConditionColumn> conditions) {
+                             QVector<GridColumn> columns, QVector<ConditionColumn> conditions) {
     frame::ReportDescriptor d;
     d.windowClass = windowClass;
     d.title = QString::fromUtf8(title);
@@ -158,14 +158,14 @@ frame::ReportDescriptor list(const QString& windowClass, const char* title, cons
 
 QVector<frame::ReportDescriptor> makeLists() {
     QVector<frame::ReportDescriptor> lists;
-    const QVector<ReportColumn> supplierDocument{number(),          date(),     warehouse(),
-                                                 partner("供应商"), status(),   salesman(),
-                                                 maker(),           quantity(), amount()};
-    const QVector<ReportColumn> customerDocument{number(),        date(),     warehouse(),
-                                                 partner("客户"), status(),   salesman(),
-                                                 maker(),         quantity(), amount()};
-    const QVector<ReportColumn> otherDocument{number(), date(), warehouse(), status(), salesman(),
-                                              maker(),  memo(), quantity(),  amount()};
+    const QVector<GridColumn> supplierDocument{number(),          date(),     warehouse(),
+                                               partner("供应商"), status(),   salesman(),
+                                               maker(),           quantity(), amount()};
+    const QVector<GridColumn> customerDocument{number(),        date(),     warehouse(),
+                                               partner("客户"), status(),   salesman(),
+                                               maker(),         quantity(), amount()};
+    const QVector<GridColumn> otherDocument{number(), date(), warehouse(), status(), salesman(),
+                                            maker(),  memo(), quantity(),  amount()};
 
     frame::ReportDescriptor inbound =
         list(kPurchaseInboundList, "采购入库单列表", "102", "cgrk", "TFrmcgrk",

@@ -8,7 +8,7 @@ namespace {
 
 using frame::CellKind;
 using frame::FooterKind;
-using frame::ReportColumn;
+using frame::GridColumn;
 using frame::ValueKind;
 
 constexpr quint32 kDarkGreen = 0x008040;
@@ -46,15 +46,15 @@ const char* const kUpperAlarmQuery =
     "and (b.splid=c.splid))myview group by spid,spm,jldw,splm,gkc having  (sum(kcs)>=gkc)and"
     "(gkc<>-1)";
 
-ReportColumn column(const char* field, const char* title, CellKind kind, int width,
-                    FooterKind footer = FooterKind::None, bool hidden = false) {
-    ReportColumn c = reportColumn(field, title, kind, width, footer);
+GridColumn column(const char* field, const char* title, CellKind kind, int width,
+                  FooterKind footer = FooterKind::None, bool hidden = false) {
+    GridColumn c = reportColumn(field, title, kind, width, footer);
     c.hidden = hidden;
     return c;
 }
 
-ReportColumn totalCaption(const char* field, const char* title, int width) {
-    ReportColumn c = column(field, title, CellKind::Text, width, FooterKind::Caption);
+GridColumn totalCaption(const char* field, const char* title, int width) {
+    GridColumn c = column(field, title, CellKind::Text, width, FooterKind::Caption);
     c.footerCaption = QStringLiteral("合计:");
     return c;
 }

@@ -9,7 +9,7 @@ namespace {
 using frame::CellKind;
 using frame::ConditionColumn;
 using frame::FooterKind;
-using frame::ReportColumn;
+using frame::GridColumn;
 using frame::ValueKind;
 
 // The derived tables of the summaries: the lines of one kind joined with their header,
@@ -83,41 +83,41 @@ QString bySalesman(const QString& lines) {
 const char* const kByProductTail = "group by spid,spm,jldw";
 const char* const kBySalesmanTail = "group by  ywyid,ywym ";
 
-ReportColumn column(const char* field, const char* title, CellKind kind, int width,
-                    FooterKind footer = FooterKind::None) {
+GridColumn column(const char* field, const char* title, CellKind kind, int width,
+                  FooterKind footer = FooterKind::None) {
     return reportColumn(field, title, kind, width, footer);
 }
 
 // The first column carries the footer's caption.
-ReportColumn captioned(ReportColumn c) {
+GridColumn captioned(GridColumn c) {
     c.footer = FooterKind::Caption;
     c.footerCaption = QStringLiteral("合计:");
     return c;
 }
 
-ReportColumn code(const char* title = "商品编号") {
+GridColumn code(const char* title = "商品编号") {
     return captioned(column("spid", title, CellKind::Text, 110));
 }
-ReportColumn name(const char* title = "商品名称") {
+GridColumn name(const char* title = "商品名称") {
     return column("spm", title, CellKind::Text, 200);
 }
-ReportColumn unit() {
+GridColumn unit() {
     return column("jldw", "单位", CellKind::Text, 60);
 }
-ReportColumn quantity() {
+GridColumn quantity() {
     return column("mysl", "数量", CellKind::Fixed2, 100, FooterKind::Sum);
 }
-ReportColumn price() {
+GridColumn price() {
     return column("dj", "价格", CellKind::Fixed4, 100);
 }
-ReportColumn amount() {
+GridColumn amount() {
     return column("myje", "金额", CellKind::Money, 120, FooterKind::Sum);
 }
 
-QVector<ReportColumn> productColumns() {
+QVector<GridColumn> productColumns() {
     return {code(), name(), quantity(), unit(), price(), amount()};
 }
-QVector<ReportColumn> orderColumns() {
+QVector<GridColumn> orderColumns() {
     return {code(), name(), unit(), quantity(), price(), amount()};
 }
 
@@ -144,7 +144,7 @@ frame::ChartSpec amountsByMonth(const QString& lines) {
 
 frame::ReportDescriptor report(const QString& windowClass, const char* title, const char* code,
                                const char* family, QString query, const char* tail,
-                               QVector<ReportColumn> columns, QVector<ConditionColumn> conditions) {
+                               QVector<GridColumn> columns, QVector<ConditionColumn> conditions) {
     frame::ReportDescriptor d;
     d.windowClass = windowClass;
     d.title = QString::fromUtf8(title);

@@ -5,7 +5,7 @@
 #include "shell/locks.h"
 #include "shell/routes.h"
 
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "frame/ui/documentchrome.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/placement.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "frame/ui/toolbuttons.h"
 #include "shell/jsf.h"
 #include "shell/locks.h"

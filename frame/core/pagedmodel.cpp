@@ -55,7 +55,7 @@ int PagedQueryModel::fetchPage() {
         return 0;
     QStringList select{m_key};
     for (const GridColumn& c : m_columns)
-        select << c.expression;
+        select << c.field;
     QVariantList values = m_filter.values;
     QString after;
     if (!m_keys.isEmpty()) {
@@ -165,13 +165,10 @@ QVariant PagedQueryModel::data(const QModelIndex& index, int role) const {
     const QVariant value = m_rows.at(index.row()).at(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        if (column.format == CellFormat::Money && !value.isNull())
-            return QString::number(value.toDouble(), 'f', 2);
-        return value.toString();
+        return cellText(column.kind, value);
     case Qt::TextAlignmentRole:
-        if (column.format == CellFormat::Money)
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant((alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft) |
+                        Qt::AlignVCenter);
     default:
         return QVariant();
     }

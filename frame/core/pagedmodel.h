@@ -5,6 +5,7 @@
 // Positioning on a key counts the rows before it with one indexed query and fetches up to
 // there; no query runs while cells are painted.
 
+#include "frame/core/gridcolumn.h"
 #include "frame/core/sqlfilter.h"
 
 #include <QAbstractTableModel>
@@ -13,15 +14,6 @@
 #include <QVector>
 
 namespace frame {
-
-enum class CellFormat { Text, Money };
-
-struct GridColumn {
-    QString expression; // SQL expression over the query's tables
-    QString title;
-    CellFormat format = CellFormat::Text;
-    int width = 0; // pixels; 0: fit the title and contents
-};
 
 class PagedQueryModel : public QAbstractTableModel {
     Q_OBJECT

@@ -13,40 +13,15 @@
 // shows a page at a time. A report without a key holds all its rows (summaries, whose rows
 // are one per product).
 
+#include "frame/core/gridcolumn.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
-#include <functional>
 
 namespace frame {
-
-// How a cell shows its value.
-enum class CellKind {
-    Text,   // as stored
-    Date,   // yyyy-MM-dd
-    Number, // a number as stored, without a fixed number of decimals
-    Fixed2, // "0.00" (quantities), rounded half away from zero on the decimal as Money is
-    Fixed4, // "0.0000" (prices)
-    Money,  // "0.00", rounded to the fen as amounts are (frame/core/money.h)
-};
-
-// What the footer row shows under a column.
-enum class FooterKind { None, Caption, Sum, Average };
-
-struct ReportColumn {
-    QString field; // output column of the statement
-    QString title;
-    CellKind kind = CellKind::Text;
-    int width = 0; // pixels; 0: fit title and contents
-    FooterKind footer = FooterKind::None;
-    QString footerCaption; // FooterKind::Caption, e.g. "合计:"
-    bool hidden = false;   // hidden until shown with 栏目
-    // A column computed from the other values of its row (empty `field`); only for reports
-    // read whole. Receives the row's values by field name.
-    std::function<QVariant(const QHash<QString, QVariant>& row)> compute;
-};
 
 // What kind of value a condition on a column takes.
 enum class ValueKind { Text, Date, Number };
@@ -112,7 +87,7 @@ struct ReportDescriptor {
     QString tail;       // after the conditions: GROUP BY, HAVING
     QString order;      // output columns the rows are ordered by ("rq"); empty: none
     QString key;        // unique output column; empty: the rows are held whole
-    QVector<ReportColumn> columns;
+    QVector<GridColumn> columns;
     QVector<ConditionColumn> conditionColumns; // what every part of the base query offers
 
     QString documentWindowClass; // the window 联查 opens; empty: no 联查
@@ -144,10 +119,5 @@ struct ReportStatement {
     // The whole statement: body, tail and order, each on its own line.
     QString text() const;
 };
-
-// The text a cell of `kind` shows for `value` (empty for null).
-QString cellText(CellKind kind, const QVariant& value);
-// Whether cells of `kind` align to the right.
-bool alignsRight(CellKind kind);
 
 } // namespace frame

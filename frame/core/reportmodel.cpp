@@ -66,7 +66,7 @@ ReportModel::ReportModel(const ReportDescriptor& descriptor, QObject* parent)
     m_rows = noRows();
     m_totals.resize(m_descriptor.columns.size());
     m_computed = std::any_of(m_descriptor.columns.cbegin(), m_descriptor.columns.cend(),
-                             [](const ReportColumn& c) { return bool(c.compute); });
+                             [](const GridColumn& c) { return bool(c.compute); });
     connect(m_query, &BackgroundQuery::finished, this, &ReportModel::finished);
 }
 
@@ -104,7 +104,7 @@ BoundStatement ReportModel::keyStatement(const ReportStatement& statement, int c
 
 BoundStatement ReportModel::totalsStatement(const ReportStatement& statement) const {
     QStringList sums;
-    for (const ReportColumn& c : m_descriptor.columns) {
+    for (const GridColumn& c : m_descriptor.columns) {
         if (c.field.isEmpty())
             continue;
         if (c.footer == FooterKind::Sum)
@@ -127,7 +127,7 @@ BoundStatement ReportModel::mainStatement(const ReportStatement& statement) cons
 
 QString ReportModel::rowsStatement() const {
     QStringList fields{m_descriptor.key};
-    for (const ReportColumn& c : m_descriptor.columns)
+    for (const GridColumn& c : m_descriptor.columns)
         if (!c.field.isEmpty())
             fields << c.field;
     return QStringLiteral("SELECT %1 FROM (\n%2\n) q")
@@ -195,7 +195,7 @@ void ReportModel::run(const ReportStatement& statement) {
 
 QStringList ReportModel::summedFields() const {
     QStringList fields;
-    for (const ReportColumn& c : m_descriptor.columns) {
+    for (const GridColumn& c : m_descriptor.columns) {
         if (c.footer != FooterKind::Sum && c.footer != FooterKind::Average)
             continue;
         if (c.compute || c.field.isEmpty())
@@ -303,7 +303,7 @@ void ReportModel::finished(const BackgroundResult& result) {
             setSortState(m_requestedColumn, m_requestedOrder);
         else
             for (int c = 0, t = 0; c < m_descriptor.columns.size(); ++c) {
-                const ReportColumn& column = m_descriptor.columns[c];
+                const GridColumn& column = m_descriptor.columns[c];
                 if (!column.field.isEmpty() &&
                     (column.footer == FooterKind::Sum || column.footer == FooterKind::Average))
                     m_totals[c] = result.totals.value(t++);
@@ -335,7 +335,7 @@ void ReportModel::takeKeys(const BackgroundResult& result) {
 
 void ReportModel::takeRows(const BackgroundResult& result) {
     QVector<int> source;
-    for (const ReportColumn& c : m_descriptor.columns) {
+    for (const GridColumn& c : m_descriptor.columns) {
         int index = -1;
         for (int i = 0; i < result.columns.size(); ++i)
             if (!c.field.isEmpty() && result.columns[i].compare(c.field, Qt::CaseInsensitive) == 0)
@@ -533,7 +533,7 @@ void ReportModel::computeTotals() {
 QStringList ReportModel::footerTexts() const {
     QStringList texts;
     for (int c = 0; c < m_descriptor.columns.size(); ++c) {
-        const ReportColumn& column = m_descriptor.columns[c];
+        const GridColumn& column = m_descriptor.columns[c];
         switch (column.footer) {
         case FooterKind::None:
             texts << QString();
@@ -579,7 +579,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows.size() ||
         index.column() >= m_descriptor.columns.size())
         return QVariant();
-    const ReportColumn& column = m_descriptor.columns[index.column()];
+    const GridColumn& column = m_descriptor.columns[index.column()];
     switch (role) {
     case Qt::DisplayRole:
         return cellText(column.kind, m_rows.at(index.row(), index.column()));

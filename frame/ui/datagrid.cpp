@@ -1,7 +1,7 @@
 #include "frame/ui/datagrid.h"
 
+#include "frame/ui/columnchooser.h"
 #include "frame/ui/modal.h"
-#include "frame/ui/tflm.h"
 
 #include <QHeaderView>
 #include <QPainter>

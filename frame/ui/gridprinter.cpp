@@ -1,7 +1,7 @@
 #include "frame/ui/gridprinter.h"
 
 #include "frame/ui/datagrid.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 
 #include <QHeaderView>
 #include <QTableView>

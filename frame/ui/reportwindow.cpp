@@ -6,7 +6,7 @@
 #include "frame/ui/datagrid.h"
 #include "frame/ui/gridprinter.h"
 #include "frame/ui/modal.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "frame/ui/toolbuttons.h"
 #include "frame/ui/waitcursor.h"
 #include "store/logincontext.h"
@@ -48,41 +48,41 @@ ReportWindow::ReportWindow(const ReportDescriptor& descriptor, store::LoginConte
     setObjectName(descriptor.windowClass);
     setProperty("chrome", QStringLiteral("report"));
     setWindowTitle(descriptor.windowCaption());
-    Qdata = new ReportModel(descriptor, this);
-    Qdata->setObjectName(QStringLiteral("Qdata"));
-    Qdata->setConnectionName(ctx.connectionName());
+    resultModel = new ReportModel(descriptor, this);
+    resultModel->setObjectName(QStringLiteral("Qdata"));
+    resultModel->setConnectionName(ctx.connectionName());
     buildUi();
 
-    connect(Qdata, &ReportModel::runStarted, this, &ReportWindow::runStarted);
-    connect(Qdata, &ReportModel::runFinished, this, [this] {
+    connect(resultModel, &ReportModel::runStarted, this, &ReportWindow::runStarted);
+    connect(resultModel, &ReportModel::runFinished, this, [this] {
         runEnded();
-        if (Qdata->rowCount() > 0 && !DBlist->currentIndex().isValid())
-            DBlist->selectRow(0);
+        if (resultModel->rowCount() > 0 && !resultGrid->currentIndex().isValid())
+            resultGrid->selectRow(0);
     });
-    connect(Qdata, &ReportModel::runCancelled, this, &ReportWindow::runEnded);
-    connect(Qdata, &ReportModel::runFailed, this, [this](const QString& text) {
+    connect(resultModel, &ReportModel::runCancelled, this, &ReportWindow::runEnded);
+    connect(resultModel, &ReportModel::runFailed, this, [this](const QString& text) {
         runEnded();
         ModalRunner::error(this, QStringLiteral("查询失败：%1").arg(text));
     });
-    connect(Qdata, &ReportModel::fetchFailed, this, [this](const QString& text) {
+    connect(resultModel, &ReportModel::fetchFailed, this, [this](const QString& text) {
         ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(text));
     });
-    connect(Qdata, &ReportModel::footerChanged, this, &ReportWindow::refreshFooter);
-    connect(Qdata, &ReportModel::sortChanged, this, &ReportWindow::showSortMarker);
-    connect(Qdata, &QAbstractItemModel::modelReset, this, &ReportWindow::refreshButtons);
+    connect(resultModel, &ReportModel::footerChanged, this, &ReportWindow::refreshFooter);
+    connect(resultModel, &ReportModel::sortChanged, this, &ReportWindow::showSortMarker);
+    connect(resultModel, &QAbstractItemModel::modelReset, this, &ReportWindow::refreshButtons);
     // A sort keeps the chosen row chosen where it is among the rows shown.
-    connect(Qdata, &QAbstractItemModel::modelAboutToBeReset, this,
-            [this] { m_currentKey = Qdata->keyAt(currentRow()); });
-    connect(Qdata, &QAbstractItemModel::modelReset, this, [this] {
-        for (int row = 0; !m_currentKey.isEmpty() && row < Qdata->rowCount(); ++row)
-            if (Qdata->keyAt(row) == m_currentKey)
-                DBlist->selectRow(row);
+    connect(resultModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_currentKey = resultModel->keyAt(currentRow()); });
+    connect(resultModel, &QAbstractItemModel::modelReset, this, [this] {
+        for (int row = 0; !m_currentKey.isEmpty() && row < resultModel->rowCount(); ++row)
+            if (resultModel->keyAt(row) == m_currentKey)
+                resultGrid->selectRow(row);
         m_currentKey.clear();
     });
-    connect(Qdata, &QAbstractItemModel::rowsInserted, this, &ReportWindow::refreshButtons);
+    connect(resultModel, &QAbstractItemModel::rowsInserted, this, &ReportWindow::refreshButtons);
     if (chartPane) {
         m_chartQuery = new ChartQuery(descriptor, this);
-        connect(Qdata, &ReportModel::statementRun, this, &ReportWindow::runChart);
+        connect(resultModel, &ReportModel::statementRun, this, &ReportWindow::runChart);
         connect(m_chartQuery, &ChartQuery::changed, this, [this] {
             if (!m_chartQuery->isRunning())
                 chartPane->setData(m_chartQuery->data());
@@ -192,7 +192,7 @@ void ReportWindow::buildUi() {
     progressLabel->setObjectName(QStringLiteral("progressLabel"));
     cancelQueryButton = new QPushButton(QStringLiteral("取消"), progressPanel);
     cancelQueryButton->setObjectName(QStringLiteral("cancelQueryButton"));
-    connect(cancelQueryButton, &QPushButton::clicked, Qdata, &ReportModel::cancel);
+    connect(cancelQueryButton, &QPushButton::clicked, resultModel, &ReportModel::cancel);
     auto* progressLayout = new QHBoxLayout(progressPanel);
     progressLayout->setContentsMargins(8, 3, 8, 3);
     progressLayout->addWidget(progressBar);
@@ -201,23 +201,23 @@ void ReportWindow::buildUi() {
     progressLayout->addStretch();
     progressPanel->hide();
 
-    DBlist = new DataGrid(this);
-    DBlist->setObjectName(QStringLiteral("DBlist"));
-    DBlist->setModel(Qdata);
-    DBlist->setUpReadOnly(QColor::fromRgb(m_descriptor.selection), Qt::white);
-    DBlist->setShowGrid(true);
-    QHeaderView* header = DBlist->horizontalHeader();
+    resultGrid = new DataGrid(this);
+    resultGrid->setObjectName(QStringLiteral("DBlist"));
+    resultGrid->setModel(resultModel);
+    resultGrid->setUpReadOnly(QColor::fromRgb(m_descriptor.selection), Qt::white);
+    resultGrid->setShowGrid(true);
+    QHeaderView* header = resultGrid->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(header, &QHeaderView::sectionClicked, Qdata, &ReportModel::clickTitle);
+    connect(header, &QHeaderView::sectionClicked, resultModel, &ReportModel::clickTitle);
     // The marker follows the rows, not the click: a sort that has not ended yet, or that was
     // cancelled, keeps the marker of the order shown.
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this] { QTimer::singleShot(0, this, &ReportWindow::showSortMarker); });
     const QColor selection = QColor::fromRgb(m_descriptor.selection);
-    DBlist->setRowColours([selection](const QModelIndex& index, bool selected) {
+    resultGrid->setRowColours([selection](const QModelIndex& index, bool selected) {
         RowColours colours = DataGrid::totalRowsRed(index, selected);
         if (selected) {
             colours.background = selection;
@@ -226,12 +226,12 @@ void ReportWindow::buildUi() {
         }
         return colours;
     });
-    const QFontMetrics metrics(DBlist->font());
+    const QFontMetrics metrics(resultGrid->font());
     for (int c = 0; c < m_descriptor.columns.size(); ++c) {
-        const ReportColumn& column = m_descriptor.columns[c];
+        const GridColumn& column = m_descriptor.columns[c];
         const int fit = std::max(metrics.horizontalAdvance(column.title) + 28, 70);
-        DBlist->setColumnWidth(c, column.width > 0 ? column.width : fit);
-        DBlist->setColumnHidden(c, column.hidden);
+        resultGrid->setColumnWidth(c, column.width > 0 ? column.width : fit);
+        resultGrid->setColumnHidden(c, column.hidden);
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -245,7 +245,7 @@ void ReportWindow::buildUi() {
     auto* gridLayout = new QVBoxLayout(gridBox);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
-    gridLayout->addWidget(DBlist, 1);
+    gridLayout->addWidget(resultGrid, 1);
     if (m_descriptor.chart.isEmpty()) {
         layout->addWidget(gridBox, 1);
     } else {
@@ -260,10 +260,10 @@ void ReportWindow::buildUi() {
         layout->addWidget(splitter, 1);
     }
     if (m_descriptor.footer) {
-        GridStrip* footer = DBlist->footerStrip();
+        GridStrip* footer = resultGrid->footerStrip();
         footer->setObjectName(QStringLiteral("footer"));
         QVector<Qt::Alignment> alignments;
-        for (const ReportColumn& column : m_descriptor.columns)
+        for (const GridColumn& column : m_descriptor.columns)
             alignments << (column.footer == FooterKind::Caption
                                ? Qt::AlignCenter
                                : (alignsRight(column.kind) ? Qt::AlignRight : Qt::AlignLeft));
@@ -275,7 +275,7 @@ void ReportWindow::buildUi() {
 
 void ReportWindow::runStatement(const ReportStatement& statement, const QString& condition) {
     conditionLabel->setText(condition);
-    Qdata->run(statement);
+    resultModel->run(statement);
 }
 
 QString ReportWindow::condition() const {
@@ -283,8 +283,8 @@ QString ReportWindow::condition() const {
 }
 
 int ReportWindow::currentRow() const {
-    const QModelIndex current = DBlist->currentIndex();
-    return current.isValid() ? DBlist->sourceIndex(current).row() : -1;
+    const QModelIndex current = resultGrid->currentIndex();
+    return current.isValid() ? resultGrid->sourceIndex(current).row() : -1;
 }
 
 // --- Running ---------------------------------------------------------------------------------
@@ -296,13 +296,13 @@ void ReportWindow::runStarted() {
 }
 
 void ReportWindow::showProgress() {
-    if (!Qdata->isRunning())
+    if (!resultModel->isRunning())
         return;
     const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startedAt;
     if (elapsed < kProgressDelayMs)
         return;
     progressLabel->setText(QStringLiteral("正在查询…  已读取 %1 行，用时 %2 秒")
-                               .arg(Qdata->rowsRead())
+                               .arg(resultModel->rowsRead())
                                .arg(elapsed / 1000.0, 0, 'f', 1));
     progressPanel->show();
 }
@@ -316,12 +316,12 @@ void ReportWindow::runEnded() {
 }
 
 void ReportWindow::refreshButtons() {
-    const bool running = Qdata->isRunning();
-    const bool rows = Qdata->rowCount() > 0;
+    const bool running = resultModel->isRunning();
+    const bool rows = resultModel->rowCount() > 0;
     // The printed pages carry the chart: they wait for its figures as for the rows.
     const bool charting = m_chartQuery && m_chartQuery->isRunning();
     queryButton->setEnabled(!running);
-    refreshButton->setEnabled(!running && Qdata->hasStatement());
+    refreshButton->setEnabled(!running && resultModel->hasStatement());
     printButton->setEnabled(!running && !charting);
     previewButton->setEnabled(!running && !charting);
     exportButton->setEnabled(!running);
@@ -330,20 +330,20 @@ void ReportWindow::refreshButtons() {
 
 void ReportWindow::refreshFooter() {
     if (m_descriptor.footer)
-        DBlist->setFooterTexts(Qdata->footerTexts());
+        resultGrid->setFooterTexts(resultModel->footerTexts());
 }
 
 void ReportWindow::runChart() {
     chartPane->setData(ChartData());
     chartPane->setNote(QStringLiteral("正在统计…"));
-    m_chartQuery->run(Qdata->database(), Qdata->statement());
+    m_chartQuery->run(resultModel->database(), resultModel->statement());
     refreshButtons();
 }
 
 void ReportWindow::showSortMarker() {
-    QHeaderView* header = DBlist->horizontalHeader();
+    QHeaderView* header = resultGrid->horizontalHeader();
     const QSignalBlocker block(header);
-    header->setSortIndicator(Qdata->sortColumn(), Qdata->sortOrder());
+    header->setSortIndicator(resultModel->sortColumn(), resultModel->sortOrder());
 }
 
 // --- Tool bar --------------------------------------------------------------------------------
@@ -355,7 +355,7 @@ void ReportWindow::openDocument() {}
 bool ReportWindow::fetchAllRows() {
     try {
         const WaitCursor wait;
-        Qdata->fetchAll();
+        resultModel->fetchAll();
         return true;
     } catch (const store::DbError& e) {
         ModalRunner::error(this, QStringLiteral("读取数据失败：%1").arg(e.driverText()));
@@ -364,7 +364,7 @@ bool ReportWindow::fetchAllRows() {
 }
 
 BandReport ReportWindow::printedPages() const {
-    GridPrinter printer(DBlist);
+    GridPrinter printer(resultGrid);
     printer.setTitle(m_descriptor.printTitle);
     printer.setCondition(conditionLabel->text());
     BandReport report = printer.report();
@@ -393,11 +393,11 @@ void ReportWindow::previewList() {
 }
 
 void ReportWindow::chooseColumns() {
-    DBlist->chooseColumns();
+    resultGrid->chooseColumns();
 }
 
 void ReportWindow::refresh() {
-    Qdata->rerun();
+    resultModel->rerun();
 }
 
 void ReportWindow::exportList() {
@@ -419,7 +419,7 @@ void ReportWindow::exportList() {
     if (!fetchAllRows())
         return;
     QString error;
-    if (!writeCsvFile(readGrid(DBlist, m_descriptor.exportTitle), path, &error))
+    if (!writeCsvFile(readGrid(resultGrid, m_descriptor.exportTitle), path, &error))
         ModalRunner::error(this, QStringLiteral("导出失败：无法写入文件“%1”。%2").arg(path, error));
 }
 
@@ -428,7 +428,7 @@ void ReportWindow::closeWindow() {
 }
 
 void ReportWindow::closeEvent(QCloseEvent* event) {
-    Qdata->cancel();
+    resultModel->cancel();
     if (m_chartQuery)
         m_chartQuery->cancel();
     QWidget::closeEvent(event);

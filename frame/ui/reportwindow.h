@@ -10,7 +10,7 @@
 //              (exportButton), 返回 (closeButton); the descriptor hides 查询, 联查 and 导出
 //   progress   while a query runs longer than a moment: what it has read and 取消
 //              (queryProgress, cancelQueryButton)
-//   grid       DBlist: read-only, whole rows, sorted by a click on a column title (the marker
+//   grid       resultGrid: read-only, whole rows, sorted by a click on a column title (the marker
 //              shows the order); the selected row white on the descriptor's colour, a row
 //              whose first field reads 合计 in red; the footer row below it where the
 //              descriptor has one
@@ -18,7 +18,7 @@
 //              one: chartPane (frame/ui/chartpane.h), read anew with every statement the
 //              window runs and printed on a page after the rows
 //
-// The grid shows the window's query Qdata (frame/core/reportmodel.h): empty until the first
+// The grid shows the window's query resultModel (frame/core/reportmodel.h): empty until the first
 // query, which runs in the background while the window stays usable. 刷新 runs the current
 // query again. Printing and preview go through the grid printer (frame/ui/gridprinter.h)
 // with the print title and the condition line; export writes the visible columns to a CSV
@@ -93,9 +93,9 @@ public:
     QLabel* progressLabel = nullptr;
     QPushButton* cancelQueryButton = nullptr;
 
-    DataGrid* DBlist = nullptr;     // the grid
-    ReportModel* Qdata = nullptr;   // the query
-    ChartPane* chartPane = nullptr; // the chart; null when the descriptor has none
+    DataGrid* resultGrid = nullptr;     // DBlist the query's rows
+    ReportModel* resultModel = nullptr; // Qdata the query and its rows
+    ChartPane* chartPane = nullptr;     // the chart; null when the descriptor has none
 
     // What the tool bar does.
     void printList();            // 打印

@@ -59,7 +59,7 @@ frame::ReportDescriptor makeDescriptor() {
     using frame::CellKind;
     auto column = [](const char* field, const char* title, CellKind kind = CellKind::Text,
                      int width = 0) {
-        frame::ReportColumn c;
+        frame::GridColumn c;
         c.field = QString::fromLatin1(field);
         c.title = QString::fromUtf8(title);
         c.kind = kind;
@@ -111,7 +111,7 @@ TFzljc_sys::TFzljc_sys(store::LoginContext& ctx, shell::Navigator* navigator, QW
     rebuildLedgerButton = button("rebuildLedgerButton", "整理购销调存表", "rebuildLedger");
     row->addStretch();
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
-        box->insertWidget(box->indexOf(DBlist), bar);
+        box->insertWidget(box->indexOf(resultGrid), bar);
     query();
 }
 
@@ -124,7 +124,7 @@ void TFzljc_sys::query() {
         m_differences << period::balanceDifferences(db) << period::allLedgerDifferences(db);
     } catch (const store::DbError& e) {
         m_differences.clear();
-        Qdata->showRows(kFields, {});
+        resultModel->showRows(kFields, {});
         frame::ModalRunner::error(this, QStringLiteral("检查失败：%1").arg(e.driverText()));
         return;
     }
@@ -144,7 +144,7 @@ void TFzljc_sys::query() {
                                   d.computed,
                                   d.computed - d.stored};
     }
-    Qdata->showRows(kFields, rows);
+    resultModel->showRows(kFields, rows);
     QStringList parts;
     for (const auto& [count, what] : {std::pair{stock, QStringLiteral("现存量")},
                                       std::pair{balances, QStringLiteral("未结预收预付款")},

@@ -123,71 +123,71 @@ ConditionDialog::ConditionDialog(BuilderStyle style, store::LoginContext& ctx, B
       m_check(std::move(check)), m_model(new ConditionModel(this)) {
     setModal(true);
 
-    DBGrid1 = new ConditionGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
-    DBGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setVisible(false);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 12);
-    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    conditionGrid = new ConditionGrid(this);
+    conditionGrid->setObjectName(QStringLiteral("DBGrid1"));
+    conditionGrid->setModel(m_model);
+    conditionGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    conditionGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    conditionGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    conditionGrid->verticalHeader()->setVisible(false);
+    conditionGrid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 12);
+    conditionGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    conditionGrid->horizontalHeader()->setStretchLastSection(true);
     auto* choices = new ChoiceDelegate(this);
-    DBGrid1->setItemDelegateForColumn(ConditionModel::Field, choices);
-    DBGrid1->setItemDelegateForColumn(ConditionModel::Comparison, choices);
-    DBGrid1->setItemDelegateForColumn(ConditionModel::Logic, choices);
-    DBGrid1->setItemDelegateForColumn(ConditionModel::Value, new ValueDelegate(this));
+    conditionGrid->setItemDelegateForColumn(ConditionModel::Field, choices);
+    conditionGrid->setItemDelegateForColumn(ConditionModel::Comparison, choices);
+    conditionGrid->setItemDelegateForColumn(ConditionModel::Logic, choices);
+    conditionGrid->setItemDelegateForColumn(ConditionModel::Value, new ValueDelegate(this));
     const int widths[] = {120, 90, 170, 150, 70};
     for (int c = 0; c < ConditionModel::ColumnCount; ++c)
-        DBGrid1->setColumnWidth(c, widths[c]);
+        conditionGrid->setColumnWidth(c, widths[c]);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
     // Enter is the builder's own business (see eventFilter), never a default button's.
-    for (QPushButton* b : {BitBtn1, BitBtn2}) {
+    for (QPushButton* b : {okButton, cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    connect(BitBtn1, &QPushButton::clicked, this, &ConditionDialog::confirm);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(okButton, &QPushButton::clicked, this, &ConditionDialog::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->showMessage(style == BuilderStyle::List
-                                ? QStringLiteral("选择选项和比较，填写值；按回车键执行查询")
-                                : QStringLiteral("选择选项和比较，填写值；单击“确定”执行查询"));
+    hintBar = new QStatusBar(this);
+    hintBar->setObjectName(QStringLiteral("StatusBar1"));
+    hintBar->setSizeGripEnabled(false);
+    hintBar->showMessage(style == BuilderStyle::List
+                             ? QStringLiteral("选择选项和比较，填写值；按回车键执行查询")
+                             : QStringLiteral("选择选项和比较，填写值；单击“确定”执行查询"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 0);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(conditionGrid, 1);
     layout->addLayout(buttons);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(hintBar);
     resize(660, 360);
 }
 
 void ConditionDialog::load() {
     m_model->load(m_ctx.db(), m_parts.family, m_parts.columns);
     if (m_model->rowCount() > 0)
-        DBGrid1->setCurrentIndex(m_model->index(0, ConditionModel::Field));
+        conditionGrid->setCurrentIndex(m_model->index(0, ConditionModel::Field));
 }
 
 void ConditionDialog::focusCell(int row, int column) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    DBGrid1->setFocus(Qt::OtherFocusReason);
-    DBGrid1->setCurrentIndex(m_model->index(row, std::max(0, column)));
+    conditionGrid->setFocus(Qt::OtherFocusReason);
+    conditionGrid->setCurrentIndex(m_model->index(row, std::max(0, column)));
 }
 
 void ConditionDialog::confirm() {
-    DBGrid1->commitEditor();
+    conditionGrid->commitEditor();
     try {
         m_model->namePartners(m_ctx.db());
     } catch (const store::DbError&) {
@@ -211,7 +211,7 @@ void ConditionDialog::confirm() {
 void ConditionDialog::pickValue(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    DBGrid1->commitEditor();
+    conditionGrid->commitEditor();
     const QString column = m_model->conditionRow(row).sqlName;
     master::MasterPicker* picker = nullptr;
     if (column == QLatin1String("gysid"))
@@ -278,7 +278,7 @@ TFcghzb_rp_sel::TFcghzb_rp_sel(store::LoginContext& ctx, BuilderParts parts, Che
 
 bool queryThroughBuilder(frame::ReportWindow& window) {
     const frame::ReportDescriptor& d = window.descriptor();
-    frame::ReportModel* model = window.Qdata;
+    frame::ReportModel* model = window.resultModel;
     ConditionDialog::Check check = [model](const frame::ReportStatement& statement) {
         return model->check(statement);
     };

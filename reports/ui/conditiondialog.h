@@ -2,16 +2,16 @@
 // The condition builders: Tselect_cgrkF ("智能查询", the lists') and TFcghzb_rp_sel
 // ("查询条件", the reports'), one window over the condition rows of reports/conditionbuilder.h.
 //
-// The grid DBGrid1 shows the rows of the caller's query family: 选项, 比较 and 逻辑 are chosen
-// from drop-down lists, 值 is typed or picked with the button in its cell (a supplier,
+// The grid conditionGrid shows the rows of the caller's query family: 选项, 比较 and 逻辑 are
+// chosen from drop-down lists, 值 is typed or picked with the button in its cell (a supplier,
 // warehouse, customer or salesman picker, or the date picker, as the row's column asks;
 // nothing for other columns), 值说明 shows the picked record's name. While the grid has the
 // focus the current cell is edited.
 //
-// 确定 (BitBtn1) checks the rows and the statement they make: a refused row is told in the
+// 确定 (okButton) checks the rows and the statement they make: a refused row is told in the
 // prompt window and a statement the engine rejects in the error box; the builder then stays
 // open with the row current. Otherwise it closes and built() holds the statement and the
-// condition text. 取消 (BitBtn2) closes it and changes nothing. In the lists' builder Enter
+// condition text. 取消 (cancelButton) closes it and changes nothing. In the lists' builder Enter
 // acts as 确定 anywhere in the window; in the reports' builder it has no action of its own.
 //
 // Each query makes a new builder over the stored rows; a window that queried before puts its
@@ -62,10 +62,10 @@ public:
     // The statement and condition text of the last 确定 that closed the builder.
     const BuiltQuery& built() const { return m_built; }
 
-    ConditionGrid* DBGrid1 = nullptr; // the condition rows
-    QPushButton* BitBtn1 = nullptr;   // 确定
-    QPushButton* BitBtn2 = nullptr;   // 取消
-    QStatusBar* StatusBar1 = nullptr;
+    ConditionGrid* conditionGrid = nullptr; // DBGrid1 the condition rows
+    QPushButton* okButton = nullptr;        // BitBtn1 确定
+    QPushButton* cancelButton = nullptr;    // BitBtn2 取消
+    QStatusBar* hintBar = nullptr;          // StatusBar1
 
     void confirm(); // 确定
     // The button of the 值 cell of `row`: runs the picker of the row's column.

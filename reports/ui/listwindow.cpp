@@ -21,8 +21,8 @@ void ListWindow::query() {
 
 void ListWindow::openDocument() {
     const int row = currentRow();
-    const QString number = Qdata->keyAt(row);
-    if (Qdata->rowCount() == 0 || number.isEmpty())
+    const QString number = resultModel->keyAt(row);
+    if (resultModel->rowCount() == 0 || number.isEmpty())
         return;
     const frame::ReportDescriptor& d = descriptor();
     if (!shell::checkEnabled(ctx(), shell::kQuillmarkTitle))

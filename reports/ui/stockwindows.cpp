@@ -30,7 +30,7 @@ QString& lastWarehouse() {
 
 // Puts `panel` between the tool bar and the grid of `window` (or what holds the grid).
 void placeAboveGrid(frame::ReportWindow* window, QWidget* panel) {
-    QWidget* grid = window->DBlist;
+    QWidget* grid = window->resultGrid;
     while (grid->parentWidget() && grid->parentWidget() != window)
         grid = grid->parentWidget();
     auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
@@ -45,23 +45,23 @@ StockAlarmWindow::StockAlarmWindow(store::LoginContext& ctx, QWidget* parent)
     : frame::ReportWindow(stockAlarm(), ctx, parent) {
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("alarmKindPanel"));
-    ComboBox1 = new QComboBox(panel);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(alarmKindCaptions());
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setMinimumWidth(160);
+    alarmKindBox = new QComboBox(panel);
+    alarmKindBox->setObjectName(QStringLiteral("ComboBox1"));
+    alarmKindBox->addItems(alarmKindCaptions());
+    alarmKindBox->setCurrentIndex(0);
+    alarmKindBox->setMinimumWidth(160);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(8, 4, 8, 4);
-    layout->addWidget(ComboBox1);
+    layout->addWidget(alarmKindBox);
     layout->addStretch();
     placeAboveGrid(this, panel);
-    connect(ComboBox1, qOverload<int>(&QComboBox::currentIndexChanged), this,
+    connect(alarmKindBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &StockAlarmWindow::runAlarm);
 }
 
 void StockAlarmWindow::runAlarm() {
-    const AlarmKind kind = ComboBox1->currentIndex() == 1 ? AlarmKind::Upper : AlarmKind::Lower;
-    runStatement(stockAlarmStatement(kind), ComboBox1->currentText());
+    const AlarmKind kind = alarmKindBox->currentIndex() == 1 ? AlarmKind::Upper : AlarmKind::Lower;
+    runStatement(stockAlarmStatement(kind), alarmKindBox->currentText());
 }
 
 void StockAlarmWindow::showEvent(QShowEvent* event) {
@@ -76,76 +76,76 @@ TFcgfkdzb_rp_sel::TFcgfkdzb_rp_sel(store::LoginContext& ctx, QWidget* parent)
     : QDialog(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("TFcgfkdzb_rp_sel"));
     setWindowTitle(QStringLiteral("查询条件"));
-    Edit1 = new QLineEdit(lastWarehouse(), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    warehouseEdit = new QLineEdit(lastWarehouse(), this);
+    warehouseEdit->setObjectName(QStringLiteral("Edit1"));
     // A tool button takes the width its text needs: a push button squeezed to a fixed width
     // cut "…" down to a dot. Tool buttons never act as the default button.
-    Button1 = new QToolButton(this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setText(QStringLiteral("…"));
-    Button1->setToolTip(QStringLiteral("选择仓库"));
-    Button1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    pickWarehouseButton = new QToolButton(this);
+    pickWarehouseButton->setObjectName(QStringLiteral("Button1"));
+    pickWarehouseButton->setText(QStringLiteral("…"));
+    pickWarehouseButton->setToolTip(QStringLiteral("选择仓库"));
+    pickWarehouseButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    firstPeriodBox = new QComboBox(this);
+    firstPeriodBox->setObjectName(QStringLiteral("ComboBox1"));
+    lastPeriodBox = new QComboBox(this);
+    lastPeriodBox->setObjectName(QStringLiteral("ComboBox2"));
     for (int period = 1; period <= 12; ++period) {
-        ComboBox1->addItem(QString::number(period));
-        ComboBox2->addItem(QString::number(period));
+        firstPeriodBox->addItem(QString::number(period));
+        lastPeriodBox->addItem(QString::number(period));
     }
-    Button2 = new QPushButton(QStringLiteral("确定"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setDefault(true);
-    Button3 = new QPushButton(QStringLiteral("取消"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setAutoDefault(false);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("Button2"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("Button3"));
+    cancelButton->setAutoDefault(false);
 
     auto* warehouse = new QHBoxLayout;
     warehouse->setSpacing(2);
-    warehouse->addWidget(Edit1);
-    warehouse->addWidget(Button1);
+    warehouse->addWidget(warehouseEdit);
+    warehouse->addWidget(pickWarehouseButton);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("仓库编号"), this), 0, 0);
     grid->addLayout(warehouse, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("起始营业期"), this), 1, 0);
-    grid->addWidget(ComboBox1, 1, 1);
+    grid->addWidget(firstPeriodBox, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("结束营业期"), this), 2, 0);
-    grid->addWidget(ComboBox2, 2, 1);
+    grid->addWidget(lastPeriodBox, 2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
-    connect(Button1, &QToolButton::clicked, this, &TFcgfkdzb_rp_sel::pickWarehouse);
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        lastWarehouse() = Edit1->text();
+    connect(pickWarehouseButton, &QToolButton::clicked, this, &TFcgfkdzb_rp_sel::pickWarehouse);
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        lastWarehouse() = warehouseEdit->text();
         accept();
     });
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFcgfkdzb_rp_sel::setPeriods(int period) {
     const int index = qBound(0, period - 1, 11);
-    ComboBox1->setCurrentIndex(index);
-    ComboBox2->setCurrentIndex(index);
+    firstPeriodBox->setCurrentIndex(index);
+    lastPeriodBox->setCurrentIndex(index);
 }
 
 PeriodRange TFcgfkdzb_rp_sel::range() const {
     PeriodRange r;
-    r.first = ComboBox1->currentIndex() + 1;
-    r.last = ComboBox2->currentIndex() + 1;
-    r.warehouse = Edit1->text();
+    r.first = firstPeriodBox->currentIndex() + 1;
+    r.last = lastPeriodBox->currentIndex() + 1;
+    r.warehouse = warehouseEdit->text();
     return r;
 }
 
 void TFcgfkdzb_rp_sel::pickWarehouse() {
     master::MasterPicker* picker = master::Tfrmckl::instance();
     if (picker->pick(m_ctx.db()))
-        Edit1->setText(picker->ChosenCode());
+        warehouseEdit->setText(picker->ChosenCode());
 }
 
 // --- Purchase-sale-transfer-stock table ------------------------------------------------------

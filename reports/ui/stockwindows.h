@@ -29,7 +29,7 @@ class StockAlarmWindow : public frame::ReportWindow {
 public:
     StockAlarmWindow(store::LoginContext& ctx, QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1 = nullptr; // the alarm kind
+    QComboBox* alarmKindBox = nullptr; // ComboBox1 the alarm kind
 
     // Runs the alarm of the selected kind.
     void runAlarm();
@@ -44,12 +44,12 @@ class TFcgfkdzb_rp_sel : public QDialog {
 public:
     explicit TFcgfkdzb_rp_sel(store::LoginContext& ctx, QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;     // 仓库编号
-    QToolButton* Button1 = nullptr; // "…": opens the warehouse picker
-    QComboBox* ComboBox1 = nullptr; // 起始营业期, "1" to "12"
-    QComboBox* ComboBox2 = nullptr; // 结束营业期, "1" to "12"
-    QPushButton* Button2 = nullptr; // 确定
-    QPushButton* Button3 = nullptr; // 取消
+    QLineEdit* warehouseEdit = nullptr;         // Edit1 仓库编号
+    QToolButton* pickWarehouseButton = nullptr; // Button1 "…": opens the warehouse picker
+    QComboBox* firstPeriodBox = nullptr;        // ComboBox1 起始营业期, "1" to "12"
+    QComboBox* lastPeriodBox = nullptr;         // ComboBox2 结束营业期, "1" to "12"
+    QPushButton* okButton = nullptr;            // Button2 确定
+    QPushButton* cancelButton = nullptr;        // Button3 取消
 
     // Both period lists on `period` (1 to 12).
     void setPeriods(int period);

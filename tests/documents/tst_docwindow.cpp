@@ -7,7 +7,7 @@
 #include "documents/ui/tfrmcgrk.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "master/categorybrowser.h"
 #include "master/pickers.h"
 #include "period/rollover.h"
@@ -672,8 +672,8 @@ void DocWindowTest::committedChangesReachTheOpenWindow() {
             sheet->rowEdit(typed.at(i))->selectAll();
             typeChinese(sheet->rowEdit(typed.at(i)), typed.at(i + 1));
         }
-        sheet->btnSave->click();
-        sheet->btnExit->click();
+        sheet->saveButton->click();
+        sheet->exitButton->click();
         return d->result();
     });
     products.addRecord();
@@ -1151,7 +1151,7 @@ void DocWindowTest::orderChooserShowsNamesNewestFirst() {
         auto* chooser = qobject_cast<master::TserchF*>(d);
         if (!chooser)
             return int(QDialog::Rejected);
-        const QAbstractItemModel* m = chooser->DBGrid1->model();
+        const QAbstractItemModel* m = chooser->orderView->model();
         for (int c = 0; c < m->columnCount(); ++c)
             headers << m->headerData(c, Qt::Horizontal).toString();
         for (int r = 0; r < m->rowCount(); ++r) {

@@ -14,7 +14,7 @@
 #include "documents/ui/receiptfromsale.h"
 #include "documents/ui/tfxsck.h"
 #include "documents/ui/windows.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"

@@ -7,7 +7,7 @@
 
 #include "documents/linemodel.h"
 #include "documents/ui/windows.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "master/pickers.h"
 #include "shell/jsf.h"
 #include "store/sql.h"
@@ -332,8 +332,8 @@ void OrderWindowsTest::takenOverWhenTheDocumentIsSaved() {
     desk.script.handle(QStringLiteral("TserchF"), [&](QDialog* d) {
         auto* chooser = qobject_cast<master::TserchF*>(d);
         offered.clear();
-        for (int r = 0; r < chooser->DBGrid1->model()->rowCount(); ++r)
-            offered << chooser->DBGrid1->model()->index(r, 0).data().toString();
+        for (int r = 0; r < chooser->orderView->model()->rowCount(); ++r)
+            offered << chooser->orderView->model()->index(r, 0).data().toString();
         chooser->okButton->click();
         return d->result();
     });

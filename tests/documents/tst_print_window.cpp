@@ -4,7 +4,7 @@
 #include "documents/ui/documentreport.h"
 #include "frame/ui/bandreport.h"
 #include "frame/ui/modal.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "frame/ui/theme.h"
 #include "tests/support/dialogs.h"
 
@@ -220,7 +220,7 @@ void PrintWindowTest::everyButtonReachableAndEscapeCloses() {
     QPointer<TFrm_Print_temp> window(openWindow(1));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-    for (QToolButton* button : window->ToolBar1->findChildren<QToolButton*>()) {
+    for (QToolButton* button : window->toolBar->findChildren<QToolButton*>()) {
         if (button->objectName().startsWith(QLatin1String("qt_")))
             continue; // the tool bar's own extension button
         QVERIFY2(button->isVisible(), qPrintable(button->objectName()));
@@ -241,31 +241,31 @@ void PrintWindowTest::pageButtons() {
     for (QChar c : clicks) {
         switch (c.toLatin1()) {
         case 'f':
-            window->TB_firstClick();
+            window->goToFirstPage();
             break;
         case 'p':
-            window->TB_PRIClick();
+            window->goToPreviousPage();
             break;
         case 'n':
-            window->TB_NEXTClick();
+            window->goToNextPage();
             break;
         case 'l':
-            window->TB_LASTClick();
+            window->goToLastPage();
             break;
         }
     }
     QCOMPARE(window->currentPage(), page);
-    QCOMPARE(window->QRP_print->currentPage(), page);
-    const QString states = QString::number(window->TB_first->isEnabled()) +
-                           QString::number(window->TB_PRI->isEnabled()) +
-                           QString::number(window->TB_NEXT->isEnabled()) +
-                           QString::number(window->TB_LAST->isEnabled());
+    QCOMPARE(window->previewWidget->currentPage(), page);
+    const QString states = QString::number(window->firstPageButton->isEnabled()) +
+                           QString::number(window->previousPageButton->isEnabled()) +
+                           QString::number(window->nextPageButton->isEnabled()) +
+                           QString::number(window->lastPageButton->isEnabled());
     QCOMPARE(states, enabled);
-    QCOMPARE(window->StatusPanel1->text(),
+    QCOMPARE(window->pagePositionLabel->text(),
              QStringLiteral(" 第 %1 页  总 %2 页").arg(page).arg(pages));
     // The buttons that are enabled act when clicked through the toolbar as well.
-    if (window->TB_first->isEnabled()) {
-        window->TB_first->click();
+    if (window->firstPageButton->isEnabled()) {
+        window->firstPageButton->click();
         QCOMPARE(window->currentPage(), 1);
     }
 }
@@ -310,7 +310,7 @@ void PrintWindowTest::zoomRules() {
     QWidget* viewport = window->pageView()->viewport();
     if (!item.isEmpty()) {
         QAction* chosen = nullptr;
-        for (QAction* a : window->PopupMenu1->actions())
+        for (QAction* a : window->zoomMenu->actions())
             if (a->text() == item)
                 chosen = a;
         QVERIFY(chosen);
@@ -323,9 +323,9 @@ void PrintWindowTest::zoomRules() {
             QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(50, 50));
     }
     if (autoButton)
-        window->TB_100->click();
+        window->zoomMenuButton->click();
     QCOMPARE(window->zoom(), zoom);
-    QCOMPARE(qRound(window->QRP_print->zoomFactor() * 100), zoom);
+    QCOMPARE(qRound(window->previewWidget->zoomFactor() * 100), zoom);
     QCOMPARE(window->checkedZoomItem(), marked);
 }
 
@@ -333,14 +333,14 @@ void PrintWindowTest::opensFittingThePageWidth() {
     // The preview opens over most of the screen with the page as wide as the window (页宽),
     // not at 100 % in a small window; no zoom of the menu is marked.
     std::unique_ptr<TFrm_Print_temp> window(openWindow(2));
-    QTRY_COMPARE(window->zoom(), qRound(window->QRP_print->zoomFactor() * 100));
+    QTRY_COMPARE(window->zoom(), qRound(window->previewWidget->zoomFactor() * 100));
     const QRect available = window->screen()->availableGeometry();
     QVERIFY(window->width() >= available.width() * 3 / 4);
     QVERIFY(window->height() >= available.height() * 3 / 4);
     QCOMPARE(window->checkedZoomItem(), QString());
     const int opened = window->zoom();
     QVERIFY(opened != 100);
-    window->TB_auto->click();
+    window->pageWidthButton->click();
     QCOMPARE(window->zoom(), opened);
     QCOMPARE(window->pageView()->horizontalScrollBar()->value(),
              window->pageView()->horizontalScrollBar()->minimum());
@@ -349,7 +349,7 @@ void PrintWindowTest::opensFittingThePageWidth() {
 void PrintWindowTest::mouseZoomAndDrag() {
     std::unique_ptr<TFrm_Print_temp> window(openWindow(2));
     window->resize(700, 500);
-    window->zoomItemClick(window->PopupMenu1->actions().at(6)); // 200%
+    window->chooseZoomItem(window->zoomMenu->actions().at(6)); // 200%
     QApplication::processEvents();
     QWidget* viewport = window->pageView()->viewport();
     QScrollBar* h = window->pageView()->horizontalScrollBar();
@@ -360,7 +360,7 @@ void PrintWindowTest::mouseZoomAndDrag() {
 
     // Moving the pointer over the page shows the position with 共.
     mouse(viewport, QEvent::MouseMove, Qt::NoButton, QPoint(120, 120), Qt::NoButton);
-    QCOMPARE(window->StatusPanel1->text(), QStringLiteral(" 第 1 页  共 2 页"));
+    QCOMPARE(window->pagePositionLabel->text(), QStringLiteral(" 第 1 页  共 2 页"));
     QCOMPARE(h->value(), 50);
 
     // Dragging with the left button moves the page with the pointer.
@@ -379,11 +379,11 @@ void PrintWindowTest::mouseZoomAndDrag() {
     QCOMPARE(window->zoom(), 200);
 
     // 整页 and 页宽 zoom to the page and drop the mark of the menu.
-    window->TB_allscr->click();
+    window->wholePageButton->click();
     QVERIFY(window->zoom() > 0 && window->zoom() < 200);
     QCOMPARE(window->checkedZoomItem(), QString());
     const int whole = window->zoom();
-    window->TB_auto->click();
+    window->pageWidthButton->click();
     QVERIFY(window->zoom() > whole);
 }
 
@@ -407,7 +407,7 @@ void PrintWindowTest::printConfirmation() {
         [&](QPrinter* printer) {
             ++renders;
             if (shown)
-                enabledWhileRendering = shown->TB_PRINT->isEnabled();
+                enabledWhileRendering = shown->printButton->isEnabled();
             return pages(printer);
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
@@ -420,17 +420,17 @@ void PrintWindowTest::printConfirmation() {
     testsupport::DialogScript script;
     script.answer(answer);
     const int rendersBefore = renders;
-    window->TB_PRINT->click();
+    window->printButton->click();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).dialog, QStringLiteral("printConfirm"));
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("确定要按当前设置进行打印吗？"));
     QCOMPARE(renders - rendersBefore, printed ? 1 : 0);
     if (printed)
         QVERIFY(!enabledWhileRendering);
-    QVERIFY(window->TB_PRINT->isEnabled());
+    QVERIFY(window->printButton->isEnabled());
     QCOMPARE(QFile::exists(file), printed);
     if (printed)
-        QVERIFY(window->StatusPanel2->text().contains(QStringLiteral("已打印到")));
+        QVERIFY(window->printStatusLabel->text().contains(QStringLiteral("已打印到")));
 }
 
 // Without a printer every 开始打印 asks where the PDF goes, proposing the document's title in
@@ -455,14 +455,14 @@ void PrintWindowTest::pdfAsksWhereToWrite() {
 
     // The first print after the window opened writes the chosen file.
     script.answer(QMessageBox::Ok);
-    window->TB_PRINT->click();
+    window->printButton->click();
     QVERIFY(script.unexpected().isEmpty());
     QCOMPARE(proposed.size(), 1);
     QVERIFY(acceptSave);
     QCOMPARE(QFileInfo(proposed.at(0)).fileName(), QStringLiteral("测试报表.pdf"));
     QCOMPARE(QFileInfo(proposed.at(0)).absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
     QVERIFY(QFile::exists(chosen));
-    QVERIFY(window->StatusPanel2->text().contains(QStringLiteral("选定的文件.pdf")));
+    QVERIFY(window->printStatusLabel->text().contains(QStringLiteral("选定的文件.pdf")));
 
     // The next print asks again; refusing to overwrite leaves the file as it was.
     {
@@ -472,7 +472,7 @@ void PrintWindowTest::pdfAsksWhereToWrite() {
     }
     script.clear();
     script.answer(QMessageBox::Ok).answer(QMessageBox::No);
-    window->TB_PRINT->click();
+    window->printButton->click();
     QCOMPARE(proposed.size(), 2);
     QCOMPARE(script.prompts().size(), 2);
     QCOMPARE(script.prompts().at(1).dialog, QStringLiteral("overwriteConfirm"));
@@ -482,7 +482,7 @@ void PrintWindowTest::pdfAsksWhereToWrite() {
     // Saying yes overwrites it.
     script.clear();
     script.answer(QMessageBox::Ok).answer(QMessageBox::Yes);
-    window->TB_PRINT->click();
+    window->printButton->click();
     QVERIFY(QFileInfo(chosen).size() > 7);
 
     // Cancelling the save dialog prints nothing and says nothing more.
@@ -490,10 +490,10 @@ void PrintWindowTest::pdfAsksWhereToWrite() {
     script.handleOnce(QStringLiteral("pdfSaveDialog"),
                       [](QDialog*) { return int(QDialog::Rejected); });
     script.answer(QMessageBox::Ok);
-    const QString before = window->StatusPanel2->text();
-    window->TB_PRINT->click();
+    const QString before = window->printStatusLabel->text();
+    window->printButton->click();
     QCOMPARE(script.prompts().size(), 1);
-    QCOMPARE(window->StatusPanel2->text(), before);
+    QCOMPARE(window->printStatusLabel->text(), before);
     QVERIFY(script.unexpected().isEmpty());
 }
 
@@ -512,7 +512,7 @@ void PrintWindowTest::printerSetup() {
         printDialog->printer()->setPageOrientation(QPageLayout::Landscape);
         return int(QDialog::Accepted);
     });
-    window->TB_PRINTSETUP->click();
+    window->printSetupButton->click();
     QCOMPARE(setupShown, 1);
     QVERIFY(script.unexpected().isEmpty());
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
@@ -523,7 +523,7 @@ void PrintWindowTest::printerSetup() {
     // The settings chosen there are the ones printing uses.
     QCOMPARE(window->printer()->pageLayout().orientation(), QPageLayout::Landscape);
     script.answer(QMessageBox::Ok);
-    window->TB_PRINT->click();
+    window->printButton->click();
     QVERIFY(QFile::exists(file));
 }
 
@@ -544,7 +544,7 @@ void PrintWindowTest::documentToPdf() {
         file = qobject_cast<QFileDialog*>(dialog)->selectedFiles().value(0);
         return int(QDialog::Accepted);
     });
-    window->TB_PRINT->click();
+    window->printButton->click();
     QVERIFY(script.unexpected().isEmpty());
     if (window->printer()->outputFormat() != QPrinter::PdfFormat)
         QSKIP("a real printer is installed; the PDF path is covered by printerSetup");

@@ -5,8 +5,8 @@
 
 #include "frame/core/reportchart.h"
 #include "frame/ui/chartpane.h"
+#include "frame/ui/printwindow.h"
 #include "frame/ui/reportwindow.h"
-#include "frame/ui/tfrm_print_temp.h"
 #include "store/dialect.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"
@@ -48,10 +48,10 @@ ReportDescriptor byProduct() {
         QStringLiteral("select prod, sum(je) as myje from(%1) myview").arg(QLatin1String(kLines));
     d.tail = QStringLiteral("group by prod");
     d.footer = true;
-    frame::ReportColumn prod;
+    frame::GridColumn prod;
     prod.field = QStringLiteral("prod");
     prod.title = QStringLiteral("商品");
-    frame::ReportColumn amount;
+    frame::GridColumn amount;
     amount.field = QStringLiteral("myje");
     amount.title = QStringLiteral("金额");
     amount.kind = frame::CellKind::Money;
@@ -316,9 +316,9 @@ void ChartPaneTest::windowChartFollowsQuery() {
     QTRY_COMPARE_WITH_TIMEOUT(
         figuresOf(pane->data()),
         QStringLiteral("2025-12=7.00 2026-01=150.00 2026-02=50.00 2026-03=994.50"), kWait);
-    QTRY_VERIFY(!window.Qdata->isRunning());
-    QSignalSpy statements(window.Qdata, &frame::ReportModel::statementRun);
-    window.Qdata->clickTitle(1);
+    QTRY_VERIFY(!window.resultModel->isRunning());
+    QSignalSpy statements(window.resultModel, &frame::ReportModel::statementRun);
+    window.resultModel->clickTitle(1);
     QCOMPARE(statements.count(), 0);
 
     // A statement the chart cannot run leaves an empty chart with a note, not a crash.
@@ -329,7 +329,7 @@ void ChartPaneTest::windowChartFollowsQuery() {
     other.runStatement(statementOf(broken), QString());
     QTRY_VERIFY(other.chartPane->note().startsWith(QStringLiteral("统计图读取失败")));
     QVERIFY(other.chartPane->data().isEmpty());
-    QTRY_COMPARE(other.Qdata->rowCount(), 3); // the report itself is intact
+    QTRY_COMPARE(other.resultModel->rowCount(), 3); // the report itself is intact
 }
 
 void ChartPaneTest::chartPrintsOnAPageOfItsOwn() {
@@ -341,7 +341,7 @@ void ChartPaneTest::chartPrintsOnAPageOfItsOwn() {
     // Printing waits for the chart's figures as for the rows (read at once on a file, in the
     // background on a server).
     const bool chartThere = window.chartPane->data().categories.size() == 3;
-    QCOMPARE(window.printButton->isEnabled(), chartThere && !window.Qdata->isRunning());
+    QCOMPARE(window.printButton->isEnabled(), chartThere && !window.resultModel->isRunning());
     QCOMPARE(window.previewButton->isEnabled(), window.printButton->isEnabled());
     QTRY_COMPARE(window.chartPane->data().categories.size(), 3);
     QTRY_VERIFY(window.printButton->isEnabled() && window.previewButton->isEnabled());

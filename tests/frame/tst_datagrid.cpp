@@ -3,10 +3,10 @@
 // export.
 
 #include "frame/core/gridtable.h"
+#include "frame/ui/columnchooser.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/gridprinter.h"
-#include "frame/ui/tflm.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "tests/support/dialogs.h"
 
 #include <QFile>
@@ -482,7 +482,8 @@ void DataGridTest::printedPages() {
         lines += item.kind == frame::ReportItem::Line ? 1 : 0;
     QCOMPARE(lines, 2);
     QCOMPARE(bandTexts(report.pageFooter, report.values, 1, pages),
-             (QStringList{QStringLiteral("第1页 共%1页").arg(pages), "打印日期:2026年03月07日[Quillmark]"}));
+             (QStringList{QStringLiteral("第1页 共%1页").arg(pages),
+                          "打印日期:2026年03月07日[Quillmark]"}));
     QCOMPARE(report.pageFooter.items.last().align & Qt::AlignRight, Qt::AlignRight);
     QCOMPARE(report.pageFooter.items.last().pointSize, 9.0);
 }

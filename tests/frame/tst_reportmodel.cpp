@@ -2,6 +2,7 @@
 // averages, the engine's order of values when sorting (empty first), computed columns, a
 // failing statement, and a long statement cancelled while the engine still sorts.
 
+#include "frame/core/pagedmodel.h"
 #include "frame/core/reportmodel.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"
@@ -12,15 +13,15 @@
 
 using frame::CellKind;
 using frame::FooterKind;
-using frame::ReportColumn;
+using frame::GridColumn;
 using frame::ReportDescriptor;
 using frame::ReportModel;
 using frame::ReportStatement;
 
 namespace {
 
-ReportColumn column(const char* field, CellKind kind, FooterKind footer = FooterKind::None) {
-    ReportColumn c;
+GridColumn column(const char* field, CellKind kind, FooterKind footer = FooterKind::None) {
+    GridColumn c;
     c.field = QString::fromLatin1(field);
     c.title = c.field;
     c.kind = kind;
@@ -33,7 +34,7 @@ ReportDescriptor items(const QString& key) {
     ReportDescriptor d;
     d.key = key;
     d.footer = true;
-    ReportColumn caption = column("k", CellKind::Text, FooterKind::Caption);
+    GridColumn caption = column("k", CellKind::Text, FooterKind::Caption);
     caption.footerCaption = QStringLiteral("合计:");
     d.columns = {caption, column("name", CellKind::Text),
                  column("qty", CellKind::Fixed2, FooterKind::Sum),
@@ -85,6 +86,7 @@ private slots:
     void cancelledWhileTheEngineSorts();
     void cellTexts_data();
     void cellTexts();
+    void recordGridShowsColumnsAsReports();
     void rowTable();
 
 private:
@@ -177,7 +179,7 @@ void ReportModelTest::emptyValuesSortFirst() {
 
 void ReportModelTest::computedColumn() {
     ReportDescriptor d = items(QString());
-    ReportColumn value;
+    GridColumn value;
     value.title = QStringLiteral("value");
     value.kind = CellKind::Fixed2;
     value.footer = FooterKind::Sum;
@@ -346,6 +348,35 @@ void ReportModelTest::cellTexts() {
     QFETCH(QVariant, value);
     QFETCH(QString, text);
     QCOMPARE(frame::cellText(CellKind(kind), value), text);
+}
+
+// A record grid (the paged model) and a report take the same column description and show
+// each cell alike: the same text (quantities and prices with their decimals, empty for null)
+// and the same alignment.
+void ReportModelTest::recordGridShowsColumnsAsReports() {
+    const ReportDescriptor d = items(QString());
+    ReportModel report(d);
+    report.setConnectionName(m_set->ctx().connectionName());
+    QVERIFY(runFresh(report));
+    frame::PagedQueryModel grid;
+    grid.setDatabase(m_set->db());
+    grid.setSource(QStringLiteral("items"), QStringLiteral("k"), d.columns);
+    grid.reload();
+    QCOMPARE(grid.rowCount(), report.rowCount());
+    QCOMPARE(grid.columnCount(), report.columnCount());
+    QCOMPARE(grid.data(grid.index(0, 2)).toString(), QStringLiteral("2.50"));
+    QCOMPARE(grid.data(grid.index(2, 2)).toString(), QString());
+    QCOMPARE(grid.data(grid.index(4, 3)).toString(), QStringLiteral("5.5000"));
+    for (int row = 0; row < grid.rowCount(); ++row)
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const QString where = QStringLiteral("row %1, column %2").arg(row).arg(c);
+            QVERIFY2(grid.data(grid.index(row, c)) == report.index(row, c).data(),
+                     qPrintable(where));
+            QVERIFY2(grid.data(grid.index(row, c), Qt::TextAlignmentRole) ==
+                         report.index(row, c).data(Qt::TextAlignmentRole),
+                     qPrintable(where));
+        }
+    QCOMPARE(grid.headerData(3, Qt::Horizontal).toString(), QStringLiteral("price"));
 }
 
 QTEST_GUILESS_MAIN(ReportModelTest)

@@ -11,7 +11,7 @@
 #include "documents/ui/tfxsck.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "funds/ui/settlementwindow.h"
 #include "funds/ui/voucherwindow.h"
 #include "funds/ui/windows.h"

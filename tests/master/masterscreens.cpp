@@ -8,7 +8,7 @@
 #include "master/editsheet.h"
 #include "master/pickers.h"
 #include "master/registration.h"
-#include "master/tfckdab.h"
+#include "master/warehousewindow.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "shell/tdm.h"
@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
     other = [&](QDialog* d) {
         auto* warehouses = static_cast<master::TFckdaB*>(d);
         save(warehouses, QStringLiteral("TFckdaB"));
-        warehouses->ToolButton6Click();
+        warehouses->modifyWarehouse();
         save(warehouses, QStringLiteral("TFckdaB_editing"));
-        warehouses->ToolButton3Click();
+        warehouses->cancelEdit();
         return int(QDialog::Rejected);
     };
     navigator.openRoute(QStringLiteral("warehouses"));

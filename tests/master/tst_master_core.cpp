@@ -874,8 +874,8 @@ void MasterCoreTest::pagedModel() {
     model.setDatabase(db);
     model.setPageSize(10);
     model.setSource(QStringLiteral("CHANGKU a"), QStringLiteral("a.CKID"),
-                    {{QStringLiteral("a.CKID"), QStringLiteral("编号"), CellFormat::Text, 0},
-                     {QStringLiteral("a.CKMC"), QStringLiteral("名称"), CellFormat::Text, 0}});
+                    {frame::textColumn(QStringLiteral("a.CKID"), QStringLiteral("编号"), 0),
+                     frame::textColumn(QStringLiteral("a.CKMC"), QStringLiteral("名称"), 0)});
     model.reload();
     QCOMPARE(model.rowCount(), 10);
     QVERIFY(model.canFetchMore(QModelIndex()));

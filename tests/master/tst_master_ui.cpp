@@ -8,7 +8,7 @@
 #include "master/editsheet.h"
 #include "master/pickers.h"
 #include "master/registration.h"
-#include "master/tfckdab.h"
+#include "master/warehousewindow.h"
 #include "shell/jsf.h"
 #include "shell/navigator.h"
 #include "shell/tdm.h"
@@ -276,7 +276,7 @@ void MasterUiTest::browserConfiguration() {
     QCOMPARE(browser->deleteCategoryAction->text(), QStringLiteral("删除分类"));
     QCOMPARE(browser->renameCategoryAction->text(), QStringLiteral("修改分类"));
     QCOMPARE(browser->treeView->topLevelItem(0)->text(0), root);
-    QCOMPARE(headers(browser->dblist), columns);
+    QCOMPARE(headers(browser->recordsGrid), columns);
     QCOMPARE(browser->editor()->objectName(), editor);
     QCOMPARE(browser->descriptionMemo != nullptr, kind == QLatin1String("product"));
     // The root selected, every record shown, the category name looked up.
@@ -349,11 +349,11 @@ void MasterUiTest::newCategory() {
     script.handle(QStringLiteral("TFdafl"), [&](QDialog* d) {
         auto* dialog = static_cast<TFdafl*>(d);
         CHECK_EQ(dialog->windowTitle(), QStringLiteral("商品分类"));
-        shownParent = dialog->Edit1->text();
-        ownEditable = !dialog->Edit3->isReadOnly() && dialog->Edit1->isReadOnly();
-        dialog->Edit3->setText(ownPart);
-        dialog->Edit2->setText(QStringLiteral("新分类"));
-        dialog->BitBtn1->click();
+        shownParent = dialog->parentCodeEdit->text();
+        ownEditable = !dialog->ownPartEdit->isReadOnly() && dialog->parentCodeEdit->isReadOnly();
+        dialog->ownPartEdit->setText(ownPart);
+        dialog->nameEdit->setText(QStringLiteral("新分类"));
+        dialog->okButton->click();
         return d->result();
     });
     browser->newCategory();
@@ -411,11 +411,11 @@ void MasterUiTest::categoryDialogChecks() {
     bool stayedOpen = false;
     script.handle(QStringLiteral("TFdafl"), [&](QDialog* d) {
         auto* dialog = static_cast<TFdafl*>(d);
-        dialog->Edit3->setText(ownPart);
-        dialog->Edit2->setText(name);
-        dialog->BitBtn1->click();
+        dialog->ownPartEdit->setText(ownPart);
+        dialog->nameEdit->setText(name);
+        dialog->okButton->click();
         stayedOpen = dialog->isVisible();
-        dialog->BitBtn2->click();
+        dialog->cancelButton->click();
         return d->result();
     });
     browser->newCategory();
@@ -440,12 +440,12 @@ void MasterUiTest::renameCategory() {
     bool ownReadOnly = false;
     script.handle(QStringLiteral("TFdafl"), [&](QDialog* d) {
         auto* dialog = static_cast<TFdafl*>(d);
-        parentShown = dialog->Edit1->text();
-        ownShown = dialog->Edit3->text();
-        nameShown = dialog->Edit2->text();
-        ownReadOnly = dialog->Edit3->isReadOnly();
-        dialog->Edit2->setText(QStringLiteral("书写工具"));
-        dialog->BitBtn1->click();
+        parentShown = dialog->parentCodeEdit->text();
+        ownShown = dialog->ownPartEdit->text();
+        nameShown = dialog->nameEdit->text();
+        ownReadOnly = dialog->ownPartEdit->isReadOnly();
+        dialog->nameEdit->setText(QStringLiteral("书写工具"));
+        dialog->okButton->click();
         return d->result();
     });
     browser->renameCurrentCategory();
@@ -613,8 +613,8 @@ void MasterUiTest::openPickerSeesSavedProduct() {
         type(sheet, QStringLiteral("SpID"), QStringLiteral("P9"));
         type(sheet, QStringLiteral("SPM"), QStringLiteral("A4纸"));
         type(sheet, QStringLiteral("JLDW"), QStringLiteral("包"));
-        sheet->btnSave->click();
-        sheet->btnExit->click();
+        sheet->saveButton->click();
+        sheet->exitButton->click();
         return d->result();
     });
     QStringList before, after;
@@ -683,10 +683,10 @@ void MasterUiTest::sheetRequiredFields() {
                     stars << f.column;
                 type(sheet, f.column, f.column == empty ? QString() : QStringLiteral("N1"));
             }
-        sheet->btnSave->click();
+        sheet->saveButton->click();
         const bool stillInserting = sheet->state() == EditSheet::State::Insert && sheet->modified();
-        sheet->btnCancel->click();
-        sheet->btnExit->click();
+        sheet->cancelButton->click();
+        sheet->exitButton->click();
         return stillInserting ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
     browser->addRecord();
@@ -713,8 +713,8 @@ void MasterUiTest::sheetSavesNewRecord() {
     script.handle(QStringLiteral("Tfrmspda_ed"), [&](QDialog* d) {
         auto* sheet = static_cast<EditSheet*>(d);
         CHECK_EQ(sheet->windowTitle(), QStringLiteral("商品档案编辑"));
-        CHECK(sheet->btnNew->isVisibleTo(sheet));
-        CHECK(!sheet->btnFirst->isVisibleTo(sheet));
+        CHECK(sheet->newButton->isVisibleTo(sheet));
+        CHECK(!sheet->firstButton->isVisibleTo(sheet));
         CHECK(!sheet->rowEdit(QStringLiteral("SpID"))->isReadOnly());
         categoryShown = sheet->rowValue(QStringLiteral("SPLID"))->text();
         CHECK_EQ(sheet->rowValue(QStringLiteral("GKC"))->text(), QStringLiteral("-1"));
@@ -723,12 +723,12 @@ void MasterUiTest::sheetSavesNewRecord() {
         type(sheet, QStringLiteral("SPM"), QStringLiteral("A4纸"));
         type(sheet, QStringLiteral("JLDW"), QStringLiteral("包"));
         type(sheet, QStringLiteral("XSJG"), QStringLiteral("23.5"));
-        sheet->DBMemo1->setPlainText(QStringLiteral("500张/包"));
-        sheet->btnSave->click();
+        sheet->memoEdit->setPlainText(QStringLiteral("500张/包"));
+        sheet->saveButton->click();
         stateAfter = sheet->state() == EditSheet::State::Browse && !sheet->modified()
                          ? QStringLiteral("saved")
                          : QStringLiteral("pending");
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->addRecord();
@@ -762,11 +762,11 @@ void MasterUiTest::sheetLeaveCheck() {
     QStringList steps;
     auto leave = [&](EditSheet* sheet) {
         if (leaveBy == QLatin1String("exit"))
-            sheet->btnExit->click();
+            sheet->exitButton->click();
         else if (leaveBy == QLatin1String("close"))
             sheet->reject();
         else
-            sheet->btnNext->click();
+            sheet->nextButton->click();
     };
     script.handle(QStringLiteral("Tfgysda_ed"), [&](QDialog* d) {
         auto* sheet = static_cast<EditSheet*>(d);
@@ -775,12 +775,12 @@ void MasterUiTest::sheetLeaveCheck() {
         leave(sheet);
         steps << (sheet->isVisible() ? QStringLiteral("stayed") : QStringLiteral("left"));
         steps << sheet->values().value(QStringLiteral("GYSM")).toString();
-        sheet->btnCancel->click(); // drops the change
+        sheet->cancelButton->click(); // drops the change
         steps << sheet->values().value(QStringLiteral("GYSM")).toString();
         leave(sheet);
         steps << (sheet->isVisible() ? QStringLiteral("stayed") : QStringLiteral("left"));
         if (sheet->isVisible())
-            sheet->btnExit->click();
+            sheet->exitButton->click();
         return d->result();
     });
     browser->modifyCurrentRecord();
@@ -823,9 +823,9 @@ void MasterUiTest::sheetNewKeepsCategory() {
     script.handle(browser->kind().editClass, [&](QDialog* d) {
         auto* sheet = static_cast<EditSheet*>(d);
         first = sheet->values().value(column).toString();
-        sheet->btnNew->click(); // nothing entered: the first record is dropped
+        sheet->newButton->click(); // nothing entered: the first record is dropped
         second = sheet->values().value(column).toString();
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     const int before = gridCodes(browser->model()).size();
@@ -845,12 +845,12 @@ void MasterUiTest::sheetNewStoresTypedRecord() {
         // Only code and name: stored as typed, without the required-field test.
         type(sheet, QStringLiteral("SpID"), QStringLiteral("N1"));
         type(sheet, QStringLiteral("SPM"), QStringLiteral("草稿"));
-        sheet->btnNew->click();
+        sheet->newButton->click();
         type(sheet, QStringLiteral("SpID"), QStringLiteral("N2"));
         type(sheet, QStringLiteral("JLDW"), QStringLiteral("个"));
-        sheet->btnNew->click();
+        sheet->newButton->click();
         categoryOfThird = sheet->values().value(QStringLiteral("SPLID")).toString();
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->addRecord();
@@ -872,16 +872,16 @@ void MasterUiTest::sheetRefusalKeepsRecordInEditor() {
         type(sheet, QStringLiteral("SPLID"), QStringLiteral("0102"));
         type(sheet, QStringLiteral("SPM"), QStringLiteral("重复"));
         type(sheet, QStringLiteral("JLDW"), QStringLiteral("个"));
-        sheet->btnSave->click();
+        sheet->saveButton->click();
         afterRefusal << (sheet->state() == EditSheet::State::Insert ? "insert" : "other")
                      << (sheet->modified() ? "modified" : "clean")
                      << sheet->values().value(QStringLiteral("SPM")).toString();
-        sheet->btnNew->click(); // storing as typed is refused as well: the record stays
+        sheet->newButton->click(); // storing as typed is refused as well: the record stays
         afterRefusal << sheet->values().value(QStringLiteral("SPM")).toString();
-        sheet->btnExit->click(); // the leave check keeps it
+        sheet->exitButton->click(); // the leave check keeps it
         afterRefusal << (sheet->isVisible() ? "open" : "closed");
-        sheet->btnCancel->click();
-        sheet->btnExit->click();
+        sheet->cancelButton->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->addRecord();
@@ -929,14 +929,14 @@ void MasterUiTest::sheetSavedRecordKeepsItsCode() {
         type(sheet, k.nameColumn, QStringLiteral("新的"));
         if (k.id == QLatin1String("product"))
             type(sheet, QStringLiteral("JLDW"), QStringLiteral("个"));
-        sheet->btnSave->click();
+        sheet->saveButton->click();
         lockedAfterSave = sheet->rowEdit(k.codeColumn)->isReadOnly();
         // The user types the code of another record over the saved one, then a new name.
         type(sheet, k.codeColumn, existing);
         type(sheet, k.nameColumn, QStringLiteral("改名"));
-        sheet->btnSave->click();
-        sheet->btnCancel->click();
-        sheet->btnExit->click();
+        sheet->saveButton->click();
+        sheet->cancelButton->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->addRecord();
@@ -954,23 +954,23 @@ void MasterUiTest::sheetModifyMode() {
     script.handle(QStringLiteral("TFywyda_ed"), [&](QDialog* d) {
         auto* sheet = static_cast<EditSheet*>(d);
         CHECK_EQ(sheet->windowTitle(), QStringLiteral("业务员档案编辑"));
-        CHECK(!sheet->btnNew->isVisibleTo(sheet));
-        CHECK(sheet->btnLast->isVisibleTo(sheet));
+        CHECK(!sheet->newButton->isVisibleTo(sheet));
+        CHECK(sheet->lastButton->isVisibleTo(sheet));
         CHECK(sheet->rowEdit(QStringLiteral("ywyiD"))->isReadOnly());
         CHECK_EQ(sheet->state(), EditSheet::State::Edit);
         seen << sheet->values().value(QStringLiteral("ywyM")).toString();
-        sheet->btnLast->click();
+        sheet->lastButton->click();
         seen << sheet->values().value(QStringLiteral("ywyM")).toString();
         type(sheet, QStringLiteral("phone"), QStringLiteral("13800000000"));
-        sheet->btnSave->click();
+        sheet->saveButton->click();
         seen << (sheet->modified() ? "modified" : "clean");
-        sheet->btnFirst->click();
+        sheet->firstButton->click();
         seen << sheet->values().value(QStringLiteral("ywyM")).toString();
-        sheet->btnPrior->click();
+        sheet->priorButton->click();
         seen << sheet->values().value(QStringLiteral("ywyM")).toString();
-        sheet->btnNext->click();
+        sheet->nextButton->click();
         seen << sheet->values().value(QStringLiteral("ywyM")).toString();
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->modifyCurrentRecord();
@@ -998,13 +998,13 @@ void MasterUiTest::sheetKeysMoveBetweenRows() {
             QTest::keyClick(sheet->focusWidget(), Qt::Key_Down);
             focus << current();
         }
-        QTest::keyClick(sheet->DBMemo1, Qt::Key_Down); // the description answers Up only
+        QTest::keyClick(sheet->memoEdit, Qt::Key_Down); // the description answers Up only
         focus << current();
-        QTest::keyClick(sheet->DBMemo1, Qt::Key_Up);
+        QTest::keyClick(sheet->memoEdit, Qt::Key_Up);
         focus << current();
         QTest::keyClick(sheet->focusWidget(), Qt::Key_Up);
         focus << current();
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->addRecord();
@@ -1025,32 +1025,33 @@ void MasterUiTest::sheetCategoryPicker() {
     // First call: the root is chosen, nothing changes. Second: 0101 is chosen.
     script.handleOnce(QStringLiteral("TsplLF"), [&](QDialog* d) {
         auto* picker = static_cast<TsplLF*>(d);
-        seen << picker->TreeView1->topLevelItem(0)->text(0) << picker->Edit1->text();
-        picker->BitBtn1->click();
+        seen << picker->categoryTree->topLevelItem(0)->text(0) << picker->chosenCodeEdit->text();
+        picker->chooseButton->click();
         return d->result();
     });
     script.handleOnce(QStringLiteral("TsplLF"), [&](QDialog* d) {
         auto* picker = static_cast<TsplLF*>(d);
         // The browser's tree is copied; 刷新 copies it again (it does not read the table).
-        CHECK(!findTreeItem(picker->TreeView1, QStringLiteral("0101")));
-        picker->TreeView1->setCurrentItem(findTreeItem(picker->TreeView1, QStringLiteral("01")));
-        seen << picker->Edit1->text();
-        picker->BitBtn1->click();
+        CHECK(!findTreeItem(picker->categoryTree, QStringLiteral("0101")));
+        picker->categoryTree->setCurrentItem(
+            findTreeItem(picker->categoryTree, QStringLiteral("01")));
+        seen << picker->chosenCodeEdit->text();
+        picker->chooseButton->click();
         return d->result();
     });
     script.handle(QStringLiteral("Tfgysda_ed"), [&](QDialog* d) {
         auto* sheet = static_cast<EditSheet*>(d);
         type(sheet, QStringLiteral("TYPE"), QString());
-        sheet->btnCancel->click();
-        sheet->btnCategory->click();
+        sheet->cancelButton->click();
+        sheet->categoryButton->click();
         seen << sheet->values().value(QStringLiteral("TYPE")).toString()
              << (sheet->modified() ? "modified" : "clean");
         type(sheet, QStringLiteral("TYPE"), QStringLiteral("09"));
-        sheet->btnCategory->click();
+        sheet->categoryButton->click();
         seen << sheet->values().value(QStringLiteral("TYPE")).toString()
              << sheet->rowValue(QStringLiteral("TYPE"))->text();
-        sheet->btnSave->click();
-        sheet->btnExit->click();
+        sheet->saveButton->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->modifyCurrentRecord();
@@ -1082,7 +1083,7 @@ void MasterUiTest::sheetKeysWalkTheRows() {
             for (const FieldSpec& f : fields)
                 if (sheet->rowEdit(f.column) && d->focusWidget() == sheet->rowEdit(f.column))
                     return f.column;
-            return d->focusWidget() == sheet->DBMemo1 ? QStringLiteral("memo") : QString();
+            return d->focusWidget() == sheet->memoEdit ? QStringLiteral("memo") : QString();
         };
         int rows = 0;
         for (const FieldSpec& f : fields)
@@ -1092,13 +1093,13 @@ void MasterUiTest::sheetKeysWalkTheRows() {
         for (int i = 0; i < rows; ++i) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QCoreApplication::sendEvent(d->focusWidget(), &press);
-            memoReached = memoReached || d->focusWidget() == sheet->DBMemo1;
+            memoReached = memoReached || d->focusWidget() == sheet->memoEdit;
             walked << focusedColumn();
         }
         QKeyEvent backtab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
         QCoreApplication::sendEvent(d->focusWidget(), &backtab);
         back = focusedColumn();
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->modifyCurrentRecord();
@@ -1136,7 +1137,7 @@ void MasterUiTest::sheetLabelsHover() {
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(label, &leave);
         styles << label->property("role").toString();
-        sheet->btnExit->click();
+        sheet->exitButton->click();
         return d->result();
     });
     browser->modifyCurrentRecord();
@@ -1152,31 +1153,32 @@ void MasterUiTest::warehouseStates() {
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("仓库档案"));
-    QCOMPARE(window.ToolButton2->text(), QStringLiteral("  新增  "));
-    QCOMPARE(headers(window.dblist), (QStringList{"编号", "名称"}));
+    QCOMPARE(window.newButton->text(), QStringLiteral("  新增  "));
+    QCOMPARE(headers(window.warehouseGrid), (QStringList{"编号", "名称"}));
     auto enabled = [&] {
         QString s;
         for (QWidget* w :
-             {static_cast<QWidget*>(window.dblist), static_cast<QWidget*>(window.ToolButton2),
-              static_cast<QWidget*>(window.ToolButton5), static_cast<QWidget*>(window.ToolButton6),
-              static_cast<QWidget*>(window.ToolButton7), static_cast<QWidget*>(window.ToolButton3),
-              static_cast<QWidget*>(window.ToolButton1)})
+             {static_cast<QWidget*>(window.warehouseGrid), static_cast<QWidget*>(window.newButton),
+              static_cast<QWidget*>(window.deleteButton),
+              static_cast<QWidget*>(window.modifyButton), static_cast<QWidget*>(window.saveButton),
+              static_cast<QWidget*>(window.cancelButton),
+              static_cast<QWidget*>(window.closeButton)})
             s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-        s += window.DBEdit1->isReadOnly() ? QStringLiteral(" ro") : QStringLiteral(" rw");
-        s += window.DBEdit2->isReadOnly() ? QStringLiteral(" ro") : QStringLiteral(" rw");
+        s += window.codeEdit->isReadOnly() ? QStringLiteral(" ro") : QStringLiteral(" rw");
+        s += window.nameEdit->isReadOnly() ? QStringLiteral(" ro") : QStringLiteral(" rw");
         return s;
     };
     // grid, 新增, 删除, 修改, 保存, 取消, 关闭
     QCOMPARE(enabled(), QStringLiteral("1111001 ro ro"));
-    QCOMPARE(window.DBEdit1->text(), QStringLiteral("01"));
-    window.ToolButton6Click();
+    QCOMPARE(window.codeEdit->text(), QStringLiteral("01"));
+    window.modifyWarehouse();
     QCOMPARE(enabled(), QStringLiteral("0000111 ro rw"));
-    window.ToolButton3Click();
+    window.cancelEdit();
     QCOMPARE(enabled(), QStringLiteral("1111001 ro ro"));
-    window.ToolButton2Click();
+    window.addWarehouse();
     QCOMPARE(enabled(), QStringLiteral("0000111 rw rw"));
-    window.ToolButton3Click();
-    QCOMPARE(window.DBEdit1->text(), QStringLiteral("01"));
+    window.cancelEdit();
+    QCOMPARE(window.codeEdit->text(), QStringLiteral("01"));
 }
 
 void MasterUiTest::warehouseNewAndModify() {
@@ -1184,19 +1186,19 @@ void MasterUiTest::warehouseNewAndModify() {
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
     DialogScript script;
-    window.ToolButton2Click();
-    window.DBEdit1->setText(QStringLiteral("03"));
-    window.DBEdit2->setText(QStringLiteral("城东仓"));
-    window.ToolButton7Click();
+    window.addWarehouse();
+    window.codeEdit->setText(QStringLiteral("03"));
+    window.nameEdit->setText(QStringLiteral("城东仓"));
+    window.saveWarehouse();
     QVERIFY(!window.editing());
     QCOMPARE(window.currentCode(), QStringLiteral("03"));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '03'")),
              QStringLiteral("城东仓"));
     // 修改 changes only the name; the code box stays read-only.
-    window.ToolButton6Click();
-    QVERIFY(window.DBEdit1->isReadOnly());
-    window.DBEdit2->setText(QStringLiteral("城东分仓"));
-    window.ToolButton7Click();
+    window.modifyWarehouse();
+    QVERIFY(window.codeEdit->isReadOnly());
+    window.nameEdit->setText(QStringLiteral("城东分仓"));
+    window.saveWarehouse();
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '03'")),
              QStringLiteral("城东分仓"));
     QCOMPARE(store::scalar(db(), QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 3);
@@ -1211,29 +1213,29 @@ void MasterUiTest::warehouseKeys() {
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     DialogScript script;
-    const QList<QPair<QToolButton*, QString>> tips = {{window.ToolButton2, "Ctrl+N"},
-                                                      {window.ToolButton6, "F2"},
-                                                      {window.ToolButton5, "Ctrl+D"},
-                                                      {window.ToolButton7, "Ctrl+S"},
-                                                      {window.ToolButton1, "Esc"}};
+    const QList<QPair<QToolButton*, QString>> tips = {{window.newButton, "Ctrl+N"},
+                                                      {window.modifyButton, "F2"},
+                                                      {window.deleteButton, "Ctrl+D"},
+                                                      {window.saveButton, "Ctrl+S"},
+                                                      {window.closeButton, "Esc"}};
     for (const auto& [button, key] : tips)
         QVERIFY2(button->toolTip().endsWith(QStringLiteral("(%1)").arg(key)),
                  qPrintable(button->toolTip()));
 
     QTest::keyClick(&window, Qt::Key_F2);
     QVERIFY(window.editing());
-    window.DBEdit2->setText(QStringLiteral("总仓库一"));
-    QTest::keyClick(window.DBEdit2, Qt::Key_Escape);
+    window.nameEdit->setText(QStringLiteral("总仓库一"));
+    QTest::keyClick(window.nameEdit, Qt::Key_Escape);
     QVERIFY(window.isVisible());
     QVERIFY(window.editing());
-    QTest::keyClick(window.DBEdit2, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(window.nameEdit, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!window.editing());
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '01'")),
              QStringLiteral("总仓库一"));
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
     QVERIFY(window.editing());
-    QVERIFY(!window.DBEdit1->isReadOnly());
-    window.ToolButton3Click();
+    QVERIFY(!window.codeEdit->isReadOnly());
+    window.cancelEdit();
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
     QVERIFY(script.prompts().isEmpty());
@@ -1244,9 +1246,9 @@ void MasterUiTest::warehouseClosingMidEditDiscards() {
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     QSignalSpy spy(frame::ChangeNotifier::of(db()), &frame::ChangeNotifier::changed);
     window.show();
-    window.ToolButton6Click();
-    window.DBEdit2->setText(QStringLiteral("改了一半"));
-    window.ToolButton1Click();
+    window.modifyWarehouse();
+    window.nameEdit->setText(QStringLiteral("改了一半"));
+    window.closeWindow();
     QVERIFY(!window.isVisible());
     // The discarded edit wrote nothing, so nothing is told.
     QCOMPARE(spy.count(), 0);
@@ -1255,10 +1257,10 @@ void MasterUiTest::warehouseClosingMidEditDiscards() {
     // Opened again: browsing, the stored name.
     window.show();
     QVERIFY(!window.editing());
-    QCOMPARE(window.DBEdit2->text(), QStringLiteral("总仓库"));
+    QCOMPARE(window.nameEdit->text(), QStringLiteral("总仓库"));
     // A new record abandoned by closing leaves nothing behind either.
-    window.ToolButton2Click();
-    window.DBEdit1->setText(QStringLiteral("09"));
+    window.addWarehouse();
+    window.codeEdit->setText(QStringLiteral("09"));
     window.reject();
     QCOMPARE(store::scalar(db(), QStringLiteral("SELECT count(*) FROM CHANGKU")).toInt(), 2);
 }
@@ -1279,16 +1281,16 @@ void MasterUiTest::warehouseRefusals() {
     window.setAttribute(Qt::WA_DontShowOnScreen, true);
     window.show();
     DialogScript script;
-    window.ToolButton2Click();
-    window.DBEdit1->setText(code);
-    window.DBEdit2->setText(QStringLiteral("新仓"));
-    window.ToolButton7Click();
+    window.addWarehouse();
+    window.codeEdit->setText(code);
+    window.nameEdit->setText(QStringLiteral("新仓"));
+    window.saveWarehouse();
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().at(0).detail, detail);
     QCOMPARE(script.prompts().at(0).main, QStringLiteral("不能保存记录!"));
     // Still editing, with what was typed.
     QVERIFY(window.editing());
-    QCOMPARE(window.DBEdit2->text(), QStringLiteral("新仓"));
+    QCOMPARE(window.nameEdit->text(), QStringLiteral("新仓"));
     QCOMPARE(scalarText(db(), QStringLiteral("SELECT CKMC FROM CHANGKU WHERE CKID = '02'")),
              QStringLiteral("门市"));
 }
@@ -1325,7 +1327,7 @@ void MasterUiTest::warehouseDelete() {
     window.show();
     QCOMPARE(window.currentCode(), QStringLiteral("01"));
     DialogScript script;
-    window.ToolButton5Click();
+    window.deleteWarehouse();
     if (refused) {
         QCOMPARE(script.prompts().size(), 1);
         QCOMPARE(script.prompts().at(0).detail, QStringLiteral("注意:当前仓库不存在或已做业务!"));

@@ -367,7 +367,7 @@ void PickersTest::inputCodeSelectsSearchText() {
     script.handle(QStringLiteral("Tfrmckl"), [&](QDialog* d) {
         MasterPicker* p = asPicker(d);
         p->searchEdit->setText(QStringLiteral("02"));
-        p->DBGrid1->setFocus();
+        p->recordView->setFocus();
         p->typeCodeButton->click();
         selected = p->searchEdit->selectedText();
         p->cancelButton->click();
@@ -392,11 +392,11 @@ void PickersTest::orderChooser() {
                        QStringLiteral("SELECT * FROM yurukuh WHERE gysid = ? ORDER BY rkdid"),
                        {QStringLiteral("S1")});
     QCOMPARE(chooser->ChosenCode(), QStringLiteral("cgyd100000"));
-    QCOMPARE(chooser->Label1->text(), QStringLiteral("所选单据:"));
+    QCOMPARE(chooser->chosenCaptionLabel->text(), QStringLiteral("所选单据:"));
     DialogScript script;
     script.handleOnce(QStringLiteral("TserchF"), [](QDialog* d) {
         auto* c = static_cast<TserchF*>(d);
-        c->DBGrid1->setCurrentIndex(c->DBGrid1->model()->index(1, 2));
+        c->orderView->setCurrentIndex(c->orderView->model()->index(1, 2));
         c->okButton->click();
         return d->result();
     });

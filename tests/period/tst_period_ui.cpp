@@ -243,7 +243,7 @@ void PeriodUiTest::consistencyCheckFindsAndClears() {
     trigger(ws, QStringLiteral("consistencyCheck"));
     periodui::TFzljc_sys* w = checkWindow(ws);
     QVERIFY2(w, qPrintable(script.mainLines().join(',') + script.unexpected().join(',')));
-    QCOMPARE(w->Qdata->rowCount(), 0);
+    QCOMPARE(w->resultModel->rowCount(), 0);
     QVERIFY(w->conditionLabel->text().startsWith(QStringLiteral("帐套数据一致")));
     QVERIFY(!w->rebuildStockButton->isEnabled());
 
@@ -251,12 +251,12 @@ void PeriodUiTest::consistencyCheckFindsAndClears() {
     exec(set.db(), QStringLiteral("UPDATE KuCun SET kcs=12"));
     exec(set.db(), QStringLiteral("UPDATE GonYinShang SET VJSJE=5"));
     w->queryButton->click();
-    QCOMPARE(w->Qdata->rowCount(), 2);
-    QCOMPARE(w->Qdata->valueAt(0, 0).toString(), QStringLiteral("现存量"));
-    QCOMPARE(w->Qdata->valueAt(0, 6).toDouble(), 12.0);
-    QCOMPARE(w->Qdata->valueAt(0, 7).toDouble(), 10.0);
-    QCOMPARE(w->Qdata->valueAt(0, 8).toDouble(), -2.0);
-    QCOMPARE(w->Qdata->valueAt(1, 5).toString(), QStringLiteral("未结金额"));
+    QCOMPARE(w->resultModel->rowCount(), 2);
+    QCOMPARE(w->resultModel->valueAt(0, 0).toString(), QStringLiteral("现存量"));
+    QCOMPARE(w->resultModel->valueAt(0, 6).toDouble(), 12.0);
+    QCOMPARE(w->resultModel->valueAt(0, 7).toDouble(), 10.0);
+    QCOMPARE(w->resultModel->valueAt(0, 8).toDouble(), -2.0);
+    QCOMPARE(w->resultModel->valueAt(1, 5).toString(), QStringLiteral("未结金额"));
     QVERIFY(w->rebuildStockButton->isEnabled());
     QVERIFY(!w->rebuildLedgerButton->isEnabled());
 
@@ -270,9 +270,9 @@ void PeriodUiTest::consistencyCheckFindsAndClears() {
     script.handle(QStringLiteral("TFzlxc_sys"), runAndLeave);
     script.handle(QStringLiteral("Tfzlwjysyf_sys"), runAndLeave);
     w->rebuildStockButton->click();
-    QCOMPARE(w->Qdata->rowCount(), 1);
+    QCOMPARE(w->resultModel->rowCount(), 1);
     w->rebuildBalancesButton->click();
-    QCOMPARE(w->Qdata->rowCount(), 0);
+    QCOMPARE(w->resultModel->rowCount(), 0);
     QVERIFY(w->conditionLabel->text().startsWith(QStringLiteral("帐套数据一致")));
     QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(',')));
     w->close();

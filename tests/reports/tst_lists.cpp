@@ -154,7 +154,7 @@ void ListsTest::descriptors() {
     QCOMPARE(d->printTitle, title);
     QCOMPARE(d->exportTitle, exportTitle);
     QStringList shown;
-    for (const frame::ReportColumn& c : d->columns)
+    for (const frame::GridColumn& c : d->columns)
         shown << c.title;
     QCOMPARE(shown, titles);
     QCOMPARE(d->family, QStringLiteral("list_cgrk"));

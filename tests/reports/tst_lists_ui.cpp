@@ -6,7 +6,7 @@
 #include "documents/ui/tfrmcgrk.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "funds/ui/voucherwindow.h"
 #include "funds/ui/windows.h"
 #include "reports/lists.h"
@@ -64,7 +64,7 @@ void fillRow(ConditionDialog* builder, int row, const QString& field, const QStr
 }
 
 bool waitForQuery(frame::ReportWindow* window) {
-    if (!window->Qdata->isRunning())
+    if (!window->resultModel->isRunning())
         return true;
     QSignalSpy ended(window, &frame::ReportWindow::queryEnded);
     return ended.wait(10000);
@@ -96,9 +96,9 @@ bool queryAll(ListWindow* list, DialogScript& script) {
 }
 
 void selectNumber(ListWindow* list, const QString& number) {
-    for (int row = 0; row < list->Qdata->rowCount(); ++row)
-        if (list->Qdata->keyAt(row) == number)
-            list->DBlist->selectRow(row);
+    for (int row = 0; row < list->resultModel->rowCount(); ++row)
+        if (list->resultModel->keyAt(row) == number)
+            list->resultGrid->selectRow(row);
 }
 
 // A CSV line split into its fields as a spreadsheet program reads it.
@@ -209,7 +209,7 @@ void ListsUiTest::desktopOpensListsEndToEnd() {
     QCOMPARE(list->titleLabel->text(), QStringLiteral("采购入库单列表"));
     QCOMPARE(list->productLabel->text(), QStringLiteral("Velmora商务管理软件（报表）"));
     QCOMPARE(list->conditionLabel->text(), QString());
-    QCOMPARE(list->DBlist->model()->rowCount(), 0);
+    QCOMPARE(list->resultGrid->model()->rowCount(), 0);
     QStringList captions;
     for (QToolButton* b : list->findChildren<QToolButton*>())
         if (b->isVisibleTo(list))
@@ -223,7 +223,7 @@ void ListsUiTest::desktopOpensListsEndToEnd() {
     nav->openWindows().last()->close();
 
     QVERIFY(queryAll(list, script));
-    QCOMPARE(liststest::keysOf(*list->Qdata), liststest::listedNumbers(inbound()));
+    QCOMPARE(liststest::keysOf(*list->resultModel), liststest::listedNumbers(inbound()));
     QCOMPARE(list->conditionLabel->text(), QStringLiteral("查询条件: "));
 
     // 联查 opens the purchase inbound window on the chosen document.
@@ -258,7 +258,7 @@ void ListsUiTest::desktopOpensListsEndToEnd() {
                 {liststest::numberOf(inbound(), 'a')});
     list->refreshButton->click();
     QVERIFY(waitForQuery(list));
-    QCOMPARE(list->Qdata->keyAt(0), liststest::numberOf(inbound(), 'a'));
+    QCOMPARE(list->resultModel->keyAt(0), liststest::numberOf(inbound(), 'a'));
 
     // 返回 closes the list.
     QPointer<ListWindow> closing = list;
@@ -340,14 +340,14 @@ void ListsUiTest::voucherListOpensTheVoucher() {
     DialogScript script;
     OpenList open(m_fixture->ctx(), reports::kPaymentList);
     QVERIFY(queryAll(open.window.get(), script));
-    QCOMPARE(open.window->Qdata->rowCount(), 3);
-    open.window->DBlist->selectRow(1);
+    QCOMPARE(open.window->resultModel->rowCount(), 3);
+    open.window->resultGrid->selectRow(1);
     script.clear();
     open.window->openDocumentButton->click();
     QVERIFY2(script.prompts().isEmpty(), qPrintable(script.mainLines().join(QLatin1Char(' '))));
     auto* voucher = qobject_cast<funds::VoucherWindow*>(open.window->lastOpened());
     QVERIFY(voucher);
-    QCOMPARE(voucher->numberEdit->text(), open.window->Qdata->keyAt(1));
+    QCOMPARE(voucher->numberEdit->text(), open.window->resultModel->keyAt(1));
     QCOMPARE(
         store::scalar(m_fixture->db(), QStringLiteral("SELECT sy FROM netkey WHERE djmc='fkd'"))
             .toBool(),
@@ -365,9 +365,9 @@ void ListsUiTest::enterConfirmsOnlyTheListBuilder() {
         builder->show();
         fillRow(builder, 0, QStringLiteral("业务员"), QStringLiteral("等于"), QString());
         const QModelIndex value = builder->model()->index(0, ConditionModel::Value);
-        builder->DBGrid1->setFocus();
-        builder->DBGrid1->setCurrentIndex(value);
-        auto* edit = builder->DBGrid1->findChild<QLineEdit*>(QStringLiteral("valueEdit"));
+        builder->conditionGrid->setFocus();
+        builder->conditionGrid->setCurrentIndex(value);
+        auto* edit = builder->conditionGrid->findChild<QLineEdit*>(QStringLiteral("valueEdit"));
         if (!edit)
             return int(QDialog::Rejected);
         QTest::keyClicks(edit, QStringLiteral("O'Brien"));
@@ -376,7 +376,8 @@ void ListsUiTest::enterConfirmsOnlyTheListBuilder() {
     });
     list->queryButton->click();
     QVERIFY(waitForQuery(list));
-    QCOMPARE(liststest::keysOf(*list->Qdata), QStringList{liststest::numberOf(inbound(), 'b')});
+    QCOMPARE(liststest::keysOf(*list->resultModel),
+             QStringList{liststest::numberOf(inbound(), 'b')});
     QCOMPARE(list->conditionLabel->text(), QStringLiteral("查询条件: 业务员 等于 O'Brien;  "));
 
     // The report builder: Enter does nothing of its own; 确定 runs.
@@ -386,12 +387,12 @@ void ListsUiTest::enterConfirmsOnlyTheListBuilder() {
     builder.load();
     builder.show();
     QCOMPARE(builder.windowTitle(), QStringLiteral("查询条件"));
-    builder.DBGrid1->setFocus();
-    QTest::keyClick(builder.DBGrid1, Qt::Key_Return);
-    QTest::keyClick(builder.BitBtn1, Qt::Key_Return);
+    builder.conditionGrid->setFocus();
+    QTest::keyClick(builder.conditionGrid, Qt::Key_Return);
+    QTest::keyClick(builder.okButton, Qt::Key_Return);
     QVERIFY(builder.isVisible());
     QCOMPARE(builder.result(), int(QDialog::Rejected));
-    builder.BitBtn1->click();
+    builder.okButton->click();
     QCOMPARE(builder.result(), int(QDialog::Accepted));
     QVERIFY(builder.built().statement.body.startsWith(report.baseQuery));
 }
@@ -431,7 +432,7 @@ void ListsUiTest::refusedRowKeepsBuilderOpen() {
         builder->confirm();
         stayedOpen = builder->result() != QDialog::Accepted;
         // The refused row is the current one.
-        if (builder->DBGrid1->currentIndex().row() != 1)
+        if (builder->conditionGrid->currentIndex().row() != 1)
             stayedOpen = false;
         fillRow(builder, 1, QStringLiteral("日期"), QStringLiteral("大于等于"),
                 QStringLiteral("2026-01-06"));
@@ -444,16 +445,17 @@ void ListsUiTest::refusedRowKeepsBuilderOpen() {
     QCOMPARE(script.prompts().size(), 1);
     QCOMPARE(script.prompts().first().detail, detail);
     QVERIFY(waitForQuery(list));
-    QCOMPARE(liststest::keysOf(*list->Qdata), (QStringList{liststest::numberOf(inbound(), 'c'),
-                                                           liststest::numberOf(inbound(), 'a')}));
+    QCOMPARE(
+        liststest::keysOf(*list->resultModel),
+        (QStringList{liststest::numberOf(inbound(), 'c'), liststest::numberOf(inbound(), 'a')}));
 
     // Cancel keeps what the list showed.
     script.handleOnce(QStringLiteral("Tselect_cgrkF"),
                       [](QDialog*) { return int(QDialog::Rejected); });
     const QString label = list->conditionLabel->text();
     list->queryButton->click();
-    QVERIFY(!list->Qdata->isRunning());
-    QCOMPARE(list->Qdata->rowCount(), 2);
+    QVERIFY(!list->resultModel->isRunning());
+    QCOMPARE(list->resultModel->rowCount(), 2);
     QCOMPARE(list->conditionLabel->text(), label);
 }
 
@@ -474,7 +476,7 @@ void ListsUiTest::conditionRememberedWhileTheWindowIsOpen() {
     QVERIFY(waitForQuery(list));
     const QStringList narrowed{liststest::numberOf(inbound(), 'c'),
                                liststest::numberOf(inbound(), 'a')};
-    QCOMPARE(liststest::keysOf(*list->Qdata), narrowed);
+    QCOMPARE(liststest::keysOf(*list->resultModel), narrowed);
 
     // Seen again, changed and cancelled: the window keeps the rows of its last 确定.
     QStringList seen;
@@ -498,7 +500,7 @@ void ListsUiTest::conditionRememberedWhileTheWindowIsOpen() {
     list->queryButton->click();
     QVERIFY(waitForQuery(list));
     QCOMPARE(seen, (QStringList{"金额|大于|100", "金额|大于|100"}));
-    QCOMPARE(liststest::keysOf(*list->Qdata), narrowed);
+    QCOMPARE(liststest::keysOf(*list->resultModel), narrowed);
 
     // Another window of the same list starts from the stored rows.
     OpenList other(m_fixture->ctx(), reports::kPurchaseInboundList);
@@ -523,9 +525,10 @@ void ListsUiTest::datePickedIntoTheRow() {
         auto* builder = static_cast<ConditionDialog*>(dialog);
         builder->show();
         fillRow(builder, 0, QStringLiteral("日期"), QStringLiteral("等于"), QString());
-        builder->DBGrid1->setFocus();
-        builder->DBGrid1->setCurrentIndex(builder->model()->index(0, ConditionModel::Value));
-        auto* button = builder->DBGrid1->findChild<QToolButton*>(QStringLiteral("valueButton"));
+        builder->conditionGrid->setFocus();
+        builder->conditionGrid->setCurrentIndex(builder->model()->index(0, ConditionModel::Value));
+        auto* button =
+            builder->conditionGrid->findChild<QToolButton*>(QStringLiteral("valueButton"));
         if (!button)
             return int(QDialog::Rejected);
         button->click();
@@ -536,7 +539,7 @@ void ListsUiTest::datePickedIntoTheRow() {
     open.window->queryButton->click();
     QCOMPARE(value, QStringLiteral("2026-01-10"));
     QVERIFY(waitForQuery(open.window.get()));
-    QCOMPARE(liststest::keysOf(*open.window->Qdata),
+    QCOMPARE(liststest::keysOf(*open.window->resultModel),
              QStringList{liststest::numberOf(inbound(), 'c')});
 }
 
@@ -545,7 +548,7 @@ void ListsUiTest::titleClicksSortWithMarker() {
     OpenList open(m_fixture->ctx(), reports::kPurchaseInboundList);
     ListWindow* list = open.window.get();
     QVERIFY(queryAll(list, script));
-    QHeaderView* header = list->DBlist->horizontalHeader();
+    QHeaderView* header = list->resultGrid->horizontalHeader();
     const int amount = list->descriptor().columnOf(QStringLiteral("totalje"));
     auto click = [&](int column) {
         const QPoint centre(header->sectionViewportPosition(column) +
@@ -556,18 +559,18 @@ void ListsUiTest::titleClicksSortWithMarker() {
         QApplication::processEvents();
     };
     click(amount);
-    QCOMPARE(liststest::columnTexts(*list->Qdata, QStringLiteral("totalje")),
+    QCOMPARE(liststest::columnTexts(*list->resultModel, QStringLiteral("totalje")),
              (QStringList{"100", "200", "300"}));
     QCOMPARE(header->sortIndicatorSection(), amount);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     click(amount);
-    QCOMPARE(liststest::columnTexts(*list->Qdata, QStringLiteral("totalje")),
+    QCOMPARE(liststest::columnTexts(*list->resultModel, QStringLiteral("totalje")),
              (QStringList{"300", "200", "100"}));
     QCOMPARE(header->sortIndicatorSection(), amount);
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     // The next query returns to date order, without a marker.
     QVERIFY(queryAll(list, script));
-    QCOMPARE(liststest::keysOf(*list->Qdata), liststest::listedNumbers(inbound()));
+    QCOMPARE(liststest::keysOf(*list->resultModel), liststest::listedNumbers(inbound()));
     QCOMPARE(header->sortIndicatorSection(), -1);
 }
 
@@ -584,7 +587,7 @@ void ListsUiTest::exportWithHiddenColumn() {
         return int(QDialog::Accepted);
     });
     list->columnsButton->click();
-    QVERIFY(list->DBlist->isColumnHidden(2));
+    QVERIFY(list->resultGrid->isColumnHidden(2));
 
     const QString path = m_files.filePath(QStringLiteral("采购预定单.csv"));
     QString filter;
@@ -706,16 +709,16 @@ void ListsUiTest::everyListOnTheDemo() {
         QCOMPARE(list->objectName(), d.windowClass);
 
         QVERIFY(queryAll(list, script));
-        const int all = list->Qdata->resultRows();
+        const int all = list->resultModel->resultRows();
         QVERIFY2(all > 0, qPrintable(d.windowClass));
         script.clear();
-        list->DBlist->selectRow(0);
+        list->resultGrid->selectRow(0);
         list->openDocumentButton->click();
         if (shell::Routes::isRegistered(d.documentWindowClass)) {
             QVERIFY(script.prompts().isEmpty());
             auto* document = qobject_cast<documents::EditWindow*>(list->lastOpened());
             QVERIFY(document);
-            QCOMPARE(document->numberEdit->text(), list->Qdata->keyAt(0));
+            QCOMPARE(document->numberEdit->text(), list->resultModel->keyAt(0));
             document->close();
         } else {
             QCOMPARE(script.mainLines(), QStringList{QStringLiteral("该功能尚未提供!")});
@@ -729,8 +732,8 @@ void ListsUiTest::everyListOnTheDemo() {
         });
         list->queryButton->click();
         QVERIFY(waitForQuery(list));
-        QVERIFY(list->Qdata->resultRows() < all);
-        for (const QString& date : liststest::columnTexts(*list->Qdata, QStringLiteral("rq")))
+        QVERIFY(list->resultModel->resultRows() < all);
+        for (const QString& date : liststest::columnTexts(*list->resultModel, QStringLiteral("rq")))
             QVERIFY(date >= from);
 
         const QString csv = QDir(out).filePath(d.exportTitle + QStringLiteral(".csv"));
@@ -743,7 +746,7 @@ void ListsUiTest::everyListOnTheDemo() {
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll().mid(3))
                                       .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2 + list->Qdata->resultRows());
+        QCOMPARE(lines.size(), 2 + list->resultModel->resultRows());
         QCOMPARE(lines.first(), d.exportTitle);
 
         if (QPrinterInfo::availablePrinterNames().isEmpty()) {
@@ -768,7 +771,7 @@ void ListsUiTest::longQueryShowsProgressAndCancels() {
     frame::ReportDescriptor d;
     d.windowClass = QStringLiteral("TestReport");
     d.title = QStringLiteral("测试");
-    frame::ReportColumn x;
+    frame::GridColumn x;
     x.field = QStringLiteral("x");
     x.title = QStringLiteral("x");
     x.kind = frame::CellKind::Number;
@@ -794,7 +797,7 @@ void ListsUiTest::longQueryShowsProgressAndCancels() {
     QVERIFY(ended.wait(5000));
     QVERIFY(!window.progressPanel->isVisible());
     QVERIFY(window.queryButton->isEnabled());
-    QCOMPARE(window.Qdata->rowCount(), 0);
+    QCOMPARE(window.resultModel->rowCount(), 0);
 }
 
 QTEST_MAIN(ListsUiTest)

@@ -6,7 +6,7 @@
 
 #include "frame/ui/chartpane.h"
 #include "frame/ui/datagrid.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "reports/summaries.h"
 #include "reports/ui/conditiondialog.h"
 #include "reports/ui/listwindow.h"
@@ -37,7 +37,7 @@ using testsupport::DialogScript;
 namespace {
 
 bool waitForQuery(frame::ReportWindow* window) {
-    if (!window->Qdata->isRunning())
+    if (!window->resultModel->isRunning())
         return true;
     QSignalSpy ended(window, &frame::ReportWindow::queryEnded);
     return ended.wait(10000);
@@ -162,7 +162,7 @@ void ReportsUiTest::desktopOpensReports() {
     QCOMPARE(report->objectName(), windowClass);
     QVERIFY(report->windowState() & Qt::WindowMaximized);
     QCOMPARE(report->titleLabel->text(), title);
-    QCOMPARE(report->Qdata->rowCount(), 0);
+    QCOMPARE(report->resultModel->rowCount(), 0);
     const bool reconciliation = windowClass == reports::kPurchaseReconciliation ||
                                 windowClass == reports::kSalesReconciliation;
     QStringList buttons{"打印", "预览", " 查询 ", "栏目", "刷新", "导出", "返回"};
@@ -182,11 +182,11 @@ void ReportsUiTest::desktopOpensReports() {
                       [&](QDialog* dialog) { return confirmRows(dialog, &values); });
     report->queryButton->click();
     QVERIFY(waitForQuery(report));
-    QCOMPARE(report->Qdata->rowCount(), rows);
+    QCOMPARE(report->resultModel->rowCount(), rows);
     QCOMPARE(values.value(1), windowClass == reports::kSalesSummaryByProduct
                                   ? QStringLiteral("2026-01-15")
                                   : QString());
-    QCOMPARE(report->DBlist->footerTexts().value(0), QStringLiteral("合计:"));
+    QCOMPARE(report->resultGrid->footerTexts().value(0), QStringLiteral("合计:"));
     if (report->chartPane)
         QTRY_COMPARE(report->chartPane->data().categories.join(QLatin1Char(',')), months);
 
@@ -240,7 +240,7 @@ void ReportsUiTest::exportAndPrintWithHiddenColumn() {
         return int(QDialog::Accepted);
     });
     report.columnsButton->click();
-    QVERIFY(report.DBlist->isColumnHidden(2));
+    QVERIFY(report.resultGrid->isColumnHidden(2));
 
     const QString path = m_files.filePath(QStringLiteral("采购入库汇总.csv"));
     script.handleOnce(QStringLiteral("sd"), [&](QDialog* dialog) {

@@ -188,7 +188,7 @@ void StockReportsTest::descriptors() {
     QCOMPARE(d.functionCode, code);
     QVERIFY(!d.opensDocuments());
     QStringList shownTitles, hiddenTitles;
-    for (const frame::ReportColumn& c : d.columns) {
+    for (const frame::GridColumn& c : d.columns) {
         shownTitles << c.title;
         if (c.hidden)
             hiddenTitles << c.title;

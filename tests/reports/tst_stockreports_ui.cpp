@@ -5,7 +5,7 @@
 
 #include "frame/ui/chartpane.h"
 #include "frame/ui/datagrid.h"
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "reports/conditionbuilder.h"
 #include "reports/stockreports.h"
 #include "reports/ui/conditiondialog.h"
@@ -42,7 +42,7 @@ namespace {
 const QDate kLoginDate(2026, 2, 10);
 
 bool waitForQuery(frame::ReportWindow* window) {
-    if (!window->Qdata->isRunning())
+    if (!window->resultModel->isRunning())
         return true;
     QSignalSpy ended(window, &frame::ReportWindow::queryEnded);
     return ended.wait(10000);
@@ -58,7 +58,7 @@ QStringList visibleButtons(QWidget* window) {
 
 QStringList rowTexts(const frame::ReportWindow* window) {
     QStringList rows;
-    const frame::ReportModel* model = window->Qdata;
+    const frame::ReportModel* model = window->resultModel;
     for (int row = 0; row < model->rowCount(); ++row) {
         QStringList cells;
         for (int c = 0; c < model->columnCount(); ++c)
@@ -186,7 +186,7 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
     QVERIFY(report->windowState() & Qt::WindowMaximized);
     QCOMPARE(visibleButtons(report),
              (QStringList{"打印", "预览", " 查询 ", "栏目", "刷新", "导出", "返回"}));
-    QCOMPARE(report->Qdata->rowCount(), 0);
+    QCOMPARE(report->resultModel->rowCount(), 0);
 
     // " 查询 " with no condition: P1 (5 and -5) is left out.
     script.handleOnce(QStringLiteral("TFcghzb_rp_sel"), [](QDialog* dialog) {
@@ -196,7 +196,7 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
     report->queryButton->click();
     QVERIFY(waitForQuery(report));
     QCOMPARE(rowTexts(report), (QStringList{"P2|橡皮|文具|10|个", "P3|尺子|文具|60|个"}));
-    QCOMPARE(report->DBlist->footerStrip()->texts(), (QStringList{"合计:", "", "", "70", ""}));
+    QCOMPARE(report->resultGrid->footerStrip()->texts(), (QStringList{"合计:", "", "", "70", ""}));
 
     // A condition on one warehouse totals that warehouse only.
     script.handleOnce(QStringLiteral("TFcghzb_rp_sel"), [](QDialog* dialog) {
@@ -271,17 +271,17 @@ void StockReportsUiTest::stockAlarmThroughTheDesktop() {
     QCOMPARE(alarm->windowTitle(), QStringLiteral("商品库存报警"));
     QCOMPARE(alarm->titleLabel->text(), QString());
     QCOMPARE(visibleButtons(alarm), (QStringList{"打印", "预览", "栏目", "刷新", "导出", "返回"}));
-    QVERIFY(!alarm->DBlist->footerStrip()->isVisibleTo(alarm));
+    QVERIFY(!alarm->resultGrid->footerStrip()->isVisibleTo(alarm));
 
     // Shown, it lists the lower alarm at once: P1 totals 0 (5 and -5), P2 stands at its
     // lowest stock exactly.
-    QCOMPARE(alarm->ComboBox1->currentText(), QStringLiteral("库存下限报警"));
+    QCOMPARE(alarm->alarmKindBox->currentText(), QStringLiteral("库存下限报警"));
     QVERIFY(waitForQuery(alarm));
     QCOMPARE(rowTexts(alarm), (QStringList{"P1|铅笔|文具|个|0|10", "P2|橡皮|文具|个|10|10"}));
     QCOMPARE(alarm->conditionLabel->text(), QStringLiteral("库存下限报警"));
 
     // Another kind runs at once, without a button.
-    alarm->ComboBox1->setCurrentIndex(1);
+    alarm->alarmKindBox->setCurrentIndex(1);
     QVERIFY(waitForQuery(alarm));
     QCOMPARE(rowTexts(alarm), (QStringList{"P3|尺子|文具|个|60|50"}));
 
@@ -325,10 +325,10 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
         buttonWhole = pick && pick->text() == QStringLiteral("…") &&
                       pick->width() >= pick->sizeHint().width() &&
                       pick->width() >= pick->fontMetrics().horizontalAdvance(pick->text()) + 6;
-        for (int i = 0; i < sel->ComboBox1->count(); ++i)
-            offered << sel->ComboBox1->itemText(i);
-        offered << sel->ComboBox1->currentText() << sel->ComboBox2->currentText();
-        sel->Button3->click();
+        for (int i = 0; i < sel->firstPeriodBox->count(); ++i)
+            offered << sel->firstPeriodBox->itemText(i);
+        offered << sel->firstPeriodBox->currentText() << sel->lastPeriodBox->currentText();
+        sel->cancelButton->click();
         return dialog->result();
     });
     table->queryButton->click();
@@ -340,8 +340,8 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
     // Period 2, warehouse W1: the example row.
     script.handleOnce(QStringLiteral("TFcgfkdzb_rp_sel"), [](QDialog* dialog) {
         auto* sel = static_cast<reports::TFcgfkdzb_rp_sel*>(dialog);
-        sel->Edit1->setText(QStringLiteral("W1"));
-        sel->Button2->click();
+        sel->warehouseEdit->setText(QStringLiteral("W1"));
+        sel->okButton->click();
         return dialog->result();
     });
     table->queryButton->click();
@@ -359,29 +359,29 @@ void StockReportsUiTest::stockFlowTableThroughTheDesktop() {
     // empties the grid without a message.
     script.handleOnce(QStringLiteral("TFcgfkdzb_rp_sel"), [&](QDialog* dialog) {
         auto* sel = static_cast<reports::TFcgfkdzb_rp_sel*>(dialog);
-        offered = {sel->Edit1->text()};
-        sel->Edit1->clear();
-        sel->ComboBox1->setCurrentIndex(2);
-        sel->ComboBox2->setCurrentIndex(0);
-        sel->Button2->click();
+        offered = {sel->warehouseEdit->text()};
+        sel->warehouseEdit->clear();
+        sel->firstPeriodBox->setCurrentIndex(2);
+        sel->lastPeriodBox->setCurrentIndex(0);
+        sel->okButton->click();
         return dialog->result();
     });
     table->queryButton->click();
     QVERIFY(waitForQuery(table));
     QCOMPARE(offered, QStringList{"W1"});
-    QCOMPARE(table->Qdata->rowCount(), 0);
+    QCOMPARE(table->resultModel->rowCount(), 0);
     QVERIFY(script.prompts().isEmpty());
 
     script.handleOnce(QStringLiteral("TFcgfkdzb_rp_sel"), [](QDialog* dialog) {
-        static_cast<reports::TFcgfkdzb_rp_sel*>(dialog)->Button2->click();
+        static_cast<reports::TFcgfkdzb_rp_sel*>(dialog)->okButton->click();
         return dialog->result();
     });
     table->queryButton->click();
     QVERIFY(waitForQuery(table));
     QCOMPARE(table->conditionLabel->text(), QStringLiteral("营业期: 2 至 2"));
-    QCOMPARE(table->Qdata->rowCount(), 2);
+    QCOMPARE(table->resultModel->rowCount(), 2);
     // Footer: sums, and averages of the prices and the cost (P1 3.0000, P2 12.2531).
-    const QStringList footer = table->DBlist->footerStrip()->texts();
+    const QStringList footer = table->resultGrid->footerStrip()->texts();
     QCOMPARE(footer.value(1), QStringLiteral("合计:"));
     QCOMPARE(footer.value(4), QStringLiteral("1254.56"));
     QCOMPARE(footer.value(17), QStringLiteral("7.6265"));
@@ -461,7 +461,7 @@ void StockReportsUiTest::everyStockReportOnTheDemo() {
         });
         report->queryButton->click();
         QVERIFY(waitForQuery(report));
-        QVERIFY(report->Qdata->rowCount() > 0);
+        QVERIFY(report->resultModel->rowCount() > 0);
         keep(report, code.isEmpty() ? QStringLiteral("kc_all") : QStringLiteral("kc_warehouse"));
     }
 
@@ -470,7 +470,7 @@ void StockReportsUiTest::everyStockReportOnTheDemo() {
     QVERIFY(alarm);
     QVERIFY(waitForQuery(alarm));
     keep(alarm, QStringLiteral("kcbj_lower"));
-    alarm->ComboBox1->setCurrentIndex(1);
+    alarm->alarmKindBox->setCurrentIndex(1);
     keep(alarm, QStringLiteral("kcbj_upper"));
 
     QCOMPARE(nav->openRoute(QStringLiteral("stockFlowTable")), shell::OpenResult::Opened);
@@ -479,14 +479,14 @@ void StockReportsUiTest::everyStockReportOnTheDemo() {
     for (const QString& code : {QString(), warehouse}) {
         script.handleOnce(QStringLiteral("TFcgfkdzb_rp_sel"), [&](QDialog* dialog) {
             auto* sel = static_cast<reports::TFcgfkdzb_rp_sel*>(dialog);
-            sel->Edit1->setText(code);
-            sel->ComboBox1->setCurrentIndex(0);
-            sel->Button2->click();
+            sel->warehouseEdit->setText(code);
+            sel->firstPeriodBox->setCurrentIndex(0);
+            sel->okButton->click();
             return dialog->result();
         });
         table->queryButton->click();
         QVERIFY(waitForQuery(table));
-        QVERIFY(table->Qdata->rowCount() > 0);
+        QVERIFY(table->resultModel->rowCount() > 0);
         keep(table, code.isEmpty() ? QStringLiteral("gxdc_all") : QStringLiteral("gxdc_warehouse"));
     }
     QVERIFY(script.unexpected().isEmpty());

@@ -1,4 +1,4 @@
-#include "frame/ui/tflm.h"
+#include "frame/ui/columnchooser.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,39 +13,39 @@ TFlm::TFlm(QTableView* grid, QWidget* parent)
     setWindowTitle(QStringLiteral("设置栏目"));
     setModal(true);
 
-    CLBlm = new QListWidget(this);
-    CLBlm->setObjectName(QStringLiteral("CLBlm"));
+    columnList = new QListWidget(this);
+    columnList->setObjectName(QStringLiteral("CLBlm"));
     const QHeaderView* header = grid->horizontalHeader();
     const QAbstractItemModel* model = grid->model();
     const int columns = model ? model->columnCount() : 0;
     for (int visual = 0; visual < columns; ++visual) {
         const int column = header->logicalIndex(visual);
         auto* item = new QListWidgetItem(
-            model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), CLBlm);
+            model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), columnList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(grid->isColumnHidden(column) ? Qt::Unchecked : Qt::Checked);
         m_columns << column;
     }
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(CLBlm, 1);
+    layout->addWidget(columnList, 1);
     layout->addLayout(buttons);
     resize(240, 320);
 }
 
 void TFlm::applyToGrid() const {
     for (int i = 0; i < m_columns.size(); ++i)
-        m_grid->setColumnHidden(m_columns[i], CLBlm->item(i)->checkState() != Qt::Checked);
+        m_grid->setColumnHidden(m_columns[i], columnList->item(i)->checkState() != Qt::Checked);
 }

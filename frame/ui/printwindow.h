@@ -85,34 +85,36 @@ public:
     QPrinter* printer() const { return m_printer.get(); }
     QGraphicsView* pageView() const { return m_view; }
 
-    QToolBar* ToolBar1 = nullptr;
-    QToolButton* TB_allscr = nullptr;     // 整页
-    QToolButton* TB_auto = nullptr;       // 页宽
-    QToolButton* TB_100 = nullptr;        // 自动 (zoom menu)
-    QToolButton* TB_first = nullptr;      // 第一页
-    QToolButton* TB_PRI = nullptr;        // 前一页
-    QToolButton* TB_NEXT = nullptr;       // 后一页
-    QToolButton* TB_LAST = nullptr;       // 最后一页
-    QToolButton* TB_PRINTSETUP = nullptr; // 打印设置
-    QToolButton* TB_PRINT = nullptr;      // 开始打印
-    QToolButton* TB_EXIT = nullptr;       // 退出
-    QMenu* PopupMenu1 = nullptr;          // the zoom items
-    QPrintPreviewWidget* QRP_print = nullptr;
-    QLabel* StatusPanel0 = nullptr;
-    QLabel* StatusPanel1 = nullptr; // page position
-    QLabel* StatusPanel2 = nullptr;
+    // Controls, with their objectNames.
+    QToolBar* toolBar = nullptr;                  // ToolBar1
+    QToolButton* wholePageButton = nullptr;       // TB_allscr 整页
+    QToolButton* pageWidthButton = nullptr;       // TB_auto 页宽
+    QToolButton* zoomMenuButton = nullptr;        // TB_100 自动 (zoom menu)
+    QToolButton* firstPageButton = nullptr;       // TB_first 第一页
+    QToolButton* previousPageButton = nullptr;    // TB_PRI 前一页
+    QToolButton* nextPageButton = nullptr;        // TB_NEXT 后一页
+    QToolButton* lastPageButton = nullptr;        // TB_LAST 最后一页
+    QToolButton* printSetupButton = nullptr;      // TB_PRINTSETUP 打印设置
+    QToolButton* printButton = nullptr;           // TB_PRINT 开始打印
+    QToolButton* exitButton = nullptr;            // TB_EXIT 退出
+    QMenu* zoomMenu = nullptr;                    // PopupMenu1 the zoom items
+    QPrintPreviewWidget* previewWidget = nullptr; // QRP_print
+    QLabel* documentNameLabel = nullptr;          // StatusPanel0 the document's name
+    QLabel* pagePositionLabel = nullptr;          // StatusPanel1 page position
+    QLabel* printStatusLabel = nullptr;           // StatusPanel2 where the pages were printed
 
-    void TB_allscrClick();
-    void TB_autoClick();
-    void TB_100Click();
-    void TB_firstClick();
-    void TB_PRIClick();
-    void TB_NEXTClick();
-    void TB_LASTClick();
-    void TB_PRINTSETUPClick();
-    void TB_PRINTClick();
-    void TB_EXITClick();
-    void zoomItemClick(QAction* item);
+    // What the tool bar does.
+    void fitWholePage();     // 整页
+    void fitPageWidth();     // 页宽
+    void showZoomMenu();     // 自动
+    void goToFirstPage();    // 第一页
+    void goToPreviousPage(); // 前一页
+    void goToNextPage();     // 后一页
+    void goToLastPage();     // 最后一页
+    void setUpPrinter();     // 打印设置
+    void printPages();       // 开始打印
+    void closePreview();     // 退出
+    void chooseZoomItem(QAction* item);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,4 +1,4 @@
-#include "master/tfckdab.h"
+#include "master/warehousewindow.h"
 
 #include "frame/core/changes.h"
 #include "frame/core/pagedmodel.h"
@@ -38,54 +38,54 @@ TFckdaB::TFckdaB(store::LoginContext& ctx, Tdm* dm, QWidget* parent)
     setModal(true);
 
     auto* bar = newToolBar(this);
-    ToolButton2 = toolButton(QStringLiteral("ToolButton2"), kind.newButton,
-                             QStyle::SP_FileDialogNewFolder, bar);
-    ToolButton5 = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("删除"),
-                             QStyle::SP_TrashIcon, bar);
-    ToolButton6 = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("修改"),
-                             QStyle::SP_FileDialogDetailedView, bar);
-    ToolButton7 = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("保存"),
-                             QStyle::SP_DialogSaveButton, bar);
-    ToolButton3 = toolButton(QStringLiteral("ToolButton3"), QStringLiteral("取消"),
-                             QStyle::SP_DialogCancelButton, bar);
-    ToolButton1 = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("关闭"),
+    newButton = toolButton(QStringLiteral("ToolButton2"), kind.newButton,
+                           QStyle::SP_FileDialogNewFolder, bar);
+    deleteButton = toolButton(QStringLiteral("ToolButton5"), QStringLiteral("删除"),
+                              QStyle::SP_TrashIcon, bar);
+    modifyButton = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("修改"),
+                              QStyle::SP_FileDialogDetailedView, bar);
+    saveButton = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("保存"),
+                            QStyle::SP_DialogSaveButton, bar);
+    cancelButton = toolButton(QStringLiteral("ToolButton3"), QStringLiteral("取消"),
+                              QStyle::SP_DialogCancelButton, bar);
+    closeButton = toolButton(QStringLiteral("ToolButton1"), QStringLiteral("关闭"),
                              QStyle::SP_DialogCloseButton, bar);
-    for (QToolButton* b : {ToolButton2, ToolButton5, ToolButton6, ToolButton7, ToolButton3})
+    for (QToolButton* b : {newButton, deleteButton, modifyButton, saveButton, cancelButton})
         bar->addWidget(b);
     bar->addSeparator();
-    bar->addWidget(ToolButton1);
+    bar->addWidget(closeButton);
     bindRecordKeys(this, bar, [this] { return m_editing; });
 
     m_model = new frame::PagedQueryModel(this);
-    dblist = recordGrid(kind, m_model, this, kReadError, this);
+    warehouseGrid = recordGrid(kind, m_model, this, kReadError, this);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
-    DBEdit1 = new QLineEdit(panel);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setMaxLength(store::columnWidth(kind.recordTable, QStringLiteral("CKID")));
-    DBEdit2 = new QLineEdit(panel);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setMaxLength(store::columnWidth(kind.recordTable, QStringLiteral("CKMC")));
+    codeEdit = new QLineEdit(panel);
+    codeEdit->setObjectName(QStringLiteral("DBEdit1"));
+    codeEdit->setMaxLength(store::columnWidth(kind.recordTable, QStringLiteral("CKID")));
+    nameEdit = new QLineEdit(panel);
+    nameEdit->setObjectName(QStringLiteral("DBEdit2"));
+    nameEdit->setMaxLength(store::columnWidth(kind.recordTable, QStringLiteral("CKMC")));
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(14, 10, 14, 10);
     form->setHorizontalSpacing(10);
-    form->addRow(QStringLiteral("编号"), DBEdit1);
-    form->addRow(QStringLiteral("仓库名称"), DBEdit2);
+    form->addRow(QStringLiteral("编号"), codeEdit);
+    form->addRow(QStringLiteral("仓库名称"), nameEdit);
 
     QVBoxLayout* body = layOutUnderToolBar(this, bar);
     body->setSpacing(8);
-    body->addWidget(dblist, 1);
+    body->addWidget(warehouseGrid, 1);
     body->addWidget(panel);
     resize(560, 480);
 
-    connect(ToolButton2, &QToolButton::clicked, this, &TFckdaB::ToolButton2Click);
-    connect(ToolButton5, &QToolButton::clicked, this, &TFckdaB::ToolButton5Click);
-    connect(ToolButton6, &QToolButton::clicked, this, &TFckdaB::ToolButton6Click);
-    connect(ToolButton7, &QToolButton::clicked, this, &TFckdaB::ToolButton7Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &TFckdaB::ToolButton3Click);
-    connect(ToolButton1, &QToolButton::clicked, this, &TFckdaB::ToolButton1Click);
-    connect(dblist->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(newButton, &QToolButton::clicked, this, &TFckdaB::addWarehouse);
+    connect(deleteButton, &QToolButton::clicked, this, &TFckdaB::deleteWarehouse);
+    connect(modifyButton, &QToolButton::clicked, this, &TFckdaB::modifyWarehouse);
+    connect(saveButton, &QToolButton::clicked, this, &TFckdaB::saveWarehouse);
+    connect(cancelButton, &QToolButton::clicked, this, &TFckdaB::cancelEdit);
+    connect(closeButton, &QToolButton::clicked, this, &TFckdaB::closeWindow);
+    connect(warehouseGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFckdaB::showCurrent);
     setEditing(false, false);
     frame::onTablesChanged(
@@ -104,15 +104,15 @@ void TFckdaB::showEvent(QShowEvent* event) {
 void TFckdaB::setEditing(bool editing, bool inserting) {
     m_editing = editing;
     m_inserting = inserting;
-    dblist->setEnabled(!editing);
-    ToolButton2->setEnabled(!editing);
-    ToolButton5->setEnabled(!editing);
-    ToolButton6->setEnabled(!editing);
-    ToolButton7->setEnabled(editing);
-    ToolButton3->setEnabled(editing);
-    DBEdit1->setReadOnly(!inserting);
-    DBEdit2->setReadOnly(!editing);
-    for (QLineEdit* box : {DBEdit1, DBEdit2}) {
+    warehouseGrid->setEnabled(!editing);
+    newButton->setEnabled(!editing);
+    deleteButton->setEnabled(!editing);
+    modifyButton->setEnabled(!editing);
+    saveButton->setEnabled(editing);
+    cancelButton->setEnabled(editing);
+    codeEdit->setReadOnly(!inserting);
+    nameEdit->setReadOnly(!editing);
+    for (QLineEdit* box : {codeEdit, nameEdit}) {
         box->style()->unpolish(box);
         box->style()->polish(box);
     }
@@ -132,7 +132,7 @@ void TFckdaB::reloadGrid(const QString& keep) {
     if (!keep.isEmpty() && selectRecord(keep))
         return;
     if (m_model->rowCount() > 0)
-        dblist->setCurrentIndex(m_model->index(0, 0));
+        warehouseGrid->setCurrentIndex(m_model->index(0, 0));
     showCurrent();
 }
 
@@ -142,45 +142,47 @@ void TFckdaB::refreshAfterChanges() {
 }
 
 bool TFckdaB::selectRecord(const QString& code) {
-    if (!selectRecordRow(this, dblist, m_model, code, kReadError))
+    if (!selectRecordRow(this, warehouseGrid, m_model, code, kReadError))
         return false;
     showCurrent();
     return true;
 }
 
 QString TFckdaB::currentCode() const {
-    return currentRecordCode(dblist, m_model);
+    return currentRecordCode(warehouseGrid, m_model);
 }
 
 void TFckdaB::showCurrent() {
     if (m_editing)
         return;
-    const QModelIndex current = dblist->currentIndex();
-    DBEdit1->setText(current.isValid() ? m_model->valueAt(current.row(), 0).toString() : QString());
-    DBEdit2->setText(current.isValid() ? m_model->valueAt(current.row(), 1).toString() : QString());
+    const QModelIndex current = warehouseGrid->currentIndex();
+    codeEdit->setText(current.isValid() ? m_model->valueAt(current.row(), 0).toString()
+                                        : QString());
+    nameEdit->setText(current.isValid() ? m_model->valueAt(current.row(), 1).toString()
+                                        : QString());
 }
 
-void TFckdaB::ToolButton2Click() {
+void TFckdaB::addWarehouse() {
     setEditing(true, true);
-    DBEdit1->clear();
-    DBEdit2->clear();
-    DBEdit1->setFocus();
+    codeEdit->clear();
+    nameEdit->clear();
+    codeEdit->setFocus();
 }
 
-void TFckdaB::ToolButton6Click() {
+void TFckdaB::modifyWarehouse() {
     if (currentCode().isEmpty())
         return;
     setEditing(true, false);
-    DBEdit2->setFocus();
-    DBEdit2->selectAll();
+    nameEdit->setFocus();
+    nameEdit->selectAll();
 }
 
-void TFckdaB::ToolButton7Click() {
+void TFckdaB::saveWarehouse() {
     if (!m_editing)
         return;
     Record record;
-    record.insert(QStringLiteral("CKID"), m_inserting ? DBEdit1->text() : currentCode());
-    record.insert(QStringLiteral("CKMC"), DBEdit2->text());
+    record.insert(QStringLiteral("CKID"), m_inserting ? codeEdit->text() : currentCode());
+    record.insert(QStringLiteral("CKMC"), nameEdit->text());
     try {
         // A refused record stays in the boxes, unsaved, in the editing state.
         const frame::Result saved =
@@ -196,28 +198,28 @@ void TFckdaB::ToolButton7Click() {
     reloadGrid(record.value(QStringLiteral("CKID")).toString());
 }
 
-void TFckdaB::ToolButton3Click() {
+void TFckdaB::cancelEdit() {
     if (!m_editing)
         return;
     setEditing(false, false);
     showCurrent();
 }
 
-void TFckdaB::ToolButton5Click() {
+void TFckdaB::deleteWarehouse() {
     QString next;
-    if (deleteCurrentRecord(this, m_ctx.db(), warehouseKind(), dblist, m_model,
+    if (deleteCurrentRecord(this, m_ctx.db(), warehouseKind(), warehouseGrid, m_model,
                             QStringLiteral("仓库"), &next))
         reloadGrid(next);
 }
 
-void TFckdaB::ToolButton1Click() {
+void TFckdaB::closeWindow() {
     accept();
 }
 
 void TFckdaB::done(int result) {
     // Closing in the middle of an edit discards it.
     if (m_editing)
-        ToolButton3Click();
+        cancelEdit();
     m_model->clear();
     QDialog::done(result);
 }

@@ -33,22 +33,23 @@ public:
     QString currentCode() const;
     bool selectRecord(const QString& code);
 
-    frame::DataGrid* dblist = nullptr;
-    QLineEdit* DBEdit1 = nullptr;       // 编号 (CKID)
-    QLineEdit* DBEdit2 = nullptr;       // 仓库名称 (CKMC)
-    QToolButton* ToolButton2 = nullptr; // 新增
-    QToolButton* ToolButton5 = nullptr; // 删除
-    QToolButton* ToolButton6 = nullptr; // 修改
-    QToolButton* ToolButton7 = nullptr; // 保存
-    QToolButton* ToolButton3 = nullptr; // 取消
-    QToolButton* ToolButton1 = nullptr; // 关闭
+    // Controls, with their objectNames.
+    frame::DataGrid* warehouseGrid = nullptr; // dblist
+    QLineEdit* codeEdit = nullptr;            // DBEdit1 编号 (CKID)
+    QLineEdit* nameEdit = nullptr;            // DBEdit2 仓库名称 (CKMC)
+    QToolButton* newButton = nullptr;         // ToolButton2 新增
+    QToolButton* deleteButton = nullptr;      // ToolButton5 删除
+    QToolButton* modifyButton = nullptr;      // ToolButton6 修改
+    QToolButton* saveButton = nullptr;        // ToolButton7 保存
+    QToolButton* cancelButton = nullptr;      // ToolButton3 取消
+    QToolButton* closeButton = nullptr;       // ToolButton1 关闭
 
-    void ToolButton2Click();
-    void ToolButton5Click();
-    void ToolButton6Click();
-    void ToolButton7Click();
-    void ToolButton3Click();
-    void ToolButton1Click();
+    void addWarehouse();    // 新增
+    void deleteWarehouse(); // 删除
+    void modifyWarehouse(); // 修改
+    void saveWarehouse();   // 保存
+    void cancelEdit();      // 取消
+    void closeWindow();     // 关闭
 
     void done(int result) override;
 

@@ -19,9 +19,9 @@ public:
     // Shows or hides every listed column of the grid as its item is ticked.
     void applyToGrid() const;
 
-    QListWidget* CLBlm = nullptr;   // the columns, ticked when shown
-    QPushButton* BitBtn1 = nullptr; // 确定
-    QPushButton* BitBtn2 = nullptr; // 取消
+    QListWidget* columnList = nullptr;   // CLBlm the columns, ticked when shown
+    QPushButton* okButton = nullptr;     // BitBtn1 确定
+    QPushButton* cancelButton = nullptr; // BitBtn2 取消
 
 private:
     QTableView* m_grid;

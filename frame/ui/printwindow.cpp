@@ -1,4 +1,4 @@
-#include "frame/ui/tfrm_print_temp.h"
+#include "frame/ui/printwindow.h"
 #include "frame/ui/placement.h"
 
 #include "frame/ui/modal.h"
@@ -151,98 +151,98 @@ TFrm_Print_temp::TFrm_Print_temp(frame::ReportRenderer render, const QPageLayout
     m_printer->setPageLayout(layout);
     frame::preparePrinter(*m_printer, docName);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar1->setIconSize(QSize(20, 20));
-    addToolBar(Qt::TopToolBarArea, ToolBar1);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolBar->setIconSize(QSize(20, 20));
+    addToolBar(Qt::TopToolBarArea, toolBar);
 
-    TB_allscr = addButton(QStringLiteral("TB_allscr"), QStringLiteral("整页"),
-                          QStyle::SP_TitleBarNormalButton);
-    TB_auto = addButton(QStringLiteral("TB_auto"), QStringLiteral("页宽"),
-                        QStyle::SP_ToolBarHorizontalExtensionButton);
-    TB_100 = addButton(QStringLiteral("TB_100"), QStringLiteral("自动"),
-                       QStyle::SP_FileDialogContentsView);
-    ToolBar1->addSeparator();
-    TB_first = addButton(QStringLiteral("TB_first"), QStringLiteral("第一页"),
-                         QStyle::SP_MediaSkipBackward);
-    TB_PRI =
+    wholePageButton = addButton(QStringLiteral("TB_allscr"), QStringLiteral("整页"),
+                                QStyle::SP_TitleBarNormalButton);
+    pageWidthButton = addButton(QStringLiteral("TB_auto"), QStringLiteral("页宽"),
+                                QStyle::SP_ToolBarHorizontalExtensionButton);
+    zoomMenuButton = addButton(QStringLiteral("TB_100"), QStringLiteral("自动"),
+                               QStyle::SP_FileDialogContentsView);
+    toolBar->addSeparator();
+    firstPageButton = addButton(QStringLiteral("TB_first"), QStringLiteral("第一页"),
+                                QStyle::SP_MediaSkipBackward);
+    previousPageButton =
         addButton(QStringLiteral("TB_PRI"), QStringLiteral("前一页"), QStyle::SP_MediaSeekBackward);
-    TB_NEXT =
+    nextPageButton =
         addButton(QStringLiteral("TB_NEXT"), QStringLiteral("后一页"), QStyle::SP_MediaSeekForward);
-    TB_LAST = addButton(QStringLiteral("TB_LAST"), QStringLiteral("最后一页"),
-                        QStyle::SP_MediaSkipForward);
-    ToolBar1->addSeparator();
-    TB_PRINTSETUP = addButton(QStringLiteral("TB_PRINTSETUP"), QStringLiteral("打印设置"),
-                              QStyle::SP_FileDialogDetailedView);
-    TB_PRINT = addButton(QStringLiteral("TB_PRINT"), QStringLiteral("开始打印"),
-                         QStyle::SP_DialogSaveButton);
-    ToolBar1->addSeparator();
-    TB_EXIT =
+    lastPageButton = addButton(QStringLiteral("TB_LAST"), QStringLiteral("最后一页"),
+                               QStyle::SP_MediaSkipForward);
+    toolBar->addSeparator();
+    printSetupButton = addButton(QStringLiteral("TB_PRINTSETUP"), QStringLiteral("打印设置"),
+                                 QStyle::SP_FileDialogDetailedView);
+    printButton = addButton(QStringLiteral("TB_PRINT"), QStringLiteral("开始打印"),
+                            QStyle::SP_DialogSaveButton);
+    toolBar->addSeparator();
+    exitButton =
         addButton(QStringLiteral("TB_EXIT"), QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    zoomMenu = new QMenu(this);
+    zoomMenu->setObjectName(QStringLiteral("PopupMenu1"));
     for (int step : frame::kZoomSteps) {
-        QAction* item = PopupMenu1->addAction(QStringLiteral("%1%").arg(step));
+        QAction* item = zoomMenu->addAction(QStringLiteral("%1%").arg(step));
         item->setObjectName(QStringLiteral("zoom%1").arg(step));
         item->setCheckable(true);
         item->setData(step);
         m_zoomItems << item;
     }
-    TB_100->setMenu(PopupMenu1);
-    TB_100->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(PopupMenu1, &QMenu::triggered, this, &TFrm_Print_temp::zoomItemClick);
+    zoomMenuButton->setMenu(zoomMenu);
+    zoomMenuButton->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(zoomMenu, &QMenu::triggered, this, &TFrm_Print_temp::chooseZoomItem);
 
-    connect(TB_allscr, &QToolButton::clicked, this, &TFrm_Print_temp::TB_allscrClick);
-    connect(TB_auto, &QToolButton::clicked, this, &TFrm_Print_temp::TB_autoClick);
-    connect(TB_100, &QToolButton::clicked, this, &TFrm_Print_temp::TB_100Click);
-    connect(TB_first, &QToolButton::clicked, this, &TFrm_Print_temp::TB_firstClick);
-    connect(TB_PRI, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRIClick);
-    connect(TB_NEXT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_NEXTClick);
-    connect(TB_LAST, &QToolButton::clicked, this, &TFrm_Print_temp::TB_LASTClick);
-    connect(TB_PRINTSETUP, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRINTSETUPClick);
-    connect(TB_PRINT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_PRINTClick);
-    connect(TB_EXIT, &QToolButton::clicked, this, &TFrm_Print_temp::TB_EXITClick);
+    connect(wholePageButton, &QToolButton::clicked, this, &TFrm_Print_temp::fitWholePage);
+    connect(pageWidthButton, &QToolButton::clicked, this, &TFrm_Print_temp::fitPageWidth);
+    connect(zoomMenuButton, &QToolButton::clicked, this, &TFrm_Print_temp::showZoomMenu);
+    connect(firstPageButton, &QToolButton::clicked, this, &TFrm_Print_temp::goToFirstPage);
+    connect(previousPageButton, &QToolButton::clicked, this, &TFrm_Print_temp::goToPreviousPage);
+    connect(nextPageButton, &QToolButton::clicked, this, &TFrm_Print_temp::goToNextPage);
+    connect(lastPageButton, &QToolButton::clicked, this, &TFrm_Print_temp::goToLastPage);
+    connect(printSetupButton, &QToolButton::clicked, this, &TFrm_Print_temp::setUpPrinter);
+    connect(printButton, &QToolButton::clicked, this, &TFrm_Print_temp::printPages);
+    connect(exitButton, &QToolButton::clicked, this, &TFrm_Print_temp::closePreview);
     // Escape leaves the preview as 退出 does.
     auto* leave = new QAction(this);
     leave->setShortcut(QKeySequence(Qt::Key_Escape));
     leave->setShortcutContext(Qt::WindowShortcut);
-    connect(leave, &QAction::triggered, this, &TFrm_Print_temp::TB_EXITClick);
+    connect(leave, &QAction::triggered, this, &TFrm_Print_temp::closePreview);
     addAction(leave);
 
-    QRP_print = new QPrintPreviewWidget(m_printer.get(), this);
-    QRP_print->setObjectName(QStringLiteral("QRP_print"));
-    QRP_print->setSinglePageViewMode();
-    setCentralWidget(QRP_print);
-    m_view = QRP_print->findChild<QGraphicsView*>();
+    previewWidget = new QPrintPreviewWidget(m_printer.get(), this);
+    previewWidget->setObjectName(QStringLiteral("QRP_print"));
+    previewWidget->setSinglePageViewMode();
+    setCentralWidget(previewWidget);
+    m_view = previewWidget->findChild<QGraphicsView*>();
     if (m_view) {
         m_view->viewport()->installEventFilter(this);
         m_view->viewport()->setMouseTracking(true);
         m_view->setDragMode(QGraphicsView::NoDrag);
     }
-    connect(QRP_print, &QPrintPreviewWidget::paintRequested, this,
+    connect(previewWidget, &QPrintPreviewWidget::paintRequested, this,
             &TFrm_Print_temp::paintRequested);
-    connect(QRP_print, &QPrintPreviewWidget::previewChanged, this,
+    connect(previewWidget, &QPrintPreviewWidget::previewChanged, this,
             &TFrm_Print_temp::pagesAnnounced);
 
-    StatusPanel0 = new QLabel(this);
-    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel1 = new QLabel(this);
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel2 = new QLabel(this);
-    StatusPanel2->setObjectName(QStringLiteral("StatusPanel2"));
+    documentNameLabel = new QLabel(this);
+    documentNameLabel->setObjectName(QStringLiteral("StatusPanel0"));
+    pagePositionLabel = new QLabel(this);
+    pagePositionLabel->setObjectName(QStringLiteral("StatusPanel1"));
+    printStatusLabel = new QLabel(this);
+    printStatusLabel->setObjectName(QStringLiteral("StatusPanel2"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(true);
-    statusBar()->addWidget(StatusPanel0);
-    statusBar()->addWidget(StatusPanel1);
-    statusBar()->addWidget(StatusPanel2, 1);
-    StatusPanel0->setText(m_docName);
+    statusBar()->addWidget(documentNameLabel);
+    statusBar()->addWidget(pagePositionLabel);
+    statusBar()->addWidget(printStatusLabel, 1);
+    documentNameLabel->setText(m_docName);
 
     // The pages are prepared now, so the page count and buttons are right before showing.
-    QRP_print->updatePreview();
+    previewWidget->updatePreview();
     setZoom(100);
     pagesAnnounced();
 }
@@ -255,8 +255,8 @@ TFrm_Print_temp::~TFrm_Print_temp() {
         m_view = nullptr;
     }
     // The preview widget refers to the printer: it goes first.
-    delete QRP_print;
-    QRP_print = nullptr;
+    delete previewWidget;
+    previewWidget = nullptr;
 }
 
 TFrm_Print_temp* TFrm_Print_temp::preview(const frame::BandReport& report, QWidget* parent) {
@@ -270,10 +270,10 @@ TFrm_Print_temp* TFrm_Print_temp::preview(const frame::BandReport& report, QWidg
 }
 
 QToolButton* TFrm_Print_temp::addButton(const QString& name, const QString& caption, int icon) {
-    QToolButton* button = frame::captionedToolButton(ToolBar1, name, caption, icon);
+    QToolButton* button = frame::captionedToolButton(toolBar, name, caption, icon);
     // Equal widths keep the bar even; the window widens at its first show if the theme needs it.
     button->setFixedWidth(name == QLatin1String("TB_100") ? 72 : 60);
-    ToolBar1->addWidget(button);
+    toolBar->addWidget(button);
     return button;
 }
 
@@ -283,8 +283,8 @@ void TFrm_Print_temp::paintRequested(QPrinter* printer) {
 }
 
 void TFrm_Print_temp::pagesAnnounced() {
-    m_total = QRP_print->pageCount();
-    const int shown = QRP_print->currentPage();
+    m_total = previewWidget->pageCount();
+    const int shown = previewWidget->currentPage();
     if (shown >= 1 && shown <= m_total)
         m_page = shown;
     if (m_page > m_total)
@@ -295,16 +295,16 @@ void TFrm_Print_temp::pagesAnnounced() {
 void TFrm_Print_temp::goToPage(int page) {
     page = std::clamp(page, 1, std::max(1, m_total));
     m_page = page;
-    QRP_print->setCurrentPage(page);
+    previewWidget->setCurrentPage(page);
     refreshPagePosition();
 }
 
 void TFrm_Print_temp::refreshPagePosition() {
-    TB_first->setEnabled(m_page > 1);
-    TB_PRI->setEnabled(m_page > 1);
-    TB_NEXT->setEnabled(m_page < m_total);
-    TB_LAST->setEnabled(m_page < m_total);
-    StatusPanel1->setText(pagePosition());
+    firstPageButton->setEnabled(m_page > 1);
+    previousPageButton->setEnabled(m_page > 1);
+    nextPageButton->setEnabled(m_page < m_total);
+    lastPageButton->setEnabled(m_page < m_total);
+    pagePositionLabel->setText(pagePosition());
 }
 
 QString TFrm_Print_temp::pagePosition() const {
@@ -320,7 +320,7 @@ QString TFrm_Print_temp::checkedZoomItem() const {
 
 void TFrm_Print_temp::setZoom(int percent) {
     m_zoom = percent;
-    QRP_print->setZoomFactor(percent / 100.0);
+    previewWidget->setZoomFactor(percent / 100.0);
 }
 
 void TFrm_Print_temp::clearZoomMarks() {
@@ -328,44 +328,44 @@ void TFrm_Print_temp::clearZoomMarks() {
         item->setChecked(false);
 }
 
-void TFrm_Print_temp::TB_allscrClick() {
-    QRP_print->fitInView();
-    m_zoom = qRound(QRP_print->zoomFactor() * 100);
+void TFrm_Print_temp::fitWholePage() {
+    previewWidget->fitInView();
+    m_zoom = qRound(previewWidget->zoomFactor() * 100);
     clearZoomMarks();
 }
 
-void TFrm_Print_temp::TB_autoClick() {
-    QRP_print->fitToWidth();
-    m_zoom = qRound(QRP_print->zoomFactor() * 100);
+void TFrm_Print_temp::fitPageWidth() {
+    previewWidget->fitToWidth();
+    m_zoom = qRound(previewWidget->zoomFactor() * 100);
     clearZoomMarks();
 }
 
-void TFrm_Print_temp::TB_100Click() {
+void TFrm_Print_temp::showZoomMenu() {
     clearZoomMarks();
     m_zoomItems.at(4)->setChecked(true);
     setZoom(100);
 }
 
-void TFrm_Print_temp::zoomItemClick(QAction* item) {
+void TFrm_Print_temp::chooseZoomItem(QAction* item) {
     clearZoomMarks();
     item->setChecked(true);
     setZoom(item->data().toInt());
 }
 
-void TFrm_Print_temp::TB_firstClick() {
+void TFrm_Print_temp::goToFirstPage() {
     goToPage(1);
 }
-void TFrm_Print_temp::TB_PRIClick() {
+void TFrm_Print_temp::goToPreviousPage() {
     goToPage(std::max(1, m_page - 1));
 }
-void TFrm_Print_temp::TB_NEXTClick() {
+void TFrm_Print_temp::goToNextPage() {
     goToPage(m_page + 1);
 }
-void TFrm_Print_temp::TB_LASTClick() {
+void TFrm_Print_temp::goToLastPage() {
     goToPage(m_total);
 }
 
-void TFrm_Print_temp::TB_PRINTSETUPClick() {
+void TFrm_Print_temp::setUpPrinter() {
     if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         // No printer: say so; the setup dialog still opens so that the pages can go to a
         // PDF file instead.
@@ -386,11 +386,11 @@ void TFrm_Print_temp::TB_PRINTSETUPClick() {
     if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
         return;
     frame::preparePrinter(*m_printer, m_docName);
-    QRP_print->updatePreview();
+    previewWidget->updatePreview();
     pagesAnnounced();
 }
 
-void TFrm_Print_temp::TB_PRINTClick() {
+void TFrm_Print_temp::printPages() {
     QMessageBox box(QMessageBox::Information, windowTitle(),
                     QStringLiteral("确定要按当前设置进行打印吗？"),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
@@ -403,9 +403,9 @@ void TFrm_Print_temp::TB_PRINTClick() {
     const frame::PdfChoice choice = frame::choosePdfFile(*m_printer, m_docName, this);
     if (choice == frame::PdfChoice::Cancelled)
         return;
-    TB_PRINT->setEnabled(false);
+    printButton->setEnabled(false);
     const int printed = m_render ? m_render(m_printer.get()) : 0;
-    TB_PRINT->setEnabled(true);
+    printButton->setEnabled(true);
     const QString written = m_printer->outputFileName();
     // A file chosen for this print only: the next print asks again.
     if (choice == frame::PdfChoice::Chosen)
@@ -415,12 +415,13 @@ void TFrm_Print_temp::TB_PRINTClick() {
         return;
     }
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
-        StatusPanel2->setText(QStringLiteral("已打印到 %1").arg(QDir::toNativeSeparators(written)));
+        printStatusLabel->setText(
+            QStringLiteral("已打印到 %1").arg(QDir::toNativeSeparators(written)));
     else
-        StatusPanel2->setText(QStringLiteral("已送往打印机 %1").arg(m_printer->printerName()));
+        printStatusLabel->setText(QStringLiteral("已送往打印机 %1").arg(m_printer->printerName()));
 }
 
-void TFrm_Print_temp::TB_EXITClick() {
+void TFrm_Print_temp::closePreview() {
     close();
 }
 
@@ -454,7 +455,7 @@ bool TFrm_Print_temp::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        StatusPanel1->setText(QStringLiteral(" 第 %1 页  共 %2 页").arg(m_page).arg(m_total));
+        pagePositionLabel->setText(QStringLiteral(" 第 %1 页  共 %2 页").arg(m_page).arg(m_total));
         if (m_dragging) {
             // The page follows the pointer: the scroll position moves by what the pointer
             // moved since the last event, the other way.
@@ -518,7 +519,7 @@ void TFrm_Print_temp::showEvent(QShowEvent* event) {
             const QRect available = shown->availableGeometry();
             size = size.expandedTo(QSize(available.width() * 4 / 5, available.height() * 9 / 10));
         }
-        const int toolBarWidth = ToolBar1->sizeHint().width();
+        const int toolBarWidth = toolBar->sizeHint().width();
         size.setWidth(std::max(size.width(), toolBarWidth));
         resize(size);
         frame::centreOnScreen(this);
@@ -526,7 +527,7 @@ void TFrm_Print_temp::showEvent(QShowEvent* event) {
         // The page opens fitting the width of the window (as 页宽 does), at its top left
         // corner, where the document starts.
         QTimer::singleShot(0, this, [this] {
-            TB_autoClick();
+            fitPageWidth();
             if (m_view) {
                 m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
                 m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
