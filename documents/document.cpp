@@ -103,14 +103,22 @@ void lookupProduct(const QSqlDatabase& db, const KindDescriptor& kind, DocumentL
     }
 }
 
+bool isUnsettled(const DocumentHeader& header) {
+    return header.zt == 0 && header.sfjs == 0;
+}
+
+bool isChangeable(const DocumentHeader& header) {
+    return isUnsettled(header) && header.sfjz == 0;
+}
+
 std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescriptor& kind,
                                      const QString& number) {
     if (number.isEmpty())
         return std::nullopt;
-    const bool transfer = store::hasColumn(kind.headerTable, QStringLiteral("CCKID"));
-    const bool sfjz = store::hasColumn(kind.headerTable, QStringLiteral("SFJz"));
-    const bool code = store::hasColumn(kind.headerTable, QStringLiteral("QTRKcode"));
-    const bool zkid = store::hasColumn(kind.headerTable, QStringLiteral("ZKID"));
+    const bool transfer = kind.transfer;
+    const bool sfjz = kind.hasSfjz;
+    const bool code = kind.hasTransferLink;
+    const bool zkid = kind.hasTransferLink;
     QVariantList values{number};
     const QString filter = kindFilter(kind, values);
     QSqlQuery h = store::exec(
@@ -149,7 +157,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.zkid = h.value(17).toString();
     lookupHeaderNames(db, kind, d);
 
-    const bool lineSource = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    const bool lineSource = kind.transfer;
     QSqlQuery l = store::exec(
         db,
         QStringLiteral("SELECT l.HID, l.SPID, l.CKID, %1, l.SL, l.JG, l.JE, l.LX, l.KJQJ, l.ZT, "

@@ -79,6 +79,14 @@ struct Document {
     bool isEmpty() const { return header.rkdid.isEmpty(); }
 };
 
+// Whether a stored document is still open, the one test of every action that changes one:
+//  - isChangeable: 修改 (and its 保存) and 作废 may change it - not void or taken over
+//    (ZT = 0), not settled (SFJS = 0) and SFJz = 0;
+//  - isUnsettled: 结算 may settle it - ZT = 0 and SFJS = 0. SFJz is not asked: settling moves
+//    the partner's money only, never the document's goods.
+bool isChangeable(const DocumentHeader& header);
+bool isUnsettled(const DocumentHeader& header);
+
 // Reads the document `number` of `kind` (header of the kind's LX only) with its lines and
 // looked-up names. std::nullopt when there is none. Throws store::DbError.
 std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescriptor& kind,

@@ -78,6 +78,7 @@ KindDescriptor stockKind(KindId id, const char* routeId, const char* caption,
     k.lockName = route->lockKind;
     k.rightCode = route->rightCode;
     k.hasSfjz = true;
+    k.hasTransferLink = true;
     k.saveError = kSaveFailed;
     k.voidError = kSaveFailed;
     return k;
@@ -140,6 +141,7 @@ QVector<KindDescriptor> makeKinds() {
                   "zk");
     k.price = PriceSource::PurchasePrice;
     k.transfer = true;
+    k.hasTransferLink = false;
     // As sales outbound: a save or void error is shown as itself.
     k.saveError.clear();
     k.voidError.clear();
@@ -168,6 +170,7 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::PurchaseOrder, "purchaseOrder", "采购预定", "采购预定单", "YuRuKuH",
                   "YuRuKud", 1, "cgyd");
     k.hasSfjz = false;
+    k.hasTransferLink = false;
     k.partner = PartnerTable::Supplier;
     k.partnerLabel = QStringLiteral("供应商");
     k.price = PriceSource::PurchasePrice;
@@ -178,6 +181,7 @@ QVector<KindDescriptor> makeKinds() {
     k = stockKind(KindId::SalesOrder, "salesOrder", "销售预定", "销售预定单", "YuCuKuH", "YuCuKuD",
                   1, "xsyd");
     k.hasSfjz = false;
+    k.hasTransferLink = false;
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("客户");
     k.price = PriceSource::SalesPrice;
@@ -190,6 +194,7 @@ QVector<KindDescriptor> makeKinds() {
                   "fkd");
     k.numberColumn = QStringLiteral("FKDID");
     k.hasSfjz = false;
+    k.hasTransferLink = false;
     k.partner = PartnerTable::Supplier;
     k.partnerLabel = QStringLiteral("收款单位(人)");
     k.voidError = QStringLiteral("恢复预收款失败，请整理资金!");
@@ -202,6 +207,7 @@ QVector<KindDescriptor> makeKinds() {
     k.digits = 7;
     k.firstCounter = 1000000;
     k.hasSfjz = false;
+    k.hasTransferLink = false;
     k.partner = PartnerTable::Customer;
     k.partnerLabel = QStringLiteral("付款单位(人)");
     k.voidError = QStringLiteral("恢复预收款失败，请整理资金!");

@@ -152,9 +152,12 @@ struct KindDescriptor {
     // QTRKcode of documents this window may not modify or void (12 and 14: written by a
     // transfer, changed only through it); 0: none.
     int generatedQtrkCode = 0;
-    bool transfer = false;     // header and lines carry CCKID
-    bool openingStock = false; // 新增/修改/作废 only while the account set is not enabled
-    bool hasSfjz = false;      // the header table has SFJz (stock documents)
+    // The shape of the kind's tables, which columns beyond the common ones they have. Loading
+    // and posting read it here; tst_kinds holds it against the schema description.
+    bool transfer = false;        // header and lines carry CCKID
+    bool hasTransferLink = false; // the header table has QTRKcode and ZKID (rukudH, CuKudH)
+    bool openingStock = false;    // 新增/修改/作废 only while the account set is not enabled
+    bool hasSfjz = false;         // the header table has SFJz (stock documents)
     QVector<HeaderCheck> headerChecks; // CheckHeader, in order
     // Error reported when a save fails ("单据保存失败!"); empty: the database's own error text
     // is reported (sales outbound, transfer).

@@ -18,7 +18,7 @@ bool isNumberColumn(int column) {
 
 LineModel::LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
                      QObject* parent)
-    : QAbstractTableModel(parent), m_kind(kind), m_ctx(ctx), m_doc(document) {}
+    : EditLineModel(parent), m_kind(kind), m_ctx(ctx), m_doc(document) {}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_doc->lines.size();

@@ -33,18 +33,18 @@
 // The model edits the Document of its owner (DocumentSession), which outlives it.
 
 #include "documents/document.h"
+#include "documents/editsession.h"
 #include "documents/kinds.h"
 #include "documents/stockledger.h"
 #include "frame/core/result.h"
 #include "store/logincontext.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <functional>
 
 namespace documents {
 
-class LineModel : public QAbstractTableModel {
+class LineModel : public EditLineModel {
     Q_OBJECT
 public:
     // Grid columns, in grid order.
@@ -65,7 +65,7 @@ public:
 
     // Whether the grid may change lines (new, modify and line states). When false setData,
     // appendLine and removeLine do nothing.
-    void setEditable(bool editable);
+    void setEditable(bool editable) override;
     bool isEditable() const { return m_editable; }
 
     // The period written into new lines (the login's current period).
@@ -74,9 +74,9 @@ public:
     // Appends an empty line: HID = last HID + 1 (1 for the first), CKID (and CCKID) from the
     // header, KJQJ = the current period, LX = the header's LX. Returns its row, -1 when not
     // editable.
-    int appendLine();
+    int appendLine() override;
     // Deletes the line at `row` and recomputes the totals. False when not editable.
-    bool removeLine(int row);
+    bool removeLine(int row) override;
 
     // Appends a line with values taken as they are (the order import): the product's name
     // and unit are looked up, JG, SL and JE are set from the arguments without recomputing
@@ -90,8 +90,8 @@ public:
     // product name or with quantity 0 answers a prompt ("注意：商品名称不能为空!" with
     // column Spid, "注意：数量不能为空!" with column Sl) and the row. Returns an empty
     // prompt when every line passes. Call with the model editable.
-    void purgeBlankLines();
-    frame::Prompt checkLines() const;
+    void purgeBlankLines() override;
+    frame::Prompt checkLines() const override;
 
     // Recomputes totalSL and totalJE from the lines.
     void recomputeTotals();

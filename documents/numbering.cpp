@@ -82,4 +82,18 @@ bool numberTaken(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
         .isValid();
 }
 
+QString freeNumber(const QSqlDatabase& db, const KindDescriptor& kind, const QString& proposed,
+                   const QString& userId) {
+    if (!proposed.isEmpty() && !numberTaken(db, kind, proposed))
+        return proposed;
+    for (long long counter = nextCounter(db, kind); counter >= 0; ++counter) {
+        const QString number = formatNumber(kind, counter, userId);
+        if (numberCounter(kind, number) != counter)
+            return {}; // past the last counter
+        if (!numberTaken(db, kind, number))
+            return number;
+    }
+    return {};
+}
+
 } // namespace documents

@@ -39,4 +39,11 @@ QString nextNumber(const QSqlDatabase& db, const KindDescriptor& kind, const QSt
 // True when some row of the kind's header table (of any LX) already has this number.
 bool numberTaken(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number);
 
+// The number a new record of `kind` is written under: `proposed` while it is free, else the
+// kind's next free number; empty when the kind's counter space is used up. Called inside the
+// save's transaction, which holds the write lock: the number stays free until the commit.
+// Throws store::DbError.
+QString freeNumber(const QSqlDatabase& db, const KindDescriptor& kind, const QString& proposed,
+                   const QString& userId);
+
 } // namespace documents

@@ -16,14 +16,6 @@
 namespace documents {
 namespace {
 
-// How many times a new document's save is tried again after its number was taken.
-constexpr int kNumberAttempts = 5;
-
-// A stored document may still be changed by 修改/保存 and 作废: open and not settled.
-bool isOpen(const Document& doc) {
-    return doc.header.zt == 0 && doc.header.sfjs == 0 && doc.header.sfjz == 0;
-}
-
 frame::Prompt shortPrepaidPrompt() {
     return {kSettleShortTitle,
             QStringLiteral("注意：当前预付款少于结算所需金额!"),
@@ -60,7 +52,7 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         columns << QStringLiteral("SFJz");
         values << h.sfjz;
     }
-    if (h.qtrkcode != 0 && store::hasColumn(kind.headerTable, QStringLiteral("QTRKcode"))) {
+    if (h.qtrkcode != 0 && kind.hasTransferLink) {
         columns << QStringLiteral("QTRKcode");
         values << h.qtrkcode;
     }
@@ -114,7 +106,7 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
                  const QVector<DocumentLine>& lines) {
     if (lines.isEmpty())
         return;
-    const bool source = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    const bool source = kind.transfer;
     QSqlQuery q = store::prepare(
         db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT) "
                            "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?)")
@@ -146,7 +138,7 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
 void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
                   const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines) {
     const QString table = store::Dialect::portableName(kind.lineTable);
-    const bool source = store::hasColumn(kind.lineTable, QStringLiteral("CCKID"));
+    const bool source = kind.transfer;
     QSqlQuery numbers = store::prepare(
         db, QStringLiteral("UPDATE %1 SET SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? WHERE RKDID=? AND "
                            "HID=?")
@@ -232,23 +224,6 @@ void normalise(const KindDescriptor& kind, Document& doc, int period) {
     doc.header.totalJE = je;
 }
 
-// The number a new document of `kind` is written under: `proposed` while it is free, else
-// the kind's next free number; empty when the kind's counter space is used up. Called inside
-// the save's transaction, which holds the write lock: the number stays free until the commit.
-QString freeNumber(const QSqlDatabase& db, const KindDescriptor& kind, const QString& proposed,
-                   const QString& userId) {
-    if (!proposed.isEmpty() && !numberTaken(db, kind, proposed))
-        return proposed;
-    QString number = nextNumber(db, kind, userId);
-    while (!number.isEmpty() && numberTaken(db, kind, number)) {
-        const long long counter = numberCounter(kind, number);
-        number = formatNumber(kind, counter + 1, userId);
-        if (numberCounter(kind, number) != counter + 1)
-            number.clear();
-    }
-    return number;
-}
-
 // One side of a transfer's documents: the kind it is stored as and the document itself.
 struct TransferSide {
     KindId kind;
@@ -326,12 +301,6 @@ void voidTransferDocuments(const QSqlDatabase& db, const QString& transferNumber
 
 bool accountSetEnabled(const QSqlDatabase& db) {
     return store::scalar(db, QStringLiteral("SELECT qy FROM GSXX LIMIT 1")).toInt() != 0;
-}
-
-// The text a database error fails an action with: the kind's message, or the error itself
-// for kinds that show it as it is.
-frame::Result dbFailure(const QString& message, const store::DbError& e) {
-    return frame::Result::failed(message.isEmpty() ? e.driverText() : message, e.driverText());
 }
 
 } // namespace
@@ -434,91 +403,98 @@ void addPrepaid(const QSqlDatabase& db, PartnerTable partner, const QString& gys
                 {amount, gysid});
 }
 
+namespace {
+
+// Whether `stored`, the document as stored now, read inside the action's transaction, may
+// still be changed by 保存 after 修改 or by 作废: not one a transfer wrote, not one carried
+// from last year, and still open (isChangeable); a missing document is stale too.
+frame::Result storedMayChange(const QSqlDatabase& db, const KindDescriptor& kind,
+                              const std::optional<Document>& stored) {
+    if (stored && isGeneratedDocument(kind, stored->header))
+        return frame::Result::refused(generatedDocumentPrompt());
+    if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db)))
+        return frame::Result::refused(carriedDocumentPrompt());
+    if (!stored || !isChangeable(stored->header))
+        return frame::Result::failed(kStaleDocument);
+    return frame::Result::done();
+}
+
+// The documents' side of the numbered save: the stored document re-read and checked, its
+// effects taken out and its rows replaced; a new one inserted; then the postings of the
+// content as written, a transfer's own documents and the imported orders taken over.
+class DocumentAdapter : public RecordAdapter {
+public:
+    DocumentAdapter(const KindDescriptor& kind, Document& work, int period)
+        : m_kind(kind), m_work(work), m_period(period) {}
+
+    const KindDescriptor& rows() const override { return m_kind; }
+    void beginAttempt() override {
+        m_shifted = ShiftedPostings();
+        m_stored.reset();
+    }
+    frame::Result guard(const QSqlDatabase& db) override {
+        if (m_kind.openingStock && accountSetEnabled(db))
+            return frame::Result::failed(kAccountSetEnabled);
+        return frame::Result::done();
+    }
+    frame::Result checkStored(const QSqlDatabase& db) override {
+        m_stored = loadDocument(db, m_kind, m_work.header.rkdid);
+        return storedMayChange(db, m_kind, m_stored);
+    }
+    void replaceStored(const QSqlDatabase& db) override {
+        // 修改 then 保存: take out what is stored now, then write the new content.
+        documents::postEffects(db, m_kind, *m_stored, m_period, -1, m_shifted);
+        updateHeader(db, m_kind, m_stored->header, m_work.header);
+        replaceLines(db, m_kind, m_work.header.rkdid, m_stored->lines, m_work.lines);
+    }
+    void insertNew(const QSqlDatabase& db, const QString& number) override {
+        m_work.header.rkdid = number;
+        insertHeader(db, m_kind, m_work.header);
+        insertLines(db, m_kind, number, m_work.lines);
+    }
+    frame::Result postEffects(const QSqlDatabase& db) override {
+        if (m_kind.transfer && !writeTransferDocuments(db, m_work, m_work.stored))
+            return frame::Result::failed(kNumbersExhausted);
+        documents::postEffects(db, m_kind, m_work, m_period, +1, m_shifted);
+        m_shifted.write(db, m_work.header.rkdid, m_period);
+        if (!m_kind.orderHeaderTable.isEmpty())
+            for (const QString& order : m_work.importedOrders)
+                store::exec(db,
+                            QStringLiteral("UPDATE %1 SET ZT=3 WHERE RKDID=? AND ZT=0")
+                                .arg(store::Dialect::portableName(m_kind.orderHeaderTable)),
+                            {order});
+        return frame::Result::done();
+    }
+
+private:
+    const KindDescriptor& m_kind;
+    Document& m_work;
+    const int m_period;
+    ShiftedPostings m_shifted;
+    std::optional<Document> m_stored;
+};
+
+} // namespace
+
 frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDescriptor& kind,
                                     Document& doc) {
-    const QSqlDatabase db = ctx.db();
-    const int period = ctx.state.period;
-    frame::Valued<SavedAs> result;
     if (isGeneratedDocument(kind, doc.header)) {
-        result.result = frame::Result::refused(generatedDocumentPrompt());
-        return result;
+        frame::Valued<SavedAs> refused;
+        refused.result = frame::Result::refused(generatedDocumentPrompt());
+        return refused;
     }
     Document work = doc;
     work.header.zdrid = ctx.state.userId;
-    normalise(kind, work, period);
-    const QString proposed = work.header.rkdid;
-
-    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
-        try {
-            store::UnitOfWork uow(db);
-            ShiftedPostings shifted;
-            if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok()) {
-                result.result = open;
-                return result;
-            }
-            if (kind.openingStock && accountSetEnabled(db)) {
-                result.result = frame::Result::failed(kAccountSetEnabled);
-                return result;
-            }
-            if (work.stored) {
-                // 修改 then 保存: take out what is stored now, then write the new content.
-                const std::optional<Document> stored = loadDocument(db, kind, work.header.rkdid);
-                if (stored && isGeneratedDocument(kind, stored->header)) {
-                    result.result = frame::Result::refused(generatedDocumentPrompt());
-                    return result;
-                }
-                if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db))) {
-                    result.result = frame::Result::refused(carriedDocumentPrompt());
-                    return result;
-                }
-                if (!stored || !isOpen(*stored)) {
-                    result.result = frame::Result::failed(kStaleDocument);
-                    return result;
-                }
-                postEffects(db, kind, *stored, period, -1, shifted);
-                updateHeader(db, kind, stored->header, work.header);
-                replaceLines(db, kind, work.header.rkdid, stored->lines, work.lines);
-            } else {
-                // The write lock is held from here to the commit: a number found free now
-                // stays free, and the next number is computed over every committed document.
-                const QString number =
-                    freeNumber(db, kind, attempt == 0 ? proposed : QString(), ctx.state.userId);
-                if (number.isEmpty()) {
-                    result.result = frame::Result::failed(kNumbersExhausted);
-                    return result;
-                }
-                work.header.rkdid = number;
-                insertHeader(db, kind, work.header);
-                insertLines(db, kind, number, work.lines);
-            }
-            if (kind.transfer && !writeTransferDocuments(db, work, work.stored)) {
-                result.result = frame::Result::failed(kNumbersExhausted);
-                return result;
-            }
-            postEffects(db, kind, work, period, +1, shifted);
-            shifted.write(db, work.header.rkdid, period);
-            if (!kind.orderHeaderTable.isEmpty())
-                for (const QString& order : work.importedOrders)
-                    store::exec(db,
-                                QStringLiteral("UPDATE %1 SET ZT=3 WHERE RKDID=? AND ZT=0")
-                                    .arg(store::Dialect::portableName(kind.orderHeaderTable)),
-                                {order});
-            uow.commit();
-        } catch (const store::DbError& e) {
-            if (!work.stored && store::Dialect::of(db).isUniqueViolation(e) &&
-                attempt + 1 < kNumberAttempts)
-                continue;
-            result.result = dbFailure(kind.saveError, e);
-            return result;
-        }
-        result.value.number = work.header.rkdid;
-        result.value.renumbered = !proposed.isEmpty() && proposed != work.header.rkdid;
+    normalise(kind, work, ctx.state.period);
+    DocumentAdapter adapter(kind, work, ctx.state.period);
+    const frame::Valued<SavedAs> result =
+        saveNumbered(ctx, adapter, work.stored, work.header.rkdid);
+    if (result.ok()) {
+        work.header.rkdid = result.value.number;
         work.stored = true;
         work.importedOrders.clear();
         doc = work;
-        return result;
     }
-    result.result = frame::Result::failed(kind.saveError.isEmpty() ? kSaveFailed : kind.saveError);
     return result;
 }
 
@@ -532,12 +508,8 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         if (kind.openingStock && accountSetEnabled(db))
             return frame::Result::failed(kAccountSetEnabled);
         const std::optional<Document> stored = loadDocument(db, kind, number);
-        if (stored && isGeneratedDocument(kind, stored->header))
-            return frame::Result::refused(generatedDocumentPrompt());
-        if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db)))
-            return frame::Result::refused(carriedDocumentPrompt());
-        if (!stored || !isOpen(*stored))
-            return frame::Result::failed(kStaleDocument);
+        if (const frame::Result may = storedMayChange(db, kind, stored); !may.ok())
+            return may;
         if (kind.transfer)
             voidTransferDocuments(db, number);
         store::exec(db,
@@ -553,7 +525,7 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         shifted.write(db, number, ctx.state.period);
         uow.commit();
     } catch (const store::DbError& e) {
-        return dbFailure(kind.voidError, e);
+        return databaseFailure(kind.voidError, e);
     }
     return frame::Result::done();
 }
@@ -584,7 +556,7 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
         if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())
             return open;
         const std::optional<Document> stored = loadDocument(db, kind, number);
-        if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0)
+        if (!stored || !isUnsettled(stored->header))
             return frame::Result::failed(kStaleDocument);
         double prepaid = 0;
         if (!partnerBalances(db, kind.partner, stored->header.gysid, nullptr, &prepaid) ||
@@ -597,7 +569,7 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
                     {number});
         uow.commit();
     } catch (const store::DbError& e) {
-        return dbFailure(kind.saveError, e);
+        return databaseFailure(kind.saveError, e);
     }
     return frame::Result::done();
 }

@@ -14,7 +14,8 @@
 // see stock with the old lines taken out (LineModel::setStockAdjustments).
 //
 // Each action re-reads the stored document inside its transaction and refuses (Failed,
-// kStaleDocument as detail) when it is no longer open (ZT = 0, SFJS = 0) - for instance
+// kStaleDocument as detail) when it is no longer open (isChangeable for 保存 and 作废,
+// isUnsettled for 结算; document.h) - for instance
 // settled by the settlement window or voided elsewhere - so effects are never taken out
 // twice.
 //
@@ -22,6 +23,7 @@
 // them directly.
 
 #include "documents/document.h"
+#include "documents/editsession.h"
 #include "documents/kinds.h"
 #include "frame/core/result.h"
 
@@ -91,16 +93,10 @@ void settleBalance(const QSqlDatabase& db, PartnerTable partner, const QString& 
 // zskje = zskje + amount (payment and receipt vouchers; tests add prepaid money with it).
 void addPrepaid(const QSqlDatabase& db, PartnerTable partner, const QString& gysid, double amount);
 
-// What a save delivers besides its result.
-struct SavedAs {
-    QString number;          // the number the document was saved under
-    bool renumbered = false; // the proposed number had been taken by another workstation
-};
-
-// Saves `doc` in one transaction, as the login `ctx` (ZDRID = ctx.state.userId, ledger
-// period = ctx.state.period). Refused with generatedDocumentPrompt() for a document a
-// transfer wrote; Failed with kAccountSetEnabled for opening stock once the account set is
-// enabled (read inside the transaction).
+// Saves `doc` by the numbered save (editsession.h: saveNumbered), as the login `ctx` (ZDRID =
+// ctx.state.userId, ledger period = ctx.state.period). Refused with generatedDocumentPrompt() for a
+// document a transfer wrote; Failed with kAccountSetEnabled for opening stock once the account set
+// is enabled (read inside the transaction).
 //  - a stored document (doc.stored, i.e. 修改 then 保存): the stored document is re-read,
 //    must still be open, and its effects are taken out (UndoStock, PostLedger -, unsettled
 //    - its total); its lines are replaced and its header updated;

@@ -10,118 +10,37 @@ namespace documents {
 
 DocumentSession::DocumentSession(const KindDescriptor& kind, const store::LoginContext& ctx,
                                  QObject* parent)
-    : EditSession(parent), m_kind(kind), m_ctx(ctx) {
+    : EditSession(kind, ctx, parent), m_kind(kind), m_ctx(ctx) {
     m_lines = new LineModel(m_kind, m_ctx, &m_doc, this);
+    attachLines(m_lines);
     m_lines->setPeriod(m_ctx.state.period);
     connect(m_lines, &LineModel::totalsChanged, this, &DocumentSession::documentChanged);
 }
 
 DocumentSession::~DocumentSession() = default;
 
-void DocumentSession::open() {
+void DocumentSession::opening() {
     m_lines->setPeriod(m_ctx.state.period);
     m_firstStart = firstPeriodStart(m_ctx.db());
-    show(lastNumber(m_ctx.db(), m_kind));
-    setState(SessionState::Browse);
 }
 
-QAbstractItemModel* DocumentSession::lineModel() {
-    return m_lines;
-}
-
-void DocumentSession::show(const QString& number) {
+void DocumentSession::showRecord(const QString& number) {
     std::optional<Document> doc = loadDocument(m_ctx.db(), m_kind, number);
     m_doc = doc ? *doc : Document();
-    m_browseNumber = m_doc.header.rkdid;
     m_lines->clearStockAdjustments();
     m_lines->reload();
     emit documentChanged();
 }
 
-void DocumentSession::setState(SessionState state) {
-    m_state = state;
-    m_lines->setEditable(state != SessionState::Browse);
-    emit stateChanged();
-}
-
-frame::Result DocumentSession::first() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    show(firstNumber(m_ctx.db(), m_kind));
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::last() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    show(lastNumber(m_ctx.db(), m_kind));
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::next() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    const QString number = m_doc.isEmpty() ? firstNumber(m_ctx.db(), m_kind)
-                                           : nextNumberAfter(m_ctx.db(), m_kind, m_browseNumber);
-    if (number.isEmpty())
-        return frame::Result::nothing();
-    show(number);
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::previous() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    const QString number = m_doc.isEmpty()
-                               ? lastNumber(m_ctx.db(), m_kind)
-                               : previousNumberBefore(m_ctx.db(), m_kind, m_browseNumber);
-    if (number.isEmpty())
-        return frame::Result::nothing();
-    show(number);
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::locate(const QString& number) {
-    if (m_state != SessionState::Browse || number.isEmpty() ||
-        !documentExists(m_ctx.db(), m_kind, number))
-        return frame::Result::nothing();
-    show(number);
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::refresh() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    // A document deleted meanwhile: show the last one.
-    show(documentExists(m_ctx.db(), m_kind, m_browseNumber) ? m_browseNumber
-                                                            : lastNumber(m_ctx.db(), m_kind));
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-bool DocumentSession::atBeginning() const {
-    return m_doc.isEmpty() || previousNumberBefore(m_ctx.db(), m_kind, m_browseNumber).isEmpty();
-}
-
-bool DocumentSession::atEnd() const {
-    return m_doc.isEmpty() || nextNumberAfter(m_ctx.db(), m_kind, m_browseNumber).isEmpty();
-}
-
 frame::Result DocumentSession::newDocument() {
-    if (m_state != SessionState::Browse)
+    if (state() != SessionState::Browse)
         return frame::Result::nothing();
     if (m_kind.openingStock && m_ctx.state.enabled)
         return frame::Result::nothing();
     const QString number = nextNumber(m_ctx.db(), m_kind, m_ctx.state.userId);
     if (number.isEmpty())
         return frame::Result::failed(kNumbersExhausted);
-    // The header cursor moves to the last document, as numbering does.
-    m_browseNumber = lastNumber(m_ctx.db(), m_kind);
+    beginNew();
     Document doc;
     DocumentHeader& h = doc.header;
     h.rkdid = number;
@@ -135,7 +54,6 @@ frame::Result DocumentSession::newDocument() {
     h.zdrid = m_ctx.state.userId;
     lookupHeaderNames(m_ctx.db(), m_kind, h);
     m_doc = doc;
-    m_renumbered = false;
     m_lines->setPeriod(m_ctx.state.period);
     m_lines->clearStockAdjustments();
     m_lines->reload();
@@ -145,7 +63,7 @@ frame::Result DocumentSession::newDocument() {
 }
 
 bool DocumentSession::setPartner(const QString& gysid) {
-    if (m_state != SessionState::New || m_kind.partner == PartnerTable::None)
+    if (state() != SessionState::New || m_kind.partner == PartnerTable::None)
         return false;
     m_doc.header.gysid = gysid;
     lookupHeaderNames(m_ctx.db(), m_kind, m_doc.header);
@@ -154,7 +72,7 @@ bool DocumentSession::setPartner(const QString& gysid) {
 }
 
 bool DocumentSession::setWarehouse(const QString& ckid) {
-    if (m_state != SessionState::New)
+    if (state() != SessionState::New)
         return false;
     m_doc.header.ckid = ckid;
     lookupHeaderNames(m_ctx.db(), m_kind, m_doc.header);
@@ -165,7 +83,7 @@ bool DocumentSession::setWarehouse(const QString& ckid) {
 }
 
 bool DocumentSession::setSourceWarehouse(const QString& cckid) {
-    if (m_state != SessionState::New || !m_kind.transfer)
+    if (state() != SessionState::New || !m_kind.transfer)
         return false;
     m_doc.header.cckid = cckid;
     lookupHeaderNames(m_ctx.db(), m_kind, m_doc.header);
@@ -176,7 +94,7 @@ bool DocumentSession::setSourceWarehouse(const QString& cckid) {
 }
 
 bool DocumentSession::setSalesman(const QString& ywyid) {
-    if (m_state != SessionState::New)
+    if (state() != SessionState::New)
         return false;
     m_doc.header.ywyid = ywyid;
     lookupHeaderNames(m_ctx.db(), m_kind, m_doc.header);
@@ -185,7 +103,7 @@ bool DocumentSession::setSalesman(const QString& ywyid) {
 }
 
 bool DocumentSession::setMemo(const QString& memo) {
-    if (m_state != SessionState::New)
+    if (state() != SessionState::New)
         return false;
     // A memo longer than its column is refused whole rather than cut at save.
     const int width = memoWidth();
@@ -240,80 +158,22 @@ frame::Prompt DocumentSession::checkHeader() const {
     return {};
 }
 
-frame::Result DocumentSession::enterLines() {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt prompt = checkHeader();
-    if (!prompt.isEmpty())
-        return frame::Result::refused(prompt);
-    if (m_state != SessionState::Line)
-        setState(SessionState::Line);
-    return frame::Result::done();
+frame::Prompt DocumentSession::noLinesPrompt() const {
+    return {kBusinessTitle,
+            QStringLiteral("注意：缺少商品明细!"),
+            QStringLiteral("您的单据忘记输入商品了!"),
+            int(HeaderField::None),
+            -1,
+            -1,
+            true};
 }
 
-frame::Result DocumentSession::addLine(int* row) {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt prompt = checkHeader();
-    if (!prompt.isEmpty())
-        return frame::Result::refused(prompt);
-    const int added = m_lines->appendLine();
-    if (row)
-        *row = added;
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::deleteLine(int row) {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt prompt = checkHeader();
-    if (!prompt.isEmpty())
-        return frame::Result::refused(prompt);
-    return m_lines->removeLine(row) ? frame::Result::done() : frame::Result::nothing();
-}
-
-frame::Result DocumentSession::save() {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt header = checkHeader();
-    if (!header.isEmpty())
-        return frame::Result::refused(header);
-    const frame::Prompt noLines{kBusinessTitle,
-                                QStringLiteral("注意：缺少商品明细!"),
-                                QStringLiteral("您的单据忘记输入商品了!"),
-                                int(HeaderField::None),
-                                -1,
-                                -1,
-                                true};
-    if (m_doc.lines.isEmpty())
-        return frame::Result::refused(noLines);
-    m_lines->purgeBlankLines();
-    // Only blank lines: nothing is left to save.
-    if (m_doc.lines.isEmpty())
-        return frame::Result::refused(noLines);
-    const frame::Prompt lines = m_lines->checkLines();
-    if (!lines.isEmpty())
-        return frame::Result::refused(lines);
-
-    const frame::Valued<SavedAs> result = saveDocument(m_ctx, m_kind, m_doc);
-    if (!result.ok()) {
+frame::Valued<SavedAs> DocumentSession::writeRecord() {
+    const frame::Valued<SavedAs> saved = saveDocument(m_ctx, m_kind, m_doc);
+    // The blank lines purged before the save are gone from the edit as well.
+    if (!saved.ok())
         emit documentChanged();
-        return result.result;
-    }
-    m_renumbered = result.value.renumbered;
-    show(result.value.number);
-    setState(SessionState::Browse);
-    return frame::Result::done();
-}
-
-frame::Result DocumentSession::cancel() {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    // Nothing was written since 新增 or 修改: show the stored document again.
-    show(documentExists(m_ctx.db(), m_kind, m_browseNumber) ? m_browseNumber
-                                                            : lastNumber(m_ctx.db(), m_kind));
-    setState(SessionState::Browse);
-    return frame::Result::done();
+    return saved;
 }
 
 frame::Result DocumentSession::checkChangeable() const {
@@ -329,14 +189,15 @@ bool DocumentSession::isCarried() const {
 }
 
 frame::Result DocumentSession::modify() {
-    if (m_state != SessionState::Browse || !buttons().modify)
+    if (state() != SessionState::Browse || !buttons().modify)
         return frame::Result::nothing();
     const frame::Result changeable = checkChangeable();
     if (!changeable.ok())
         return changeable;
     const std::optional<Document> stored = loadDocument(m_ctx.db(), m_kind, m_doc.header.rkdid);
-    if (!stored || stored->header.zt != 0 || stored->header.sfjs != 0 || stored->header.sfjz != 0) {
-        show(stored ? stored->header.rkdid : lastNumber(m_ctx.db(), m_kind));
+    if (!stored || !isChangeable(stored->header)) {
+        showRecord(stored ? stored->header.rkdid : lastNumber(m_ctx.db(), m_kind));
+        m_browseNumber = number();
         emit stateChanged();
         return frame::Result::failed(kStaleDocument);
     }
@@ -354,41 +215,33 @@ frame::Result DocumentSession::modify() {
     return frame::Result::done();
 }
 
-frame::Prompt DocumentSession::voidQuestion() const {
-    return {kWarningTitle,
-            QStringLiteral("注意：作废后该单据再不能修改!"),
-            QStringLiteral("真的要作废该单据吗？ 请确认!"),
-            int(HeaderField::None),
-            -1,
-            -1,
-            false};
-}
-
 frame::Result DocumentSession::voidDocument() {
-    if (m_state != SessionState::Browse || !buttons().voidDocument)
+    if (state() != SessionState::Browse || !buttons().voidDocument)
         return frame::Result::nothing();
     const frame::Result changeable = checkChangeable();
     if (!changeable.ok())
         return changeable;
     const frame::Result outcome = documents::voidDocument(m_ctx, m_kind, m_doc.header.rkdid);
-    show(m_doc.header.rkdid);
+    showRecord(m_doc.header.rkdid);
+    m_browseNumber = number();
     emit stateChanged();
     return outcome;
 }
 
 frame::Result DocumentSession::settleQuestion() const {
-    if (m_state != SessionState::Browse || !buttons().settle)
+    if (state() != SessionState::Browse || !buttons().settle)
         return frame::Result::nothing();
     return documents::settleQuestion(m_ctx.db(), m_kind, m_doc);
 }
 
 frame::Result DocumentSession::settle() {
-    if (m_state != SessionState::Browse || !buttons().settle)
+    if (state() != SessionState::Browse || !buttons().settle)
         return frame::Result::nothing();
     const frame::Result outcome = settleDocument(m_ctx, m_kind, m_doc.header.rkdid);
     if (outcome.status == frame::Result::Status::Refused)
         return outcome;
-    show(m_doc.header.rkdid);
+    showRecord(m_doc.header.rkdid);
+    m_browseNumber = number();
     emit stateChanged();
     return outcome;
 }
@@ -398,7 +251,7 @@ QString DocumentSession::openOrdersQuery() const {
 }
 
 frame::Result DocumentSession::importOrder(const QString& orderNumber) {
-    if (m_state == SessionState::Browse || !m_kind.importsOrders || orderNumber.isEmpty())
+    if (state() == SessionState::Browse || !m_kind.importsOrders || orderNumber.isEmpty())
         return frame::Result::nothing();
     const std::optional<OrderData> order = loadOpenOrder(m_ctx.db(), m_kind, orderNumber);
     if (!order)
@@ -426,30 +279,19 @@ frame::Result DocumentSession::importOrder(const QString& orderNumber) {
     return outcome;
 }
 
-ButtonStates DocumentSession::buttons() const {
-    ButtonStates b;
-    const bool browse = m_state == SessionState::Browse;
+void DocumentSession::completeButtons(ButtonStates& b) const {
     const bool hasDoc = !m_doc.isEmpty();
     const DocumentHeader& h = m_doc.header;
-    b.print = b.preview = hasDoc;
-    if (browse) {
-        b.first = b.previous = !atBeginning();
-        b.next = b.last = !atEnd();
+    if (state() == SessionState::Browse) {
         b.newDocument = !(m_kind.openingStock && m_ctx.state.enabled);
-        b.refresh = b.locate = true;
         if (m_kind.openingStock)
             b.modify = b.voidDocument = hasDoc && h.sfjs == 0 && h.zt != 4 && !m_ctx.state.enabled;
         else
-            b.modify = b.voidDocument = hasDoc && h.sfjz == 0 && h.zt == 0 && !isCarried();
-        b.settle = m_kind.settles && hasDoc && h.sfjs == 0 && h.zt == 0;
+            b.modify = b.voidDocument = hasDoc && isChangeable(h) && !isCarried();
+        b.settle = m_kind.settles && hasDoc && isUnsettled(h);
     } else {
-        b.save = b.cancel = b.addLine = b.deleteLine = true;
         b.importOrder = m_kind.importsOrders;
-        b.headerWritable = m_state == SessionState::New;
-        b.gridEditable = true;
-        b.pickersShown = true;
     }
-    return b;
 }
 
 InfoStrip DocumentSession::info(int row) const {
@@ -461,7 +303,7 @@ InfoStrip DocumentSession::info(int row) const {
                                        &strip.unsettled, &strip.prepaid);
     // While a stored document is modified its total still counts in the stored unsettled
     // amount; show it as taken out, as the save will do.
-    if (strip.hasPartner && m_state != SessionState::Browse && m_doc.stored &&
+    if (strip.hasPartner && state() != SessionState::Browse && m_doc.stored &&
         !stockRule(m_kind.id).stock.isEmpty() && m_doc.header.gysid == m_oldPartner)
         strip.unsettled -= m_oldTotal;
     return strip;

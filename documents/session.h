@@ -1,8 +1,10 @@
 #pragma once
-// DocumentSession: everything the document window does that is not a widget - the header
-// cursor (navigation, 定位, 刷新), the window states, the buttons' enabling (RefreshButtons),
-// numbering at 新增, the new-header defaults, header edits, CheckHeader, the line model,
-// the actions 保存, 取消, 修改, 作废, 结算 and 预定, and the information strip.
+// DocumentSession: the documents' side of the editing engine (editsession.h), for the stock
+// documents and the orders. The engine holds the header cursor, the states, the shared
+// button table, the lines' actions, 保存 and 取消; this session adds what only documents
+// have: 新增's header defaults, the header edits, CheckHeader, 修改 and 作废 with their
+// guards (transfers' documents, documents carried from last year, opening stock), 结算,
+// 预定 and the information strip. Its save is saveDocument (posting.h).
 //
 // The window holds one session per open window, created with the kind descriptor and the
 // login context, calls open() when it is shown, and drives it from its handlers. It shows
@@ -61,9 +63,7 @@ public:
     ~DocumentSession() override;
 
     const KindDescriptor& kind() const { return m_kind; }
-    SessionState state() const override { return m_state; }
     QString number() const override { return m_doc.header.rkdid; }
-    QAbstractItemModel* lineModel() override;
 
     // The document shown: the current one of the header cursor, or the one being edited.
     // Empty (isEmpty()) when the kind has no document.
@@ -71,24 +71,8 @@ public:
     // The line grid's model over document().lines.
     LineModel* lines() { return m_lines; }
 
-    // Opens the header cursor at the last document of the kind (what the window does on
-    // show). Throws store::DbError.
-    void open() override;
-
-    // Header cursor, browse state only (Nothing otherwise). first/last/previous/next move
-    // and return Done; at an end they stay.
-    frame::Result first() override;
-    frame::Result previous() override;
-    frame::Result next() override;
-    frame::Result last() override;
-    // 定位: moves to the kind's document with exactly this number; an empty number, or one
-    // that does not exist (or belongs to another kind), leaves the cursor where it is and
-    // answers Nothing without a message.
-    frame::Result locate(const QString& number) override;
-    // 刷新: re-reads the current document (lines and header) from the account set.
-    frame::Result refresh() override;
-    bool atBeginning() const;
-    bool atEnd() const;
+    // The header cursor (首条 … 定位, 刷新), entering the grid, 增行, 删行, 保存 and 取消
+    // are the engine's (editsession.h).
 
     // 新增: the next number is proposed and a new header made (date = login date, LX, ZT 0,
     // SFJS 0, SFJz 0, KJQJ = current period, QTRKcode); state New. Refused while the kind's
@@ -110,28 +94,7 @@ public:
 
     // CheckHeader: the kind's checks in order; the first failure as a prompt (title
     // "KVZ商务提示！", detail, main, focus), an empty prompt when the header passes.
-    frame::Prompt checkHeader() const;
-
-    // Entering the grid: in New or Modify with an accepted header, state Line. Refused with
-    // CheckHeader's prompt; Nothing in Browse.
-    frame::Result enterLines() override;
-    // 增行: appends an empty line (after CheckHeader); does not change the state. The new
-    // row is in *row.
-    frame::Result addLine(int* row = nullptr) override;
-    // 删行: deletes the line at `row` (after CheckHeader).
-    frame::Result deleteLine(int row) override;
-
-    // 保存: CheckHeader, "缺少商品明细", blank-line purge, the line checks, then the
-    // transaction (posting.h). Done: state Browse, the saved document shown. Refused or
-    // Failed: the state and the edited document stay.
-    frame::Result save() override;
-    // The number the last successful save used differs from the one proposed at 新增
-    // (another workstation took it).
-    bool lastSaveRenumbered() const override { return m_renumbered; }
-
-    // 取消: drops the edit; after 修改 the stored document is shown again (nothing to write
-    // back). State Browse.
-    frame::Result cancel() override;
+    frame::Prompt checkHeader() const override;
 
     // Whether 修改 and 作废 may change the current document: Refused with the prompt
     // "警告！" / "注意：转库生成的单据不能修改!" for a document a transfer wrote (other inbound
@@ -144,9 +107,9 @@ public:
     // that the stored document is still open. Writes nothing.
     frame::Result modify() override;
 
-    // 作废: the confirmation prompt to show first ("警告！" / "注意：作废后该单据再不能修改!"
-    // / "真的要作废该单据吗？ 请确认!"); then voidDocument() after OK.
-    frame::Prompt voidQuestion() const override;
+    // 作废: voidQuestion() is the confirmation prompt to show first ("警告！" /
+    // "注意：作废后该单据再不能修改!" / "真的要作废该单据吗？ 请确认!"); then voidDocument()
+    // after OK.
     frame::Result voidDocument();
     frame::Result voidRecord() override { return voidDocument(); }
 
@@ -167,9 +130,6 @@ public:
     // a header without lines that may be settled and nothing else - 修改 and 作废 stay off.
     bool isCarried() const;
 
-    // RefreshButtons and the state table.
-    ButtonStates buttons() const override;
-
     // The information strip for the line at `row` (-1: no current line), read afresh at each
     // call; the window asks again when a commit wrote stock or partner balances
     // (frame::ChangeNotifier).
@@ -179,21 +139,24 @@ signals:
     // The document shown changed (moved, reloaded, header edited, totals changed).
     void documentChanged();
 
+protected:
+    void showRecord(const QString& number) override;
+    bool hasRecord() const override { return !m_doc.isEmpty(); }
+    void opening() override;
+    void completeButtons(ButtonStates& b) const override;
+    frame::Prompt noLinesPrompt() const override;
+    frame::Valued<SavedAs> writeRecord() override;
+
 private:
-    void show(const QString& number);
-    void setState(SessionState state);
     frame::Prompt headerPrompt(const HeaderCheck& check) const;
 
     const KindDescriptor& m_kind;
     const store::LoginContext& m_ctx;
     Document m_doc;
     LineModel* m_lines = nullptr;
-    SessionState m_state = SessionState::Browse;
-    QString m_browseNumber; // the header cursor's document while not browsing
-    QDate m_firstStart;     // first day of the account set's first period (read at open)
-    double m_oldTotal = 0;  // total of the stored document being modified
+    QDate m_firstStart;    // first day of the account set's first period (read at open)
+    double m_oldTotal = 0; // total of the stored document being modified
     QString m_oldPartner;
-    bool m_renumbered = false;
 };
 
 } // namespace documents

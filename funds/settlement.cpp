@@ -50,9 +50,7 @@ frame::Prompt refusal(const SettlementKind& kind, const QString& detail, const Q
 // The stored state of a listed document, read inside the settlement's transaction.
 struct StoredDocument {
     bool found = false;
-    int lx = 0, zt = 0, sfjs = 0;
-    QString gysid;
-    double totalJE = 0;
+    documents::DocumentHeader header; // LX, ZT, SFJS, GYSID and totalJE only
 };
 
 StoredDocument readDocument(QSqlQuery& q, const QString& number) {
@@ -61,11 +59,11 @@ StoredDocument readDocument(QSqlQuery& q, const QString& number) {
     StoredDocument d;
     if (q.next()) {
         d.found = true;
-        d.lx = q.value(0).toInt();
-        d.zt = q.value(1).toInt();
-        d.sfjs = q.value(2).toInt();
-        d.gysid = q.value(3).toString();
-        d.totalJE = q.value(4).toDouble();
+        d.header.lx = q.value(0).toInt();
+        d.header.zt = q.value(1).toInt();
+        d.header.sfjs = q.value(2).toInt();
+        d.header.gysid = q.value(3).toString();
+        d.header.totalJE = q.value(4).toDouble();
     }
     q.finish();
     return d;
@@ -170,13 +168,13 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
             if (!listed.marked || numbers.contains(listed.rkdid))
                 continue;
             const StoredDocument d = readDocument(read, listed.rkdid);
-            if (!d.found || d.lx != docs.lx || d.zt != 0 || d.sfjs != 0 || d.gysid != gysid ||
-                !frame::money::equal(d.totalJE, listed.totalJE)) {
+            if (!d.found || d.header.lx != docs.lx || !documents::isUnsettled(d.header) ||
+                d.header.gysid != gysid || !frame::money::equal(d.header.totalJE, listed.totalJE)) {
                 stale << listed.rkdid;
                 continue;
             }
             numbers << listed.rkdid;
-            total += d.totalJE;
+            total += d.header.totalJE;
         }
         if (!stale.isEmpty()) {
             if (staleNumbers)

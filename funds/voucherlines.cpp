@@ -8,7 +8,7 @@
 namespace funds {
 
 VoucherLineModel::VoucherLineModel(const VoucherKind& kind, Voucher* voucher, QObject* parent)
-    : QAbstractTableModel(parent), m_kind(kind), m_voucher(voucher) {}
+    : documents::EditLineModel(parent), m_kind(kind), m_voucher(voucher) {}
 
 int VoucherLineModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_voucher->lines.size());

@@ -19,15 +19,14 @@
 //
 // The model edits the Voucher of its owner (VoucherSession), which outlives it.
 
+#include "documents/editsession.h"
 #include "frame/core/result.h"
 #include "funds/capitals.h"
 #include "funds/voucher.h"
 
-#include <QAbstractTableModel>
-
 namespace funds {
 
-class VoucherLineModel : public QAbstractTableModel {
+class VoucherLineModel : public documents::EditLineModel {
     Q_OBJECT
 public:
     // Grid columns, in grid order (the number and line-number columns are not shown).
@@ -45,23 +44,23 @@ public:
 
     // Whether lines may change (new, modify and line states). When false setData, appendLine
     // and removeLine do nothing.
-    void setEditable(bool editable);
+    void setEditable(bool editable) override;
     bool isEditable() const { return m_editable; }
 
     // Appends a line with the item "商品款" and amount 0. Returns its row, -1 when not
     // editable.
-    int appendLine();
+    int appendLine() override;
     // Deletes the line at `row` and recomputes the total. False when not editable or no
     // such row.
-    bool removeLine(int row);
+    bool removeLine(int row) override;
 
     // Save checks on the lines, steps of 保存 in order: lines without item and with amount 0
     // are dropped from the last to the first; then the first line without an item
     // ("注意：付款项目不能为空!", column Item) or with amount 0 ("注意：金额不能为空!", column
     // Amount) answers a prompt with its row. An empty prompt when every line passes. An
     // amount below half a fen counts as 0.
-    void purgeBlankLines();
-    frame::Prompt checkLines() const;
+    void purgeBlankLines() override;
+    frame::Prompt checkLines() const override;
 
     void recomputeTotal();
 

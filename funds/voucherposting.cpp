@@ -1,7 +1,6 @@
 #include "funds/voucherposting.h"
 
 #include "documents/document.h"
-#include "documents/numbering.h"
 #include "frame/core/money.h"
 #include "period/closing.h"
 #include "store/dialect.h"
@@ -39,26 +38,6 @@ QString markKey(const QSqlDatabase& db, documents::PartnerTable partner, const Q
     }
     return QStringList{db.driverName(), place, QString::number(int(partner)), gysid}.join(
         QChar(0x1f));
-}
-
-// How many times a new voucher's save is tried again after its number was taken.
-constexpr int kNumberAttempts = 5;
-
-// The number a new voucher is saved under: the proposed one while it is free, else the
-// kind's next free one; empty when the counter space is used up. Called inside the save
-// transaction, which holds the write lock, so a number found free stays free.
-QString freeNumber(const QSqlDatabase& db, const documents::KindDescriptor& rows,
-                   const QString& proposed, const QString& userId) {
-    if (!proposed.isEmpty() && !documents::numberTaken(db, rows, proposed))
-        return proposed;
-    for (long long counter = documents::nextCounter(db, rows); counter >= 0; ++counter) {
-        const QString number = documents::formatNumber(rows, counter, userId);
-        if (documents::numberCounter(rows, number) != counter)
-            return {}; // past the last counter
-        if (!documents::numberTaken(db, rows, number))
-            return number;
-    }
-    return {};
 }
 
 void insertLines(const QSqlDatabase& db, const documents::KindDescriptor& rows,
@@ -147,81 +126,82 @@ double heldPrepaid(const QSqlDatabase& db, documents::PartnerTable partner, cons
     return marks().value(markKey(db, partner, gysid), 0.0);
 }
 
+namespace {
+
+// The vouchers' side of the numbered save: the stored voucher re-read and compared with what
+// 修改 read, its total taken off the party's prepaid amount and its rows rewritten; a new
+// one inserted; then the total added to the party's prepaid amount.
+class VoucherAdapter : public documents::RecordAdapter {
+public:
+    VoucherAdapter(const VoucherKind& kind, Voucher& work, const Voucher& base)
+        : m_kind(kind), m_work(work), m_base(base) {}
+
+    const documents::KindDescriptor& rows() const override { return m_kind.rows(); }
+    void beginAttempt() override { m_stored.reset(); }
+    frame::Result checkStored(const QSqlDatabase& db) override {
+        // 修改 then 保存: the stored voucher must still be the one 修改 read.
+        m_stored = loadVoucher(db, m_kind, m_work.header.fkdid);
+        if (!m_stored || m_stored->isVoid() || !sameContent(*m_stored, m_base))
+            return frame::Result::failed(kStaleVoucher);
+        // The old total may have been spent by a settlement since 修改: the save must not
+        // take the prepaid amount below zero.
+        double prepaidNow = 0;
+        documents::partnerBalances(db, rows().partner, m_stored->header.gysid, nullptr,
+                                   &prepaidNow);
+        const double added =
+            m_work.header.gysid == m_stored->header.gysid ? m_work.header.totalJE : 0.0;
+        const double after =
+            frame::money::add(frame::money::subtract(prepaidNow, m_stored->header.totalJE), added);
+        if (frame::money::less(after, 0) && frame::money::less(after, prepaidNow))
+            return frame::Result::refused(spentPrepaidPrompt(
+                m_kind, prepaidNow, frame::money::subtract(m_stored->header.totalJE, prepaidNow)));
+        return frame::Result::done();
+    }
+    void replaceStored(const QSqlDatabase& db) override {
+        documents::addPrepaid(db, rows().partner, m_stored->header.gysid,
+                              -m_stored->header.totalJE);
+        rewrite(db, rows(), m_work.header, m_work.lines);
+    }
+    void insertNew(const QSqlDatabase& db, const QString& number) override {
+        m_work.header.fkdid = number;
+        insertHeader(db, rows(), m_work.header);
+        insertLines(db, rows(), number, m_work.lines);
+    }
+    frame::Result postEffects(const QSqlDatabase& db) override {
+        documents::addPrepaid(db, rows().partner, m_work.header.gysid, m_work.header.totalJE);
+        return frame::Result::done();
+    }
+
+private:
+    const VoucherKind& m_kind;
+    Voucher& m_work;
+    const Voucher& m_base;
+    std::optional<Voucher> m_stored;
+};
+
+} // namespace
+
 frame::Valued<documents::SavedAs> saveVoucher(const store::LoginContext& ctx,
                                               const VoucherKind& kind, Voucher& voucher,
                                               const Voucher& base) {
-    const QSqlDatabase db = ctx.db();
-    const documents::KindDescriptor& rows = kind.rows();
-    frame::Valued<documents::SavedAs> result;
     Voucher work = voucher;
     work.header.zdyid = ctx.state.userId;
     work.header.totalJE = 0;
     for (const VoucherLine& line : work.lines)
         work.header.totalJE += line.je;
     if (frame::money::isZero(work.header.totalJE)) {
-        result.result = frame::Result::refused(zeroTotalPrompt());
-        return result;
+        frame::Valued<documents::SavedAs> refused;
+        refused.result = frame::Result::refused(zeroTotalPrompt());
+        return refused;
     }
-    const QString proposed = work.header.fkdid;
-
-    for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
-        try {
-            store::UnitOfWork uow(db);
-            if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok()) {
-                result.result = open;
-                return result;
-            }
-            if (work.stored) {
-                // 修改 then 保存: the stored voucher must still be the one 修改 read.
-                const std::optional<Voucher> stored = loadVoucher(db, kind, work.header.fkdid);
-                if (!stored || stored->isVoid() || !sameContent(*stored, base)) {
-                    result.result = frame::Result::failed(kStaleVoucher);
-                    return result;
-                }
-                // The old total may have been spent by a settlement since 修改: the save
-                // must not take the prepaid amount below zero.
-                double prepaidNow = 0;
-                documents::partnerBalances(db, rows.partner, stored->header.gysid, nullptr,
-                                           &prepaidNow);
-                const double added =
-                    work.header.gysid == stored->header.gysid ? work.header.totalJE : 0.0;
-                const double after = frame::money::add(
-                    frame::money::subtract(prepaidNow, stored->header.totalJE), added);
-                if (frame::money::less(after, 0) && frame::money::less(after, prepaidNow)) {
-                    result.result = frame::Result::refused(spentPrepaidPrompt(
-                        kind, prepaidNow,
-                        frame::money::subtract(stored->header.totalJE, prepaidNow)));
-                    return result;
-                }
-                documents::addPrepaid(db, rows.partner, stored->header.gysid,
-                                      -stored->header.totalJE);
-                rewrite(db, rows, work.header, work.lines);
-            } else {
-                work.header.fkdid =
-                    freeNumber(db, rows, attempt == 0 ? proposed : QString(), ctx.state.userId);
-                if (work.header.fkdid.isEmpty()) {
-                    result.result = frame::Result::failed(documents::kNumbersExhausted);
-                    return result;
-                }
-                insertHeader(db, rows, work.header);
-                insertLines(db, rows, work.header.fkdid, work.lines);
-            }
-            documents::addPrepaid(db, rows.partner, work.header.gysid, work.header.totalJE);
-            uow.commit();
-        } catch (const store::DbError& e) {
-            if (!work.stored && store::Dialect::of(db).isUniqueViolation(e) &&
-                attempt + 1 < kNumberAttempts)
-                continue;
-            result.result = frame::Result::failed(rows.saveError, e.driverText());
-            return result;
-        }
-        result.value.number = work.header.fkdid;
-        result.value.renumbered = !proposed.isEmpty() && proposed != work.header.fkdid;
+    VoucherAdapter adapter(kind, work, base);
+    const frame::Valued<documents::SavedAs> result =
+        documents::saveNumbered(ctx, adapter, work.stored, work.header.fkdid);
+    if (result.ok()) {
+        work.header.fkdid = result.value.number;
         work.stored = true;
         voucher = work;
-        return result;
     }
-    result.result = frame::Result::failed(rows.saveError);
     return result;
 }
 

@@ -11,105 +11,34 @@ using documents::SessionState;
 
 VoucherSession::VoucherSession(const VoucherKind& kind, const store::LoginContext& ctx,
                                QObject* parent)
-    : documents::EditSession(parent), m_kind(kind), m_ctx(ctx) {
+    : documents::EditSession(kind.rows(), ctx, parent), m_kind(kind), m_ctx(ctx) {
     m_lines = new VoucherLineModel(m_kind, &m_voucher, this);
+    attachLines(m_lines);
     connect(m_lines, &VoucherLineModel::totalChanged, this, &VoucherSession::voucherChanged);
 }
 
 VoucherSession::~VoucherSession() = default;
 
-void VoucherSession::open() {
-    show(documents::lastNumber(m_ctx.db(), m_kind.rows()));
-    setState(SessionState::Browse);
-}
-
-QAbstractItemModel* VoucherSession::lineModel() {
-    return m_lines;
-}
-
-void VoucherSession::show(const QString& number) {
+void VoucherSession::showRecord(const QString& number) {
     const std::optional<Voucher> stored = loadVoucher(m_ctx.db(), m_kind, number);
     m_voucher = stored ? *stored : Voucher();
     m_base = Voucher();
-    m_browseNumber = m_voucher.header.fkdid;
     m_lines->reload();
     emit voucherChanged();
 }
 
-void VoucherSession::setState(SessionState state) {
-    m_state = state;
+void VoucherSession::stateEntered(SessionState state) {
     if (state != SessionState::Modify && state != SessionState::Line)
         m_mark.reset();
-    m_lines->setEditable(state != SessionState::Browse);
-    emit stateChanged();
-}
-
-// The header cursor moves through locate(), which answers Nothing outside the browse state
-// and at an end (no number).
-frame::Result VoucherSession::first() {
-    return locate(documents::firstNumber(m_ctx.db(), m_kind.rows()));
-}
-
-frame::Result VoucherSession::last() {
-    return locate(documents::lastNumber(m_ctx.db(), m_kind.rows()));
-}
-
-frame::Result VoucherSession::next() {
-    const documents::KindDescriptor& rows = m_kind.rows();
-    return locate(m_voucher.isEmpty()
-                      ? documents::firstNumber(m_ctx.db(), rows)
-                      : documents::nextNumberAfter(m_ctx.db(), rows, m_browseNumber));
-}
-
-frame::Result VoucherSession::previous() {
-    const documents::KindDescriptor& rows = m_kind.rows();
-    return locate(m_voucher.isEmpty()
-                      ? documents::lastNumber(m_ctx.db(), rows)
-                      : documents::previousNumberBefore(m_ctx.db(), rows, m_browseNumber));
-}
-
-frame::Result VoucherSession::locate(const QString& number) {
-    if (m_state != SessionState::Browse || number.isEmpty() ||
-        !documents::documentExists(m_ctx.db(), m_kind.rows(), number))
-        return frame::Result::nothing();
-    show(number);
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-void VoucherSession::showCursor() {
-    const documents::KindDescriptor& rows = m_kind.rows();
-    show(documents::documentExists(m_ctx.db(), rows, m_browseNumber)
-             ? m_browseNumber
-             : documents::lastNumber(m_ctx.db(), rows));
-}
-
-frame::Result VoucherSession::refresh() {
-    if (m_state != SessionState::Browse)
-        return frame::Result::nothing();
-    showCursor();
-    emit stateChanged();
-    return frame::Result::done();
-}
-
-bool VoucherSession::atBeginning() const {
-    return m_voucher.isEmpty() ||
-           documents::previousNumberBefore(m_ctx.db(), m_kind.rows(), m_browseNumber).isEmpty();
-}
-
-bool VoucherSession::atEnd() const {
-    return m_voucher.isEmpty() ||
-           documents::nextNumberAfter(m_ctx.db(), m_kind.rows(), m_browseNumber).isEmpty();
 }
 
 frame::Result VoucherSession::newVoucher() {
-    if (m_state != SessionState::Browse)
+    if (state() != SessionState::Browse)
         return frame::Result::nothing();
     const QString number = documents::nextNumber(m_ctx.db(), m_kind.rows(), m_ctx.state.userId);
     if (number.isEmpty())
         return frame::Result::failed(documents::kNumbersExhausted);
-    // The header cursor moves to the last voucher, as numbering does.
-    m_browseNumber = documents::lastNumber(m_ctx.db(), m_kind.rows());
+    beginNew();
     m_voucher = Voucher();
     m_base = Voucher();
     VoucherHeader& h = m_voucher.header;
@@ -117,7 +46,6 @@ frame::Result VoucherSession::newVoucher() {
     h.rq = m_ctx.state.loginDate;
     h.zdyid = m_ctx.state.userId;
     lookupVoucherNames(m_ctx.db(), m_kind, h);
-    m_renumbered = false;
     m_lines->reload();
     setState(SessionState::New);
     emit voucherChanged();
@@ -126,7 +54,7 @@ frame::Result VoucherSession::newVoucher() {
 
 frame::Result VoucherSession::newFromSale(const QString& gysid, const QString& ywyid,
                                           double amount) {
-    if (!m_kind.fromSale || m_state != SessionState::Browse)
+    if (!m_kind.fromSale || state() != SessionState::Browse)
         return frame::Result::nothing();
     const frame::Result created = newVoucher();
     if (!created.ok())
@@ -143,7 +71,7 @@ frame::Result VoucherSession::newFromSale(const QString& gysid, const QString& y
 
 bool VoucherSession::editHeader(QString VoucherHeader::*field, const QString& value,
                                 const QString& column) {
-    if (m_state != SessionState::New)
+    if (state() != SessionState::New)
         return false;
     const int width = store::columnWidth(m_kind.rows().headerTable, column);
     if (width > 0 && value.size() > width)
@@ -196,82 +124,28 @@ frame::Prompt VoucherSession::checkHeader() const {
     return {};
 }
 
-frame::Result VoucherSession::linesAllowed() const {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    const frame::Prompt prompt = checkHeader();
-    return prompt.isEmpty() ? frame::Result::done() : frame::Result::refused(prompt);
+frame::Prompt VoucherSession::noLinesPrompt() const {
+    return {documents::kBusinessTitle,
+            QStringLiteral("注意：缺少项目明细!"),
+            QStringLiteral("您的单据忘记输入明细了!"),
+            -1,
+            -1,
+            -1,
+            true};
 }
 
-frame::Result VoucherSession::enterLines() {
-    const frame::Result allowed = linesAllowed();
-    if (allowed.ok() && m_state != SessionState::Line)
-        setState(SessionState::Line);
-    return allowed;
-}
-
-frame::Result VoucherSession::addLine(int* row) {
-    const frame::Result allowed = linesAllowed();
-    if (allowed.ok()) {
-        const int added = m_lines->appendLine();
-        if (row)
-            *row = added;
-    }
-    return allowed;
-}
-
-frame::Result VoucherSession::deleteLine(int row) {
-    const frame::Result allowed = linesAllowed();
-    if (!allowed.ok() || m_lines->removeLine(row))
-        return allowed;
-    return frame::Result::nothing();
-}
-
-frame::Result VoucherSession::save() {
-    const frame::Result allowed = linesAllowed();
-    if (!allowed.ok())
-        return allowed;
-    const frame::Prompt noLines{documents::kBusinessTitle,
-                                QStringLiteral("注意：缺少项目明细!"),
-                                QStringLiteral("您的单据忘记输入明细了!"),
-                                -1,
-                                -1,
-                                -1,
-                                true};
-    if (m_voucher.lines.isEmpty())
-        return frame::Result::refused(noLines);
-    m_lines->purgeBlankLines();
-    // Only blank lines: nothing is left to save.
-    if (m_voucher.lines.isEmpty())
-        return frame::Result::refused(noLines);
-    const frame::Prompt lines = m_lines->checkLines();
-    if (!lines.isEmpty())
-        return frame::Result::refused(lines);
-
-    const frame::Valued<documents::SavedAs> saved = saveVoucher(m_ctx, m_kind, m_voucher, m_base);
-    if (!saved.ok())
-        return saved.result;
-    m_renumbered = saved.value.renumbered;
-    show(saved.value.number);
-    setState(SessionState::Browse);
-    return frame::Result::done();
-}
-
-frame::Result VoucherSession::cancel() {
-    if (m_state == SessionState::Browse)
-        return frame::Result::nothing();
-    // Nothing was written since 新增 or 修改: show the stored voucher again.
-    showCursor();
-    setState(SessionState::Browse);
-    return frame::Result::done();
+frame::Valued<documents::SavedAs> VoucherSession::writeRecord() {
+    return saveVoucher(m_ctx, m_kind, m_voucher, m_base);
 }
 
 frame::Result VoucherSession::modify() {
-    if (m_state != SessionState::Browse || !buttons().modify)
+    if (state() != SessionState::Browse || !buttons().modify)
         return frame::Result::nothing();
     const std::optional<Voucher> stored = loadVoucher(m_ctx.db(), m_kind, m_voucher.header.fkdid);
     if (!stored || stored->isVoid()) {
-        show(stored ? stored->header.fkdid : documents::lastNumber(m_ctx.db(), m_kind.rows()));
+        showRecord(stored ? stored->header.fkdid
+                          : documents::lastNumber(m_ctx.db(), m_kind.rows()));
+        m_browseNumber = number();
         emit stateChanged();
         return frame::Result::failed(kStaleVoucher);
     }
@@ -286,40 +160,19 @@ frame::Result VoucherSession::modify() {
     return frame::Result::done();
 }
 
-frame::Prompt VoucherSession::voidQuestion() const {
-    return {documents::kWarningTitle,
-            QStringLiteral("注意：作废后该单据再不能修改!"),
-            QStringLiteral("真的要作废该单据吗？ 请确认!"),
-            -1,
-            -1,
-            -1,
-            false};
-}
-
 frame::Result VoucherSession::voidVoucher() {
-    if (m_state != SessionState::Browse || !buttons().voidDocument)
+    if (state() != SessionState::Browse || !buttons().voidDocument)
         return frame::Result::nothing();
     const frame::Result outcome = funds::voidVoucher(m_ctx, m_kind, m_voucher.header.fkdid);
-    show(m_voucher.header.fkdid);
+    showRecord(m_voucher.header.fkdid);
+    m_browseNumber = number();
     emit stateChanged();
     return outcome;
 }
 
-documents::ButtonStates VoucherSession::buttons() const {
-    documents::ButtonStates b;
-    const bool hasVoucher = !m_voucher.isEmpty();
-    b.print = b.preview = hasVoucher;
-    if (m_state == SessionState::Browse) {
-        b.first = b.previous = !atBeginning();
-        b.next = b.last = !atEnd();
-        b.newDocument = b.refresh = b.locate = true;
-        b.modify = b.voidDocument = hasVoucher && !m_voucher.isVoid();
-    } else {
-        b.save = b.cancel = b.addLine = b.deleteLine = true;
-        b.headerWritable = m_state == SessionState::New;
-        b.gridEditable = b.pickersShown = true;
-    }
-    return b;
+void VoucherSession::completeButtons(documents::ButtonStates& b) const {
+    if (state() == SessionState::Browse)
+        b.modify = b.voidDocument = !m_voucher.isEmpty() && !m_voucher.isVoid();
 }
 
 Capitals VoucherSession::footer() const {
@@ -332,7 +185,7 @@ PartyBalances VoucherSession::balances() const {
                                             m_voucher.header.gysid, &b.unsettled, &b.prepaid);
     // While a stored voucher is modified its total still counts in the stored prepaid
     // amount; show it taken out, as the save will do.
-    if (b.hasParty && m_state != SessionState::Browse && m_base.stored &&
+    if (b.hasParty && state() != SessionState::Browse && m_base.stored &&
         m_base.header.gysid == m_voucher.header.gysid)
         b.prepaid -= m_base.header.totalJE;
     return b;

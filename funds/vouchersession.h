@@ -1,9 +1,10 @@
 #pragma once
-// VoucherSession: everything the payment (TFrmfkd) and receipt (TFskd) windows do that is
-// not a widget - the header cursor (navigation, 定位, 刷新), the window states, the buttons'
-// enabling (RefreshButtons), numbering at 新增, the header edits, the header check, the line
-// model with its footer in capitals, the actions 保存, 取消, 修改 and 作废, the party's
-// balances beside the header, and a new receipt filled from a sales outbound.
+// VoucherSession: the vouchers' side of the editing engine (documents/editsession.h) behind
+// the payment (TFrmfkd) and receipt (TFskd) windows. The engine holds the header cursor, the
+// states, the shared button table, the lines' actions, 保存 and 取消; this session adds
+// 新增's header, the header edits and check, 修改 (with its mark for settlement) and 作废,
+// the footer in capitals, the party's balances beside the header, and a new receipt filled
+// from a sales outbound. Its save is saveVoucher (voucherposting.h).
 //
 // The window holds one session, created with the voucher kind and the login context, calls
 // open() when it is shown, and drives it from its handlers; it shows what the session
@@ -61,30 +62,17 @@ public:
     ~VoucherSession() override;
 
     const VoucherKind& kind() const { return m_kind; }
-    documents::SessionState state() const override { return m_state; }
     QString number() const override { return m_voucher.header.fkdid; }
-    QAbstractItemModel* lineModel() override;
 
     // The voucher shown: the current one of the header cursor, or the one being edited.
     // Empty (isEmpty()) when the kind has no voucher.
     const Voucher& voucher() const { return m_voucher; }
     VoucherLineModel* lines() { return m_lines; }
 
-    // Opens the header cursor at the last voucher of the kind. Throws store::DbError.
-    void open() override;
-
-    // Header cursor, browse state only (Nothing otherwise); at an end they stay.
-    frame::Result first() override;
-    frame::Result previous() override;
-    frame::Result next() override;
-    frame::Result last() override;
-    // 定位: moves to the voucher of the kind with exactly this number; an empty or unknown
-    // number leaves the cursor where it is and answers Nothing without a message.
-    frame::Result locate(const QString& number) override;
-    // 刷新: re-reads the current voucher (lines and header).
-    frame::Result refresh() override;
-    bool atBeginning() const;
-    bool atEnd() const;
+    // The header cursor (首条 … 定位, 刷新), entering the grid, 增行, 删行, 保存 (its checks:
+    // the header check, "注意：缺少项目明细!", the blank-line purge, the line checks; a zero
+    // total is refused by the transaction, voucherposting.h) and 取消 are the engine's
+    // (documents/editsession.h).
 
     // 新增 (browse): the next number is proposed and a new header made (date = login date,
     // ZT 0, sfjs 0, maker = the user); state New. Failed when the counter space is used up.
@@ -111,25 +99,7 @@ public:
     // "注意：缺少供应商!" / "请问供应商是谁？!" for both kinds, "注意：缺少业务员!" /
     // "没有业务员吗？"), focus documents::HeaderField::Partner or Salesman; empty when the
     // header passes.
-    frame::Prompt checkHeader() const;
-
-    // Entering the grid: in New or Modify with an accepted header, state Line. Refused with
-    // the header check's prompt; Nothing in Browse.
-    frame::Result enterLines() override;
-    // 增行: appends a line "商品款" (after the header check); the new row in *row.
-    frame::Result addLine(int* row = nullptr) override;
-    // 删行: deletes the line at `row` (after the header check).
-    frame::Result deleteLine(int row) override;
-
-    // 保存: the header check, "注意：缺少项目明细!", the blank-line purge, the line checks,
-    // then the transaction (voucherposting.h; a zero total is refused there). Done: state
-    // Browse, the saved voucher shown. Refused or Failed: the state and the edit stay.
-    frame::Result save() override;
-    // The last successful save used another number than the one proposed at 新增.
-    bool lastSaveRenumbered() const override { return m_renumbered; }
-
-    // 取消: drops the edit; after 修改 the stored voucher is shown again. State Browse.
-    frame::Result cancel() override;
+    frame::Prompt checkHeader() const override;
 
     // 修改 (browse, voucher not void): state Modify on the voucher as stored now (Failed
     // with kStaleVoucher, showing it again, when it was voided or deleted meanwhile).
@@ -137,14 +107,11 @@ public:
     // is back in browse or destroyed.
     frame::Result modify() override;
 
-    // 作废: the confirmation to ask first ("警告！" / "注意：作废后该单据再不能修改!" /
-    // "真的要作废该单据吗？ 请确认!"), then voidVoucher() after OK.
-    frame::Prompt voidQuestion() const override;
+    // 作废: voidQuestion() is the confirmation to ask first ("警告！" /
+    // "注意：作废后该单据再不能修改!" / "真的要作废该单据吗？ 请确认!"), then voidVoucher()
+    // after OK.
     frame::Result voidVoucher();
     frame::Result voidRecord() override { return voidVoucher(); }
-
-    // RefreshButtons and the state table.
-    documents::ButtonStates buttons() const override;
 
     // The footer under the item column: "合计: " and the total in capitals, with the
     // overflow flag for the window's error box.
@@ -157,14 +124,15 @@ signals:
     // The voucher shown changed (moved, reloaded, header edited, total changed).
     void voucherChanged();
 
+protected:
+    void showRecord(const QString& number) override;
+    bool hasRecord() const override { return !m_voucher.isEmpty(); }
+    void completeButtons(documents::ButtonStates& b) const override;
+    void stateEntered(documents::SessionState state) override;
+    frame::Prompt noLinesPrompt() const override;
+    frame::Valued<documents::SavedAs> writeRecord() override;
+
 private:
-    void show(const QString& number);
-    // The header cursor's voucher again, or the last one when it is gone meanwhile.
-    void showCursor();
-    // Whether the lines may change: Nothing while browsing, the header check's refusal, or
-    // Done.
-    frame::Result linesAllowed() const;
-    void setState(documents::SessionState state);
     bool editHeader(QString VoucherHeader::*field, const QString& value, const QString& column);
 
     const VoucherKind& m_kind;
@@ -174,9 +142,6 @@ private:
     // Tells settlement that m_base's total is not available while 修改 lasts.
     std::unique_ptr<ModificationMark> m_mark;
     VoucherLineModel* m_lines = nullptr;
-    documents::SessionState m_state = documents::SessionState::Browse;
-    QString m_browseNumber; // the header cursor's voucher while not browsing
-    bool m_renumbered = false;
 };
 
 } // namespace funds

@@ -1,7 +1,7 @@
 #include "documents/ui/windows.h"
 
-#include "documents/ui/tfrmcgrk.h"
-#include "documents/ui/tfxsck.h"
+#include "documents/ui/purchaseinboundwindow.h"
+#include "documents/ui/salesoutboundwindow.h"
 #include "shell/navigator.h"
 
 namespace documents {

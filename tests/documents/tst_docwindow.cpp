@@ -4,7 +4,7 @@
 
 #include "documents/linemodel.h"
 #include "documents/ui/digitgrid.h"
-#include "documents/ui/tfrmcgrk.h"
+#include "documents/ui/purchaseinboundwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/printwindow.h"
@@ -43,8 +43,8 @@ using doctest::DocFixture;
 using documents::LineModel;
 using documents::SessionState;
 
-using doctest::buttonStates;
 using doctest::choose;
+using doctest::enabledButtons;
 using doctest::lockBusy;
 using doctest::settle;
 using doctest::snapshot;
@@ -905,7 +905,8 @@ void DocWindowTest::carriedDocumentOnlySettles() {
         old->saveDocument();
         QCOMPARE(old->session().state(), SessionState::Browse);
         QVERIFY(!old->carriedMark->isVisible());
-        QCOMPARE(buttonStates(*old).mid(6, 3), QStringLiteral("111")); // 新增 修改 作废
+        QCOMPARE(enabledButtons(*old, QStringLiteral("新增 修改 作废")),
+                 QStringLiteral("新增 修改 作废"));
     }
     const QString target = fx.set().folder() + QStringLiteral("/next.Kvz");
     QVERIFY(period::rollOverYear(fx.ctx(), target, false).ok());
@@ -930,7 +931,7 @@ void DocWindowTest::carriedDocumentOnlySettles() {
     QVERIFY(w->carriedMark->isVisible());
     QCOMPARE(w->carriedMark->text(), QStringLiteral("上年结转"));
     // 打印 预览 | 新增 修改 作废 刷新 ... 结算 定位.
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000011"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 新增 刷新 结算 定位"));
     w->modifyDocument();
     w->voidDocument();
     QCOMPARE(script.prompts().size(), 0);
@@ -942,7 +943,7 @@ void DocWindowTest::carriedDocumentOnlySettles() {
     QCOMPARE(w->session().document().header.zt, 1);
     QCOMPARE(w->prepaidValue->text(), QStringLiteral("70.00"));
     QVERIFY(w->carriedMark->isVisible());
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 新增 刷新 定位"));
     QVERIFY(script.unexpected().isEmpty());
     w->close();
 }
@@ -957,7 +958,7 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(w->objectName(), QStringLiteral("TFrmcgrk"));
     QCOMPARE(w->windowTitle(), QStringLiteral("采购入库"));
     // An empty kind: only 新增, 刷新 and 定位.
-    QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
     QVERIFY(!w->warehousePickerButton->isVisible());
 
     // 新增: the first number, the login date, status edit focused.
@@ -966,7 +967,7 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(w->yearLabel->text() + w->monthLabel->text() + w->dayLabel->text(),
              QStringLiteral("20260115"));
     QCOMPARE(w->focusWidget(), w->statusEdit);
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001100001111100"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 保存 取消 增行 删行 预定"));
 
     // Saving without lines is refused.
     enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
@@ -1003,7 +1004,7 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     snapshot(w.get(), QStringLiteral("saved"));
     QCOMPARE(w->focusWidget(), w->statusEdit);
     // Browse on the only document: no navigation, 修改 作废 结算 on.
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000011"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 新增 修改 作废 刷新 结算 定位"));
 
     // 修改 5 -> 3 and save: stock and balance follow.
     w->modifyDocument();
@@ -1043,7 +1044,7 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P04")), 0.0);
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 30.0);
     // Void: no 修改, 作废, 结算; navigation back on.
-    QCOMPARE(buttonStates(*w), QStringLiteral("11001110010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("首条 前条 打印 预览 新增 刷新 定位"));
 
     // 结算 of the first document (30.00): refused at 29.99 prepaid, done at 30.00.
     w->showFirst();
@@ -1067,7 +1068,7 @@ void DocWindowTest::newLinesSaveModifyVoidSettle() {
     QCOMPARE(fx.unsettled(QStringLiteral("S1")), 0.0);
     QVERIFY(qAbs(fx.prepaid(QStringLiteral("S1"))) < 1e-9);
     QCOMPARE(w->prepaidValue->text(), QStringLiteral("0.00"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("00111110010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("后条 末条 打印 预览 新增 刷新 定位"));
     QVERIFY(script.unexpected().isEmpty());
 
     // 返回 closes and frees the kind.
@@ -1094,10 +1095,12 @@ void DocWindowTest::locateAndNavigate() {
     testsupport::DialogScript script;
     auto w = openWindow(fx);
     QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100002")); // opens at the last
-    QCOMPARE(buttonStates(*w).left(4), QStringLiteral("1100"));
+    QCOMPARE(enabledButtons(*w, QStringLiteral("首条 前条 后条 末条")),
+             QStringLiteral("首条 前条"));
     w->showPrevious();
     QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100001"));
-    QCOMPARE(buttonStates(*w).left(4), QStringLiteral("1111"));
+    QCOMPARE(enabledButtons(*w, QStringLiteral("首条 前条 后条 末条")),
+             QStringLiteral("首条 前条 后条 末条"));
 
     const auto locate = [&](const QString& number) {
         script.handleOnce(QStringLiteral("locateInput"), [number](QDialog* d) {
@@ -1111,7 +1114,8 @@ void DocWindowTest::locateAndNavigate() {
     };
     locate(QStringLiteral("cgrk100000"));
     QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
-    QCOMPARE(buttonStates(*w).left(4), QStringLiteral("0011"));
+    QCOMPARE(enabledButtons(*w, QStringLiteral("首条 前条 后条 末条")),
+             QStringLiteral("后条 末条"));
     locate(QStringLiteral("qtrk100000")); // another kind's number: nothing found
     QCOMPARE(w->numberEdit->text(), QStringLiteral("cgrk100000"));
     locate(QStringLiteral("cgrk100000' OR '1'='1"));

@@ -12,7 +12,7 @@
 #include "documents/posting.h"
 #include "documents/ui/digitgrid.h"
 #include "documents/ui/receiptfromsale.h"
-#include "documents/ui/tfxsck.h"
+#include "documents/ui/salesoutboundwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/printwindow.h"
 #include "master/pickers.h"
@@ -39,10 +39,10 @@
 #include <QtTest>
 #include <optional>
 
-using doctest::buttonStates;
 using doctest::choose;
 using doctest::Desk;
 using doctest::DocFixture;
+using doctest::enabledButtons;
 using doctest::flushDeletes;
 using doctest::lockBusy;
 using doctest::pdfText;
@@ -251,8 +251,8 @@ void KindWindowsTest::eachKindFromTheDesktop() {
     QCOMPARE(bool(w->findChild<QLabel*>(QStringLiteral("ReceiptLink"))),
              route == QLatin1String("salesOutbound"));
     // An empty kind: 新增, 刷新 and 定位 - no 新增 for opening stock in an enabled account set.
-    QCOMPARE(buttonStates(*w), lock.isEmpty() ? QStringLiteral("00000000010000001")
-                                              : QStringLiteral("00000010010000001"));
+    QCOMPARE(enabledButtons(*w),
+             lock.isEmpty() ? QStringLiteral("刷新 定位") : QStringLiteral("新增 刷新 定位"));
     const int busy = desk.busyLocks();
     if (lock.isEmpty()) {
         QCOMPARE(busy, 0);
@@ -829,7 +829,7 @@ void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
     QVERIFY(!desk.ws->dm.ctx().state.enabled);
     QPointer<DocumentWindow> w = desk.open(QStringLiteral("openingStock"));
     QVERIFY(w);
-    QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
     w->newButton->click();
     desk.script.handleOnce(QStringLiteral("Tfrmckl"), choose(QStringLiteral("W1")));
     w->pickWarehouse();
@@ -844,7 +844,7 @@ void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
              qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), 10.0);
     // Not enabled: 新增, 修改 and 作废 on.
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 新增 修改 作废 刷新 定位"));
     QCOMPARE(desk.busyLocks(), 0);
 
     // A re-login in the middle of an edit asks; a refusal keeps the edit and the login.
@@ -875,7 +875,7 @@ void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
     w = desk.open(QStringLiteral("openingStock"));
     QVERIFY(w);
     QCOMPARE(w->numberEdit->text(), QStringLiteral("qcjc100000"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001100010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 刷新 定位"));
     w->previewButton->click();
     QVERIFY(w->lastPreview());
     w->lastPreview()->close();

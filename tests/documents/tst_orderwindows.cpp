@@ -23,10 +23,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-using doctest::buttonStates;
 using doctest::choose;
 using doctest::Desk;
 using doctest::DocFixture;
+using doctest::enabledButtons;
 using doctest::flushDeletes;
 using doctest::settle;
 using documents::DocumentWindow;
@@ -191,7 +191,7 @@ void OrderWindowsTest::eachOrderFromTheDesktop() {
     QCOMPARE(w->prepaidLabel->text(), prepaid);
     QVERIFY(w->importOrderButton->isHidden());
     QVERIFY(w->settleButton->isHidden());
-    QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
     QVERIFY(doctest::lockBusy(fx.db(), lock));
     w->closeButton->click();
     flushDeletes();
@@ -241,7 +241,7 @@ void OrderWindowsTest::saveAndVoidTouchNothingElse() {
     QCOMPARE(w->statusEdit->text(), QStringLiteral("正常"));
     QCOMPARE(effects(fx.db()), before);
     // Browse on the last of two open orders: 修改 and 作废 enabled.
-    QCOMPARE(buttonStates(*w), QStringLiteral("11001111110000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("首条 前条 打印 预览 新增 修改 作废 刷新 定位"));
 
     desk.script.answer(TjsF::OK);
     w->voidButton->click();
@@ -257,7 +257,7 @@ void OrderWindowsTest::saveAndVoidTouchNothingElse() {
                  .toInt(),
              0);
     QCOMPARE(w->statusEdit->text(), QStringLiteral("作废"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("11001110010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("首条 前条 打印 预览 新增 刷新 定位"));
     QCOMPARE(effects(fx.db()), before);
     QVERIFY(desk.script.unexpected().isEmpty());
     w->close();

@@ -4,6 +4,7 @@
 #include "documents/kinds.h"
 #include "documents/numbering.h"
 #include "documents/stockledger.h"
+#include "store/schema.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/support/engines.h"
@@ -37,6 +38,8 @@ private slots:
     void quantityCheck_data();
     void quantityCheck();
     void everyStockKindHasOneRule();
+    void tableShapeMatchesSchema_data();
+    void tableShapeMatchesSchema();
     void postAndUndo_data();
     void postAndUndo();
     void firstPostingCreatesRows();
@@ -112,6 +115,26 @@ void TestStockRules::everyStockKindHasOneRule() {
 }
 
 // One document of each kind: 5 of P01 at 10 from W2 (source) to W1, posted and undone.
+// Loading and posting write and read the optional columns the descriptor names: a
+// descriptor that disagrees with the schema would drop a column or name a missing one.
+void TestStockRules::tableShapeMatchesSchema_data() {
+    QTest::addColumn<int>("kind");
+    for (const KindDescriptor& k : kinds())
+        QTest::newRow(qPrintable(k.routeId)) << int(k.id);
+}
+
+void TestStockRules::tableShapeMatchesSchema() {
+    QFETCH(int, kind);
+    const KindDescriptor& k = documents::kind(KindId(kind));
+    QVERIFY(store::hasColumn(k.headerTable, k.numberColumn));
+    QCOMPARE(store::hasColumn(k.headerTable, QStringLiteral("CCKID")), k.transfer);
+    QCOMPARE(store::hasColumn(k.lineTable, QStringLiteral("CCKID")), k.transfer);
+    QCOMPARE(store::hasColumn(k.headerTable, QStringLiteral("SFJz")), k.hasSfjz);
+    QCOMPARE(store::hasColumn(k.headerTable, QStringLiteral("QTRKcode")), k.hasTransferLink);
+    QCOMPARE(store::hasColumn(k.headerTable, QStringLiteral("ZKID")), k.hasTransferLink);
+    QCOMPARE(store::hasColumn(k.headerTable, QStringLiteral("LX")), k.lx != 0);
+}
+
 void TestStockRules::postAndUndo_data() {
     QTest::addColumn<KindId>("kindId");
     QTest::addColumn<double>("w1");        // stock change at W1 (the header warehouse)

@@ -77,15 +77,26 @@ bool lockBusy(const QSqlDatabase& db, const QString& kind) {
     return store::scalar(db, QStringLiteral("SELECT sy FROM netkey WHERE djmc=?"), {kind}).toBool();
 }
 
-QString buttonStates(const documents::ToolbarButtons& w) {
-    QString s;
-    for (QToolButton* b :
-         {w.firstButton, w.previousButton, w.nextButton, w.lastButton, w.printButton,
-          w.previewButton, w.newButton, w.modifyButton, w.voidButton, w.refreshButton, w.saveButton,
-          w.cancelButton, w.addLineButton, w.deleteLineButton, w.importOrderButton, w.settleButton,
-          w.locateButton})
-        s += b->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
-    return s;
+QString enabledButtons(const documents::ToolbarButtons& w, const QString& among) {
+    const QVector<QPair<const char*, QToolButton*>> buttons{
+        {"首条", w.firstButton},   {"前条", w.previousButton},   {"后条", w.nextButton},
+        {"末条", w.lastButton},    {"打印", w.printButton},      {"预览", w.previewButton},
+        {"新增", w.newButton},     {"修改", w.modifyButton},     {"作废", w.voidButton},
+        {"刷新", w.refreshButton}, {"保存", w.saveButton},       {"取消", w.cancelButton},
+        {"增行", w.addLineButton}, {"删行", w.deleteLineButton}, {"预定", w.importOrderButton},
+        {"结算", w.settleButton},  {"定位", w.locateButton}};
+    const QStringList wanted = among.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList on;
+    for (const auto& [name, button] : buttons) {
+        const QString text = QString::fromUtf8(name);
+        if ((wanted.isEmpty() || wanted.contains(text)) && button->isEnabled())
+            on << text;
+    }
+    return on.join(QLatin1Char(' '));
+}
+
+QString enabledButtons(const documents::ToolbarButtons& w) {
+    return enabledButtons(w, QString());
 }
 
 void typeChinese(QWidget* target, const QString& text) {

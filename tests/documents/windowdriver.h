@@ -55,9 +55,12 @@ testsupport::DialogScript::Handler choose(const QString& code);
 // Whether the module lock of `kind` is taken.
 bool lockBusy(const QSqlDatabase& db, const QString& kind);
 
-// The toolbar's enabling as 0/1, in toolbar order:
-// 首前后末 打预 新修废刷 保取增删 预结定
-QString buttonStates(const documents::ToolbarButtons& w);
+// The enabled buttons of the tool bar by name, space-separated in tool bar order (首条 前条
+// 后条 末条 打印 预览 新增 修改 作废 刷新 保存 取消 增行 删行 预定 结算 定位): a failing
+// comparison shows which button is on or off against the expectation.
+QString enabledButtons(const documents::ToolbarButtons& w);
+// The same among the buttons named in `among` only ("首条 前条 后条 末条").
+QString enabledButtons(const documents::ToolbarButtons& w, const QString& among);
 
 // Text as an input method delivers it (Chinese is typed that way).
 void typeChinese(QWidget* target, const QString& text);

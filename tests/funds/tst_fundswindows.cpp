@@ -8,7 +8,7 @@
 
 #include "documents/session.h"
 #include "documents/ui/digitgrid.h"
-#include "documents/ui/tfxsck.h"
+#include "documents/ui/salesoutboundwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/printwindow.h"
@@ -36,10 +36,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-using doctest::buttonStates;
 using doctest::choose;
 using doctest::Desk;
 using doctest::DocFixture;
+using doctest::enabledButtons;
 using doctest::flushDeletes;
 using doctest::settle;
 using doctest::typeIntoCell;
@@ -201,7 +201,7 @@ void FundsWindowsTest::eachVoucherFromTheDesktop() {
     QCOMPARE(w->findChild<QLabel*>(QStringLiteral("PersonLabel"))->text(), labels.at(1));
     QCOMPARE(w->prepaidLabel->text(), labels.at(2));
     QCOMPARE(w->headingStrip->texts().value(0), labels.at(3));
-    QCOMPARE(buttonStates(*w), QStringLiteral("00000010010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
     QVERIFY(doctest::lockBusy(fx.db(), lock));
     w->closeButton->click();
     flushDeletes();
@@ -250,7 +250,7 @@ void FundsWindowsTest::prepaidFollowsTheVoucher() {
     QCOMPARE(prepaid(fx, side), 500.0);
     QCOMPARE(w->prepaidValue->text(), QStringLiteral("500.00"));
     QCOMPARE(w->statusEdit->text(), QStringLiteral("正常"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001111110000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 新增 修改 作废 刷新 定位"));
 
     w->modifyButton->click();
     QCOMPARE(w->session().state(), SessionState::Modify);
@@ -278,7 +278,7 @@ void FundsWindowsTest::prepaidFollowsTheVoucher() {
     QCOMPARE(desk.script.prompts().at(0).detail, QStringLiteral("注意：作废后该单据再不能修改!"));
     QCOMPARE(prepaid(fx, side), 0.0);
     QCOMPARE(w->statusEdit->text(), QStringLiteral("作废"));
-    QCOMPARE(buttonStates(*w), QStringLiteral("00001110010000001"));
+    QCOMPARE(enabledButtons(*w), QStringLiteral("打印 预览 新增 刷新 定位"));
     QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
 }

@@ -3,7 +3,7 @@
 // the purchase inbound window with its checks, sorting by a title, the column chooser,
 // export, preview and print. Modal dialogs are answered through the dialog script.
 
-#include "documents/ui/tfrmcgrk.h"
+#include "documents/ui/purchaseinboundwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/printwindow.h"

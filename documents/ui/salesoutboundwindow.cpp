@@ -1,4 +1,4 @@
-#include "documents/ui/tfxsck.h"
+#include "documents/ui/salesoutboundwindow.h"
 
 #include "documents/ui/receiptfromsale.h"
 #include "shell/locks.h"

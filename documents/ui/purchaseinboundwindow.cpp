@@ -1,4 +1,4 @@
-#include "documents/ui/tfrmcgrk.h"
+#include "documents/ui/purchaseinboundwindow.h"
 
 #include "shell/locks.h"
 
