@@ -905,7 +905,7 @@ void KindWindowsTest::wizardOpensTheOpeningStock() {
             }();
             opened->close();
         }
-        wizard->Button3->click();
+        wizard->exitButton->click();
         return wizard->result();
     });
     QCOMPARE(desk.ws->window->navigator()->openRoute(QStringLiteral("enablingWizard")),
