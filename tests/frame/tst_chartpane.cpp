@@ -306,6 +306,8 @@ void ChartPaneTest::windowChartFollowsQuery() {
 
     // 刷新 after a change: the chart follows.
     store::exec(m_set->db(), QStringLiteral("INSERT INTO sales VALUES ('A', '2026-03-01', 1000)"));
+    // 刷新 is offered once the grid's own read has ended; the chart may be drawn before it.
+    QTRY_VERIFY_WITH_TIMEOUT(window.refreshButton->isEnabled(), kWait);
     window.refreshButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(
         figuresOf(pane->data()),
