@@ -173,6 +173,8 @@ void upgradeFormat(const QSqlDatabase& db) {
         upgradeTo3(db);
     if (version < 4)
         upgradeTo4(db);
+    if (version < 5)
+        upgradeTo5(db);
     exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
     uow.commit();
 }
@@ -198,6 +200,33 @@ void upgradeTo4(const QSqlDatabase& db) {
     // 3. Rows of the template new in format 4: the condition builder's 大于 and 小于 and the
     //    lists' 客户/供应商, 仓库, 出库仓库, 入库仓库 and 备注.
     addConditionBuilderRowsOf(db, 4);
+}
+
+void addSchemaOf(const QSqlDatabase& db, int format) {
+    const Dialect& dialect = Dialect::of(db);
+    for (const Table& table : schemaTables()) {
+        if (table.sinceFormat == format) {
+            for (const QString& statement : createStatements(table, dialect))
+                exec(db, statement);
+            continue;
+        }
+        if (table.sinceFormat > format)
+            continue;
+        const QString name = dialect.schemaName(table.name);
+        for (const Column& column : table.columns)
+            if (column.sinceFormat == format)
+                exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                             .arg(name, columnDefinition(column, dialect)));
+        for (const Index& index : table.indexes)
+            if (index.sinceFormat == format)
+                exec(db, createIndexStatement(table, index, dialect));
+    }
+}
+
+void upgradeTo5(const QSqlDatabase& db) {
+    // 1. Tables, columns and indexes new in format 5.
+    addSchemaOf(db, 5);
+    // 2. Rows of the template new in format 5, one call per addition.
 }
 
 QString checkAccountSetFile(const QString& path) {

@@ -60,6 +60,18 @@ void upgradeTo3(const QSqlDatabase& db);
 // DbError.
 void upgradeTo4(const QSqlDatabase& db);
 
+// The step of the format upgrade to 5: the tables, the columns of existing tables and their
+// indexes whose sinceFormat is 5 (addSchemaOf), then the rows format 5 adds to existing
+// tables, one call per addition. Every change of format 5 is a part of this step, so that
+// all of them commit with the new format number or none does. Runs inside the caller's
+// transaction, on a file or on a server account set alike. Throws DbError.
+void upgradeTo5(const QSqlDatabase& db);
+
+// Creates what the schema says `format` added: its tables (Table::sinceFormat), the columns
+// it added to older tables (Column::sinceFormat, ALTER TABLE ... ADD COLUMN with the
+// column's default) and their indexes (Index::sinceFormat). Throws DbError.
+void addSchemaOf(const QSqlDatabase& db, int format);
+
 // Copies `from` to `to` through a temporary file and a rename, so that `to` is never left
 // half written. Returns false with a Chinese message in *error.
 bool copyFileAtomically(const QString& from, const QString& to, QString* error);

@@ -2,6 +2,8 @@
 
 #include "store/dialect.h"
 
+#include <algorithm>
+
 namespace store {
 namespace {
 
@@ -45,14 +47,38 @@ Index idx(QStringList columns) {
     return {std::move(columns), false};
 }
 
+// Rights added by a later format: their Useright columns are added by the upgrade to that
+// format. One line a right, e.g. {111, 5}.
+struct LaterRight {
+    int code;
+    int sinceFormat;
+};
+const QVector<LaterRight>& laterRights() {
+    static const QVector<LaterRight> rights{};
+    return rights;
+}
+
+int rightSinceFormat(const QString& code) {
+    for (const LaterRight& right : laterRights())
+        if (QString::number(right.code) == code)
+            return right.sinceFormat;
+    return 1;
+}
+
 QStringList makeRightCodes() {
-    QStringList codes;
+    QList<int> numbers;
     const struct {
         int first, last;
     } groups[] = {{101, 110}, {201, 213}, {301, 310}, {401, 410}, {501, 510}};
     for (const auto& g : groups)
         for (int code = g.first; code <= g.last; ++code)
-            codes << QString::number(code);
+            numbers << code;
+    for (const LaterRight& right : laterRights())
+        numbers << right.code;
+    std::sort(numbers.begin(), numbers.end());
+    QStringList codes;
+    for (int code : numbers)
+        codes << QString::number(code);
     return codes;
 }
 
@@ -175,8 +201,10 @@ QVector<Table> makeSchema() {
                  byte(QStringLiteral("flag"))},
                 {QStringLiteral("USERID")},
                 {idx({QStringLiteral("USERM")})}};
-    for (const QString& code : rightCodes())
+    for (const QString& code : rightCodes()) {
         users.columns << flag(code);
+        users.columns.last().sinceFormat = rightSinceFormat(code);
+    }
     tables << users;
 
     tables << Table{QStringLiteral("netkey"),

@@ -34,11 +34,16 @@ struct Column {
     int width = 0;        // characters, for Text
     QString defaultValue; // SQL literal, empty for none
     bool notNull = false;
+    // The format that added the column to an existing table (the upgrade to that format adds
+    // it with ALTER TABLE); 1 for the columns a table was created with.
+    int sinceFormat = 1;
 };
 
 struct Index {
     QStringList columns;
     bool unique = false;
+    // The format that added the index to an existing table (see Column::sinceFormat).
+    int sinceFormat = 1;
 };
 
 struct Table {
@@ -62,8 +67,9 @@ int columnWidth(const QString& table, const QString& column);
 // True when the table of that name has the column (both case-insensitive).
 bool hasColumn(const QString& table, const QString& column);
 
-// The function-right columns of Useright: "101".."110", "201".."213", "301".."310",
-// "401".."410", "501".."510".
+// The function-right columns of Useright, in numeric order: "101".."110", "201".."213",
+// "301".."310", "401".."410", "501".."510" and the rights later formats added (their columns
+// carry Column::sinceFormat; read them by name, an upgraded account set has them last).
 const QStringList& rightCodes();
 
 class Dialect;

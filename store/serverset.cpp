@@ -313,6 +313,8 @@ void upgradeServerFormat(const QSqlDatabase& db) {
         upgradeTo3(db);
     if (version < 4)
         upgradeTo4(db);
+    if (version < 5)
+        upgradeTo5(db);
     exec(db, QStringLiteral("UPDATE %1 SET version = ?").arg(kMarkTable), {kFormatVersion});
     work.commit();
 }
