@@ -6,6 +6,7 @@
 #include "desktop/logindialog.h"
 #include "desktop/mainwindow.h"
 #include "desktop/navigationdesktop.h"
+#include "desktop/pictures.h"
 #include "desktop/splashwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/theme.h"
@@ -21,6 +22,7 @@
 #include "store/paths.h"
 #include "store/sql.h"
 #include "users/userswindows.h"
+#include "velmora/version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -28,6 +30,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -141,9 +144,15 @@ int main(int argc, char** argv) {
     }
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     if (auto* gui = qobject_cast<QApplication*>(&app)) {
         QGuiApplication::setApplicationDisplayName(TFrmmain::applicationTitle());
+        // The desktop entry and the icon the package installs under the same name.
+        QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+        QIcon icon;
+        for (int side : {16, 24, 32, 48, 64, 128, 256})
+            icon.addPixmap(desktop::picture(QStringLiteral("product"), QSize(side, side), 1.0));
+        QGuiApplication::setWindowIcon(icon);
         frame::applyTheme(*gui);
     }
     // Qt's own dialogs (print, file, message-box buttons) speak Chinese like the rest.
@@ -154,9 +163,9 @@ int main(int argc, char** argv) {
         QCoreApplication::installTranslator(&qtTranslator);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Velmora商务管理软件2.1 — purchase, sales and stock bookkeeping.\n"
-                       "Without options the program shows the login dialog."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Velmora商务管理软件" VELMORA_PRODUCT_VERSION " — purchase, sales and stock bookkeeping.\n"
+        "Without options the program shows the login dialog."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption screenshot(

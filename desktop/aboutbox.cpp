@@ -3,6 +3,7 @@
 #include "desktop/pictures.h"
 
 #include "frame/ui/theme.h"
+#include "velmora/version.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(desktop::picture(QStringLiteral("product"), QSize(72, 72), 2.0));
 
-    productName = new QLabel(QStringLiteral("Velmora商务管理软件2.1"), this);
+    productName = new QLabel(QStringLiteral("Velmora商务管理软件" VELMORA_PRODUCT_VERSION), this);
     productName->setObjectName(QStringLiteral("ProductName"));
     QFont nameFont = productName->font();
     nameFont.setPointSize(15);
@@ -28,6 +29,9 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
     frame::setRole(productName, QStringLiteral("title"));
     auto* line = new QLabel(QStringLiteral("进销存：采购、销售、库存与资金管理"), this);
     frame::setRole(line, QStringLiteral("muted"));
+    version = new QLabel(QStringLiteral("版本 " VELMORA_VERSION), this);
+    version->setObjectName(QStringLiteral("Version"));
+    frame::setRole(version, QStringLiteral("muted"));
     auto* company = new QLabel(QStringLiteral("Zentri科技"), this);
     frame::setRole(company, QStringLiteral("warning"));
 
@@ -40,6 +44,7 @@ TFrmAuthor::TFrmAuthor(QWidget* parent)
     texts->setSpacing(4);
     texts->addWidget(productName);
     texts->addWidget(line);
+    texts->addWidget(version);
     texts->addWidget(company);
     auto* top = new QHBoxLayout;
     top->setSpacing(18);

@@ -1,5 +1,5 @@
 #pragma once
-// The about box 关于: the product name, a picture and an OK button.
+// The about box 关于: the product name, the version, a picture and an OK button.
 
 #include <QDialog>
 
@@ -13,5 +13,6 @@ public:
 
     QLabel* picture = nullptr;       // Image1: the picture
     QLabel* productName = nullptr;   // ProductName: Velmora商务管理软件2.1
+    QLabel* version = nullptr;       // the full version, from the project version
     QPushButton* okButton = nullptr; // OKButton
 };

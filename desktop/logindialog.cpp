@@ -23,8 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,13 +32,20 @@ namespace {
 const QString kAccountSetFilter = QStringLiteral("帐套文件 (*.Kvz)");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The folder a new account set is offered in: the program's folder, or the user's data
-// folder when the program is installed read-only.
-QString newAccountSetFolder() {
-    const QString program = store::programFolder();
-    if (QFileInfo(program).isWritable())
-        return program;
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+// The account-set dialogs start in the program folder in a build tree and in the documents
+// folder when installed; an installed program's dialogs also list the folder that holds the
+// user's copy of the demo, which is hidden in the home folder.
+void placeAccountSetDialog(QFileDialog& dialog) {
+    dialog.setDirectory(store::accountSetFolder());
+    if (store::runsFromBuildTree())
+        return;
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QString& folder : {store::documentsFolder(), store::userDataFolder()}) {
+        const QUrl url = QUrl::fromLocalFile(folder);
+        if (QFileInfo(folder).isDir() && !places.contains(url))
+            places.append(url);
+    }
+    dialog.setSidebarUrls(places);
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -279,8 +286,9 @@ void Tlogin::cancelLogin() {
 }
 
 void Tlogin::chooseFile() {
-    QFileDialog dialog(this, QStringLiteral("打开帐套"), store::programFolder(), kAccountSetFilter);
+    QFileDialog dialog(this, QStringLiteral("打开帐套"), QString(), kAccountSetFilter);
     dialog.setObjectName(QStringLiteral("openAccountSetDialog"));
+    placeAccountSetDialog(dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -313,8 +321,9 @@ void Tlogin::pickDate() {
 }
 
 void Tlogin::createAccountSet() {
-    QFileDialog dialog(this, QStringLiteral("新建帐套"), newAccountSetFolder(), kAccountSetFilter);
+    QFileDialog dialog(this, QStringLiteral("新建帐套"), QString(), kAccountSetFilter);
     dialog.setObjectName(QStringLiteral("newAccountSetDialog"));
+    placeAccountSetDialog(dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The overwrite question is asked below through the prompt window, after the default
     // extension has been added to the chosen name.

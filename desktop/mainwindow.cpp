@@ -16,17 +16,21 @@
 #include "store/paths.h"
 #include "store/restoremark.h"
 #include "store/sql.h"
+#include "velmora/version.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -35,6 +39,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -43,12 +48,12 @@ namespace {
 const QString kMessageWindowClass = QStringLiteral("TFmess");
 const QString kWizardClass = QStringLiteral("TFztqyxd");
 
-// The user guide shipped with the program: beside the executable in a build tree, in the
-// installation's data folder when installed.
+// The user guide shipped with the program, rendered to HTML by the build: beside the
+// executable in a build tree, in the installation's data folder when installed.
 QString guidePath() {
     const QStringList candidates{
-        QDir(store::programFolder()).filePath(QStringLiteral("guide.md")),
-        QDir(store::installedDataFolder()).filePath(QStringLiteral("guide.md")),
+        QDir(store::programFolder()).filePath(QStringLiteral("guide.html")),
+        QDir(store::installedDataFolder()).filePath(QStringLiteral("guide.html")),
     };
     for (const QString& path : candidates)
         if (QFile::exists(path))
@@ -56,6 +61,8 @@ QString guidePath() {
     return {};
 }
 
+// The help window: the guide in a browser of its own, and a button that opens the same page
+// in the user's web browser.
 class THelpF : public QWidget {
 public:
     explicit THelpF(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -65,9 +72,23 @@ public:
         browser->setObjectName(QStringLiteral("HelpText"));
         browser->setOpenExternalLinks(true);
         browser->document()->setDocumentMargin(18);
+        auto* inBrowser = new QPushButton(QStringLiteral("在浏览器中打开"), this);
+        inBrowser->setObjectName(QStringLiteral("openInBrowser"));
+        connect(inBrowser, &QPushButton::clicked, this, [this] {
+            if (!QDesktopServices::openUrl(browser->source()))
+                shell::tell(shell::kNoticeTitle, QStringLiteral("注意：无法启动网页浏览器"),
+                            QStringLiteral("请在浏览器中打开 %1")
+                                .arg(QDir::toNativeSeparators(browser->source().toLocalFile())));
+        });
+        auto* buttons = new QHBoxLayout;
+        buttons->setContentsMargins(8, 6, 8, 6);
+        buttons->addStretch();
+        buttons->addWidget(inBrowser);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
         layout->addWidget(browser);
+        layout->addLayout(buttons);
         resize(760, 620);
     }
 
@@ -75,8 +96,8 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        browser->setMarkdown(QString::fromUtf8(file.readAll()));
-        return true;
+        browser->setSource(QUrl::fromLocalFile(path), QTextDocument::HtmlResource);
+        return !browser->document()->isEmpty();
     }
 
     void showTopic(const QString& topic) {
@@ -100,7 +121,7 @@ public:
 } // namespace
 
 QString TFrmmain::applicationTitle() {
-    return QStringLiteral("Quillmark--Velmora商务管理软件2.1");
+    return QStringLiteral("Quillmark--Velmora商务管理软件" VELMORA_PRODUCT_VERSION);
 }
 
 TFrmmain::TFrmmain(Tdm* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
@@ -590,7 +611,7 @@ void TFrmmain::showAbout() {
 void TFrmmain::showHelp(const QString& topic) {
     const QString path = guidePath();
     if (path.isEmpty()) {
-        shell::tell(shell::kNoticeTitle, QStringLiteral("注意：找不到用户指南 guide.md"),
+        shell::tell(shell::kNoticeTitle, QStringLiteral("注意：找不到用户指南 guide.html"),
                     QStringLiteral("帮助文件不存在!"));
         return;
     }
@@ -599,7 +620,7 @@ void TFrmmain::showHelp(const QString& topic) {
         help = new THelpF(this);
         if (!help->load(path)) {
             delete help;
-            shell::tell(shell::kNoticeTitle, QStringLiteral("注意：无法读取用户指南 guide.md"),
+            shell::tell(shell::kNoticeTitle, QStringLiteral("注意：无法读取用户指南 guide.html"),
                         QStringLiteral("帮助文件不能打开!"));
             return;
         }

@@ -5,6 +5,7 @@
 
 #include "shell/locks.h"
 #include "shell/routes.h"
+#include "velmora/version.h"
 
 #include <QCursor>
 #include <QGraphicsDropShadowEffect>
@@ -119,7 +120,7 @@ QWidget* TdesktopF::buildSidebar() {
     nameFont.setBold(true);
     name->setFont(nameFont);
     frame::setRole(name, QStringLiteral("onDark"));
-    auto* product = new QLabel(QStringLiteral("商务管理软件2.1"), sidebar);
+    auto* product = new QLabel(QStringLiteral("商务管理软件" VELMORA_PRODUCT_VERSION), sidebar);
     frame::setRole(product, QStringLiteral("onDarkSoft"));
     auto* nameBox = new QVBoxLayout;
     nameBox->setSpacing(0);
@@ -361,7 +362,8 @@ QWidget* TdesktopF::buildWelcomePage() {
     layout->setContentsMargins(28, 26, 28, 22);
     layout->setSpacing(10);
 
-    auto* title = new QLabel(QStringLiteral("欢迎使用 Velmora商务管理软件2.1"), w);
+    auto* title =
+        new QLabel(QStringLiteral("欢迎使用 Velmora商务管理软件" VELMORA_PRODUCT_VERSION), w);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont titleFont = title->font();
     titleFont.setPointSize(18);

@@ -3,6 +3,7 @@
 #include "frame/ui/placement.h"
 
 #include "frame/ui/theme.h"
+#include "velmora/version.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -43,7 +44,7 @@ TshapeF::TshapeF(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::Frame
     picture = new SplashPicture(panel);
     picture->setObjectName(QStringLiteral("Image1"));
 
-    productLabel = new QLabel(QStringLiteral("商务管理软件2.1"), panel);
+    productLabel = new QLabel(QStringLiteral("商务管理软件" VELMORA_PRODUCT_VERSION), panel);
     productLabel->setObjectName(QStringLiteral("Label1"));
     QFont title = productLabel->font();
     title.setPointSize(20);

@@ -1,9 +1,10 @@
 #include "store/location.h"
 
+#include "store/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace store {
@@ -77,14 +78,19 @@ QString locationDisplayName(const QString& location) {
 }
 
 QString locationFolder(const QString& location) {
-    if (isServerLocation(location)) {
-        // The documents folder need not exist yet (a new user's home): it is made, so that a
-        // backup written there does not fail for want of its folder.
-        const QString documents =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        return !documents.isEmpty() && QDir().mkpath(documents) ? documents : QDir::homePath();
-    }
-    return QFileInfo(location).absolutePath();
+    // The documents folder need not exist yet (a new user's home): it is made, so that a
+    // backup written there does not fail for want of its folder.
+    if (isServerLocation(location))
+        return documentsFolder();
+    const QString folder = QFileInfo(location).absolutePath();
+    const QString userData = userDataFolder();
+    const auto canonical = [](const QString& path) {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        return real.isEmpty() ? QDir::cleanPath(path) : real;
+    };
+    if (!userData.isEmpty() && canonical(folder) == canonical(userData))
+        return documentsFolder();
+    return folder;
 }
 
 QString locationStem(const QString& location) {

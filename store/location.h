@@ -43,8 +43,10 @@ QString serverLocation(const ServerAddress& address);
 QString locationDisplayName(const QString& location);
 
 // The folder for the files that go beside the account set (backups, the next year's account
-// set): a file's own folder; for a server account set, the user's documents folder, made when
-// it is missing (the home folder when it cannot be made).
+// set): a file's own folder; for a server account set, and for a file in the program's
+// per-user data folder (the installed program's copy of the demo, in a hidden folder the user
+// never looks into), the user's documents folder, made when it is missing (the home folder
+// when it cannot be made).
 QString locationFolder(const QString& location);
 // The stem of those files' names: a file's name without its extension, a server database's
 // name (with "_schema" for an account set in a schema).

@@ -7,12 +7,35 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#ifndef VELMORA_DATA_FROM_BIN
+#define VELMORA_DATA_FROM_BIN "../share/velmora"
+#endif
+
 namespace store {
 
-QString programFolder() { return QCoreApplication::applicationDirPath(); }
+QString programFolder() {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString installedDataFolder() {
-    return QDir::cleanPath(programFolder() + QStringLiteral("/../share/velmora"));
+    return QDir::cleanPath(programFolder() + QStringLiteral("/" VELMORA_DATA_FROM_BIN));
+}
+
+bool runsFromBuildTree() {
+    return QFileInfo::exists(programFolder() + QStringLiteral("/kvztmp.dat"));
+}
+
+QString userDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString documentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir().mkpath(documents) ? documents : QDir::homePath();
+}
+
+QString accountSetFolder() {
+    return runsFromBuildTree() ? programFolder() : documentsFolder();
 }
 
 QString templatePath() {
@@ -22,7 +45,9 @@ QString templatePath() {
     return installedDataFolder() + QStringLiteral("/kvztmp.dat");
 }
 
-QString demoFileName() { return QStringLiteral("演示帐套.Kvz"); }
+QString demoFileName() {
+    return QStringLiteral("演示帐套.Kvz");
+}
 
 QString demoAccountSetPath() {
     const QString beside = programFolder() + QLatin1Char('/') + demoFileName();
@@ -30,13 +55,12 @@ QString demoAccountSetPath() {
     if (besideInfo.exists() && besideInfo.isWritable() && QFileInfo(programFolder()).isWritable())
         return beside;
 
-    const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString userFolder = userDataFolder();
     const QString userCopy = userFolder + QLatin1Char('/') + demoFileName();
     if (QFileInfo::exists(userCopy))
         return userCopy;
-    const QString installed = besideInfo.exists()
-                                  ? beside
-                                  : installedDataFolder() + QLatin1Char('/') + demoFileName();
+    const QString installed =
+        besideInfo.exists() ? beside : installedDataFolder() + QLatin1Char('/') + demoFileName();
     if (!QFileInfo::exists(installed))
         return beside;
     QDir().mkpath(userFolder);

@@ -16,14 +16,18 @@
 #include "shell/routes.h"
 #include "shell/tdm.h"
 #include "store/backup.h"
+#include "store/paths.h"
 #include "store/restoremark.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
+#include "velmora/version.h"
 
 #include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +42,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QtTest>
 
 using testsupport::Builder;
@@ -718,27 +723,59 @@ void MainWindowTest::desktopPagesAndHover() {
     QCOMPARE(desktop->boardGeometry().size(), QSize(800, 600));
 }
 
+namespace {
+
+// Takes the URLs the program hands to the user's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+} // namespace
+
+// The about box shows the product name and the full version, both from the project version;
+// the help menu shows the guide the build rendered to HTML, at the topic asked for, and hands
+// the same page to the user's browser.
 void MainWindowTest::aboutAndHelp() {
     SKIP_ON_SERVER();
     TempAccountSet set(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(set);
     Workstation ws(set.access(), kTimersRun);
     DialogScript script;
-    QString product;
-    script.handle(QStringLiteral("TFrmAuthor"), [&product](QDialog* d) {
-        product = static_cast<TFrmAuthor*>(d)->productName->text();
+    QString product, version;
+    script.handle(QStringLiteral("TFrmAuthor"), [&product, &version](QDialog* d) {
+        auto* about = static_cast<TFrmAuthor*>(d);
+        product = about->productName->text();
+        version = about->findChild<QLabel*>(QStringLiteral("Version"))->text();
         return int(QDialog::Accepted);
     });
     ws.window->findChild<QAction*>(QStringLiteral("N_about"))->trigger();
     QCOMPARE(product, QStringLiteral("Velmora商务管理软件2.1"));
+    QCOMPARE(version, QStringLiteral("版本 " VELMORA_VERSION));
 
     ws.window->findChild<QAction*>(QStringLiteral("N_helpIntro"))->trigger();
     QVERIFY2(script.prompts().isEmpty(), "the user guide is shipped beside the program");
     auto* help = ws.window->findChild<QWidget*>(QStringLiteral("THelpF"));
     QVERIFY(help && help->isVisible());
     auto* text = help->findChild<QTextBrowser*>(QStringLiteral("HelpText"));
+    const QUrl guide = QUrl::fromLocalFile(QDir(store::programFolder()).filePath("guide.html"));
+    QCOMPARE(text->source(), guide);
+    // The HTML page, not the Markdown source: its title, headings without their marks.
+    QCOMPARE(text->documentTitle(), QStringLiteral("Velmora商务管理软件2.1 用户指南"));
     QVERIFY(text->toPlainText().contains(QStringLiteral("软件介绍")));
+    QVERIFY(!text->toPlainText().contains(QStringLiteral("## ")));
     QVERIFY(text->textCursor().block().text().contains(QStringLiteral("软件介绍")));
+
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    const auto unset =
+        qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    help->findChild<QPushButton*>(QStringLiteral("openInBrowser"))->click();
+    QCOMPARE(browser.urls, QList<QUrl>{guide});
+    QVERIFY(script.prompts().isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)
