@@ -16,6 +16,7 @@
 #include "tests/support/pgserver.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -445,6 +446,8 @@ void LoginDialogTest::newAccountSet() {
             QVERIFY(fd);
             QCOMPARE(fd->acceptMode(), QFileDialog::AcceptSave);
             QVERIFY(fd->testOption(QFileDialog::DontUseNativeDialog));
+            // Run from the build tree, the dialog starts in the program folder.
+            QCOMPARE(fd->directory().canonicalPath(), QDir(store::programFolder()).canonicalPath());
             QCOMPARE(fd->nameFilters(), QStringList{QStringLiteral("帐套文件 (*.Kvz)")});
         }();
         fd->selectFile(chosen);
@@ -498,6 +501,8 @@ void LoginDialogTest::fileAndDateButtons() {
             QVERIFY(fd);
             QCOMPARE(fd->acceptMode(), QFileDialog::AcceptOpen);
             QVERIFY(fd->testOption(QFileDialog::DontUseNativeDialog));
+            // Run from the build tree, the dialog starts in the program folder.
+            QCOMPARE(fd->directory().canonicalPath(), QDir(store::programFolder()).canonicalPath());
             QCOMPARE(fd->nameFilters(), QStringList{QStringLiteral("帐套文件 (*.Kvz)")});
         }();
         fd->selectFile(otherFile);
