@@ -32,11 +32,10 @@ namespace {
 const QString kAccountSetFilter = QStringLiteral("帐套文件 (*.Kvz)");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The account-set dialogs start in the program folder in a build tree and in the documents
-// folder when installed; an installed program's dialogs also list the folder that holds the
-// user's copy of the demo, which is hidden in the home folder.
-void placeAccountSetDialog(QFileDialog& dialog) {
-    dialog.setDirectory(store::accountSetFolder());
+// The account-set dialogs start in store::accountSetFolder(): the program folder in a build
+// tree, the documents folder when installed. An installed program's dialogs also list the
+// folder that holds the user's copy of the demo, which is hidden in the home folder.
+void addAccountSetPlaces(QFileDialog& dialog) {
     if (store::runsFromBuildTree())
         return;
     QList<QUrl> places = dialog.sidebarUrls();
@@ -286,10 +285,11 @@ void Tlogin::cancelLogin() {
 }
 
 void Tlogin::chooseFile() {
-    QFileDialog dialog(this, QStringLiteral("打开帐套"), QString(), kAccountSetFilter);
+    QFileDialog dialog(this, QStringLiteral("打开帐套"), store::accountSetFolder(),
+                       kAccountSetFilter);
     dialog.setObjectName(QStringLiteral("openAccountSetDialog"));
-    placeAccountSetDialog(dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    addAccountSetPlaces(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
@@ -321,10 +321,11 @@ void Tlogin::pickDate() {
 }
 
 void Tlogin::createAccountSet() {
-    QFileDialog dialog(this, QStringLiteral("新建帐套"), QString(), kAccountSetFilter);
+    QFileDialog dialog(this, QStringLiteral("新建帐套"), store::accountSetFolder(),
+                       kAccountSetFilter);
     dialog.setObjectName(QStringLiteral("newAccountSetDialog"));
-    placeAccountSetDialog(dialog);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    addAccountSetPlaces(dialog);
     // The overwrite question is asked below through the prompt window, after the default
     // extension has been added to the chosen name.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
