@@ -11,7 +11,7 @@
 #include "master/categorybrowser.h"
 #include "master/pickers.h"
 #include "period/rollover.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include "shell/navigator.h"
 #include "store/sql.h"

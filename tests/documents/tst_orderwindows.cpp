@@ -9,7 +9,7 @@
 #include "documents/ui/windows.h"
 #include "frame/ui/printwindow.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
