@@ -149,7 +149,7 @@ void DocWindowTest::initTestCase_data() {
 
 void DocWindowTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    frame::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDocumentsFolder(m_pdfs.path());
 }
 
 void DocWindowTest::cleanup() {

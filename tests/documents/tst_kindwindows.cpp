@@ -164,7 +164,7 @@ void KindWindowsTest::initTestCase_data() {
 
 void KindWindowsTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    frame::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDocumentsFolder(m_pdfs.path());
     documents::registerWindows();
     companyui::registerWindows();
 }

@@ -152,7 +152,7 @@ void FundsWindowsTest::initTestCase_data() {
 
 void FundsWindowsTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    frame::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDocumentsFolder(m_pdfs.path());
     documents::registerWindows();
     funds::registerWindows();
 }

@@ -166,7 +166,7 @@ void ListsUiTest::initTestCase() {
     documents::registerWindows();
     funds::registerWindows();
     QVERIFY(m_files.isValid());
-    frame::setDefaultPdfFolder(m_files.path());
+    frame::setDocumentsFolder(m_files.path());
 }
 
 void ListsUiTest::initTestCase_data() {
@@ -602,7 +602,7 @@ void ListsUiTest::exportWithHiddenColumn() {
     list->exportButton->click();
     QCOMPARE(filter, QStringLiteral("逗号分隔文件(*.CSV)"));
     // The documents folder, as printing to a PDF file proposes, not the program's folder.
-    QCOMPARE(proposed, QDir(frame::defaultPdfFolder()).absolutePath());
+    QCOMPARE(proposed, QDir(frame::documentsFolder()).absolutePath());
     QVERIFY(proposed != QDir::currentPath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -85,7 +85,7 @@ private:
 void ReportsUiTest::initTestCase() {
     reports::registerWindows();
     QVERIFY(m_files.isValid());
-    frame::setDefaultPdfFolder(m_files.path());
+    frame::setDocumentsFolder(m_files.path());
 }
 
 void ReportsUiTest::initTestCase_data() {

@@ -127,7 +127,7 @@ private:
 void StockReportsUiTest::initTestCase() {
     reports::registerWindows();
     QVERIFY(m_files.isValid());
-    frame::setDefaultPdfFolder(m_files.path());
+    frame::setDocumentsFolder(m_files.path());
 }
 
 void StockReportsUiTest::initTestCase_data() {
