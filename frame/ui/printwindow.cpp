@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
@@ -33,7 +32,6 @@
 namespace frame {
 
 namespace {
-
 // Characters that cannot stand in a file name on the common desktops.
 QString safeFileName(QString name) {
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
