@@ -1,7 +1,7 @@
 #include "desktop/serverdialog.h"
 
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/serverset.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 #include "master/categorydialogs.h"
 #include "master/recordgrid.h"
 #include "master/records.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
-#include "shell/tdm.h"
+#include "shell/datamodule.h"
 #include "store/dialect.h"
 #include "store/logincontext.h"
 #include "store/schema.h"

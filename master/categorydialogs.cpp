@@ -3,7 +3,7 @@
 
 #include "frame/ui/modal.h"
 #include "master/records.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/schema.h"
 #include "store/sql.h"
 

@@ -3,7 +3,7 @@
 #include "frame/ui/theme.h"
 #include "frame/ui/toolbuttons.h"
 #include "master/categorydialogs.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "shell/routes.h"
 #include "store/schema.h"
 #include "store/sql.h"

@@ -6,7 +6,7 @@
 #include "frame/ui/toolbuttons.h"
 #include "master/kinds.h"
 #include "master/records.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "shell/routes.h"
 #include "store/dialect.h"
 #include "store/schema.h"

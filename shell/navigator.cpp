@@ -1,7 +1,7 @@
 #include "shell/navigator.h"
 
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "shell/rights.h"
 #include "store/sql.h"
 

@@ -1,7 +1,7 @@
 #include "users/passworddialog.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "users/users.h"
 

@@ -1,7 +1,7 @@
 #include "users/rightswindow.h"
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "shell/rights.h"
 #include "store/sql.h"
 #include "users/usereditor.h"

@@ -2,7 +2,7 @@
 
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "users/users.h"
 

@@ -2,8 +2,8 @@
 
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
-#include "shell/jsf.h"
-#include "shell/tdm.h"
+#include "shell/datamodule.h"
+#include "shell/promptwindow.h"
 #include "store/backup.h"
 #include "store/location.h"
 

@@ -2,8 +2,8 @@
 
 #include "company/company.h"
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
-#include "shell/tdm.h"
+#include "shell/datamodule.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 
 #include <QFormLayout>

@@ -4,8 +4,8 @@
 #include "company/ui/companyinfowindow.h"
 #include "company/ui/enablingwizard.h"
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "shell/routes.h"
 
 #include <memory>

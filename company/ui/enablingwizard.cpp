@@ -5,10 +5,10 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "frame/ui/waitcursor.h"
-#include "shell/jsf.h"
+#include "shell/datamodule.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "shell/routes.h"
-#include "shell/tdm.h"
 #include "store/location.h"
 #include "store/sql.h"
 

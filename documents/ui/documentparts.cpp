@@ -1,8 +1,8 @@
 #include "documents/ui/documentparts.h"
 
 #include "documents/kinds.h"
-#include "shell/jsf.h"
 #include "shell/locks.h"
+#include "shell/promptwindow.h"
 #include "shell/routes.h"
 
 #include "frame/ui/printwindow.h"

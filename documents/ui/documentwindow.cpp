@@ -7,8 +7,8 @@
 #include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
 #include "shell/locks.h"
+#include "shell/promptwindow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

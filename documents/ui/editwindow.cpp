@@ -7,9 +7,9 @@
 #include "frame/ui/placement.h"
 #include "frame/ui/printwindow.h"
 #include "frame/ui/toolbuttons.h"
-#include "shell/jsf.h"
+#include "shell/datamodule.h"
 #include "shell/locks.h"
-#include "shell/tdm.h"
+#include "shell/promptwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QLabel>
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -34,11 +32,6 @@
 namespace frame {
 
 namespace {
-QString& pdfFolderOverride() {
-    static QString folder;
-    return folder;
-}
-
 // Characters that cannot stand in a file name on the common desktops.
 QString safeFileName(QString name) {
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
@@ -52,19 +45,6 @@ QString safeFileName(QString name) {
 constexpr int kZoomSteps[] = {10, 20, 50, 75, 100, 150, 200, 400};
 } // namespace
 
-QString defaultPdfFolder() {
-    if (!pdfFolderOverride().isEmpty())
-        return pdfFolderOverride();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    return folder;
-}
-
-void setDefaultPdfFolder(const QString& folder) {
-    pdfFolderOverride() = folder;
-}
-
 void preparePrinter(QPrinter& printer, const QString& docName) {
     printer.setDocName(docName);
     // Without an installed printer the native format has nowhere to go: the pages become a
@@ -76,21 +56,11 @@ void preparePrinter(QPrinter& printer, const QString& docName) {
 PdfChoice choosePdfFile(QPrinter& printer, const QString& docName, QWidget* parent) {
     if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
         return PdfChoice::Kept;
-    const QString folder = defaultPdfFolder();
-    QDir().mkpath(folder);
-    QFileDialog dialog(parent, QStringLiteral("打印到PDF文件"), folder,
-                       QStringLiteral("PDF文件 (*.pdf)"));
-    dialog.setObjectName(QStringLiteral("pdfSaveDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The overwrite question is asked below, through the modal runner like every question.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(QDir(folder).filePath(safeFileName(docName) + QStringLiteral(".pdf")));
-    if (ModalRunner::exec(&dialog) != QDialog::Accepted)
-        return PdfChoice::Cancelled;
-    const QString file = dialog.selectedFiles().value(0);
+    const QString file =
+        chooseSaveFile(parent, QStringLiteral("pdfSaveDialog"), QStringLiteral("打印到PDF文件"),
+                       QStringLiteral("PDF文件 (*.pdf)"), QStringLiteral("pdf"),
+                       safeFileName(docName) + QStringLiteral(".pdf"));
     if (file.isEmpty())
         return PdfChoice::Cancelled;
     if (QFileInfo::exists(file)) {

@@ -9,11 +9,12 @@
 // all painted by that one function.
 //
 // When the system has no printer, printing goes to a PDF file: each print asks where to write
-// it (proposing the document's title in the default PDF folder, the user's documents folder
-// unless set otherwise) and asks before replacing an existing file; the status bar names the
-// file. A file chosen in 打印设置 is kept for the following prints.
+// it (proposing the document's title in the documents folder, savedialog.h) and asks
+// before replacing an existing file; the status bar names the file. A file chosen in
+// 打印设置 is kept for the following prints.
 
 #include "frame/ui/bandreport.h"
+#include "frame/ui/savedialog.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -33,12 +34,6 @@ class QToolButton;
 namespace frame {
 
 using ReportRenderer = std::function<int(QPrinter*)>;
-
-// The folder the save dialogs propose: where printing goes when the system has no printer,
-// and where a list or report is exported to - the user's documents folder (the home folder
-// when there is none), never the program's folder.
-QString defaultPdfFolder();
-void setDefaultPdfFolder(const QString& folder);
 
 // Makes `printer` ready for `docName`; without an installed printer it writes a PDF file.
 void preparePrinter(QPrinter& printer, const QString& docName);

@@ -15,8 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -401,22 +399,11 @@ void ReportWindow::refresh() {
 }
 
 void ReportWindow::exportList() {
-    // The documents folder, as printing to a PDF file proposes it.
-    const QString folder = defaultPdfFolder();
-    QDir().mkpath(folder);
-    QFileDialog sd(this, QStringLiteral("导出"), folder, QStringLiteral("逗号分隔文件(*.CSV)"));
-    sd.setObjectName(QStringLiteral("sd"));
-    sd.setOption(QFileDialog::DontUseNativeDialog);
-    // The file chosen is replaced, as the save dialog's caller asked for it by name.
-    sd.setOption(QFileDialog::DontConfirmOverwrite);
-    sd.setAcceptMode(QFileDialog::AcceptSave);
-    sd.setFileMode(QFileDialog::AnyFile);
-    sd.setDefaultSuffix(QStringLiteral("csv"));
-    sd.selectFile(QDir(folder).filePath(m_descriptor.exportTitle + QStringLiteral(".csv")));
-    if (ModalRunner::exec(&sd) != QDialog::Accepted || sd.selectedFiles().isEmpty())
-        return;
-    const QString path = sd.selectedFiles().constFirst();
-    if (!fetchAllRows())
+    // The file chosen is replaced, as the user asked for it by name.
+    const QString path = chooseSaveFile(
+        this, QStringLiteral("sd"), QStringLiteral("导出"), QStringLiteral("逗号分隔文件(*.CSV)"),
+        QStringLiteral("csv"), m_descriptor.exportTitle + QStringLiteral(".csv"));
+    if (path.isEmpty() || !fetchAllRows())
         return;
     QString error;
     if (!writeCsvFile(readGrid(resultGrid, m_descriptor.exportTitle), path, &error))

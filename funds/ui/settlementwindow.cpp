@@ -3,7 +3,7 @@
 #include "frame/core/money.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/placement.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

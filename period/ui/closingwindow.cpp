@@ -5,7 +5,7 @@
 #include "frame/ui/waitcursor.h"
 #include "period/closing.h"
 #include "period/ui/dialogparts.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/dialect.h"
 #include "store/sql.h"
 

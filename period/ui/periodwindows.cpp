@@ -5,8 +5,8 @@
 #include "period/ui/consistencywindow.h"
 #include "period/ui/rebuildwindow.h"
 #include "period/ui/rolloverwindow.h"
-#include "shell/jsf.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 
 #include <memory>
 

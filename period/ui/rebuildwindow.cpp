@@ -2,7 +2,7 @@
 
 #include "frame/ui/waitcursor.h"
 #include "period/ui/dialogparts.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

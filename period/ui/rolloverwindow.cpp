@@ -4,7 +4,7 @@
 #include "frame/ui/waitcursor.h"
 #include "period/rollover.h"
 #include "period/ui/dialogparts.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "frame/ui/modal.h"
 #include "frame/ui/reportwindow.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
-#include "shell/tdatef.h"
+#include "shell/datepicker.h"
+#include "shell/promptwindow.h"
 #include "store/logincontext.h"
 #include "store/sql.h"
 

@@ -3,9 +3,9 @@
 #include "documents/ui/editwindow.h"
 #include "frame/ui/modal.h"
 #include "reports/ui/conditiondialog.h"
-#include "shell/jsf.h"
 #include "shell/locks.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "store/logincontext.h"
 #include "store/sql.h"
 

@@ -3,13 +3,13 @@
 // dialog is cancelled), a restore refused once another workstation has saved since the
 // window's backup, and a damaged backup refused with the account set untouched.
 
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include "company/ui/backupwindow.h"
 #include "company/ui/companywindows.h"
 #include "desktop/mainwindow.h"
+#include "shell/datamodule.h"
 #include "shell/navigator.h"
-#include "shell/tdm.h"
 #include "store/backup.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"

@@ -2,8 +2,8 @@
 // last seen message time.
 
 #include "desktop/messagewindow.h"
-#include "shell/jsf.h"
 #include "shell/messageboard.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"

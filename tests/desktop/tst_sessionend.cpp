@@ -4,8 +4,8 @@
 
 #include "desktop/endrequests.h"
 #include "desktop/mainwindow.h"
-#include "shell/jsf.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "shell/routes.h"
 #include "store/sql.h"
 #include "tests/support/engines.h"

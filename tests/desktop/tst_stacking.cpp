@@ -15,9 +15,9 @@
 #include "documents/ui/windows.h"
 #include "frame/ui/modal.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
+#include "shell/datepicker.h"
 #include "shell/navigator.h"
-#include "shell/tdatef.h"
+#include "shell/promptwindow.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
 

@@ -45,14 +45,7 @@ std::unique_ptr<store::LoginContext> DocFixture::workstation() {
 }
 
 void DocFixture::login(store::LoginContext& ctx, const QDate& date) {
-    ctx.state.userId = QStringLiteral("001");
-    ctx.state.userName = QStringLiteral("system");
-    ctx.state.loginDate = date;
-    ctx.state.period = m_period;
-    ctx.state.periodStart = QDate(2026, m_period, 1);
-    ctx.state.periodEnd = ctx.state.periodStart.addMonths(1).addDays(-1);
-    ctx.state.enabled = true;
-    ctx.state.loggedIn = true;
+    testsupport::logInAsSystem(ctx, date, m_period);
 }
 
 void DocFixture::moveToPeriod(int period) {

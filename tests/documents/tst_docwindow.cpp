@@ -11,7 +11,7 @@
 #include "master/categorybrowser.h"
 #include "master/pickers.h"
 #include "period/rollover.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include "shell/navigator.h"
 #include "store/sql.h"
@@ -149,7 +149,7 @@ void DocWindowTest::initTestCase_data() {
 
 void DocWindowTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    frame::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDocumentsFolder(m_pdfs.path());
 }
 
 void DocWindowTest::cleanup() {
@@ -914,14 +914,7 @@ void DocWindowTest::carriedDocumentOnlySettles() {
     testsupport::TempAccountSet next(target);
     QVERIFY2(next.isValid(), qPrintable(next.errorString()));
     store::LoginContext& ctx = next.ctx();
-    ctx.state.userId = QStringLiteral("001");
-    ctx.state.userName = QStringLiteral("system");
-    ctx.state.loginDate = QDate(2027, 1, 15);
-    ctx.state.period = 1;
-    ctx.state.periodStart = QDate(2027, 1, 1);
-    ctx.state.periodEnd = QDate(2027, 1, 31);
-    ctx.state.enabled = true;
-    ctx.state.loggedIn = true;
+    testsupport::logInAsSystem(ctx, QDate(2027, 1, 15), 1);
     auto w = std::make_unique<TFrmcgrk>(ctx, nullptr, nullptr);
     w->show();
     settle();

@@ -829,14 +829,7 @@ void TestKinds::carriedDocumentsOnlySettle() {
     testsupport::TempAccountSet next(target);
     QVERIFY2(next.isValid(), qPrintable(next.errorString()));
     store::LoginContext& ctx = next.ctx();
-    ctx.state.userId = QStringLiteral("001");
-    ctx.state.userName = QStringLiteral("system");
-    ctx.state.loginDate = QDate(2027, 1, 15);
-    ctx.state.period = 1;
-    ctx.state.periodStart = QDate(2027, 1, 1);
-    ctx.state.periodEnd = QDate(2027, 1, 31);
-    ctx.state.enabled = true;
-    ctx.state.loggedIn = true;
+    testsupport::logInAsSystem(ctx, QDate(2027, 1, 15), 1);
     const QSqlDatabase db = next.db();
     const auto amounts = [&] {
         double unsettled = 0, prepaid = 0;

@@ -16,8 +16,8 @@
 #include "documents/ui/windows.h"
 #include "frame/ui/printwindow.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
@@ -164,7 +164,7 @@ void KindWindowsTest::initTestCase_data() {
 
 void KindWindowsTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    frame::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDocumentsFolder(m_pdfs.path());
     documents::registerWindows();
     companyui::registerWindows();
 }
@@ -253,18 +253,7 @@ void KindWindowsTest::eachKindFromTheDesktop() {
     // An empty kind: 新增, 刷新 and 定位 - no 新增 for opening stock in an enabled account set.
     QCOMPARE(enabledButtons(*w),
              lock.isEmpty() ? QStringLiteral("刷新 定位") : QStringLiteral("新增 刷新 定位"));
-    const int busy = desk.busyLocks();
-    if (lock.isEmpty()) {
-        QCOMPARE(busy, 0);
-    } else {
-        QCOMPARE(busy, 1);
-        QVERIFY(lockBusy(fx.db(), lock));
-    }
-    w->closeButton->click();
-    flushDeletes();
-    QVERIFY(!w);
-    QCOMPARE(desk.busyLocks(), 0);
-    QVERIFY(desk.script.unexpected().isEmpty());
+    QCOMPARE(doctest::closeFreesTheLock(desk, w, lock), QString());
 }
 
 // The main road of each kind: 新增, the header through its edits (a key, a double-click,
@@ -849,23 +838,14 @@ void KindWindowsTest::openingStockFollowsTheEnabledFlag() {
 
     // A re-login in the middle of an edit asks; a refusal keeps the edit and the login.
     w->newButton->click();
-    desk.script.answer(TjsF::Cancel);
-    desk.ws->window->relogin();
-    QCOMPARE(desk.script.prompts().size(), 1);
-    QCOMPARE(desk.script.prompts().at(0).detail, QStringLiteral("注意：当前单据尚未保存!"));
-    QVERIFY(w && w->isVisible());
+    QCOMPARE(doctest::reloginRefused(desk, w), QString());
     QCOMPARE(w->session().state(), SessionState::New);
-    QCOMPARE(desk.ws->logins, 0);
 
     // Enabled meanwhile; the re-login closes the window without writing.
     testsupport::Builder(fx.db()).enabled(true);
     desk.script.clear();
     desk.script.answer(TjsF::OK);
-    desk.ws->window->relogin();
-    desk.ws->stopTimers();
-    flushDeletes();
-    QCOMPARE(desk.ws->logins, 1);
-    QVERIFY(!w || !w->isVisible());
+    QCOMPARE(doctest::reloginClosesWindows(desk, {w.data()}), QString());
     QVERIFY(desk.ws->dm.ctx().state.enabled);
     QCOMPARE(
         store::scalar(fx.db(), QStringLiteral("SELECT count(*) FROM rukudH WHERE LX=3")).toInt(),
@@ -922,21 +902,15 @@ void KindWindowsTest::reloginClosesEveryKind() {
     REQUIRE_ACCOUNT_SET(fx);
     Desk desk(fx);
     QVERIFY(desk.logIn());
-    QList<QPointer<DocumentWindow>> windows;
+    QList<QPointer<QWidget>> windows;
     for (const char* route :
          {"salesOutbound", "otherInbound", "otherOutbound", "transfer", "openingStock"}) {
         windows << desk.open(QString::fromLatin1(route));
         QVERIFY2(windows.last(), route);
     }
     QCOMPARE(desk.busyLocks(), 4);
-    desk.ws->window->relogin();
-    desk.ws->stopTimers();
-    flushDeletes();
+    QCOMPARE(doctest::reloginClosesWindows(desk, windows), QString());
     QVERIFY(desk.script.prompts().isEmpty());
-    QCOMPARE(desk.ws->logins, 1);
-    for (const QPointer<DocumentWindow>& w : windows)
-        QVERIFY(!w || !w->isVisible());
-    QCOMPARE(desk.busyLocks(), 0);
 }
 
 // Each kind's printed document: its title, its party line, the preview in the print window

@@ -9,7 +9,7 @@
 #include "documents/ui/windows.h"
 #include "frame/ui/printwindow.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
@@ -192,12 +192,7 @@ void OrderWindowsTest::eachOrderFromTheDesktop() {
     QVERIFY(w->importOrderButton->isHidden());
     QVERIFY(w->settleButton->isHidden());
     QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
-    QVERIFY(doctest::lockBusy(fx.db(), lock));
-    w->closeButton->click();
-    flushDeletes();
-    QVERIFY(!w);
-    QCOMPARE(desk.busyLocks(), 0);
-    QVERIFY(desk.script.unexpected().isEmpty());
+    QCOMPARE(doctest::closeFreesTheLock(desk, w, lock), QString());
 }
 
 // Two orders are numbered from 100000 in steps of 1; saving them and voiding one leaves
@@ -419,22 +414,11 @@ void OrderWindowsTest::reloginAsksAboutAnOpenEdit() {
     QPointer<DocumentWindow> w = desk.open(QStringLiteral("purchaseOrder"));
     QVERIFY(w);
     newWithHeader(desk, w, kPurchase, QStringLiteral("W1"));
-    desk.script.answer(TjsF::Cancel);
-    desk.ws->window->relogin();
-    flushDeletes();
-    QCOMPARE(desk.script.prompts().size(), 1);
-    QCOMPARE(desk.script.prompts().at(0).detail, QStringLiteral("注意：当前单据尚未保存!"));
-    QVERIFY(w && w->isVisible());
+    QCOMPARE(doctest::reloginRefused(desk, w), QString());
     QCOMPARE(w->session().state(), SessionState::New);
-    QCOMPARE(desk.ws->logins, 0);
 
     desk.script.answer(TjsF::OK);
-    desk.ws->window->relogin();
-    desk.ws->stopTimers();
-    flushDeletes();
-    QVERIFY(!w || !w->isVisible());
-    QCOMPARE(desk.ws->logins, 1);
-    QCOMPARE(desk.busyLocks(), 0);
+    QCOMPARE(doctest::reloginClosesWindows(desk, {w.data()}), QString());
     QCOMPARE(store::scalar(fx.db(), QStringLiteral("SELECT COUNT(*) FROM YuRuKuH")).toInt(), 0);
 }
 

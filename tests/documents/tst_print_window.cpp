@@ -108,7 +108,7 @@ void mouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const QPo
 class PrintWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { frame::setDefaultPdfFolder(m_dir.path()); }
+    void init() { frame::setDocumentsFolder(m_dir.path()); }
 
     void pagination_data();
     void pagination();
@@ -434,7 +434,7 @@ void PrintWindowTest::printConfirmation() {
 }
 
 // Without a printer every 开始打印 asks where the PDF goes, proposing the document's title in
-// the default PDF folder; an existing file is overwritten only when the user says so.
+// the documents folder; an existing file is overwritten only when the user says so.
 void PrintWindowTest::pdfAsksWhereToWrite() {
     std::unique_ptr<TFrm_Print_temp> window(openWindow(2));
     window->printer()->setOutputFormat(QPrinter::PdfFormat);
@@ -537,7 +537,7 @@ void PrintWindowTest::documentToPdf() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Orvanta报表打印窗口"));
     QCOMPARE(window->pageCount(), 2);
     testsupport::DialogScript script;
-    // No printer: the save dialog proposes the document's name in the default PDF folder,
+    // No printer: the save dialog proposes the document's name in the documents folder,
     // taken as proposed.
     QString file;
     script.handle(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {

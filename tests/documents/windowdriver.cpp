@@ -5,6 +5,7 @@
 #include "documents/ui/digitgrid.h"
 #include "master/pickers.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 
 #include <QAbstractSpinBox>
@@ -115,6 +116,55 @@ void snapshot(QWidget* widget, const QString& name) {
 void settle() {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+QString closeFreesTheLock(Desk& desk, documents::EditWindow* w, const QString& lock) {
+    const QPointer<QWidget> open(w);
+    const int busy = desk.busyLocks();
+    if (busy != (lock.isEmpty() ? 0 : 1))
+        return QStringLiteral("%1 module locks taken while the window is open").arg(busy);
+    if (!lock.isEmpty() && !lockBusy(desk.fx.db(), lock))
+        return QStringLiteral("the lock %1 is not taken while the window is open").arg(lock);
+    w->closeButton->click();
+    flushDeletes();
+    if (open)
+        return QStringLiteral("the window is still there after 返回");
+    if (desk.busyLocks() != 0)
+        return QStringLiteral("%1 module locks taken after 返回").arg(desk.busyLocks());
+    if (!desk.script.unexpected().isEmpty())
+        return QStringLiteral("unexpected dialogs: ") +
+               desk.script.unexpected().join(QLatin1Char(' '));
+    return {};
+}
+
+QString reloginRefused(Desk& desk, QWidget* w) {
+    const QPointer<QWidget> open(w);
+    desk.script.answer(TjsF::Cancel);
+    desk.ws->window->relogin();
+    flushDeletes();
+    if (desk.script.prompts().size() != 1)
+        return QStringLiteral("%1 prompts").arg(desk.script.prompts().size());
+    if (desk.script.prompts().at(0).detail != QStringLiteral("注意：当前单据尚未保存!"))
+        return QStringLiteral("asked ") + desk.script.prompts().at(0).detail;
+    if (!open || !open->isVisible())
+        return QStringLiteral("the window closed");
+    if (desk.ws->logins != 0)
+        return QStringLiteral("logged in again");
+    return {};
+}
+
+QString reloginClosesWindows(Desk& desk, const QList<QPointer<QWidget>>& windows) {
+    desk.ws->window->relogin();
+    desk.ws->stopTimers();
+    flushDeletes();
+    if (desk.ws->logins != 1)
+        return QStringLiteral("%1 re-logins").arg(desk.ws->logins);
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible())
+            return w->objectName() + QStringLiteral(" is still open");
+    if (desk.busyLocks() != 0)
+        return QStringLiteral("%1 module locks taken after the re-login").arg(desk.busyLocks());
+    return {};
 }
 
 bool typeIntoCell(documents::DocumentGrid* grid, const QString& text) {

@@ -8,6 +8,8 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/workstation.h"
 
+#include <QList>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -70,6 +72,21 @@ void snapshot(QWidget* widget, const QString& name);
 
 // Lets the events queued so far run.
 void settle();
+
+// Leaves a window the desktop opened by its 返回 button. While open, the kind's module lock
+// `lock` must be the one lock taken (none at all when `lock` is empty); after 返回 the window
+// must be gone, no module lock taken, and no dialog shown that the test did not answer.
+// Returns what differed, empty when all held.
+QString closeFreesTheLock(Desk& desk, documents::EditWindow* w, const QString& lock);
+
+// A re-login while `w` holds an unsaved document, answered 取消 at the question: the one prompt
+// so far asks about the unsaved document, the window stays and nobody logs in again. Returns
+// what differed, empty when all held.
+QString reloginRefused(Desk& desk, QWidget* w);
+// A re-login that goes through (the caller queues the answer when a question will come):
+// the main window logs in again once, every window of `windows` is closed or gone and no
+// module lock is left taken. Returns what differed, empty when all held.
+QString reloginClosesWindows(Desk& desk, const QList<QPointer<QWidget>>& windows);
 
 // Types `text` into the open editor of the grid's current cell and presses Enter; false when
 // no editor is open.

@@ -17,8 +17,8 @@
 #include "funds/ui/windows.h"
 #include "master/pickers.h"
 #include "reports/ui/listwindow.h"
-#include "shell/jsf.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/documents/windowdriver.h"
@@ -152,7 +152,7 @@ void FundsWindowsTest::initTestCase_data() {
 
 void FundsWindowsTest::initTestCase() {
     QVERIFY(m_pdfs.isValid());
-    frame::setDefaultPdfFolder(m_pdfs.path());
+    frame::setDocumentsFolder(m_pdfs.path());
     documents::registerWindows();
     funds::registerWindows();
 }
@@ -202,12 +202,7 @@ void FundsWindowsTest::eachVoucherFromTheDesktop() {
     QCOMPARE(w->prepaidLabel->text(), labels.at(2));
     QCOMPARE(w->headingStrip->texts().value(0), labels.at(3));
     QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
-    QVERIFY(doctest::lockBusy(fx.db(), lock));
-    w->closeButton->click();
-    flushDeletes();
-    QVERIFY(!w);
-    QCOMPARE(desk.busyLocks(), 0);
-    QVERIFY(desk.script.unexpected().isEmpty());
+    QCOMPARE(doctest::closeFreesTheLock(desk, w, lock), QString());
 }
 
 // Two lines, 300 and 200, typed into the grid: the footer shows the capitals, 保存 adds 500
@@ -709,23 +704,12 @@ void FundsWindowsTest::reloginClosesTheWindows() {
     newWithHeader(desk, payment, kPayment);
     QCOMPARE(desk.busyLocks(), 2);
 
-    desk.script.answer(TjsF::Cancel);
-    desk.ws->window->relogin();
-    flushDeletes();
-    QCOMPARE(desk.script.prompts().size(), 1);
-    QCOMPARE(desk.script.prompts().at(0).detail, QStringLiteral("注意：当前单据尚未保存!"));
-    QVERIFY(payment && payment->isVisible());
-    QCOMPARE(desk.ws->logins, 0);
+    QCOMPARE(doctest::reloginRefused(desk, payment), QString());
 
     desk.script.answer(TjsF::OK);
-    desk.ws->window->relogin();
-    desk.ws->stopTimers();
-    flushDeletes();
-    QCOMPARE(desk.ws->logins, 1);
-    for (QWidget* w : {static_cast<QWidget*>(payment.data()), static_cast<QWidget*>(receipt.data()),
-                       static_cast<QWidget*>(settlement.data())})
-        QVERIFY(!w || !w->isVisible());
-    QCOMPARE(desk.busyLocks(), 0);
+    QCOMPARE(
+        doctest::reloginClosesWindows(desk, {payment.data(), receipt.data(), settlement.data()}),
+        QString());
     QCOMPARE(store::scalar(fx.db(), QStringLiteral("SELECT COUNT(*) FROM FuKuanDH")).toInt(), 0);
 }
 

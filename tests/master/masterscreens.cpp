@@ -9,9 +9,9 @@
 #include "master/pickers.h"
 #include "master/registration.h"
 #include "master/warehousewindow.h"
-#include "shell/jsf.h"
+#include "shell/datamodule.h"
 #include "shell/navigator.h"
-#include "shell/tdm.h"
+#include "shell/promptwindow.h"
 #include "tests/support/fixture.h"
 
 #include <QApplication>

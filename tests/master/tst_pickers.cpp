@@ -2,7 +2,7 @@
 
 #include "frame/core/pagedmodel.h"
 #include "master/pickers.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"

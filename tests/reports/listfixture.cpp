@@ -120,14 +120,7 @@ ListFixture::ListFixture(testsupport::Engine engine) : m_set(engine) {
 }
 
 void login(store::LoginContext& ctx) {
-    ctx.state.userId = QStringLiteral("001");
-    ctx.state.userName = QStringLiteral("system");
-    ctx.state.loginDate = QDate(2026, 1, 15);
-    ctx.state.period = 1;
-    ctx.state.periodStart = QDate(2026, 1, 1);
-    ctx.state.periodEnd = QDate(2026, 1, 31);
-    ctx.state.enabled = true;
-    ctx.state.loggedIn = true;
+    testsupport::logInAsSystem(ctx, QDate(2026, 1, 15), 1);
 }
 
 frame::ReportStatement statementOf(const frame::ReportDescriptor& descriptor,

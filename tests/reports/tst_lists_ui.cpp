@@ -13,10 +13,10 @@
 #include "reports/ui/conditiondialog.h"
 #include "reports/ui/listwindow.h"
 #include "reports/ui/windows.h"
-#include "shell/jsf.h"
+#include "shell/datepicker.h"
 #include "shell/locks.h"
 #include "shell/navigator.h"
-#include "shell/tdatef.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/reports/listfixture.h"
 #include "tests/support/dialogs.h"
@@ -166,7 +166,7 @@ void ListsUiTest::initTestCase() {
     documents::registerWindows();
     funds::registerWindows();
     QVERIFY(m_files.isValid());
-    frame::setDefaultPdfFolder(m_files.path());
+    frame::setDocumentsFolder(m_files.path());
 }
 
 void ListsUiTest::initTestCase_data() {
@@ -602,7 +602,7 @@ void ListsUiTest::exportWithHiddenColumn() {
     list->exportButton->click();
     QCOMPARE(filter, QStringLiteral("逗号分隔文件(*.CSV)"));
     // The documents folder, as printing to a PDF file proposes, not the program's folder.
-    QCOMPARE(proposed, QDir(frame::defaultPdfFolder()).absolutePath());
+    QCOMPARE(proposed, QDir(frame::documentsFolder()).absolutePath());
     QVERIFY(proposed != QDir::currentPath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

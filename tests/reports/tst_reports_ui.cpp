@@ -11,9 +11,9 @@
 #include "reports/ui/conditiondialog.h"
 #include "reports/ui/listwindow.h"
 #include "reports/ui/windows.h"
-#include "shell/jsf.h"
+#include "shell/datepicker.h"
 #include "shell/navigator.h"
-#include "shell/tdatef.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/reports/summaryfixture.h"
 #include "tests/support/dialogs.h"
@@ -85,7 +85,7 @@ private:
 void ReportsUiTest::initTestCase() {
     reports::registerWindows();
     QVERIFY(m_files.isValid());
-    frame::setDefaultPdfFolder(m_files.path());
+    frame::setDocumentsFolder(m_files.path());
 }
 
 void ReportsUiTest::initTestCase_data() {

@@ -12,9 +12,9 @@
 #include "reports/ui/listwindow.h"
 #include "reports/ui/stockwindows.h"
 #include "reports/ui/windows.h"
-#include "shell/jsf.h"
+#include "shell/datepicker.h"
 #include "shell/navigator.h"
-#include "shell/tdatef.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"
@@ -127,7 +127,7 @@ private:
 void StockReportsUiTest::initTestCase() {
     reports::registerWindows();
     QVERIFY(m_files.isValid());
-    frame::setDefaultPdfFolder(m_files.path());
+    frame::setDocumentsFolder(m_files.path());
 }
 
 void StockReportsUiTest::initTestCase_data() {

@@ -2,7 +2,7 @@
 // year box and month list moving the calendar, pick() through the modal seam, dragging.
 
 #include "frame/ui/theme.h"
-#include "shell/tdatef.h"
+#include "shell/datepicker.h"
 #include "tests/support/dialogs.h"
 
 #include <QAbstractItemModel>

@@ -3,8 +3,8 @@
 // functions.
 
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"

@@ -2,7 +2,7 @@
 // the result of a core action.
 
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 #include "tests/support/dialogs.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "tests/support/dialogs.h"
 
 #include "frame/ui/modal.h"
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include <QLabel>
 #include <QMessageBox>

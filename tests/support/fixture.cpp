@@ -354,6 +354,17 @@ FailingTable::~FailingTable() {
         QSqlQuery(m_db).exec(QStringLiteral("DROP TRIGGER fail_%1").arg(QLatin1String(event)));
 }
 
+void logInAsSystem(store::LoginContext& ctx, const QDate& loginDate, int period) {
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.loginDate = loginDate;
+    ctx.state.period = period;
+    ctx.state.periodStart = QDate(loginDate.year(), period, 1);
+    ctx.state.periodEnd = ctx.state.periodStart.addMonths(1).addDays(-1);
+    ctx.state.enabled = true;
+    ctx.state.loggedIn = true;
+}
+
 QString snapshotOf(const QSqlDatabase& db, const QStringList& queries) {
     QStringList out;
     for (const QString& sql : queries) {

@@ -165,6 +165,11 @@ private:
     QString m_table;
 };
 
+// Fills the login state of `ctx` as a login of system (user 001) on `loginDate` leaves it in
+// an enabled account set: `period` of the login date's year is current, a month long from
+// its first day.
+void logInAsSystem(store::LoginContext& ctx, const QDate& loginDate, int period);
+
 // The ledger rows of `period` as "ckid/spid=qcsl,qcje,rksl,...,qtckje" joined by "; ", in
 // warehouse and product order (numbers with up to 12 significant digits).
 QString ledgerText(const QSqlDatabase& db, int period);

@@ -11,7 +11,7 @@
 // test can change any of them before a re-login.
 
 #include "desktop/mainwindow.h"
-#include "shell/tdm.h"
+#include "shell/datamodule.h"
 
 #include <QDate>
 #include <QString>

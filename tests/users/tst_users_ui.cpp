@@ -2,11 +2,11 @@
 // desktop's navigator and the dialog script.
 
 #include "desktop/mainwindow.h"
-#include "shell/jsf.h"
+#include "shell/datamodule.h"
 #include "shell/loginrules.h"
 #include "shell/navigator.h"
+#include "shell/promptwindow.h"
 #include "shell/rights.h"
-#include "shell/tdm.h"
 #include "store/password.h"
 #include "store/schema.h"
 #include "store/sql.h"

@@ -1,4 +1,4 @@
-#include "shell/tdatef.h"
+#include "shell/datepicker.h"
 
 #include "frame/ui/placement.h"
 

@@ -1,4 +1,4 @@
-#include "shell/tdm.h"
+#include "shell/datamodule.h"
 
 #include "store/sql.h"
 

@@ -1,4 +1,4 @@
-#include "shell/jsf.h"
+#include "shell/promptwindow.h"
 
 #include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
