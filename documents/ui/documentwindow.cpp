@@ -439,6 +439,10 @@ frame::BandReport DocumentWindow::report() const {
     PrintedDocument printed = printedDocument();
     printed.partyLine = {{QStringLiteral("仓库:"), session().document().header.ckm},
                          {QStringLiteral("备注:"), session().document().header.memo}};
+    // The status as the window shows it: a posted stocktake says so.
+    if (session().document().header.sfjz != 0 && session().document().header.zt == 0 &&
+        printed.signatureLine.size() > 1)
+        printed.signatureLine[1].second = statusEdit->text();
     QVector<PrintedCountLine> lines;
     bool differs = session().document().header.sfjz != 0;
     for (const DocumentLine& line : session().document().lines) {

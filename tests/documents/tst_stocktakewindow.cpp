@@ -208,6 +208,7 @@ void StocktakeWindowTest::countPostPrintVoid() {
         QCOMPARE(differences.rows.size(), 3);
         QCOMPARE(differences.rows[0].value(QStringLiteral("SL")), QStringLiteral("-2.00"));
         QCOMPARE(differences.values.value(QStringLiteral("totalSL")), QStringLiteral("1.00"));
+        QCOMPARE(differences.values.value(QStringLiteral("sign1")), QStringLiteral("已过帐"));
     }
     w->printButton->click();
     settle();
