@@ -10,6 +10,8 @@
 #include "documents/stocktake.h"
 #include "period/closing.h"
 #include "period/rebuild.h"
+#include "reports/lists.h"
+#include "reports/summaries.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/support/engines.h"
@@ -174,6 +176,8 @@ private slots:
     void failedPostingChangesNothing_data();
     void failedPostingChangesNothing();
     void rebuildsAgreeAfterEveryStep();
+    void generatedDocumentsListedAndSummed_data();
+    void generatedDocumentsListedAndSummed();
     void countedEntry_data();
     void countedEntry();
     void sessionCountsPostsAndVoids();
@@ -544,6 +548,66 @@ void TestStocktake::rebuildsAgreeAfterEveryStep() {
     QCOMPARE(f.stock(W1, P01), 10.0);
     QCOMPARE(f.stock(W1, P02), 5.0);
     QCOMPARE(period::checkLedgers(f.db()), QStringList());
+}
+
+// The documents a posted stocktake wrote show in the other inbound and outbound lists with
+// their type's status and memo, and count in those kinds' summaries; voided with the
+// stocktake they leave the summaries. The stocktake's own list shows it with its net
+// difference.
+void TestStocktake::generatedDocumentsListedAndSummed_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("inbound");
+    QTest::addColumn<double>("quantity"); // of P01 in the summary
+    QTest::newRow("surplus: other inbound")
+        << reports::kOtherInboundList << reports::kOtherInboundSummary << true << 2.0;
+    QTest::newRow("shortage: other outbound")
+        << reports::kOtherOutboundList << reports::kOtherOutboundSummary << false << 4.0;
+}
+
+void TestStocktake::generatedDocumentsListedAndSummed() {
+    QFETCH(QString, list);
+    QFETCH(QString, summary);
+    QFETCH(bool, inbound);
+    QFETCH(double, quantity);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    purchase(f, W1, {{P01, 10, 3}});
+    const QString number = countAndSave(f, W1, {{P01, inbound ? 12.0 : 6.0}});
+    const frame::Valued<StocktakePosting> posted = postStocktake(f.ctx(), number);
+    QVERIFY(posted.ok());
+    const QString written = inbound ? posted.value.inbound : posted.value.outbound;
+
+    const frame::ReportDescriptor* l = reports::findList(list);
+    QVERIFY(l);
+    QSqlQuery rows =
+        store::exec(f.db(), l->baseQuery + QStringLiteral(" where rkdid=?"), {written});
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(QStringLiteral("mean")).toString(), QStringLiteral("正常"));
+    QCOMPARE(rows.value(QStringLiteral("memo")).toString(), stocktakeMemo(number));
+    QCOMPARE(rows.value(QStringLiteral("totalsl")).toDouble(), quantity);
+
+    const frame::ReportDescriptor* s = reports::findReport(summary);
+    QVERIFY(s);
+    const auto summed = [&] {
+        QSqlQuery q =
+            store::exec(f.db(), frame::ReportStatement{s->baseQuery, {}, s->tail, s->order}.text());
+        while (q.next())
+            if (q.value(QStringLiteral("spid")).toString() == P01)
+                return q.value(QStringLiteral("mysl")).toDouble();
+        return 0.0;
+    };
+    QCOMPARE(summed(), quantity);
+
+    const frame::ReportDescriptor* own = reports::findList(reports::kStocktakeList);
+    QVERIFY(own);
+    QSqlQuery mine =
+        store::exec(f.db(), own->baseQuery + QStringLiteral(" where rkdid=?"), {number});
+    QVERIFY(mine.next());
+    QCOMPARE(mine.value(QStringLiteral("totalsl")).toDouble(), inbound ? 2.0 : -4.0);
+
+    QVERIFY(voidDocument(f.ctx(), kind(KindId::Stocktake), number).ok());
+    QCOMPARE(summed(), 0.0);
 }
 
 // Typing into a stocktake's grid: the counted quantity is the one number typed, the difference
