@@ -240,7 +240,8 @@ void TFrmmain::buildMenus() {
     QMenu* stock = addMenu(QStringLiteral("库存管理(&K)"));
     items(stock, {{QStringLiteral("调拔单"), QStringLiteral("transfer")},
                   {QStringLiteral("其它入库单"), QStringLiteral("otherInbound")},
-                  {QStringLiteral("其它出库单"), QStringLiteral("otherOutbound")}});
+                  {QStringLiteral("其它出库单"), QStringLiteral("otherOutbound")},
+                  {QStringLiteral("盘点单"), QStringLiteral("stocktake")}});
     items(stock->addMenu(QStringLiteral("报表")), stockReports);
     items(stock, {{QStringLiteral("单据查询"), QStringLiteral("stockQuery")}});
 

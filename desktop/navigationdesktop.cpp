@@ -36,7 +36,7 @@ QString pageSubtitle(int page) {
     case shell::PageSales:
         return QStringLiteral("销售预定、销售出库与收款，以及销售方面的报表");
     case shell::PageStock:
-        return QStringLiteral("仓库调拔、其它入库与出库，以及库存方面的报表");
+        return QStringLiteral("仓库调拔、其它入库与出库、盘点，以及库存方面的报表");
     case shell::PageMasters:
         return QStringLiteral("商品、客户、供应商、仓库与业务员档案");
     case shell::PageSystem:

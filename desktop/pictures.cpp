@@ -30,6 +30,7 @@ Picture pictureOf(const QString& id) {
         {QStringLiteral("transfer"), {"transfer", c::documentTile}},
         {QStringLiteral("otherInbound"), {"inbound", c::documentTile}},
         {QStringLiteral("otherOutbound"), {"outbound", c::documentTile}},
+        {QStringLiteral("stocktake"), {"clipboard", c::documentTile}},
         {QStringLiteral("payment"), {"money", c::moneyTile}},
         {QStringLiteral("receipt"), {"money", c::moneyTile}},
         {QStringLiteral("purchaseSettlement"), {"settle", c::moneyTile}},

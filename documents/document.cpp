@@ -125,11 +125,13 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
         db,
         QStringLiteral(
             "SELECT RKDID, LX, RQ, KJQJ, CKID, %1, GYSID, YWYID, ZDRID, SHRID, ZT, SFJS, "
-            "%2, %3, MEMO, totalSL, totalJE, %4 FROM %5 WHERE RKDID=?%6")
+            "%2, %3, MEMO, totalSL, totalJE, %4, %5, %6 FROM %7 WHERE RKDID=?%8")
             .arg(transfer ? QStringLiteral("CCKID") : QStringLiteral("NULL"),
                  sfjz ? QStringLiteral("SFJz") : QStringLiteral("0"),
                  code ? QStringLiteral("QTRKcode") : QStringLiteral("0"),
                  zkid ? QStringLiteral("ZKID") : QStringLiteral("NULL"),
+                 zkid ? QStringLiteral("PDID") : QStringLiteral("NULL"),
+                 kind.stocktake ? QStringLiteral("SPLID") : QStringLiteral("NULL"),
                  store::Dialect::portableName(kind.headerTable), filter),
         values);
     if (!h.next())
@@ -155,16 +157,20 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.totalSL = h.value(15).toDouble();
     d.totalJE = h.value(16).toDouble();
     d.zkid = h.value(17).toString();
+    d.pdid = h.value(18).toString();
+    d.splid = h.value(19).toString();
     lookupHeaderNames(db, kind, d);
 
     const bool lineSource = kind.transfer;
     QSqlQuery l = store::exec(
         db,
         QStringLiteral("SELECT l.HID, l.SPID, l.CKID, %1, l.SL, l.JG, l.JE, l.LX, l.KJQJ, l.ZT, "
-                       "p.SPM, p.JLDW, %2, p.SpID FROM %3 l LEFT JOIN ShangPin p ON p.SpID=l.SPID "
-                       "WHERE l.RKDID=? ORDER BY l.HID")
+                       "p.SPM, p.JLDW, %2, p.SpID, %3 FROM %4 l LEFT JOIN ShangPin p "
+                       "ON p.SpID=l.SPID WHERE l.RKDID=? ORDER BY l.HID")
             .arg(lineSource ? QStringLiteral("l.CCKID") : QStringLiteral("NULL"),
-                 priceColumn(kind.price), store::Dialect::portableName(kind.lineTable)),
+                 priceColumn(kind.price),
+                 kind.stocktake ? QStringLiteral("l.ZMSL, l.SPSL") : QStringLiteral("0, 0"),
+                 store::Dialect::portableName(kind.lineTable)),
         {d.rkdid});
     while (l.next()) {
         DocumentLine line;
@@ -182,6 +188,8 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
         line.jldw = l.value(11).toString();
         line.jgl = l.value(12).toDouble();
         line.productKnown = !l.value(13).isNull();
+        line.zmsl = l.value(14).toDouble();
+        line.spsl = l.value(15).toDouble();
         doc.lines << line;
     }
     return doc;

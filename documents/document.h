@@ -29,7 +29,9 @@ struct DocumentLine {
     double je = 0; // amount, jg * sl unrounded
     int lx = 0;
     int kjqj = 0;
-    int zt = 0; // 4 when the document is void
+    int zt = 0;      // 4 when the document is void
+    double zmsl = 0; // a stocktake's book quantity (帐面数量); sl is then spsl - zmsl
+    double spsl = 0; // a stocktake's counted quantity (实盘数量)
 
     // Looked up, not stored.
     QString spm;    // product name (empty: code unknown or empty)
@@ -53,7 +55,9 @@ struct DocumentHeader {
     int sfjs = 0; // settled flag
     int sfjz = 0;
     int qtrkcode = 0;
-    QString zkid; // a document written by a transfer: the transfer's number
+    QString zkid;  // a document written by a transfer: the transfer's number
+    QString pdid;  // a document written by a stocktake: the stocktake's number
+    QString splid; // a stocktake: the product category its lines were generated for
     QString memo;
     double totalSL = 0;
     double totalJE = 0;

@@ -46,6 +46,8 @@ struct ButtonStates {
     bool importOrder = false;                                         // 预定
     bool settle = false;                                              // 结算
     bool locate = false;                                              // 定位
+    bool generate = false;       // 生成 (stocktakes): fill the lines with the book quantities
+    bool post = false;           // 过帐 (stocktakes)
     bool headerWritable = false; // partner, warehouse, salesman, memo, status edits
     bool gridEditable = false;   // the grid may insert, change, delete, append
     bool pickersShown = false;   // the small picker buttons show while their edit has focus

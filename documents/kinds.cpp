@@ -122,6 +122,7 @@ QVector<KindDescriptor> makeKinds() {
     k.clearsUnknownProduct = true;
     k.qtrkCode = 11;
     k.generatedQtrkCode = 12;
+    k.stocktakeQtrkCode = 21;
     k.voidError = kRestoreStockFailed;
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;
@@ -133,6 +134,7 @@ QVector<KindDescriptor> makeKinds() {
     k.headerPickerButtons = false;
     k.qtrkCode = 11;
     k.generatedQtrkCode = 14;
+    k.stocktakeQtrkCode = 22;
     k.voidError = kRestoreStockFailed;
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;
@@ -212,6 +214,16 @@ QVector<KindDescriptor> makeKinds() {
     k.partnerLabel = QStringLiteral("付款单位(人)");
     k.voidError = QStringLiteral("恢复预收款失败，请整理资金!");
     k.headerChecks = {kNoPartner, kNoSalesman};
+    all << k;
+
+    // A stocktake moves no stock of its own (no stock rule): its posting writes an other
+    // inbound for the surpluses and an other outbound for the shortages, which do.
+    k = stockKind(KindId::Stocktake, "stocktake", "盘点单", "盘点单", "PanDianH", "PanDianD", 1,
+                  "pd");
+    k.hasTransferLink = false;
+    k.stocktake = true;
+    k.voidError = kRestoreStockFailed;
+    k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
     all << k;
 
     return all;

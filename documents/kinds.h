@@ -29,6 +29,7 @@ enum class KindId {
     SalesOrder,      // 销售预定 YuCuKuH LX=1
     PaymentVoucher,  // 付款单 FuKuanDH
     ReceiptVoucher,  // 收款单 ShouKuanDh
+    Stocktake,       // 盘点单 PanDianH LX=1
 };
 
 // Which partner table the header's GYSID names, and whose balances the document changes.
@@ -152,12 +153,19 @@ struct KindDescriptor {
     // QTRKcode of documents this window may not modify or void (12 and 14: written by a
     // transfer, changed only through it); 0: none.
     int generatedQtrkCode = 0;
+    // QTRKcode of documents a stocktake wrote (21 盘盈入库, 22 盘亏出库), which change only
+    // through their stocktake as well; 0: none.
+    int stocktakeQtrkCode = 0;
     // The shape of the kind's tables, which columns beyond the common ones they have. Loading
     // and posting read it here; tst_kinds holds it against the schema description.
     bool transfer = false;        // header and lines carry CCKID
     bool hasTransferLink = false; // the header table has QTRKcode and ZKID (rukudH, CuKudH)
     bool openingStock = false;    // 新增/修改/作废 only while the account set is not enabled
     bool hasSfjz = false;         // the header table has SFJz (stock documents)
+    // A stocktake: the header has SPLID, the lines ZMSL (book) and SPSL (counted), SL is
+    // their difference; it moves no stock itself, its posting writes other inbound and
+    // outbound documents (documents/stocktake.h).
+    bool stocktake = false;
     QVector<HeaderCheck> headerChecks; // CheckHeader, in order
     // Error reported when a save fails ("单据保存失败!"); empty: the database's own error text
     // is reported (sales outbound, transfer).
@@ -182,5 +190,6 @@ inline const QString kSettleConfirmTitle = QStringLiteral("结算确认！");
 inline const QString kSaveFailed = QStringLiteral("单据保存失败!");
 inline const QString kRestoreStockFailed = QStringLiteral("恢复现存失败，请整理现存量!");
 inline const QString kGeneratedDocument = QStringLiteral("注意：转库生成的单据不能修改!");
+inline const QString kStocktakeDocument = QStringLiteral("注意：盘点生成的单据不能修改!");
 
 } // namespace documents

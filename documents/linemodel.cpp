@@ -1,5 +1,6 @@
 #include "documents/linemodel.h"
 
+#include "documents/stocktake.h"
 #include "frame/core/figures.h"
 #include "store/sql.h"
 
@@ -11,7 +12,8 @@ QString pairKey(const QString& ckid, const QString& spid) {
 }
 
 bool isNumberColumn(int column) {
-    return column == LineModel::Sl || column == LineModel::Jg || column == LineModel::Je;
+    return column == LineModel::Sl || column == LineModel::Jg || column == LineModel::Je ||
+           column == LineModel::Book || column == LineModel::Counted;
 }
 
 } // namespace
@@ -25,7 +27,11 @@ int LineModel::rowCount(const QModelIndex& parent) const {
 }
 
 int LineModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : lastColumn() + 1;
+}
+
+int LineModel::lastColumn() const {
+    return (m_kind.stocktake ? StocktakeColumnCount : ColumnCount) - 1;
 }
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
@@ -55,6 +61,14 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
         return display ? QVariant(digitText(line.jg)) : QVariant(line.jg);
     case Je:
         return display ? QVariant(digitText(line.je)) : QVariant(line.je);
+    case Book:
+        if (m_kind.stocktake)
+            return display ? QVariant(digitText(line.zmsl)) : QVariant(line.zmsl);
+        break;
+    case Counted:
+        if (m_kind.stocktake)
+            return display ? QVariant(digitText(line.spsl)) : QVariant(line.spsl);
+        break;
     default:
         break;
     }
@@ -65,7 +79,10 @@ Qt::ItemFlags LineModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_editable && (index.column() == Spid || index.column() == Sl || index.column() == Jg))
+    const bool typed = m_kind.stocktake
+                           ? index.column() == Spid || index.column() == Counted
+                           : index.column() == Spid || index.column() == Sl || index.column() == Jg;
+    if (m_editable && typed)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -79,13 +96,17 @@ QVariant LineModel::headerData(int section, Qt::Orientation orientation, int rol
     case Spm:
         return QStringLiteral("商品名称");
     case Sl:
-        return QStringLiteral("数 量");
+        return m_kind.stocktake ? QStringLiteral("盘盈(+)盘亏(-)") : QStringLiteral("数 量");
     case Jldw:
         return QStringLiteral("单位");
     case Jg:
-        return QStringLiteral("单 价");
+        return m_kind.stocktake ? QStringLiteral("成本价") : QStringLiteral("单 价");
     case Je:
         return QStringLiteral("金 额");
+    case Book:
+        return m_kind.stocktake ? QStringLiteral("帐面数量") : QString();
+    case Counted:
+        return m_kind.stocktake ? QStringLiteral("实盘数量") : QString();
     default:
         break;
     }
@@ -113,11 +134,16 @@ bool LineModel::setData(const QModelIndex& index, const QVariant& value, int rol
 }
 
 bool LineModel::setCell(const QModelIndex& index, const QVariant& value) {
+    // A stocktake takes its product and its counted quantity; the rest follows from them.
+    if (m_kind.stocktake && index.column() != Spid && index.column() != Counted)
+        return false;
     switch (index.column()) {
     case Spid:
-        return setProduct(index.row(), value.toString().trimmed());
+        return m_kind.stocktake ? setStocktakeProduct(index.row(), value.toString().trimmed())
+                                : setProduct(index.row(), value.toString().trimmed());
     case Sl:
-    case Jg: {
+    case Jg:
+    case Counted: {
         bool ok = false;
         const double number = value.toString().trimmed().isEmpty() ? 0 : value.toDouble(&ok);
         if (!ok && !value.toString().trimmed().isEmpty()) {
@@ -132,13 +158,17 @@ bool LineModel::setCell(const QModelIndex& index, const QVariant& value) {
         if (!frame::figures::fits(number))
             error = QStringLiteral("数值“%1”").arg(value.toString().trimmed()) +
                     frame::figures::outOfRange();
-        else if (!frame::figures::fits(index.column() == Sl ? line.jg * number : number * line.sl))
+        else if (!frame::figures::fits(index.column() == Sl        ? line.jg * number
+                                       : index.column() == Counted ? (number - line.zmsl) * line.jg
+                                                                   : number * line.sl))
             error = QStringLiteral("金额") + frame::figures::outOfRange();
         if (!error.isEmpty()) {
             m_lastError = error;
             emit entryRefused(m_lastError);
             return false;
         }
+        if (index.column() == Counted)
+            return setCountedQuantity(index.row(), number);
         return index.column() == Sl ? setQuantity(index.row(), number)
                                     : setPrice(index.row(), number);
     }
@@ -161,6 +191,70 @@ bool LineModel::setProduct(int row, const QString& code) {
     emitRow(row);
     recomputeTotals();
     return true;
+}
+
+bool LineModel::setStocktakeProduct(int row, const QString& code) {
+    DocumentLine& line = m_doc->lines[row];
+    const std::optional<DocumentLine> found =
+        code.isEmpty() ? std::nullopt
+                       : stocktakeLine(m_ctx.db(), m_doc->header.ckid, code, m_period);
+    if (!found) {
+        // An unknown code is cleared, as the count cannot book it.
+        line.spid.clear();
+        line.spm.clear();
+        line.jldw.clear();
+        line.productKnown = false;
+        line.zmsl = line.spsl = line.sl = line.jg = line.je = 0;
+    } else {
+        const int hid = line.hid;
+        line = *found;
+        line.hid = hid;
+        line.lx = m_doc->header.lx;
+    }
+    emitRow(row);
+    recomputeTotals();
+    return true;
+}
+
+bool LineModel::setCountedQuantity(int row, double counted) {
+    const QString error = setCounted(m_doc->lines[row], counted);
+    if (!error.isEmpty()) {
+        m_lastError = error;
+        emit entryRefused(error);
+        return false;
+    }
+    emitRow(row);
+    recomputeTotals();
+    return true;
+}
+
+int LineModel::rowOfProduct(const QString& spid) {
+    const QString code = spid.trimmed();
+    for (int row = 0; row < m_doc->lines.size(); ++row)
+        if (m_doc->lines.at(row).spid == code)
+            return row;
+    if (!m_editable || !m_kind.stocktake)
+        return -1;
+    std::optional<DocumentLine> found;
+    try {
+        found = code.isEmpty() ? std::nullopt
+                               : stocktakeLine(m_ctx.db(), m_doc->header.ckid, code, m_period);
+    } catch (const store::DbError& e) {
+        m_lastError = QStringLiteral("数据库操作失败：%1").arg(e.driverText());
+        return -1;
+    }
+    if (!found) {
+        m_lastError = QStringLiteral("没有编号为“%1”的商品!").arg(code);
+        return -1;
+    }
+    const int row = appendLine();
+    const int hid = m_doc->lines[row].hid;
+    m_doc->lines[row] = *found;
+    m_doc->lines[row].hid = hid;
+    m_doc->lines[row].lx = m_doc->header.lx;
+    emitRow(row);
+    recomputeTotals();
+    return row;
 }
 
 QString LineModel::quantityError(const DocumentLine& line, double sl) const {
@@ -200,7 +294,7 @@ bool LineModel::setPrice(int row, double jg) {
 }
 
 void LineModel::emitRow(int row) {
-    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    emit dataChanged(index(row, 0), index(row, lastColumn()));
 }
 
 void LineModel::setEditable(bool editable) {
@@ -208,7 +302,7 @@ void LineModel::setEditable(bool editable) {
         return;
     m_editable = editable;
     if (!m_doc->lines.isEmpty())
-        emit dataChanged(index(0, 0), index(m_doc->lines.size() - 1, ColumnCount - 1));
+        emit dataChanged(index(0, 0), index(m_doc->lines.size() - 1, lastColumn()));
 }
 
 int LineModel::appendLine() {
@@ -288,7 +382,8 @@ frame::Prompt LineModel::checkLines() const {
                     row,
                     Spid,
                     true};
-        if (line.sl == 0)
+        // A stocktake's line may well show no difference.
+        if (line.sl == 0 && !m_kind.stocktake)
             return {kBusinessTitle,
                     QStringLiteral("注意：数量不能为空!"),
                     QStringLiteral("忘记输入数量了!"),
@@ -364,6 +459,15 @@ QString LineModel::footerText(int column) const {
         return shortestNumber(m_doc->header.totalSL);
     case Je:
         return shortestNumber(m_doc->header.totalJE);
+    case Book:
+    case Counted: {
+        if (!m_kind.stocktake)
+            break;
+        double sum = 0;
+        for (const DocumentLine& line : m_doc->lines)
+            sum += column == Book ? line.zmsl : line.spsl;
+        return shortestNumber(sum);
+    }
     default:
         break;
     }

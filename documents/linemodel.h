@@ -30,6 +30,15 @@
 // 0.5 -> "50", 1234.5 -> "123450", 0 -> "00"); EditRole is the number. Spid, Spm and Jldw
 // are text in both roles.
 //
+// A stocktake's lines (KindDescriptor::stocktake) have two more columns after these, the book
+// quantity (Book, read-only) and the counted quantity (Counted, the one quantity typed); Sl
+// is then the difference counted - book, read-only, and Jg the weighted cost, read-only:
+//  - product code: book and counted quantity become the product's current stock in the
+//    header's warehouse and the cost its weighted cost (documents/stocktake.h);
+//  - counted quantity: a negative one is refused ("实盘数量不能小于零!"); the difference and
+//    its amount JE = SL * JG follow;
+//  - 保存 asks for a product on every line, not for a difference.
+//
 // The model edits the Document of its owner (DocumentSession), which outlives it.
 
 #include "documents/document.h"
@@ -48,7 +57,18 @@ class LineModel : public EditLineModel {
     Q_OBJECT
 public:
     // Grid columns, in grid order.
-    enum Column { Spid = 0, Spm, Sl, Jldw, Jg, Je, ColumnCount };
+    enum Column {
+        Spid = 0,
+        Spm,
+        Sl,
+        Jldw,
+        Jg,
+        Je,
+        ColumnCount,
+        Book = ColumnCount, // a stocktake's book quantity (帐面数量)
+        Counted,            // a stocktake's counted quantity (实盘数量)
+        StocktakeColumnCount
+    };
 
     // `ctx` gives the product and stock lookups through its connection of the moment (a
     // re-login opens a new one); `document` is edited in place. Both outlive the model.
@@ -111,8 +131,13 @@ public:
     void setStockAdjustments(const QVector<StockDelta>& deltas);
     void clearStockAdjustments();
 
-    // Footer texts: Spid "合  计：", Sl totalSL and Je totalJE in shortest decimal form; the
-    // other columns empty.
+    // A stocktake: the row of the first line of product `spid`, or a new line of it appended
+    // (book and counted = its stock, its cost); -1 with lastError() for an unknown product
+    // or while not editable. A scanned or typed code thus jumps to its line or adds it.
+    int rowOfProduct(const QString& spid);
+
+    // Footer texts: Spid "合  计：", Sl totalSL and Je totalJE in shortest decimal form (a
+    // stocktake also the totals of Book and Counted); the other columns empty.
     QString footerText(int column) const;
 
     // The text of the last refused entry.
@@ -130,6 +155,9 @@ private:
     bool setProduct(int row, const QString& code);
     bool setQuantity(int row, double sl);
     bool setPrice(int row, double jg);
+    bool setStocktakeProduct(int row, const QString& code);
+    bool setCountedQuantity(int row, double counted);
+    int lastColumn() const;
     QString quantityError(const DocumentLine& line, double sl) const;
     void emitRow(int row);
 

@@ -60,6 +60,14 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         columns << QStringLiteral("ZKID");
         values << h.zkid;
     }
+    if (!h.pdid.isEmpty() && kind.hasTransferLink) {
+        columns << QStringLiteral("PDID");
+        values << h.pdid;
+    }
+    if (kind.stocktake) {
+        columns << QStringLiteral("SPLID");
+        values << h.splid;
+    }
     columns << QStringLiteral("MEMO") << QStringLiteral("totalSL") << QStringLiteral("totalJE");
     values << h.memo << h.totalSL << h.totalJE;
     store::exec(db,
@@ -90,6 +98,8 @@ void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
     set("YWYID", old.ywyid, h.ywyid);
     set("ZDRID", old.zdrid, h.zdrid);
     set("MEMO", old.memo, h.memo);
+    if (kind.stocktake)
+        set("SPLID", old.splid, h.splid);
     set("totalSL", old.totalSL, h.totalSL);
     set("totalJE", old.totalJE, h.totalJE);
     if (sets.isEmpty())
@@ -107,12 +117,15 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
     if (lines.isEmpty())
         return;
     const bool source = kind.transfer;
+    const bool counted = kind.stocktake;
     QSqlQuery q = store::prepare(
-        db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT) "
-                           "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?)")
+        db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT%4) "
+                           "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?%5)")
                 .arg(store::Dialect::portableName(kind.lineTable),
                      source ? QStringLiteral("CCKID, ") : QString(),
-                     source ? QStringLiteral("?, ") : QString()));
+                     source ? QStringLiteral("?, ") : QString(),
+                     counted ? QStringLiteral(", ZMSL, SPSL") : QString(),
+                     counted ? QStringLiteral(", ?, ?") : QString()));
     for (const DocumentLine& line : lines) {
         int i = 0;
         q.bindValue(i++, number);
@@ -127,6 +140,10 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
         q.bindValue(i++, line.lx);
         q.bindValue(i++, line.kjqj);
         q.bindValue(i++, line.zt);
+        if (counted) {
+            q.bindValue(i++, line.zmsl);
+            q.bindValue(i++, line.spsl);
+        }
         store::execPrepared(q);
     }
 }
@@ -139,14 +156,16 @@ void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStr
                   const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines) {
     const QString table = store::Dialect::portableName(kind.lineTable);
     const bool source = kind.transfer;
+    const bool counted = kind.stocktake;
+    const QString countedColumns = counted ? QStringLiteral(", ZMSL=?, SPSL=?") : QString();
     QSqlQuery numbers = store::prepare(
-        db, QStringLiteral("UPDATE %1 SET SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? WHERE RKDID=? AND "
-                           "HID=?")
-                .arg(table));
+        db, QStringLiteral("UPDATE %1 SET SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=?%2 WHERE RKDID=? "
+                           "AND HID=?")
+                .arg(table, countedColumns));
     QSqlQuery keys = store::prepare(
-        db, QStringLiteral("UPDATE %1 SET SPID=?, CKID=?, %2SL=?, JG=?, JE=?, LX=?, KJQJ=?, ZT=? "
-                           "WHERE RKDID=? AND HID=?")
-                .arg(table, source ? QStringLiteral("CCKID=?, ") : QString()));
+        db, QStringLiteral("UPDATE %1 SET SPID=?, CKID=?, %2SL=?, JG=?, JE=?, LX=?, KJQJ=?, "
+                           "ZT=?%3 WHERE RKDID=? AND HID=?")
+                .arg(table, source ? QStringLiteral("CCKID=?, ") : QString(), countedColumns));
     QSqlQuery remove =
         store::prepare(db, QStringLiteral("DELETE FROM %1 WHERE RKDID=? AND HID=?").arg(table));
     QVector<DocumentLine> added;
@@ -159,10 +178,13 @@ void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStr
         }
         if (it->spid == line.spid && it->ckid == line.ckid && it->cckid == line.cckid) {
             if (it->sl == line.sl && it->jg == line.jg && it->je == line.je && it->lx == line.lx &&
-                it->kjqj == line.kjqj && it->zt == line.zt)
+                it->kjqj == line.kjqj && it->zt == line.zt && it->zmsl == line.zmsl &&
+                it->spsl == line.spsl)
                 continue;
-            const QVariantList values{line.sl,   line.jg, line.je, line.lx,
-                                      line.kjqj, line.zt, number,  line.hid};
+            QVariantList values{line.sl, line.jg, line.je, line.lx, line.kjqj, line.zt};
+            if (counted)
+                values << line.zmsl << line.spsl;
+            values << number << line.hid;
             for (int i = 0; i < values.size(); ++i)
                 numbers.bindValue(i, values.at(i));
             store::execPrepared(numbers);
@@ -171,8 +193,10 @@ void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStr
         QVariantList values{line.spid, line.ckid};
         if (source)
             values << line.cckid;
-        values << line.sl << line.jg << line.je << line.lx << line.kjqj << line.zt << number
-               << line.hid;
+        values << line.sl << line.jg << line.je << line.lx << line.kjqj << line.zt;
+        if (counted)
+            values << line.zmsl << line.spsl;
+        values << number << line.hid;
         for (int i = 0; i < values.size(); ++i)
             keys.bindValue(i, values.at(i));
         store::execPrepared(keys);
@@ -299,6 +323,30 @@ void voidTransferDocuments(const QSqlDatabase& db, const QString& transferNumber
     }
 }
 
+// Voids the documents a stocktake wrote, headers and lines, and takes their effects out
+// into `period` (they posted their own).
+void voidStocktakeDocuments(const QSqlDatabase& db, const QString& stocktakeNumber, int period) {
+    for (const KindId id : {KindId::OtherInbound, KindId::OtherOutbound}) {
+        const KindDescriptor& side = kind(id);
+        for (const QString& number : stocktakeDocumentNumbers(db, side, stocktakeNumber)) {
+            const std::optional<Document> stored = loadDocument(db, side, number);
+            if (!stored || stored->header.zt == 4)
+                continue;
+            store::exec(db,
+                        QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
+                            .arg(store::Dialect::portableName(side.headerTable)),
+                        {number});
+            store::exec(db,
+                        QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
+                            .arg(store::Dialect::portableName(side.lineTable)),
+                        {number});
+            ShiftedPostings shifted;
+            postEffects(db, side, *stored, period, -1, shifted);
+            shifted.write(db, number, period);
+        }
+    }
+}
+
 bool accountSetEnabled(const QSqlDatabase& db) {
     return store::scalar(db, QStringLiteral("SELECT qy FROM GSXX LIMIT 1")).toInt() != 0;
 }
@@ -309,8 +357,67 @@ frame::Prompt generatedDocumentPrompt() {
     return {kWarningTitle, kGeneratedDocument, QString(), int(HeaderField::None), -1, -1, true};
 }
 
+frame::Prompt stocktakeDocumentPrompt() {
+    return {kWarningTitle,
+            kStocktakeDocument,
+            QStringLiteral("请作废生成它的盘点单。"),
+            int(HeaderField::None),
+            -1,
+            -1,
+            true};
+}
+
+frame::Prompt postedStocktakePrompt() {
+    return {kWarningTitle,
+            QStringLiteral("注意：盘点单已过帐，不能修改!"),
+            QStringLiteral("过帐的盘点单只能作废。"),
+            int(HeaderField::None),
+            -1,
+            -1,
+            true};
+}
+
 bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& header) {
-    return kind.generatedQtrkCode != 0 && header.qtrkcode == kind.generatedQtrkCode;
+    return (kind.generatedQtrkCode != 0 && header.qtrkcode == kind.generatedQtrkCode) ||
+           isStocktakeDocument(kind, header);
+}
+
+bool isStocktakeDocument(const KindDescriptor& kind, const DocumentHeader& header) {
+    return kind.stocktakeQtrkCode != 0 && header.qtrkcode == kind.stocktakeQtrkCode;
+}
+
+frame::Prompt generatedRefusal(const KindDescriptor& kind, const DocumentHeader& header) {
+    return isStocktakeDocument(kind, header) ? stocktakeDocumentPrompt()
+                                             : generatedDocumentPrompt();
+}
+
+QString stocktakeMemo(const QString& stocktakeNumber) {
+    return QStringLiteral("盘点单 ") + stocktakeNumber;
+}
+
+QStringList stocktakeDocumentNumbers(const QSqlDatabase& db, const KindDescriptor& side,
+                                     const QString& stocktakeNumber) {
+    QSqlQuery q =
+        store::exec(db,
+                    QStringLiteral("SELECT RKDID FROM %1 WHERE PDID=? AND LX=? AND QTRKcode=?")
+                        .arg(store::Dialect::portableName(side.headerTable)),
+                    {stocktakeNumber, side.lx, side.stocktakeQtrkCode});
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    numbers.sort();
+    return numbers;
+}
+
+void writeGeneratedDocument(const QSqlDatabase& db, const KindDescriptor& kind, Document& doc,
+                            int period) {
+    normalise(kind, doc, period);
+    insertHeader(db, kind, doc.header);
+    insertLines(db, kind, doc.header.rkdid, doc.lines);
+    ShiftedPostings shifted;
+    postEffects(db, kind, doc, period, +1, shifted);
+    shifted.write(db, doc.header.rkdid, period);
+    doc.stored = true;
 }
 
 frame::Prompt carriedDocumentPrompt() {
@@ -409,9 +516,15 @@ namespace {
 // still be changed by 保存 after 修改 or by 作废: not one a transfer wrote, not one carried
 // from last year, and still open (isChangeable); a missing document is stale too.
 frame::Result storedMayChange(const QSqlDatabase& db, const KindDescriptor& kind,
-                              const std::optional<Document>& stored) {
+                              const std::optional<Document>& stored, bool voiding = false) {
     if (stored && isGeneratedDocument(kind, stored->header))
-        return frame::Result::refused(generatedDocumentPrompt());
+        return frame::Result::refused(generatedRefusal(kind, stored->header));
+    // A posted stocktake is read-only; voiding it voids its documents with it.
+    if (stored && kind.stocktake && stored->header.sfjz != 0 && stored->header.zt == 0) {
+        if (voiding)
+            return frame::Result::done();
+        return frame::Result::refused(postedStocktakePrompt());
+    }
     if (stored && isCarriedDocument(kind, stored->header, firstPeriodStart(db)))
         return frame::Result::refused(carriedDocumentPrompt());
     if (!stored || !isChangeable(stored->header))
@@ -480,7 +593,7 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
                                     Document& doc) {
     if (isGeneratedDocument(kind, doc.header)) {
         frame::Valued<SavedAs> refused;
-        refused.result = frame::Result::refused(generatedDocumentPrompt());
+        refused.result = frame::Result::refused(generatedRefusal(kind, doc.header));
         return refused;
     }
     Document work = doc;
@@ -508,10 +621,12 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         if (kind.openingStock && accountSetEnabled(db))
             return frame::Result::failed(kAccountSetEnabled);
         const std::optional<Document> stored = loadDocument(db, kind, number);
-        if (const frame::Result may = storedMayChange(db, kind, stored); !may.ok())
+        if (const frame::Result may = storedMayChange(db, kind, stored, true); !may.ok())
             return may;
         if (kind.transfer)
             voidTransferDocuments(db, number);
+        if (kind.stocktake)
+            voidStocktakeDocuments(db, number, ctx.state.period);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET ZT=4 WHERE RKDID=?")
                         .arg(store::Dialect::portableName(kind.headerTable)),

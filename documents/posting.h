@@ -31,6 +31,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace documents {
 
@@ -42,8 +43,31 @@ inline const QString kStaleDocument =
 // 12, other outbound 14): "警告！" / "注意：转库生成的单据不能修改!". Such a document changes
 // only through its transfer.
 frame::Prompt generatedDocumentPrompt();
-// True when `header` is a document a transfer wrote, in `kind`'s window.
+// True when `header` is a document a transfer or a stocktake wrote, in `kind`'s window.
 bool isGeneratedDocument(const KindDescriptor& kind, const DocumentHeader& header);
+
+// Documents a stocktake wrote (other inbound QTRKcode 21 盘盈入库, other outbound 22
+// 盘亏出库, PDID = the stocktake's number) change only through their stocktake too: the
+// refusal of 修改, 作废 and 保存 on one is "警告！" / "注意：盘点生成的单据不能修改!".
+frame::Prompt stocktakeDocumentPrompt();
+bool isStocktakeDocument(const KindDescriptor& kind, const DocumentHeader& header);
+// The refusal of a generated document (isGeneratedDocument): the stocktake's or the
+// transfer's prompt.
+frame::Prompt generatedRefusal(const KindDescriptor& kind, const DocumentHeader& header);
+// The refusal of 修改 and 保存 on a posted stocktake (SFJz = 1): it may only be voided.
+frame::Prompt postedStocktakePrompt();
+// Memo of the documents a stocktake writes: "盘点单 " + the stocktake's number.
+QString stocktakeMemo(const QString& stocktakeNumber);
+// The numbers of the documents of `side` (other inbound or outbound) whose PDID names the
+// stocktake, void ones included, in number order. Throws store::DbError.
+QStringList stocktakeDocumentNumbers(const QSqlDatabase& db, const KindDescriptor& side,
+                                     const QString& stocktakeNumber);
+// Writes `doc`, a new document of `kind` whose number is set, as it is (lines get the
+// header's warehouse, kind and status, totals from the lines) and posts its stock and ledger
+// into `period`, recording postings into another period than the one of its date. Runs
+// inside the caller's transaction (the posting of a stocktake). Throws store::DbError.
+void writeGeneratedDocument(const QSqlDatabase& db, const KindDescriptor& kind, Document& doc,
+                            int period);
 
 // Documents carried from last year: the year-end rollover keeps the purchase inbound and
 // sales outbound headers of the old year that are not void, without their goods lines (the
@@ -126,7 +150,9 @@ frame::Valued<SavedAs> saveDocument(const store::LoginContext& ctx, const KindDe
 // ZT = 4, its effects are taken out once (UndoStock, PostLedger -, unsettled - totalJE),
 // into the current period; for a document dated in another period that posting is recorded
 // as saveDocument records it.
-// Voiding a transfer voids the documents whose ZKID names it (headers and lines). Refused
+// Voiding a transfer voids the documents whose ZKID names it (headers and lines); voiding a
+// stocktake (posted or not) voids the documents whose PDID names it and takes their stock
+// and ledger out, in the same transaction. Refused
 // like saveDocument for a document a transfer wrote, for a document carried from last year
 // and for opening stock once enabled.
 frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor& kind,

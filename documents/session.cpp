@@ -74,6 +74,12 @@ bool DocumentSession::setPartner(const QString& gysid) {
 bool DocumentSession::setWarehouse(const QString& ckid) {
     if (state() != SessionState::New)
         return false;
+    // A stocktake's book quantities belong to the warehouse they were generated for.
+    if (m_kind.stocktake && ckid != m_doc.header.ckid && !m_doc.lines.isEmpty()) {
+        m_doc.lines.clear();
+        m_lines->reload();
+        m_lines->recomputeTotals();
+    }
     m_doc.header.ckid = ckid;
     lookupHeaderNames(m_ctx.db(), m_kind, m_doc.header);
     if (m_kind.copiesWarehouseToLines)
@@ -178,7 +184,7 @@ frame::Valued<SavedAs> DocumentSession::writeRecord() {
 
 frame::Result DocumentSession::checkChangeable() const {
     if (isGeneratedDocument(m_kind, m_doc.header))
-        return frame::Result::refused(generatedDocumentPrompt());
+        return frame::Result::refused(generatedRefusal(m_kind, m_doc.header));
     if (isCarried())
         return frame::Result::refused(carriedDocumentPrompt());
     return frame::Result::done();
@@ -279,6 +285,44 @@ frame::Result DocumentSession::importOrder(const QString& orderNumber) {
     return outcome;
 }
 
+frame::Result DocumentSession::generateLines(const QString& splid) {
+    if (!m_kind.stocktake || state() == SessionState::Browse)
+        return frame::Result::nothing();
+    if (const frame::Result allowed = linesAllowed(); !allowed.ok())
+        return allowed;
+    m_doc.lines = generateStocktakeLines(m_ctx.db(), m_doc.header.ckid, splid, m_ctx.state.period);
+    for (DocumentLine& line : m_doc.lines)
+        line.lx = m_doc.header.lx;
+    m_doc.header.splid = splid;
+    m_lines->reload();
+    m_lines->recomputeTotals();
+    emit documentChanged();
+    return frame::Result::done();
+}
+
+frame::Valued<StocktakePosting> DocumentSession::post() {
+    frame::Valued<StocktakePosting> out;
+    if (state() != SessionState::Browse || !buttons().post) {
+        out.result = frame::Result::nothing();
+        return out;
+    }
+    out = postStocktake(m_ctx, m_doc.header.rkdid);
+    showRecord(m_doc.header.rkdid);
+    m_browseNumber = number();
+    emit stateChanged();
+    return out;
+}
+
+frame::Result DocumentSession::refreshBook() {
+    if (state() != SessionState::Browse || !buttons().post)
+        return frame::Result::nothing();
+    const frame::Result outcome = refreshStocktakeBook(m_ctx, m_doc.header.rkdid);
+    showRecord(m_doc.header.rkdid);
+    m_browseNumber = number();
+    emit stateChanged();
+    return outcome;
+}
+
 void DocumentSession::completeButtons(ButtonStates& b) const {
     const bool hasDoc = !m_doc.isEmpty();
     const DocumentHeader& h = m_doc.header;
@@ -289,8 +333,14 @@ void DocumentSession::completeButtons(ButtonStates& b) const {
         else
             b.modify = b.voidDocument = hasDoc && isChangeable(h) && !isCarried();
         b.settle = m_kind.settles && hasDoc && isUnsettled(h);
+        if (m_kind.stocktake) {
+            // A posted stocktake is read-only, and voided with its documents.
+            b.post = hasDoc && isChangeable(h);
+            b.voidDocument = hasDoc && h.zt == 0 && h.sfjs == 0;
+        }
     } else {
         b.importOrder = m_kind.importsOrders;
+        b.generate = m_kind.stocktake;
     }
 }
 

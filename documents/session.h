@@ -36,6 +36,7 @@
 #include "documents/kinds.h"
 #include "documents/linemodel.h"
 #include "documents/posting.h"
+#include "documents/stocktake.h"
 #include "frame/core/result.h"
 
 #include "store/logincontext.h"
@@ -125,6 +126,18 @@ public:
     // (ZT = 3) only when the document is saved. Nothing for an empty number.
     QString openOrdersQuery() const;
     frame::Result importOrder(const QString& orderNumber);
+
+    // Stocktakes (documents/stocktake.h).
+    // 生成 (New, Modify, Line, after the header check): the lines become the products of the
+    // header's warehouse - of category `splid` and its subcategories when not empty - with
+    // their book quantities; the category is kept in the header. Refused with the header
+    // check's prompt; Nothing outside a stocktake's edit.
+    frame::Result generateLines(const QString& splid = {});
+    // 过帐 (browse, a saved stocktake not yet posted): postStocktake; the stocktake is shown
+    // again. Refused with the movements when stock moved since 生成.
+    frame::Valued<StocktakePosting> post();
+    // 刷新帐面数量 after a refused 过帐: refreshStocktakeBook, then the stocktake shown again.
+    frame::Result refreshBook();
 
     // The document shown was carried from last year by the year-end rollover (posting.h):
     // a header without lines that may be settled and nothing else - 修改 and 作废 stay off.

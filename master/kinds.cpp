@@ -95,8 +95,8 @@ MasterKind makeProduct() {
                 number("DKC", "最低库存", -1, -1),
                 FieldSpec{s("memo"), s("商品介绍"), FieldKind::Memo, false, QVariant(), -1}};
     k.usage = {{s("rukud"), s("SPID")},   {s("CuKuD"), s("SPID")},   {s("YuRuKud"), s("SPID")},
-               {s("YuCuKuD"), s("SPID")}, {s("ZuanKuD"), s("SPID")}, {s("KuCun"), s("spid")},
-               {s("jxc"), s("spid")}};
+               {s("YuCuKuD"), s("SPID")}, {s("ZuanKuD"), s("SPID")}, {s("PanDianD"), s("SPID")},
+               {s("KuCun"), s("spid")},   {s("jxc"), s("spid")}};
     k.usageRefusal = s("注意:当前商品不存在或已做业务!");
     return k;
 }
@@ -126,10 +126,10 @@ MasterKind makeSalesman() {
               frame::textColumn(s("a.address"), s("通讯地址"), 0)};
     k.fields = {text("ywyiD", "编码", true), category("type", "所属分类"),
                 text("ywyM", "名称", true), text("phone", "电话号码"), text("address", "通讯地址")};
-    k.usage = {{s("rukudH"), s("YWYID")},    {s("CuKudH"), s("YWYID")},
-               {s("YuRuKuH"), s("YWYID")},   {s("YuCuKuH"), s("YWYID")},
-               {s("ZuanKudH"), s("YWYID")},  {s("FuKuanDH"), s("SKYID")},
-               {s("ShouKuanDh"), s("SKYID")}};
+    k.usage = {{s("rukudH"), s("YWYID")},   {s("CuKudH"), s("YWYID")},
+               {s("YuRuKuH"), s("YWYID")},  {s("YuCuKuH"), s("YWYID")},
+               {s("ZuanKudH"), s("YWYID")}, {s("PanDianH"), s("YWYID")},
+               {s("FuKuanDH"), s("SKYID")}, {s("ShouKuanDh"), s("SKYID")}};
     k.usageRefusal = s("注意:当前业务员不存在或已做业务!");
     return k;
 }
@@ -148,11 +148,12 @@ MasterKind makeWarehouse() {
               frame::textColumn(s("a.CKMC"), s("名称"), 0)};
     k.fields = {text("CKID", "仓库编号", true), text("CKMC", "仓库名称")};
     // Headers and lines both: a header names its warehouse even while it has no lines.
-    k.usage = {{s("rukudH"), s("CKID")},    {s("rukud"), s("CKID")},   {s("CuKudH"), s("CKID")},
-               {s("CuKuD"), s("CKID")},     {s("YuRuKuH"), s("CKID")}, {s("YuRuKud"), s("CKID")},
-               {s("YuCuKuH"), s("CKID")},   {s("YuCuKuD"), s("CKID")}, {s("ZuanKudH"), s("CKID")},
-               {s("ZuanKudH"), s("CCKID")}, {s("ZuanKuD"), s("CKID")}, {s("ZuanKuD"), s("CCKID")},
-               {s("KuCun"), s("ckid")},     {s("jxc"), s("ckid")}};
+    k.usage = {{s("rukudH"), s("CKID")},    {s("rukud"), s("CKID")},    {s("CuKudH"), s("CKID")},
+               {s("CuKuD"), s("CKID")},     {s("YuRuKuH"), s("CKID")},  {s("YuRuKud"), s("CKID")},
+               {s("YuCuKuH"), s("CKID")},   {s("YuCuKuD"), s("CKID")},  {s("ZuanKudH"), s("CKID")},
+               {s("ZuanKudH"), s("CCKID")}, {s("ZuanKuD"), s("CKID")},  {s("ZuanKuD"), s("CCKID")},
+               {s("PanDianH"), s("CKID")},  {s("PanDianD"), s("CKID")}, {s("KuCun"), s("ckid")},
+               {s("jxc"), s("ckid")}};
     k.usageRefusal = s("注意:当前仓库不存在或已做业务!");
     return k;
 }

@@ -46,6 +46,7 @@ int writeNewYear(const QSqlDatabase& db, int year, const QString& maker) {
         // Goods lines and the documents that only moved goods.
         QStringLiteral("DELETE FROM rukud"), QStringLiteral("DELETE FROM CuKuD"),
         QStringLiteral("DELETE FROM ZuanKuD"), QStringLiteral("DELETE FROM ZuanKudH"),
+        QStringLiteral("DELETE FROM PanDianD"), QStringLiteral("DELETE FROM PanDianH"),
         QStringLiteral("DELETE FROM rukudH WHERE LX<>1 OR ZT=4"),
         QStringLiteral("DELETE FROM CuKudH WHERE LX<>1 OR ZT=4"),
         // Orders still open stay; vouchers that are not void stay.

@@ -64,6 +64,13 @@ const char* const kOtherOutboundQuery =
     "(a.lx=2)and (a.zdrid=g.userid) and(a.ywyid=e.ywyid) and( "
     "a.zt=f.code)and(a.ckid=h.ckid)) myview ";
 
+const char* const kStocktakeQuery =
+    "select rkdid,rq,ckmc,mean,ywym,zdrm,memo,totalsl,totalje  from(select a.rkdid,"
+    "a.memo,a.ckid,h.ckmc,a.lx,a.zt,a.sfjz,a.zdrid ,g.userm as zdrm,f.mean,a.rq,a.ywyid,e.ywym, "
+    "a.totalsl,a.totalje from pandianh a ,Yewuyuan e,code f,useright g,changku h  where "
+    "(a.lx=1)and (a.zdrid=g.userid) and(a.ywyid=e.ywyid) and( "
+    "a.zt=f.code)and(a.ckid=h.ckid)) myview ";
+
 const char* const kPaymentQuery =
     "select rkdid,rq,gysm,mean,ywym,zdrm,totalje from( select a.fkdid as rkdid,a.gysid,"
     "a.zt,a.zdyid , g.userm as zdrm,f.mean,c.gysm,a.rq,a.skyid,e.ywym,a.totalje from "
@@ -192,6 +199,12 @@ QVector<frame::ReportDescriptor> makeLists() {
                   otherDocument, otherDocumentColumns());
     lists << list(kOtherOutboundList, "其它出库单列表", "107", "qtck", "TFqtck",
                   kOtherOutboundQuery, otherDocument, otherDocumentColumns());
+    // A stocktake's quantity and amount are its net difference and what it is worth.
+    lists << list(kStocktakeList, "盘点单列表", "112", "pd", "TFpd", kStocktakeQuery,
+                  {number(), date(), warehouse(), status(), salesman(), maker(), memo(),
+                   column("totalsl", "盘盈亏数量", CellKind::Number, 90),
+                   column("totalje", "盘盈亏金额", CellKind::Number, 110)},
+                  otherDocumentColumns());
     lists << list(kPaymentList, "付款单列表", "108", "fkd", "TFrmfkd", kPaymentQuery,
                   {number(), date(), partner("供应商"), status(), salesman(), maker(), amount()},
                   voucherColumns());

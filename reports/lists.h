@@ -24,6 +24,7 @@ inline const QString kSalesOutboundList = QStringLiteral("TFxsck_list");
 inline const QString kTransferList = QStringLiteral("TFzk_list");
 inline const QString kOtherInboundList = QStringLiteral("TFqtrk_list");
 inline const QString kOtherOutboundList = QStringLiteral("TFqtck_list");
+inline const QString kStocktakeList = QStringLiteral("TFpd_list");
 inline const QString kPaymentList = QStringLiteral("TFfkd_list");
 inline const QString kReceiptList = QStringLiteral("TFskd_list");
 

@@ -40,6 +40,7 @@ QVector<Route> makeRoutes() {
     add("transfer", "warehouse transfer", {cap("调拔单", 2)}, true, "105", "zk", "TFzk");
     add("otherInbound", "other inbound", {cap("其它入库", 2)}, true, "106", "qtrk", "TFqtrk");
     add("otherOutbound", "other outbound", {cap("其它出库", 2)}, true, "107", "qtck", "TFqtck");
+    add("stocktake", "stocktake", {cap("盘点单", 2)}, true, "112", "pd", "TFpd");
     add("payment", "payment voucher", caps("付款单", {0, 6}), true, "108", "fkd", "TFrmfkd");
     add("receipt", "receipt voucher", caps("收款单", {1, 6}), true, "109", "skd", "TFskd");
     add("purchaseSettlement", "purchase settlement", {cap("采购结算", 6)}, true, "108", "",
@@ -127,7 +128,7 @@ QVector<Route> makeRoutes() {
           {item("销售订单", "TFxsyd_list"), item("销售出库", "TFxsck_list")});
     popup("stockQuery", "stock document query", 2, "504",
           {item("调拔单", "TFzk_list"), item("其它入库单", "TFqtrk_list"),
-           item("其它出库单", "TFqtck_list")});
+           item("其它出库单", "TFqtck_list"), item("盘点单", "TFpd_list")});
     popup("fundsQuery", "funds document query", 6, "505",
           {item("收款单", "TFskd_list"), item("付款单", "TFfkd_list")});
 

@@ -54,7 +54,9 @@ struct LaterRight {
     int sinceFormat;
 };
 const QVector<LaterRight>& laterRights() {
-    static const QVector<LaterRight> rights{};
+    static const QVector<LaterRight> rights{
+        {112, 5}, // 盘点单
+    };
     return rights;
 }
 
@@ -126,14 +128,23 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
     // files of format 1 get it by ALTER TABLE ADD COLUMN, which appends.
     if (otherKind)
         t.columns << text(QStringLiteral("ZKID"), 10);
+    // A document a stocktake wrote (盘盈入库, 盘亏出库) names the stocktake's number.
+    if (otherKind) {
+        t.columns << text(QStringLiteral("PDID"), 10);
+        t.columns.last().sinceFormat = 5;
+    }
     t.indexes << idx({QStringLiteral("LX"), QStringLiteral("RKDID")})
               << idx({QStringLiteral("GYSID")}) << idx({QStringLiteral("RQ")})
               << idx({QStringLiteral("KJQJ")}) << idx({QStringLiteral("YWYID")})
               << idx({QStringLiteral("ZDRID")}) << idx({QStringLiteral("CKID")});
     if (transfer)
         t.indexes << idx({QStringLiteral("CCKID")});
-    if (otherKind)
+    if (otherKind) {
         t.indexes << idx({QStringLiteral("ZKID")});
+        Index stocktake = idx({QStringLiteral("PDID")});
+        stocktake.sinceFormat = 5;
+        t.indexes << stocktake;
+    }
     return t;
 }
 
@@ -261,6 +272,17 @@ QVector<Table> makeSchema() {
            << lineTable(QStringLiteral("YuCuKuD"), 10, false)
            << lineTable(QStringLiteral("CuKuD"), 20, false)
            << lineTable(QStringLiteral("ZuanKuD"), 10, true);
+    // Stocktakes: the header as a stock document's, with the product category the lines were
+    // generated for (SPLID, empty: the whole warehouse); a line holds the book quantity ZMSL,
+    // the counted quantity SPSL and their difference SL = SPSL - ZMSL, valued at JG (the
+    // weighted cost) in JE. SFJz = 1 once the stocktake is posted.
+    Table stocktake = headerTable(QStringLiteral("PanDianH"), 10, true, false, false);
+    stocktake.columns << text(QStringLiteral("SPLID"), 6);
+    stocktake.sinceFormat = 5;
+    Table stocktakeLines = lineTable(QStringLiteral("PanDianD"), 10, false);
+    stocktakeLines.columns << sum(QStringLiteral("ZMSL")) << sum(QStringLiteral("SPSL"));
+    stocktakeLines.sinceFormat = 5;
+    tables << stocktake << stocktakeLines;
     tables << voucherHeader(QStringLiteral("FuKuanDH"))
            << voucherHeader(QStringLiteral("ShouKuanDh")) << voucherLines(QStringLiteral("FuKuanD"))
            << voucherLines(QStringLiteral("ShouKuanD"));

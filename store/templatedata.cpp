@@ -19,6 +19,32 @@ const char* const kModuleLockKinds[9] = {"cgyd", "cgrk", "xsyd", "xsck", "zk",
 const CodeCaption kCodeCaptions[7] = {{0, "正常"},  {1, "已结算"},    {3, "已转单"},   {4, "作废"},
                                       {11, "一般"}, {12, "调拔入库"}, {14, "调拔出库"}};
 
+const char* const kStocktakeLockKind = "pd";
+
+const CodeCaption kStocktakeCodeCaptions[2] = {{21, "盘盈入库"}, {22, "盘亏出库"}};
+
+QStringList moduleLockKinds() {
+    QStringList kinds;
+    for (const char* kind : kModuleLockKinds)
+        kinds << QString::fromLatin1(kind);
+    kinds << QString::fromLatin1(kStocktakeLockKind);
+    return kinds;
+}
+
+void addStocktakeRows(const QSqlDatabase& db) {
+    exec(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"),
+         {QString::fromLatin1(kStocktakeLockKind)});
+    QSqlQuery code = prepare(db, QStringLiteral("INSERT INTO CODE (code, mean) VALUES (?, ?)"));
+    for (const CodeCaption& c : kStocktakeCodeCaptions) {
+        code.addBindValue(c.code);
+        code.addBindValue(QString::fromUtf8(c.caption));
+        execPrepared(code);
+    }
+    exec(db, QStringLiteral("UPDATE Useright SET %1=1 WHERE %2=1 AND %3=1")
+                 .arg(quoteIdent(QStringLiteral("112")), quoteIdent(QStringLiteral("106")),
+                      quoteIdent(QStringLiteral("107"))));
+}
+
 QDate templatePeriodStart(int period) {
     if (period <= 1)
         return QDate(1900, 1, 1);
@@ -78,6 +104,7 @@ void writeTemplateRows(const QSqlDatabase& db) {
     }
 
     writeConditionBuilderRows(db);
+    addStocktakeRows(db);
 
     exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
 }

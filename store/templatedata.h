@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace store {
 
@@ -31,9 +32,22 @@ struct CodeCaption {
 };
 extern const CodeCaption kCodeCaptions[7];
 
+// The stocktake's rows: its module lock "pd" and the captions of the kinds of the other
+// inbound and outbound documents a stocktake writes (21 盘盈入库, 22 盘亏出库).
+extern const char* const kStocktakeLockKind;
+extern const CodeCaption kStocktakeCodeCaptions[2];
+// Every module-lock kind of an account set: kModuleLockKinds and the stocktake's.
+QStringList moduleLockKinds();
+
+// Writes the stocktake's rows into an account set that lacks them - the template, or an
+// account set of an older format being upgraded - and grants its right "112" to every user
+// who may enter both other inbound and other outbound documents ("106" and "107"), the two
+// kinds a stocktake writes.
+void addStocktakeRows(const QSqlDatabase& db);
+
 // Writes every fixed row into an account set whose tables are empty: the company row, the
 // twelve periods, the module locks, the message row, the built-in users, the code captions
-// and the condition-builder rows.
+// the condition-builder rows and the stocktake's rows.
 void writeTemplateRows(const QSqlDatabase& db);
 
 // Creates a complete template at `path` (replacing any file there). Throws DbError or

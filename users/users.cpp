@@ -19,7 +19,7 @@ struct MakerColumn {
 };
 const MakerColumn kMakerColumns[] = {
     {"rukudH", "ZDRID"},   {"CuKudH", "ZDRID"},   {"YuRuKuH", "ZDRID"},    {"YuCuKuH", "ZDRID"},
-    {"ZuanKudH", "ZDRID"}, {"FuKuanDH", "ZDYID"}, {"ShouKuanDh", "ZDYID"},
+    {"ZuanKudH", "ZDRID"}, {"FuKuanDH", "ZDYID"}, {"ShouKuanDh", "ZDYID"}, {"PanDianH", "ZDRID"},
 };
 
 QString makerQuery() {

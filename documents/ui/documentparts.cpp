@@ -51,10 +51,20 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
                                    QStyle::SP_DialogOpenButton);
     settleButton = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
                               QStyle::SP_DialogYesButton);
+    generateButton = toolButton(QStringLiteral("Button4"), QStringLiteral("生成"),
+                                QStringLiteral("|  按仓库或商品类别列出帐面数量"),
+                                QStyle::SP_FileDialogListView);
+    postButton = toolButton(QStringLiteral("PostButton"), QStringLiteral("过帐"),
+                            QStringLiteral("|  按盘点差异生成盘盈入库和盘亏出库"),
+                            QStyle::SP_DialogYesButton);
     locateButton = toolButton(QStringLiteral("ToolButton15"), QStringLiteral("定位"), QString(),
                               QStyle::SP_FileDialogContentsView);
     closeButton = toolButton(QStringLiteral("ToolButton6"), QStringLiteral("返回"), QString(),
                              QStyle::SP_ArrowBack);
+
+    // Only a stocktake's window shows them.
+    generateButton->hide();
+    postButton->hide();
 
     auto* tools = new QHBoxLayout(this);
     tools->setContentsMargins(2, 1, 2, 1);
@@ -63,7 +73,8 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
         {firstButton, previousButton, nextButton, lastButton},
         {printButton, previewButton},
         {newButton, modifyButton, voidButton, refreshButton, saveButton, cancelButton},
-        {addLineButton, deleteLineButton, importOrderButton, settleButton},
+        {addLineButton, deleteLineButton, importOrderButton, settleButton, generateButton,
+         postButton},
         {locateButton, closeButton}};
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0) {
@@ -115,6 +126,8 @@ void DocumentToolbar::apply(const ButtonStates& b) {
     deleteLineButton->setEnabled(b.deleteLine);
     importOrderButton->setEnabled(b.importOrder);
     settleButton->setEnabled(b.settle);
+    generateButton->setEnabled(b.generate);
+    postButton->setEnabled(b.post);
     locateButton->setEnabled(b.locate);
 }
 

@@ -60,6 +60,8 @@ struct ToolbarButtons {
     QToolButton* deleteLineButton = nullptr;  // ToolButton10 删行
     QToolButton* importOrderButton = nullptr; // ToolButton7 预定
     QToolButton* settleButton = nullptr;      // jstb 结算
+    QToolButton* generateButton = nullptr;    // Button4 生成 (stocktakes)
+    QToolButton* postButton = nullptr;        // PostButton 过帐 (stocktakes)
     QToolButton* locateButton = nullptr;      // ToolButton15 定位
     QToolButton* closeButton = nullptr;       // ToolButton6 返回
 };

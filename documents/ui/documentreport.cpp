@@ -191,4 +191,112 @@ frame::BandReport documentReport(const PrintedDocument& document) {
     return report;
 }
 
+namespace {
+
+// The frame of a stocktake's form: page header, party line, the table of `columns`.
+frame::BandReport countReport(const PrintedDocument& document, const QString& title,
+                              const QVector<ReportColumn>& columns) {
+    frame::BandReport report;
+    report.title = title + QLatin1Char(' ') + document.number;
+    addPageHeader(report, title, document.date, QStringLiteral("单位名称:"), document.company,
+                  document.number);
+    addCaptionLine(report, QStringLiteral("partyLine"), document.partyLine,
+                   QStringLiteral("party"));
+    addTable(report, columns);
+    return report;
+}
+
+} // namespace
+
+frame::BandReport countSheetReport(const PrintedDocument& document,
+                                   const QVector<PrintedCountLine>& lines) {
+    const QVector<ReportColumn> columns = {
+        {QStringLiteral("SPID"), QStringLiteral("商品编号"), 30, kLeft},
+        {QStringLiteral("SPM"), QStringLiteral("商品名称"), 72, kLeft},
+        {QStringLiteral("jldw"), QStringLiteral("单位"), 16, kCentre},
+        {QStringLiteral("ZMSL"), QStringLiteral("帐面数量"), 28, kRight},
+        {QStringLiteral("SPSL"), QStringLiteral("实盘数量"), 34, kRight},
+    };
+    frame::BandReport report = countReport(document, QStringLiteral("盘点表"), columns);
+    for (const PrintedCountLine& line : lines) {
+        QHash<QString, QString> row;
+        row.insert(QStringLiteral("SPID"), line.spid);
+        row.insert(QStringLiteral("SPM"), line.spm);
+        row.insert(QStringLiteral("jldw"), line.unit);
+        row.insert(QStringLiteral("ZMSL"), formatFixed2(line.book));
+        // Written in by hand while counting.
+        row.insert(QStringLiteral("SPSL"), QString());
+        report.rows << row;
+    }
+    frame::ReportBand count;
+    count.name = QStringLiteral("summary");
+    count.height = kRowHeight;
+    frame::ReportItem total = frame::ReportItem::label(
+        QRectF(0, 0, kWidth, kRowHeight), QStringLiteral("共 %1 种商品").arg(lines.size()), kLeft,
+        kTextSize);
+    count.items << total;
+    report.summary << count;
+    addSignature(report, {{QStringLiteral("盘点人："), QString()},
+                          {QStringLiteral("复核人："), QString()},
+                          {QStringLiteral("业务员："), document.signatureLine.value(2).second}});
+    addPageFooter(report);
+    return report;
+}
+
+frame::BandReport countDifferencesReport(const PrintedDocument& document,
+                                         const QVector<PrintedCountLine>& lines) {
+    const QVector<ReportColumn> columns = {
+        {QStringLiteral("SPID"), QStringLiteral("商品编号"), 24, kLeft},
+        {QStringLiteral("SPM"), QStringLiteral("商品名称"), 40, kLeft},
+        {QStringLiteral("jldw"), QStringLiteral("单位"), 12, kCentre},
+        {QStringLiteral("ZMSL"), QStringLiteral("帐面数量"), 20, kRight},
+        {QStringLiteral("SPSL"), QStringLiteral("实盘数量"), 20, kRight},
+        {QStringLiteral("SL"), QStringLiteral("盘盈亏"), 20, kRight},
+        {QStringLiteral("JG"), QStringLiteral("成本价"), 18, kRight},
+        {QStringLiteral("JE"), QStringLiteral("金额"), 26, kRight},
+    };
+    frame::BandReport report = countReport(document, QStringLiteral("盘点差异表"), columns);
+    double sl = 0, je = 0;
+    for (const PrintedCountLine& line : lines) {
+        if (line.difference == 0)
+            continue;
+        QHash<QString, QString> row;
+        row.insert(QStringLiteral("SPID"), line.spid);
+        row.insert(QStringLiteral("SPM"), line.spm);
+        row.insert(QStringLiteral("jldw"), line.unit);
+        row.insert(QStringLiteral("ZMSL"), formatFixed2(line.book));
+        row.insert(QStringLiteral("SPSL"), formatFixed2(line.counted));
+        row.insert(QStringLiteral("SL"), formatFixed2(line.difference));
+        row.insert(QStringLiteral("JG"), formatFixed2(line.cost));
+        row.insert(QStringLiteral("JE"), formatFixed2(line.amount) + QStringLiteral("元"));
+        report.rows << row;
+        sl += line.difference;
+        je += line.amount;
+    }
+    frame::ReportBand summary;
+    summary.name = QStringLiteral("summary");
+    summary.height = kRowHeight;
+    double slStart = 0;
+    for (int i = 0; i < 5; ++i)
+        slStart += columns[i].width;
+    const double slEnd = slStart + columns[5].width;
+    const double jeStart = slEnd + columns[6].width;
+    frame::ReportItem total = frame::ReportItem::label(
+        QRectF(0, 0, slStart, kRowHeight), QStringLiteral("合  计："), kCentre, kTextSize, true);
+    total.frame = true;
+    summary.items << total
+                  << frame::ReportItem::cell(QRectF(slStart, 0, columns[5].width, kRowHeight),
+                                             QStringLiteral("totalSL"), kRight, kTextSize)
+                  << frame::ReportItem::cell(QRectF(slEnd, 0, columns[6].width, kRowHeight),
+                                             QString(), kRight, kTextSize)
+                  << frame::ReportItem::cell(QRectF(jeStart, 0, kWidth - jeStart, kRowHeight),
+                                             QStringLiteral("totalJE"), kRight, kTextSize);
+    report.values.insert(QStringLiteral("totalSL"), formatFixed2(sl));
+    report.values.insert(QStringLiteral("totalJE"), formatYuanTotal(je));
+    report.summary << summary;
+    addSignature(report, document.signatureLine);
+    addPageFooter(report);
+    return report;
+}
+
 } // namespace documents

@@ -50,6 +50,27 @@ QString formatYuanTotal(double value);
 
 frame::BandReport documentReport(const PrintedDocument& document);
 
+// A stocktake's printed forms (same page header, party and signature lines):
+//   count sheet  every line in the order given (by category and code): code, name, unit,
+//                book quantity and an empty 实盘数量 column to write the count into;
+//   differences  the lines whose count differs from the book: code, name, unit, book,
+//                counted, 盘盈(+)盘亏(-), cost and amount, with the totals of the
+//                differences and of their amounts.
+struct PrintedCountLine {
+    QString spid;
+    QString spm;
+    QString unit;
+    double book = 0;
+    double counted = 0;
+    double difference = 0;
+    double cost = 0;
+    double amount = 0;
+};
+frame::BandReport countSheetReport(const PrintedDocument& header,
+                                   const QVector<PrintedCountLine>& lines);
+frame::BandReport countDifferencesReport(const PrintedDocument& header,
+                                         const QVector<PrintedCountLine>& lines);
+
 // The building blocks of documentReport, for the other printed forms of the family (the
 // vouchers): sizes in millimetres on A4 portrait.
 constexpr double kPrintWidth = 180;   // printable width

@@ -9,12 +9,20 @@
 #include "master/pickers.h"
 #include "shell/locks.h"
 #include "shell/promptwindow.h"
+#include "store/sql.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace documents {
 
@@ -26,6 +34,7 @@ constexpr int kSlWidth = 96;
 constexpr int kJldwWidth = 33;
 constexpr int kJgWidth = 63;
 constexpr int kJeWidth = 96;
+constexpr int kCountWidth = 80; // a stocktake's book, counted and difference columns
 
 QLabel* caption(const QString& text, QWidget* parent, const QString& name = QString()) {
     auto* label = new QLabel(text, parent);
@@ -85,6 +94,10 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
 void DocumentWindow::buildUi() {
     importOrderButton->setVisible(m_kind.importsOrders);
     settleButton->setVisible(m_kind.settles);
+    generateButton->setVisible(m_kind.stocktake);
+    postButton->setVisible(m_kind.stocktake);
+    connect(generateButton, &QToolButton::clicked, this, &DocumentWindow::generateLines);
+    connect(postButton, &QToolButton::clicked, this, &DocumentWindow::postStocktake);
     connect(importOrderButton, &QToolButton::clicked, this, &DocumentWindow::importOrder);
     connect(settleButton, &QToolButton::clicked, this, &DocumentWindow::settleDocument);
 
@@ -187,6 +200,11 @@ void DocumentWindow::buildUi() {
     addToInfoStrip(carriedMark);
 
     // Lines: headings, grid, footers.
+    if (m_kind.stocktake) {
+        buildStocktakeLines();
+        finishFrame(m_kind.caption, m_kind.reportTitle, header, info);
+        return;
+    }
     m_delegate = new DigitGridDelegate({LineModel::Sl, LineModel::Jg, LineModel::Je},
                                        {LineModel::Sl, LineModel::Jg}, LineModel::Spid);
     createLinesGrid(m_delegate, {LineModel::Spid, LineModel::Sl, LineModel::Jg});
@@ -202,6 +220,42 @@ void DocumentWindow::buildUi() {
                                 Qt::AlignRight, Qt::AlignRight});
 
     finishFrame(m_kind.caption, m_kind.reportTitle, header, info);
+}
+
+void DocumentWindow::buildStocktakeLines() {
+    // The code box: a scanned or typed code goes to its line's count.
+    auto* scanLabel = caption(QStringLiteral("商品编号："), body(), QStringLiteral("ScanLabel"));
+    scanEdit = new QLineEdit(body());
+    scanEdit->setObjectName(QStringLiteral("ScanEdit"));
+    scanEdit->setPlaceholderText(QStringLiteral("扫描或输入商品编号后回车"));
+    scanEdit->setMaximumWidth(180);
+    connect(scanEdit, &QLineEdit::returnPressed, this, &DocumentWindow::scanProduct);
+    addToInfoStrip(scanLabel);
+    addToInfoStrip(scanEdit);
+
+    using L = LineModel;
+    m_delegate =
+        new DigitGridDelegate({L::Sl, L::Jg, L::Je, L::Book, L::Counted}, {L::Counted}, L::Spid);
+    // Enter moves down the counted column; lines come from 生成 and the code box, so Enter
+    // past the last line adds none.
+    createLinesGrid(m_delegate, {L::Counted});
+    linesGrid->setAppendLine([] { return -1; });
+    connect(m_delegate, &DigitGridDelegate::pickRequested, this, &DocumentWindow::pickProduct);
+    connect(linesGrid, &DocumentGrid::doubleClickedCell, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == LineModel::Spid)
+            pickProduct();
+    });
+    // Shown in counting order: what the product is, what the books say, what was found.
+    QHeaderView* columns = linesGrid->horizontalHeader();
+    const QVector<int> order{L::Spid, L::Spm, L::Jldw, L::Book, L::Counted, L::Sl, L::Jg, L::Je};
+    for (int visual = 0; visual < order.size(); ++visual)
+        columns->moveSection(columns->visualIndex(order[visual]), visual);
+    QStringList headings;
+    for (int c = 0; c < L::StocktakeColumnCount; ++c)
+        headings << session().lines()->headerData(c, Qt::Horizontal).toString();
+    headingStrip->setTexts(headings);
+    footerStrip->setAlignments({Qt::AlignCenter, Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter,
+                                Qt::AlignRight, Qt::AlignRight, Qt::AlignRight, Qt::AlignRight});
 }
 
 // --- display --------------------------------------------------------------------------------
@@ -247,7 +301,9 @@ void DocumentWindow::refreshHeader() {
     showText(warehouseEdit, h.ckm);
     showText(dateEdit, h.rq.isValid() ? h.rq.toString(QStringLiteral("yyyy-MM-dd")) : QString());
     showText(salesmanEdit, h.ywym);
-    showText(statusEdit, h.ztCaption);
+    // A posted stocktake says so where the status shows.
+    showText(statusEdit,
+             m_kind.stocktake && h.sfjz != 0 && h.zt == 0 ? QStringLiteral("已过帐") : h.ztCaption);
     showText(makerEdit, h.zdrm);
     showText(memoEdit, h.memo);
     showDate(h.rq);
@@ -257,7 +313,7 @@ void DocumentWindow::refreshHeader() {
 void DocumentWindow::refreshFooters() {
     QStringList texts;
     LineModel* lines = session().lines();
-    for (int c = 0; c < LineModel::ColumnCount; ++c)
+    for (int c = 0; c < lines->columnCount(); ++c)
         texts << lines->footerText(c);
     footerStrip->setTexts(texts);
 }
@@ -303,6 +359,20 @@ bool DocumentWindow::lineUntouched(int row) const {
 }
 
 void DocumentWindow::layoutColumns() {
+    if (m_kind.stocktake) {
+        const int fixed = kSpidWidth + kJldwWidth + 3 * kCountWidth + kJgWidth + kJeWidth;
+        linesGrid->setColumnWidth(LineModel::Spid, kSpidWidth);
+        linesGrid->setColumnWidth(LineModel::Spm,
+                                  std::max(80, linesGrid->viewport()->width() - fixed));
+        linesGrid->setColumnWidth(LineModel::Jldw, kJldwWidth);
+        for (int c : {LineModel::Book, LineModel::Counted, LineModel::Sl})
+            linesGrid->setColumnWidth(c, kCountWidth);
+        linesGrid->setColumnWidth(LineModel::Jg, kJgWidth);
+        linesGrid->setColumnWidth(LineModel::Je, kJeWidth);
+        headingStrip->update();
+        footerStrip->update();
+        return;
+    }
     const int fixed = kSpidWidth + kSlWidth + kJldwWidth + kJgWidth + kJeWidth;
     const int name = std::max(80, linesGrid->viewport()->width() - fixed);
     linesGrid->setColumnWidth(LineModel::Spid, kSpidWidth);
@@ -364,7 +434,24 @@ PrintedDocument DocumentWindow::printedDocument() const {
 }
 
 frame::BandReport DocumentWindow::report() const {
-    return documentReport(printedDocument());
+    if (!m_kind.stocktake)
+        return documentReport(printedDocument());
+    PrintedDocument printed = printedDocument();
+    printed.partyLine = {{QStringLiteral("仓库:"), session().document().header.ckm},
+                         {QStringLiteral("备注:"), session().document().header.memo}};
+    // The status as the window shows it: a posted stocktake says so.
+    if (session().document().header.sfjz != 0 && session().document().header.zt == 0 &&
+        printed.signatureLine.size() > 1)
+        printed.signatureLine[1].second = statusEdit->text();
+    QVector<PrintedCountLine> lines;
+    bool differs = session().document().header.sfjz != 0;
+    for (const DocumentLine& line : session().document().lines) {
+        lines << PrintedCountLine{line.spid, line.spm, line.jldw, line.zmsl,
+                                  line.spsl, line.sl,  line.jg,   line.je};
+        differs = differs || line.sl != 0;
+    }
+    // Before counting the sheet to count on; once counted (or posted) what differs.
+    return differs ? countDifferencesReport(printed, lines) : countSheetReport(printed, lines);
 }
 
 void DocumentWindow::importOrder() {
@@ -396,6 +483,125 @@ void DocumentWindow::settleDocument() {
         if (!shell::ask(p.title, p.detail, p.main))
             return;
         showOutcome(session().settle());
+    });
+}
+
+bool DocumentWindow::chooseCategory(QString* splid) {
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CategoryDialog"));
+    dialog.setWindowTitle(QStringLiteral("生成盘点单"));
+    auto* box = new QComboBox(&dialog);
+    box->setObjectName(QStringLiteral("CategoryBox"));
+    box->addItem(QStringLiteral("全部商品"), QString());
+    QSqlQuery q = store::exec(loginContext().db(),
+                              QStringLiteral("SELECT SPLID, SPLM, JB FROM Splei ORDER BY SPLID"));
+    while (q.next()) {
+        const int level = std::max(1, q.value(2).toInt());
+        box->addItem(QString(2 * (level - 1), QLatin1Char(' ')) + q.value(0).toString() +
+                         QLatin1Char(' ') + q.value(1).toString(),
+                     q.value(0).toString());
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("生成"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("列出哪一类商品的帐面数量？"), &dialog));
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
+        return false;
+    *splid = box->currentData().toString();
+    return true;
+}
+
+void DocumentWindow::generateLines() {
+    guarded([this] {
+        if (!session().buttons().generate)
+            return;
+        linesGrid->discardEditor();
+        if (const frame::Result allowed = session().enterLines();
+            allowed.status == frame::Result::Status::Refused) {
+            showOutcome(allowed);
+            return;
+        }
+        if (!session().document().lines.isEmpty() &&
+            !shell::ask(kBusinessTitle, QStringLiteral("注意：重新生成将替换现有的盘点明细!"),
+                        QStringLiteral("确定要重新生成吗？")))
+            return;
+        QString splid;
+        if (!chooseCategory(&splid))
+            return;
+        showOutcome(session().generateLines(splid));
+        if (session().lines()->rowCount() > 0) {
+            linesGrid->setFocus();
+            linesGrid->setCurrentIndex(session().lines()->index(0, LineModel::Counted));
+            linesGrid->showEditor();
+        }
+    });
+}
+
+void DocumentWindow::scanProduct() {
+    guarded([this] {
+        const QString code = scanEdit->text().trimmed();
+        if (code.isEmpty() || session().state() == SessionState::Browse)
+            return;
+        if (session().state() != SessionState::Line) {
+            const frame::Result entered = session().enterLines();
+            if (!entered.ok()) {
+                showOutcome(entered);
+                return;
+            }
+        }
+        linesGrid->commitEditor();
+        const int row = session().lines()->rowOfProduct(code);
+        if (row < 0) {
+            frame::ModalRunner::error(this, session().lines()->lastError());
+            scanEdit->selectAll();
+            return;
+        }
+        scanEdit->clear();
+        linesGrid->setFocus();
+        linesGrid->setCurrentIndex(session().lines()->index(row, LineModel::Counted));
+        linesGrid->showEditor();
+    });
+}
+
+void DocumentWindow::postStocktake() {
+    guarded([this] {
+        if (!session().buttons().post)
+            return;
+        if (!shell::ask(kBusinessTitle, QStringLiteral("注意：过帐后盘点单不能再修改!"),
+                        QStringLiteral("按盘点差异生成盘盈入库单和盘亏出库单，确定过帐吗？")))
+            return;
+        const frame::Valued<StocktakePosting> posted = session().post();
+        if (posted.result.status == frame::Result::Status::Refused &&
+            !posted.value.movements.isEmpty()) {
+            const frame::Prompt& p = posted.result.prompt;
+            // 确定 refreshes the book quantities of the products named; 取消 leaves it.
+            if (shell::ask(p.title, p.detail, p.main)) {
+                const frame::Result refreshed = session().refreshBook();
+                if (refreshed.ok())
+                    shell::tell(kBusinessTitle, QStringLiteral("帐面数量已经刷新!"),
+                                QStringLiteral("请核对盘盈盘亏后重新过帐。"));
+                else
+                    showOutcome(refreshed);
+            }
+            return;
+        }
+        if (!posted.ok()) {
+            showOutcome(posted.result);
+            return;
+        }
+        QStringList written;
+        if (!posted.value.inbound.isEmpty())
+            written << QStringLiteral("盘盈入库单 ") + posted.value.inbound;
+        if (!posted.value.outbound.isEmpty())
+            written << QStringLiteral("盘亏出库单 ") + posted.value.outbound;
+        shell::tell(kBusinessTitle, QStringLiteral("盘点单已经过帐!"),
+                    written.isEmpty() ? QStringLiteral("没有盘盈盘亏，未生成出入库单。")
+                                      : written.join(QStringLiteral("，")));
     });
 }
 

@@ -35,6 +35,15 @@
 //   - 预定 and 结算 only for kinds that import orders and settle;
 //   - the small picker buttons can be switched off (other outbound);
 //   - the printed party line follows the header's boxes.
+// A stocktake (盘点单, documents/stocktake.h) shows in the same window: no box in the partner's
+// place; the grid shows code, name, unit, 帐面数量, 实盘数量, 盘盈(+)盘亏(-), 成本价 and 金额,
+// and Enter moves down the 实盘数量 column; the box ScanEdit in the strip takes a typed or
+// scanned product code and goes to its line's count (adding the line when it is not there);
+// Button4 生成 asks for a product category (CategoryDialog, CategoryBox; "全部商品" for the
+// whole warehouse) and fills the lines with the book quantities; PostButton 过帐 posts it,
+// and when stock moved since 生成 offers to refresh the book quantities of the products it
+// names. 打印 prints the count sheet, or the differences once there are any.
+//
 // A subclass adds what only one kind has (the sales outbound's link to a receipt) through
 // addToInfoStrip() and buttonsRefreshed().
 //
@@ -118,6 +127,11 @@ public:
     void pickPartner();    // the picker of the partner's box (none for the type caption)
     void pickSalesman();   // salesman picker
     void pickProduct();    // product picker
+    void generateLines();  // 生成 (stocktakes)
+    void postStocktake();  // 过帐 (stocktakes)
+    void scanProduct();    // a code entered into ScanEdit (stocktakes)
+
+    QLineEdit* scanEdit = nullptr; // ScanEdit the product code to count (stocktakes)
 
     // The window's edit that a header field names (for the focus after a prompt).
     QWidget* editFor(HeaderField field) const override;
@@ -138,6 +152,9 @@ private:
     enum class HeaderPicker { Warehouse, Partner, Salesman };
 
     void buildUi();
+    void buildStocktakeLines();
+    // The category chosen for 生成 (empty: the whole warehouse); false when cancelled.
+    bool chooseCategory(QString* splid);
     void refreshHeader();
     void refreshInfo();
     void refreshFooters();

@@ -26,10 +26,11 @@ void registerWindows() {
         kind(KindId::SalesOutbound).windowClass, [](shell::OpenContext& c) {
             return new Tfxsck(c.ctx, c.dm, c.takeLock(), c.navigator, c.mainWindow);
         });
-    // 其它入库, 其它出库, 调拔单, 期初结存 and the purchase and sales orders: the descriptor
-    // says all that differs.
-    for (KindId id : {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer,
-                      KindId::OpeningStock, KindId::PurchaseOrder, KindId::SalesOrder})
+    // 其它入库, 其它出库, 调拔单, 期初结存, the purchase and sales orders and 盘点单: the
+    // descriptor says all that differs.
+    for (KindId id :
+         {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer, KindId::OpeningStock,
+          KindId::PurchaseOrder, KindId::SalesOrder, KindId::Stocktake})
         registerConfigured(id);
 }
 

@@ -115,7 +115,9 @@ void setUp(store::LoginContext& ctx) {
         .document(document("CuKudH", "CuKuD", "xsck100000001", 1, "K1", 2, 40))
         .document(document("rukudH", "rukud", "qtrk100000", 2, "", 1, 1))
         .document(document("YuRuKuH", "YuRuKud", "cgyd100000", 1, "S1", 5, 1))
-        .document(document("YuRuKuH", "YuRuKud", "cgyd100001", 1, "S1", 6, 1, 3));
+        .document(document("YuRuKuH", "YuRuKud", "cgyd100001", 1, "S1", 6, 1, 3))
+        // A stocktake counted but not posted: it belongs to the old year's stock.
+        .document(document("PanDianH", "PanDianD", "pd100000", 1, "", 0, 3));
     exec(db, QStringLiteral("INSERT INTO FuKuanDH (FKDID, GYSID, RQ, ZT, sfjs, totalJE) "
                             "VALUES ('fkd100000', 'S1', '2026-12-11', 0, 0, 1000)"));
     exec(db, QStringLiteral("INSERT INTO FuKuanD (FKDID, HID, FKXM, JE) "
@@ -221,6 +223,10 @@ void RolloverTest::newYearOpensWithTheOldClosing() {
                                             "RKDID"),
                              QStringLiteral("SELECT COUNT(*) FROM rukud WHERE LX<>3")}),
              QStringLiteral("cgyd100000\n--\ncgrk100000|0\ncgrk100001|1\n--\n0\n--"));
+    // So do the stocktakes: their book quantities are the old year's.
+    QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT COUNT(*) FROM PanDianH"),
+                             QStringLiteral("SELECT COUNT(*) FROM PanDianD")}),
+             QStringLiteral("0\n--\n0\n--"));
     // Postings of the old year recorded into another period than their date go with it.
     QCOMPARE(store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM jxckq")).toInt(), 0);
     // The new year agrees with its own rebuilds.

@@ -76,6 +76,9 @@ const QVector<Kind>& kinds() {
          QStringLiteral("S1")},
         {reports::kReceiptList, QStringLiteral("ShouKuanDh"), QString(), 0, QStringLiteral("skd"),
          QStringLiteral("K1")},
+        // Cases pick kinds by their place: a new one goes last.
+        {reports::kStocktakeList, QStringLiteral("PanDianH"), QStringLiteral("PanDianD"), 1,
+         QStringLiteral("pd"), QString()},
     };
     return all;
 }

@@ -126,6 +126,13 @@ void ListsTest::descriptors_data() {
                                  << "其它出库单列表"
                                  << "其它出库单列表"
                                  << "otherOutbound" << other;
+    QTest::newRow("TFpd_list") << "TFpd_list"
+                               << "盘点单列表"
+                               << "盘点单列表"
+                               << "盘点单列表"
+                               << "stocktake"
+                               << QStringList{"单据号", "日期", "仓库名称",   "状态",      "业务员",
+                                              "制单人", "备注", "盘盈亏数量", "盘盈亏金额"};
     QTest::newRow("TFfkd_list") << "TFfkd_list"
                                 << "付款单列表"
                                 << "付款单列表"

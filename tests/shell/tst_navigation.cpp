@@ -120,8 +120,8 @@ void NavigationTest::routeTableIsConsistent() {
     }
     // Every kind of the account set's netkey table is guarded by exactly one route.
     QSet<QString> templateKinds;
-    for (const char* kind : store::kModuleLockKinds)
-        templateKinds << QString::fromLatin1(kind);
+    for (const QString& kind : store::moduleLockKinds())
+        templateKinds << kind;
     QCOMPARE(lockKinds, templateKinds);
 
     // The checks of a few rows, as the desktop must apply them.

@@ -225,6 +225,19 @@ bool rawExec(const QString& path, const QStringList& statements) {
     return ok;
 }
 
+// What format 5 added to the template: the stocktake's tables, the column PDID of rukudH and
+// CuKudH with its indexes, the right "112", the module lock "pd" and the captions 21 and 22.
+// An account set of an older format lacks them.
+const QStringList kFormatFiveChanges{QStringLiteral("DROP TABLE PanDianH"),
+                                     QStringLiteral("DROP TABLE PanDianD"),
+                                     QStringLiteral("DROP INDEX ix_rukudH_PDID"),
+                                     QStringLiteral("DROP INDEX ix_CuKudH_PDID"),
+                                     QStringLiteral("ALTER TABLE rukudH DROP COLUMN PDID"),
+                                     QStringLiteral("ALTER TABLE CuKudH DROP COLUMN PDID"),
+                                     QStringLiteral("ALTER TABLE Useright DROP COLUMN \"112\""),
+                                     QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
+                                     QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
+
 // A format-1 account set at `path`: the template without ZKID and without the table of
 // format 3, holding two transfers and other documents whose memos do and do not name them
 // exactly.
@@ -236,24 +249,28 @@ bool writeFormatOne(const QString& path) {
     const QString out = QStringLiteral("INSERT INTO CuKudH (RKDID, LX, QTRKcode, MEMO) VALUES ");
     return rawExec(
         path,
-        {QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP INDEX ix_rukudH_ZKID"),
-         QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
-         QStringLiteral("ALTER TABLE rukudH DROP COLUMN ZKID"),
-         QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"), QStringLiteral("DROP TABLE ZTXX"),
-         QStringLiteral("INSERT INTO ZuanKudH (RKDID, LX) VALUES ('zk100000', 2), ('zk100001', 2)"),
-         in + QStringLiteral("('qtrk100000', 2, 12, '调拔单 zk100000')"),
-         out + QStringLiteral("('qtck100000', 2, 14, '调拔单 zk100000')"),
-         // Typed by hand into an other inbound: not a transfer's document.
-         in + QStringLiteral("('qtrk100001', 2, 11, '调拔单 zk100001')"),
-         // No such transfer.
-         in + QStringLiteral("('qtrk100002', 2, 12, '调拔单 zk999999')"),
-         // Not exactly the memo.
-         out + QStringLiteral("('qtck100001', 2, 14, '调拔单 zk100001 ')"),
-         out + QStringLiteral("('qtck100002', 2, 14, '调拔单zk100001')"),
-         // Two of one side: the first is linked.
-         in + QStringLiteral("('qtrk100003', 2, 12, '调拔单 zk100001')"),
-         in + QStringLiteral("('qtrk100004', 2, 12, '调拔单 zk100001')"),
-         QStringLiteral("PRAGMA user_version=1")});
+        kFormatFiveChanges +
+            QStringList{
+                QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP INDEX ix_rukudH_ZKID"),
+                QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
+                QStringLiteral("ALTER TABLE rukudH DROP COLUMN ZKID"),
+                QStringLiteral("ALTER TABLE CuKudH DROP COLUMN ZKID"),
+                QStringLiteral("DROP TABLE ZTXX"),
+                QStringLiteral(
+                    "INSERT INTO ZuanKudH (RKDID, LX) VALUES ('zk100000', 2), ('zk100001', 2)"),
+                in + QStringLiteral("('qtrk100000', 2, 12, '调拔单 zk100000')"),
+                out + QStringLiteral("('qtck100000', 2, 14, '调拔单 zk100000')"),
+                // Typed by hand into an other inbound: not a transfer's document.
+                in + QStringLiteral("('qtrk100001', 2, 11, '调拔单 zk100001')"),
+                // No such transfer.
+                in + QStringLiteral("('qtrk100002', 2, 12, '调拔单 zk999999')"),
+                // Not exactly the memo.
+                out + QStringLiteral("('qtck100001', 2, 14, '调拔单 zk100001 ')"),
+                out + QStringLiteral("('qtck100002', 2, 14, '调拔单zk100001')"),
+                // Two of one side: the first is linked.
+                in + QStringLiteral("('qtrk100003', 2, 12, '调拔单 zk100001')"),
+                in + QStringLiteral("('qtrk100004', 2, 12, '调拔单 zk100001')"),
+                QStringLiteral("PRAGMA user_version=1")});
 }
 
 // A format-2 account set at `path`: the template without the tables of format 3, with
@@ -262,9 +279,10 @@ bool writeFormatTwo(const QString& path, const QStringList& statements) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return false;
-    return rawExec(
-        path, QStringList{QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP TABLE ZTXX")} +
-                  statements + QStringList{QStringLiteral("PRAGMA user_version=2")});
+    return rawExec(path, kFormatFiveChanges +
+                             QStringList{QStringLiteral("DROP TABLE jxckq"),
+                                         QStringLiteral("DROP TABLE ZTXX")} +
+                             statements + QStringList{QStringLiteral("PRAGMA user_version=2")});
 }
 
 // The rows format 4 added to the template: the strict comparisons and the lists' partner,
@@ -280,8 +298,40 @@ bool writeFormatThree(const QString& path, const QStringList& statements) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return false;
-    return rawExec(path, kFormatFourRows + statements +
+    return rawExec(path, kFormatFiveChanges + kFormatFourRows + statements +
                              QStringList{QStringLiteral("PRAGMA user_version=3")});
+}
+
+// A format-4 account set at `path`: the template without what format 5 added, with
+// `statements` run on it besides.
+bool writeFormatFour(const QString& path, const QStringList& statements) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return rawExec(path, kFormatFiveChanges + statements +
+                             QStringList{QStringLiteral("PRAGMA user_version=4")});
+}
+
+// What format 5 brings, as text: the stocktake's tables and PDID with their indexes, the
+// module lock, the captions and every user's right "112" ("USERID=0/1").
+QStringList stocktakeRows(const QSqlDatabase& db) {
+    QStringList out = store::column(
+        db, QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE '%PanDian%' OR name "
+                           "LIKE '%PDID%' ORDER BY name"));
+    out << store::column(db, QStringLiteral("SELECT djmc FROM netkey WHERE djmc='pd'"));
+    out << store::column(db, QStringLiteral("SELECT mean FROM CODE WHERE code>20 ORDER BY code"));
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT USERID, \"112\" FROM Useright ORDER BY "
+                                                 "USERID"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    for (const char* table : {"rukudH", "CuKudH"})
+        out << QLatin1String(table) + QStringLiteral(".PDID=") +
+                   store::scalar(db,
+                                 QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) "
+                                                "WHERE name='PDID'"),
+                                 {QLatin1String(table)})
+                       .toString();
+    return out;
 }
 
 // The comparisons and the lists' offered columns, as "caption=sql" in the order offered.
@@ -349,6 +399,8 @@ private Q_SLOTS:
     void formatTwoUpgrade();
     void formatThreeUpgrade_data();
     void formatThreeUpgrade();
+    void formatFourUpgrade_data();
+    void formatFourUpgrade();
 };
 
 void AccountSetTest::refused_data() {
@@ -759,6 +811,78 @@ void AccountSetTest::formatThreeUpgrade() {
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
              store::kFormatVersion);
     QCOMPARE(builderChoices(ctx.db()), expected);
+    ctx.close();
+    const QByteArray once = fileHash(path);
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(fileHash(path), once);
+}
+
+void AccountSetTest::formatFourUpgrade_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("users"); // USERID=112 besides the built-in users
+    QTest::addColumn<bool>("upgraded");
+    const QString user = QStringLiteral(
+        "INSERT INTO Useright (USERID, USERM, \"106\", \"107\") VALUES ('%1', '%1', %2, %3)");
+    QTest::newRow("format 4") << QStringList() << QStringList() << true;
+    // Only a user who may enter both kinds a stocktake writes gets its right.
+    QTest::newRow("users with and without other inbound and outbound")
+        << QStringList{user.arg(QStringLiteral("101")).arg(1).arg(1),
+                       user.arg(QStringLiteral("102")).arg(1).arg(0),
+                       user.arg(QStringLiteral("103")).arg(0).arg(1)}
+        << QStringList{QStringLiteral("101=1"), QStringLiteral("102=0"), QStringLiteral("103=0")}
+        << true;
+    // The tables and columns are added, then a caption cannot be: nothing changes.
+    QTest::newRow("a failing insert: nothing changes")
+        << QStringList{QStringLiteral("CREATE TRIGGER stop BEFORE INSERT ON CODE BEGIN "
+                                      "SELECT RAISE(ABORT, 'injected failure'); END")}
+        << QStringList() << false;
+}
+
+// Opening a format-4 file adds the stocktake's tables, PDID of the other inbound and
+// outbound headers with its index, the module lock "pd", the captions 盘盈入库 and 盘亏出库
+// and the right "112" (to the users who may enter other inbound and outbound), as a new
+// account set has them, and stamps format 5, in one transaction; a step that fails leaves
+// the file as it was.
+void AccountSetTest::formatFourUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, users);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatFour(path, statements));
+    QCOMPARE(store::checkAccountSetFile(path), QString());
+    const QByteArray before = fileHash(path);
+    QStringList expected;
+    {
+        const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+        QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        store::LoginContext fresh;
+        QString error;
+        QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+        expected = stocktakeRows(fresh.db());
+    }
+    QVERIFY(expected.contains(QStringLiteral("ix_rukudH_PDID")));
+    QVERIFY(expected.contains(QStringLiteral("PanDianD")));
+    QVERIFY(expected.contains(QStringLiteral("盘盈入库")));
+    QVERIFY(expected.contains(QStringLiteral("001=1")));
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("injected failure")));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(), 5);
+    QStringList got = stocktakeRows(ctx.db());
+    for (const QString& u : users)
+        QVERIFY2(got.removeOne(u), qPrintable(u));
+    QCOMPARE(got, expected);
+    QCOMPARE(store::missingTables(ctx.db()), QString());
     ctx.close();
     const QByteArray once = fileHash(path);
     QVERIFY2(ctx.open(path, &error), qPrintable(error));

@@ -58,6 +58,17 @@ private:
     store::AccountSetAccess m_access;
 };
 
+// What format 5 added to a server account set: the stocktake's tables, PDID of rukudH and
+// CuKudH (its index goes with the column), the right "112", the module lock "pd" and the
+// captions 21 and 22. An account set of an older format lacks them.
+const char* const kFormatFiveChanges[] = {"DROP TABLE pandianh",
+                                          "DROP TABLE pandiand",
+                                          "ALTER TABLE rukudh DROP COLUMN pdid",
+                                          "ALTER TABLE cukudh DROP COLUMN pdid",
+                                          "ALTER TABLE useright DROP COLUMN \"112\"",
+                                          "DELETE FROM netkey WHERE djmc = 'pd'",
+                                          "DELETE FROM code WHERE code IN (21, 22)"};
+
 #define NEED_SERVER(server)                                                                        \
     Server server;                                                                                 \
     if (!server.skipReason().isEmpty())                                                            \
@@ -125,6 +136,8 @@ private slots:
     void formatTwoUpgrade_data();
     void formatTwoUpgrade();
     void formatThreeUpgrade();
+    void formatFourUpgrade_data();
+    void formatFourUpgrade();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -350,6 +363,8 @@ void ServerSetTest::formatTwoUpgrade() {
     NEED_SERVER(server);
     QString error;
     QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    for (const char* statement : kFormatFiveChanges)
+        server.run(QLatin1String(statement));
     server.run(QStringLiteral("DROP TABLE jxckq"));
     server.run(QStringLiteral("DROP TABLE ztxx"));
     server.run(QStringLiteral("UPDATE kvzformat SET version = 2"));
@@ -418,6 +433,8 @@ void ServerSetTest::formatThreeUpgrade() {
     }
     QVERIFY(fresh.contains(QStringLiteral("大于")));
     QVERIFY(fresh.contains(QStringLiteral("备注")));
+    for (const char* statement : kFormatFiveChanges)
+        server.run(QLatin1String(statement));
     server.run(QStringLiteral("DELETE FROM sel_op WHERE hh IN (6, 7)"));
     server.run(QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_cgrk' AND field_sql "
                               "IN ('gysm', 'ckmc', 'cckmc', 'rckmc', 'memo')"));
@@ -427,6 +444,77 @@ void ServerSetTest::formatThreeUpgrade() {
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
              store::kFormatVersion);
     QCOMPARE(choices(ctx.db()), fresh);
+}
+
+void ServerSetTest::formatFourUpgrade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 4") << QString() << true;
+    // The header table is made, then the line table's name is taken: the step fails half way.
+    QTest::newRow("a table name taken: nothing changes")
+        << "CREATE TABLE pandiand (x INTEGER)" << false;
+}
+
+// A server account set of format 4 gets the stocktake's tables, PDID with its index, the
+// module lock, the captions and the right "112" as a new one has them, with format 5, in one
+// transaction; a step that fails leaves it as it was and the open is refused.
+void ServerSetTest::formatFourUpgrade() {
+    QFETCH(QString, change);
+    QFETCH(bool, upgraded);
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    const auto rows = [](const QSqlDatabase& db) {
+        QStringList out = store::column(
+            db, QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                               "table_schema = 'public' AND table_name LIKE 'pandian%' "
+                               "ORDER BY table_name"));
+        out << store::column(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                                "schemaname = 'public' AND indexname LIKE "
+                                                "'%pdid%' ORDER BY indexname"));
+        out << store::column(db, QStringLiteral("SELECT djmc FROM netkey WHERE djmc = 'pd'"));
+        out << store::column(db,
+                             QStringLiteral("SELECT mean FROM code WHERE code > 20 ORDER BY code"));
+        out << store::column(db, QStringLiteral("SELECT userid || '=' || CAST(\"112\" AS "
+                                                "INTEGER) FROM useright ORDER BY userid"));
+        return out;
+    };
+    QStringList fresh;
+    {
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+        fresh = rows(ctx.db());
+    }
+    QVERIFY(fresh.contains(QStringLiteral("pandianh")));
+    QVERIFY(fresh.contains(QStringLiteral("盘亏出库")));
+    QVERIFY(fresh.contains(QStringLiteral("001=1")));
+    for (const char* statement : kFormatFiveChanges)
+        server.run(QLatin1String(statement));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 4"));
+    if (!change.isEmpty())
+        server.run(change);
+    store::LoginContext ctx;
+    QCOMPARE(ctx.open(server.access(), &error), upgraded);
+    if (!upgraded) {
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        const QString name = QStringLiteral("velmora-serverset-look");
+        {
+            QSqlDatabase db = store::connectToServer(server.access(), name, &error);
+            QVERIFY2(db.isValid(), qPrintable(error));
+            QCOMPARE(store::scalar(db, QStringLiteral("SELECT version FROM kvzformat")).toInt(), 4);
+            QCOMPARE(store::scalar(db, QStringLiteral("SELECT count(*) FROM "
+                                                      "information_schema.columns WHERE "
+                                                      "table_schema = 'public' AND (table_name "
+                                                      "= 'pandianh' OR column_name = 'pdid')"))
+                         .toInt(),
+                     0);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return;
+    }
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(), 5);
+    QCOMPARE(rows(ctx.db()), fresh);
 }
 
 // The demo account set moves to the server by a restore of its backup, and back to a file by

@@ -65,6 +65,8 @@ void TemplateTest::tablesAndColumns_data() {
     for (const auto& range : {std::pair{101, 110}, {201, 213}, {301, 310}, {401, 410}, {501, 510}})
         for (int c = range.first; c <= range.second; ++c)
             rights += QStringLiteral(" %1:I").arg(c);
+    // 盘点单, added by format 5: a new account set has it in numeric order.
+    rights.replace(QStringLiteral(" 110:I"), QStringLiteral(" 110:I 112:I"));
 
     QTest::newRow("GSXX") << "GSXX" << "GSJC:T GSQC:T PHONE:T FAX:T ADDRESS:T EMAIL:T YZBM:T year:T qy:I";
     QTest::newRow("KJQJ") << "KJQJ" << "QJ:I QSRQ:T JSRQ:T JZ:I";
@@ -82,8 +84,10 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("YEWUYUAN") << "YEWUYUAN" << "ywyiD:T ywyM:T type:T phone:T address:T";
     QTest::newRow("YuRuKuH") << "YuRuKuH" << header;
     QTest::newRow("YuCuKuH") << "YuCuKuH" << header;
-    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T");
-    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T");
+    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T");
+    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T");
+    QTest::newRow("PanDianH") << "PanDianH" << stockHeader + QStringLiteral(" SPLID:T");
+    QTest::newRow("PanDianD") << "PanDianD" << lines + QStringLiteral(" ZMSL:R SPSL:R");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
     for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD"})
         QTest::newRow(t) << QString::fromLatin1(t) << lines;
@@ -144,9 +148,9 @@ void TemplateTest::keys_data() {
     QTest::newRow("YEWUYUAN") << "YEWUYUAN" << "ywyiD";
     for (const char* t : {"Splei", "gyslei", "khLei", "ywylei"})
         QTest::newRow(t) << QString::fromLatin1(t) << "SPLID";
-    for (const char* t : {"YuRuKuH", "rukudH", "YuCuKuH", "CuKudH", "ZuanKudH"})
+    for (const char* t : {"YuRuKuH", "rukudH", "YuCuKuH", "CuKudH", "ZuanKudH", "PanDianH"})
         QTest::newRow(t) << QString::fromLatin1(t) << "RKDID";
-    for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD", "ZuanKuD"})
+    for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD", "ZuanKuD", "PanDianD"})
         QTest::newRow(t) << QString::fromLatin1(t) << "RKDID,HID";
     for (const char* t : {"FuKuanDH", "ShouKuanDh"})
         QTest::newRow(t) << QString::fromLatin1(t) << "FKDID";
@@ -240,7 +244,7 @@ void TemplateTest::fixedRows() {
     QVERIFY(QDate::fromString(p1.value(1).toString(), Qt::ISODate) >= today.addYears(50));
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(djmc) FROM (SELECT djmc FROM netkey ORDER BY djmc)")).toString(),
-             QStringLiteral("cgrk,cgyd,fkd,qtck,qtrk,skd,xsck,xsyd,zk"));
+             QStringLiteral("cgrk,cgyd,fkd,pd,qtck,qtrk,skd,xsck,xsyd,zk"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0 OR ifnull(sm,'')<>''")).toInt(), 0);
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM mess")).toInt(), 1);
@@ -248,11 +252,11 @@ void TemplateTest::fixedRows() {
                                        "AND mestime IS NULL AND userm IS NULL")).toInt(), 1);
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(code) FROM (SELECT code FROM CODE ORDER BY code)")).toString(),
-             QStringLiteral("0,1,3,4,11,12,14"));
+             QStringLiteral("0,1,3,4,11,12,14,21,22"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM CODE WHERE ifnull(mean,'')=''")).toInt(), 0);
 
     for (const char* empty : {"ShangPin", "GonYinShang", "KeHu", "CHANGKU", "YEWUYUAN", "Splei", "rukudH",
-                              "rukud", "CuKudH", "KuCun", "jxc", "jxckq", "FuKuanDH", "tmp_jxc"})
+                              "rukud", "CuKudH", "KuCun", "jxc", "jxckq", "FuKuanDH", "tmp_jxc", "PanDianH", "PanDianD"})
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(empty))).toInt(), 0);
 
     // Every condition-builder family has rows, and every row offers a column of its family.
@@ -284,7 +288,8 @@ void TemplateTest::builtInUsers() {
         QCOMPARE(q.value(3).toInt(), int(store::rightCodes().size()));
     }
     QCOMPARE(names, (QStringList{QStringLiteral("orvanta"), QStringLiteral("system")}));
-    QCOMPARE(store::rightCodes().size(), 53);
+    // The fifty-three rights of the first format and 112 (盘点单) of format 5.
+    QCOMPARE(store::rightCodes().size(), 54);
 }
 
 void TemplateTest::formatMarker() {

@@ -95,8 +95,10 @@ void UsersTest::treeAndChecksAgree() {
 
 void UsersTest::treeCoversTheGuardedCodes() {
     const QStringList codes = users::treeRightCodes();
-    QCOMPARE(codes.size(), 41);
-    QCOMPARE(codes.mid(9, 5), QStringList({"201", "202", "203", "204", "212"}));
+    // The documents' group ends with 盘点单 (112) after the two vouchers.
+    QCOMPARE(codes.size(), 42);
+    QCOMPARE(codes.mid(8, 2), QStringList({"109", "112"}));
+    QCOMPARE(codes.mid(10, 5), QStringList({"201", "202", "203", "204", "212"}));
     for (const QString& code : codes)
         QVERIFY2(store::rightCodes().contains(code), qPrintable(code));
     // Every right a route checks can be granted in the tree.
@@ -177,6 +179,8 @@ void UsersTest::deleteChecksMakers_data() {
                                  << "YuCuKuH" << used;
     QTest::newRow("transfer") << "003"
                               << "ZuanKudH" << used;
+    QTest::newRow("stocktake") << "003"
+                               << "PanDianH" << used;
     QTest::newRow("payment voucher") << "003"
                                      << "FuKuanDH" << used;
     QTest::newRow("receipt voucher") << "003"
@@ -211,11 +215,9 @@ void UsersTest::deleteChecksMakers() {
     } else if (!made.isEmpty()) {
         DocumentSpec doc;
         doc.headerTable = made;
-        const QMap<QString, QString> lines{{"rukudH", "rukud"},
-                                           {"CuKudH", "CuKuD"},
-                                           {"YuRuKuH", "YuRuKud"},
-                                           {"YuCuKuH", "YuCuKuD"},
-                                           {"ZuanKudH", "ZuanKuD"}};
+        const QMap<QString, QString> lines{{"rukudH", "rukud"},     {"CuKudH", "CuKuD"},
+                                           {"YuRuKuH", "YuRuKud"},  {"YuCuKuH", "YuCuKuD"},
+                                           {"ZuanKudH", "ZuanKuD"}, {"PanDianH", "PanDianD"}};
         doc.lineTable = lines.value(made);
         doc.number = QStringLiteral("doc100000");
         doc.maker = QStringLiteral("003");
