@@ -125,11 +125,12 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
         db,
         QStringLiteral(
             "SELECT RKDID, LX, RQ, KJQJ, CKID, %1, GYSID, YWYID, ZDRID, SHRID, ZT, SFJS, "
-            "%2, %3, MEMO, totalSL, totalJE, %4 FROM %5 WHERE RKDID=?%6")
+            "%2, %3, MEMO, totalSL, totalJE, %4, %5 FROM %6 WHERE RKDID=?%7")
             .arg(transfer ? QStringLiteral("CCKID") : QStringLiteral("NULL"),
                  sfjz ? QStringLiteral("SFJz") : QStringLiteral("0"),
                  code ? QStringLiteral("QTRKcode") : QStringLiteral("0"),
                  zkid ? QStringLiteral("ZKID") : QStringLiteral("NULL"),
+                 zkid ? QStringLiteral("YDID") : QStringLiteral("NULL"),
                  store::Dialect::portableName(kind.headerTable), filter),
         values);
     if (!h.next())
@@ -155,6 +156,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.totalSL = h.value(15).toDouble();
     d.totalJE = h.value(16).toDouble();
     d.zkid = h.value(17).toString();
+    d.ydid = h.value(18).toString();
     lookupHeaderNames(db, kind, d);
 
     const bool lineSource = kind.transfer;

@@ -54,6 +54,7 @@ struct DocumentHeader {
     int sfjz = 0;
     int qtrkcode = 0;
     QString zkid; // a document written by a transfer: the transfer's number
+    QString ydid; // a return: the number of the document its goods came with (empty: none)
     QString memo;
     double totalSL = 0;
     double totalJE = 0;

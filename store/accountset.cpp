@@ -5,6 +5,7 @@
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
+#include "store/templatedata.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -227,6 +228,8 @@ void upgradeTo5(const QSqlDatabase& db) {
     // 1. Tables, columns and indexes new in format 5.
     addSchemaOf(db, 5);
     // 2. Rows of the template new in format 5, one call per addition.
+    //    The returns: module locks cgth and xsth, the rights 110 and 111.
+    addReturnRows(db);
 }
 
 QString checkAccountSetFile(const QString& path) {

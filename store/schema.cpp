@@ -54,7 +54,9 @@ struct LaterRight {
     int sinceFormat;
 };
 const QVector<LaterRight>& laterRights() {
-    static const QVector<LaterRight> rights{};
+    static const QVector<LaterRight> rights{
+        {111, 5}, // 销售退货 (110, 采购退货, is within the first group)
+    };
     return rights;
 }
 
@@ -126,14 +128,27 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
     // files of format 1 get it by ALTER TABLE ADD COLUMN, which appends.
     if (otherKind)
         t.columns << text(QStringLiteral("ZKID"), 10);
+    // A return names the document its goods came with (a purchase return the purchase
+    // inbound, a sales return the sales outbound); empty for a return without one. Added by
+    // format 5, so it follows ZKID.
+    if (otherKind) {
+        Column original = text(QStringLiteral("YDID"), 20);
+        original.sinceFormat = 5;
+        t.columns << original;
+    }
     t.indexes << idx({QStringLiteral("LX"), QStringLiteral("RKDID")})
               << idx({QStringLiteral("GYSID")}) << idx({QStringLiteral("RQ")})
               << idx({QStringLiteral("KJQJ")}) << idx({QStringLiteral("YWYID")})
               << idx({QStringLiteral("ZDRID")}) << idx({QStringLiteral("CKID")});
     if (transfer)
         t.indexes << idx({QStringLiteral("CCKID")});
-    if (otherKind)
+    if (otherKind) {
         t.indexes << idx({QStringLiteral("ZKID")});
+        // The returns of one original, summed when a return is saved.
+        Index returns = idx({QStringLiteral("YDID")});
+        returns.sinceFormat = 5;
+        t.indexes << returns;
+    }
     return t;
 }
 

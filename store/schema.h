@@ -24,7 +24,9 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //     lists' partner, warehouse and memo columns (sel_field of list_cgrk); older account sets
 //     get the rows (store::upgradeTo4, the one step of this format: later changes of format
 //     4 are added there).
-constexpr int kFormatVersion = 4;
+//  5: purchase and sales returns: rukudH and CuKudH carry YDID (the original document of a
+//     return, indexed), the right 111, the module locks cgth and xsth and the CODE captions.
+constexpr int kFormatVersion = 5;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
 

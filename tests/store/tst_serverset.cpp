@@ -107,6 +107,15 @@ QStringList content(const QSqlDatabase& db) {
     return all;
 }
 
+// Takes out of a new server account set what format 5 added: the returns' link YDID (its
+// indexes go with it), the right 111 and the returns' module locks.
+void dropFormatFive(Server& server) {
+    server.run(QStringLiteral("ALTER TABLE rukudh DROP COLUMN ydid"));
+    server.run(QStringLiteral("ALTER TABLE cukudh DROP COLUMN ydid"));
+    server.run(QStringLiteral("ALTER TABLE useright DROP COLUMN \"111\""));
+    server.run(QStringLiteral("DELETE FROM netkey WHERE djmc IN ('cgth', 'xsth')"));
+}
+
 } // namespace
 
 class ServerSetTest : public QObject {
@@ -125,6 +134,8 @@ private slots:
     void formatTwoUpgrade_data();
     void formatTwoUpgrade();
     void formatThreeUpgrade();
+    void formatFourUpgrade_data();
+    void formatFourUpgrade();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -350,6 +361,7 @@ void ServerSetTest::formatTwoUpgrade() {
     NEED_SERVER(server);
     QString error;
     QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    dropFormatFive(server);
     server.run(QStringLiteral("DROP TABLE jxckq"));
     server.run(QStringLiteral("DROP TABLE ztxx"));
     server.run(QStringLiteral("UPDATE kvzformat SET version = 2"));
@@ -397,6 +409,64 @@ void ServerSetTest::formatTwoUpgrade() {
     }
 }
 
+void ServerSetTest::formatFourUpgrade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 4") << QString() << true;
+    // The column is added, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << "CREATE TABLE other (x TEXT); CREATE INDEX ix_cukudh_ydid ON other (x)" << false;
+}
+
+// A server account set of format 4 gets what the purchase and sales returns need when it is
+// opened: the link to a return's original, the module locks cgth and xsth and the right 111,
+// each user holding 110 and 111 as they hold 102 and 104; in one transaction with its new
+// format, and a step that fails leaves it as it was.
+void ServerSetTest::formatFourUpgrade() {
+    QFETCH(QString, change);
+    QFETCH(bool, upgraded);
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    dropFormatFive(server);
+    server.run(QStringLiteral("INSERT INTO useright (userid, userm, \"102\", \"104\", \"110\") "
+                              "VALUES ('009', 'clerk', 1, 0, 0)"));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 4"));
+    for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        server.run(statement.trimmed());
+    store::LoginContext ctx;
+    QCOMPARE(ctx.open(server.access(), &error), upgraded);
+    const QString name = QStringLiteral("velmora-serverset-look");
+    {
+        QSqlDatabase db = store::connectToServer(server.access(), name, &error);
+        QVERIFY2(db.isValid(), qPrintable(error));
+        QCOMPARE(store::scalar(db, QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+                 upgraded ? store::kFormatVersion : 4);
+        QCOMPARE(store::column(db, QStringLiteral("SELECT table_name FROM "
+                                                  "information_schema.columns WHERE "
+                                                  "table_schema = 'public' AND column_name = "
+                                                  "'ydid' ORDER BY table_name")),
+                 upgraded ? (QStringList{QStringLiteral("cukudh"), QStringLiteral("rukudh")})
+                          : QStringList());
+        QCOMPARE(store::column(db, QStringLiteral("SELECT djmc FROM netkey WHERE djmc IN "
+                                                  "('cgth', 'xsth') ORDER BY djmc")),
+                 upgraded ? (QStringList{QStringLiteral("cgth"), QStringLiteral("xsth")})
+                          : QStringList());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!upgraded)
+        return;
+    QStringList rights;
+    QSqlQuery q = store::exec(ctx.db(), QStringLiteral("SELECT USERID, \"110\", \"111\" FROM "
+                                                       "Useright ORDER BY USERID"));
+    while (q.next())
+        rights << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString() +
+                      q.value(2).toString();
+    QCOMPARE(rights, (QStringList{QStringLiteral("001:11"), QStringLiteral("002:11"),
+                                  QStringLiteral("009:10")}));
+}
+
 // A server account set of format 3 gets the condition builder's strict comparisons and the
 // lists' partner, warehouse and memo columns when it is opened, with its new format, in one
 // transaction; they are offered in the order of a new account set's.
@@ -421,6 +491,7 @@ void ServerSetTest::formatThreeUpgrade() {
     server.run(QStringLiteral("DELETE FROM sel_op WHERE hh IN (6, 7)"));
     server.run(QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_cgrk' AND field_sql "
                               "IN ('gysm', 'ckmc', 'cckmc', 'rckmc', 'memo')"));
+    dropFormatFive(server);
     server.run(QStringLiteral("UPDATE kvzformat SET version = 3"));
     store::LoginContext ctx;
     QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));

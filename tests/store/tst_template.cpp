@@ -65,6 +65,8 @@ void TemplateTest::tablesAndColumns_data() {
     for (const auto& range : {std::pair{101, 110}, {201, 213}, {301, 310}, {401, 410}, {501, 510}})
         for (int c = range.first; c <= range.second; ++c)
             rights += QStringLiteral(" %1:I").arg(c);
+    // The sales returns' right, in numeric order in a new account set.
+    rights.replace(QStringLiteral(" 110:I"), QStringLiteral(" 110:I 111:I"));
 
     QTest::newRow("GSXX") << "GSXX" << "GSJC:T GSQC:T PHONE:T FAX:T ADDRESS:T EMAIL:T YZBM:T year:T qy:I";
     QTest::newRow("KJQJ") << "KJQJ" << "QJ:I QSRQ:T JSRQ:T JZ:I";
@@ -82,8 +84,8 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("YEWUYUAN") << "YEWUYUAN" << "ywyiD:T ywyM:T type:T phone:T address:T";
     QTest::newRow("YuRuKuH") << "YuRuKuH" << header;
     QTest::newRow("YuCuKuH") << "YuCuKuH" << header;
-    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T");
-    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T");
+    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T YDID:T");
+    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T YDID:T");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
     for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD"})
         QTest::newRow(t) << QString::fromLatin1(t) << lines;
@@ -240,7 +242,7 @@ void TemplateTest::fixedRows() {
     QVERIFY(QDate::fromString(p1.value(1).toString(), Qt::ISODate) >= today.addYears(50));
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(djmc) FROM (SELECT djmc FROM netkey ORDER BY djmc)")).toString(),
-             QStringLiteral("cgrk,cgyd,fkd,qtck,qtrk,skd,xsck,xsyd,zk"));
+             QStringLiteral("cgrk,cgth,cgyd,fkd,qtck,qtrk,skd,xsck,xsth,xsyd,zk"));
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0 OR ifnull(sm,'')<>''")).toInt(), 0);
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM mess")).toInt(), 1);
@@ -284,7 +286,7 @@ void TemplateTest::builtInUsers() {
         QCOMPARE(q.value(3).toInt(), int(store::rightCodes().size()));
     }
     QCOMPARE(names, (QStringList{QStringLiteral("orvanta"), QStringLiteral("system")}));
-    QCOMPARE(store::rightCodes().size(), 53);
+    QCOMPARE(store::rightCodes().size(), 54);
 }
 
 void TemplateTest::formatMarker() {
