@@ -205,6 +205,7 @@ void TFrmmain::buildMenus() {
     QMenu* purchase = addMenu(QStringLiteral("采购管理(&C)"));
     items(purchase, {{QStringLiteral("采购预定单"), QStringLiteral("purchaseOrder")},
                      {QStringLiteral("采购入库单"), QStringLiteral("purchaseInbound")},
+                     {QStringLiteral("采购退货单"), QStringLiteral("purchaseReturn")},
                      {QStringLiteral("付款单"), QStringLiteral("payment")},
                      {QStringLiteral("单据查询"), QStringLiteral("purchaseQuery")}});
     items(purchase->addMenu(QStringLiteral("报表")), purchaseReports);
@@ -212,6 +213,7 @@ void TFrmmain::buildMenus() {
     QMenu* sales = addMenu(QStringLiteral("销售管理(&X)"));
     items(sales, {{QStringLiteral("销售预定单"), QStringLiteral("salesOrder")},
                   {QStringLiteral("销售出库单"), QStringLiteral("salesOutbound")},
+                  {QStringLiteral("销售退货单"), QStringLiteral("salesReturn")},
                   {QStringLiteral("收款单"), QStringLiteral("receipt")}});
     items(sales->addMenu(QStringLiteral("报表")), salesReports);
     items(sales, {{QStringLiteral("单据查询"), QStringLiteral("salesQuery")}});

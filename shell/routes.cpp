@@ -37,8 +37,8 @@ QVector<Route> makeRoutes() {
         "TFrmcgrk");
     add("salesOrder", "sales order", {cap("销售预定", 1)}, true, "103", "xsyd", "TFxsyd");
     add("salesOutbound", "sales outbound", {cap("销售出库", 1)}, true, "104", "xsck", "Tfxsck");
-    add("purchaseReturn", "purchase return", {}, true, "110", "cgth", "TFcgth");
-    add("salesReturn", "sales return", {}, true, "111", "xsth", "TFxsth");
+    add("purchaseReturn", "purchase return", {cap("采购退货", 0)}, true, "110", "cgth", "TFcgth");
+    add("salesReturn", "sales return", {cap("销售退货", 1)}, true, "111", "xsth", "TFxsth");
     add("transfer", "warehouse transfer", {cap("调拔单", 2)}, true, "105", "zk", "TFzk");
     add("otherInbound", "other inbound", {cap("其它入库", 2)}, true, "106", "qtrk", "TFqtrk");
     add("otherOutbound", "other outbound", {cap("其它出库", 2)}, true, "107", "qtck", "TFqtck");

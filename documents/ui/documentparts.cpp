@@ -49,6 +49,11 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
                                   QStyle::SP_DialogDiscardButton);
     importOrderButton = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("预定"), QString(),
                                    QStyle::SP_DialogOpenButton);
+    importOriginalButton =
+        toolButton(QStringLiteral("Button4"), QStringLiteral("选原单"),
+                   QStringLiteral("|  选择退货商品的原单"), QStyle::SP_DialogOpenButton);
+    // Only the returns' windows show it.
+    importOriginalButton->setVisible(false);
     settleButton = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
                               QStyle::SP_DialogYesButton);
     locateButton = toolButton(QStringLiteral("ToolButton15"), QStringLiteral("定位"), QString(),
@@ -63,7 +68,7 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
         {firstButton, previousButton, nextButton, lastButton},
         {printButton, previewButton},
         {newButton, modifyButton, voidButton, refreshButton, saveButton, cancelButton},
-        {addLineButton, deleteLineButton, importOrderButton, settleButton},
+        {addLineButton, deleteLineButton, importOrderButton, importOriginalButton, settleButton},
         {locateButton, closeButton}};
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0) {
@@ -114,6 +119,7 @@ void DocumentToolbar::apply(const ButtonStates& b) {
     addLineButton->setEnabled(b.addLine);
     deleteLineButton->setEnabled(b.deleteLine);
     importOrderButton->setEnabled(b.importOrder);
+    importOriginalButton->setEnabled(b.importOriginal);
     settleButton->setEnabled(b.settle);
     locateButton->setEnabled(b.locate);
 }

@@ -28,8 +28,11 @@ void registerWindows() {
         });
     // 其它入库, 其它出库, 调拔单, 期初结存 and the purchase and sales orders: the descriptor
     // says all that differs.
-    for (KindId id : {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer,
-                      KindId::OpeningStock, KindId::PurchaseOrder, KindId::SalesOrder})
+    // 采购退货 and 销售退货 likewise: the descriptor adds 选原单 to the purchase inbound's and
+    // sales outbound's window.
+    for (KindId id :
+         {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer, KindId::OpeningStock,
+          KindId::PurchaseOrder, KindId::SalesOrder, KindId::PurchaseReturn, KindId::SalesReturn})
         registerConfigured(id);
 }
 
