@@ -9,6 +9,7 @@
 #include "documents/posting.h"
 #include "documents/returnable.h"
 #include "documents/session.h"
+#include "period/closing.h"
 #include "period/rebuild.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
@@ -128,6 +129,8 @@ private slots:
     void refusedReturns();
     void withoutOriginal_data();
     void withoutOriginal();
+    void rebuildsAgreeWithPostings_data();
+    void rebuildsAgreeWithPostings();
 };
 
 void TestReturns::initTestCase_data() {
@@ -418,6 +421,57 @@ void TestReturns::withoutOriginal() {
     QCOMPARE(entered.ok(), emptyStore.isEmpty());
     if (!emptyStore.isEmpty())
         QCOMPARE(entered.error, emptyStore);
+}
+
+void TestReturns::rebuildsAgreeWithPostings_data() {
+    returnsOfOneLine_data();
+}
+
+// Returns saved, modified, voided and settled - also one of an earlier, closed month modified
+// now - leave stock, the partners' amounts and the ledger as the three rebuilds compute them:
+// rebuilding changes nothing.
+void TestReturns::rebuildsAgreeWithPostings() {
+    QFETCH(KindId, returnKind);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    const Scenario sc = scenario(returnKind);
+    const KindDescriptor& k = kind(returnKind);
+    const QString from = original(f, sc);
+    DocumentSession s(k, f.ctx());
+    s.open();
+    QVERIFY(enterReturn(s, from, 2).ok());
+    QVERIFY(s.save().ok());
+    const QString early = s.document().header.rkdid;
+    // Month-end closing of January, then a login into February.
+    const frame::Valued<period::ClosingDone> closed = period::closePeriod(f.ctx(), QString());
+    QVERIFY2(closed.ok(), qPrintable(closed.result.error + closed.result.prompt.detail));
+    f.moveToPeriod(2);
+    DocumentSession t(k, f.ctx());
+    t.open();
+    QVERIFY(enterReturn(t, from, 3).ok());
+    QVERIFY(t.save().ok());
+    QVERIFY(t.settle().ok());
+    QVERIFY(enterReturn(t, from, 1).ok());
+    QVERIFY(t.save().ok());
+    QVERIFY(t.voidDocument().ok());
+    QVERIFY(doctest::enterDocument(t, sc.partner, W1, {{P01, 1}}).ok());
+    QVERIFY(t.save().ok());
+    // The return of January, modified in February.
+    QVERIFY(t.locate(early).ok());
+    QVERIFY(t.modify().ok());
+    QVERIFY(doctest::setCell(t, 0, LineModel::Sl, 1.0));
+    QVERIFY(t.save().ok());
+
+    // As text, so that a difference shows itself.
+    QCOMPARE(
+        (period::checkStock(f.db()) + period::checkBalances(f.db()) + period::checkLedgers(f.db()))
+            .join(QLatin1Char('\n')),
+        QString());
+    const QString before = snapshot(f.db());
+    QVERIFY(period::rebuildStock(f.db()).ok());
+    QVERIFY(period::rebuildBalances(f.db()).ok());
+    QVERIFY(period::rebuildLedger(f.db(), 2).ok());
+    QCOMPARE(snapshot(f.db()), before);
 }
 
 QTEST_GUILESS_MAIN(TestReturns)
