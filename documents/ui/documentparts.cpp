@@ -52,8 +52,10 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
     importOriginalButton =
         toolButton(QStringLiteral("Button4"), QStringLiteral("选原单"),
                    QStringLiteral("|  选择退货商品的原单"), QStyle::SP_DialogOpenButton);
-    // Only the returns' windows show it.
+    // Only the returns' windows show it, in the place of 预定; its caption has three
+    // characters.
     importOriginalButton->setVisible(false);
+    importOriginalButton->setFixedWidth(48);
     settleButton = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
                               QStyle::SP_DialogYesButton);
     locateButton = toolButton(QStringLiteral("ToolButton15"), QStringLiteral("定位"), QString(),

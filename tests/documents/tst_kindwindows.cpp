@@ -515,6 +515,7 @@ void KindWindowsTest::returnFromItsOriginal() {
     QCOMPARE(w->session().document().lines.at(0).sl, 10.0);
     QCOMPARE(w->session().document().lines.at(0).jg, price);
     QVERIFY(lines->setData(lines->index(0, LineModel::Sl), 3.0));
+    doctest::snapshot(w, route + QStringLiteral("-edit"));
     w->saveButton->click();
     settle();
     QVERIFY2(desk.script.prompts().isEmpty(),
@@ -527,6 +528,7 @@ void KindWindowsTest::returnFromItsOriginal() {
                                  : fx.unsettled(partner);
     QCOMPARE(unsettled, 7 * price);
     QVERIFY(!w->importOriginalButton->isEnabled());
+    doctest::snapshot(w, route + QStringLiteral("-saved"));
     QVERIFY(desk.script.unexpected().isEmpty());
     w->closeButton->click();
     flushDeletes();
