@@ -169,6 +169,7 @@ void TFrmmain::buildMenus() {
     const QList<Item> purchaseReports{
         {QStringLiteral("采购入库汇总表"), QStringLiteral("purchaseInboundSummary")},
         {QStringLiteral("采购预定汇总表"), QStringLiteral("purchaseOrderSummary")},
+        {QStringLiteral("采购退货汇总表"), QStringLiteral("purchaseReturnSummary")},
         {QStringLiteral("采购应付已付对帐表"), QStringLiteral("purchaseReconciliation")},
         {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
     };
@@ -176,6 +177,7 @@ void TFrmmain::buildMenus() {
         {QStringLiteral("销售汇总表(商品)"), QStringLiteral("salesSummaryByProduct")},
         {QStringLiteral("销售汇总表(业务员)"), QStringLiteral("salesSummaryBySalesman")},
         {QStringLiteral("销售预定汇总表"), QStringLiteral("salesOrderSummary")},
+        {QStringLiteral("销售退货汇总表"), QStringLiteral("salesReturnSummary")},
         {QStringLiteral("销售应收已收对帐表"), QStringLiteral("salesReconciliation")},
         {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
     };

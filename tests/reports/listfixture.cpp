@@ -76,6 +76,11 @@ const QVector<Kind>& kinds() {
          QStringLiteral("S1")},
         {reports::kReceiptList, QStringLiteral("ShouKuanDh"), QString(), 0, QStringLiteral("skd"),
          QStringLiteral("K1")},
+        // The returns share the tables of the documents they reverse, under their own kinds.
+        {reports::kPurchaseReturnList, QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 3,
+         QStringLiteral("cgth"), QStringLiteral("S2")},
+        {reports::kSalesReturnList, QStringLiteral("rukudH"), QStringLiteral("rukud"), 4,
+         QStringLiteral("xsth"), QStringLiteral("K2")},
     };
     return all;
 }
