@@ -190,6 +190,7 @@ void TFrmmain::buildMenus() {
     const QList<Item> purchaseReports{
         {QStringLiteral("采购入库汇总表"), QStringLiteral("purchaseInboundSummary")},
         {QStringLiteral("采购预定汇总表"), QStringLiteral("purchaseOrderSummary")},
+        {QStringLiteral("采购退货汇总表"), QStringLiteral("purchaseReturnSummary")},
         {QStringLiteral("采购应付已付对帐表"), QStringLiteral("purchaseReconciliation")},
         {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
     };
@@ -197,6 +198,7 @@ void TFrmmain::buildMenus() {
         {QStringLiteral("销售汇总表(商品)"), QStringLiteral("salesSummaryByProduct")},
         {QStringLiteral("销售汇总表(业务员)"), QStringLiteral("salesSummaryBySalesman")},
         {QStringLiteral("销售预定汇总表"), QStringLiteral("salesOrderSummary")},
+        {QStringLiteral("销售退货汇总表"), QStringLiteral("salesReturnSummary")},
         {QStringLiteral("销售应收已收对帐表"), QStringLiteral("salesReconciliation")},
         {QStringLiteral("商品库存表"), QStringLiteral("stockReport")},
     };
@@ -226,6 +228,7 @@ void TFrmmain::buildMenus() {
     QMenu* purchase = addMenu(QStringLiteral("采购管理(&C)"));
     items(purchase, {{QStringLiteral("采购预定单"), QStringLiteral("purchaseOrder")},
                      {QStringLiteral("采购入库单"), QStringLiteral("purchaseInbound")},
+                     {QStringLiteral("采购退货单"), QStringLiteral("purchaseReturn")},
                      {QStringLiteral("付款单"), QStringLiteral("payment")},
                      {QStringLiteral("单据查询"), QStringLiteral("purchaseQuery")}});
     items(purchase->addMenu(QStringLiteral("报表")), purchaseReports);
@@ -233,6 +236,7 @@ void TFrmmain::buildMenus() {
     QMenu* sales = addMenu(QStringLiteral("销售管理(&X)"));
     items(sales, {{QStringLiteral("销售预定单"), QStringLiteral("salesOrder")},
                   {QStringLiteral("销售出库单"), QStringLiteral("salesOutbound")},
+                  {QStringLiteral("销售退货单"), QStringLiteral("salesReturn")},
                   {QStringLiteral("收款单"), QStringLiteral("receipt")}});
     items(sales->addMenu(QStringLiteral("报表")), salesReports);
     items(sales, {{QStringLiteral("单据查询"), QStringLiteral("salesQuery")}});

@@ -27,6 +27,9 @@ Picture pictureOf(const QString& id) {
         {QStringLiteral("purchaseInbound"), {"inbound", c::documentTile}},
         {QStringLiteral("salesOrder"), {"clipboard", c::documentTile}},
         {QStringLiteral("salesOutbound"), {"outbound", c::documentTile}},
+        // Returns move goods the other way: back out to the supplier, back in from the customer.
+        {QStringLiteral("purchaseReturn"), {"outbound", c::documentTile}},
+        {QStringLiteral("salesReturn"), {"inbound", c::documentTile}},
         {QStringLiteral("transfer"), {"transfer", c::documentTile}},
         {QStringLiteral("otherInbound"), {"inbound", c::documentTile}},
         {QStringLiteral("otherOutbound"), {"outbound", c::documentTile}},

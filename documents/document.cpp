@@ -125,13 +125,14 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
         db,
         QStringLiteral(
             "SELECT RKDID, LX, RQ, KJQJ, CKID, %1, GYSID, YWYID, ZDRID, SHRID, ZT, SFJS, "
-            "%2, %3, MEMO, totalSL, totalJE, %4, %5, %6 FROM %7 WHERE RKDID=?%8")
+            "%2, %3, MEMO, totalSL, totalJE, %4, %5, %6, %7 FROM %8 WHERE RKDID=?%9")
             .arg(transfer ? QStringLiteral("CCKID") : QStringLiteral("NULL"),
                  sfjz ? QStringLiteral("SFJz") : QStringLiteral("0"),
                  code ? QStringLiteral("QTRKcode") : QStringLiteral("0"),
                  zkid ? QStringLiteral("ZKID") : QStringLiteral("NULL"),
                  zkid ? QStringLiteral("PDID") : QStringLiteral("NULL"),
                  kind.stocktake ? QStringLiteral("SPLID") : QStringLiteral("NULL"),
+                 zkid ? QStringLiteral("YDID") : QStringLiteral("NULL"),
                  store::Dialect::portableName(kind.headerTable), filter),
         values);
     if (!h.next())
@@ -159,6 +160,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.zkid = h.value(17).toString();
     d.pdid = h.value(18).toString();
     d.splid = h.value(19).toString();
+    d.ydid = h.value(20).toString();
     lookupHeaderNames(db, kind, d);
 
     const bool lineSource = kind.transfer;

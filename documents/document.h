@@ -58,6 +58,7 @@ struct DocumentHeader {
     QString zkid;  // a document written by a transfer: the transfer's number
     QString pdid;  // a document written by a stocktake: the stocktake's number
     QString splid; // a stocktake: the product category its lines were generated for
+    QString ydid;  // a return: the number of the document its goods came with (empty: none)
     QString memo;
     double totalSL = 0;
     double totalJE = 0;

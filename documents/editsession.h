@@ -44,6 +44,7 @@ struct ButtonStates {
     bool save = false, cancel = false;                                // 保存 取消
     bool addLine = false, deleteLine = false;                         // 增行 删行
     bool importOrder = false;                                         // 预定
+    bool importOriginal = false;                                      // 选原单 (returns)
     bool settle = false;                                              // 结算
     bool locate = false;                                              // 定位
     bool generate = false;       // 生成 (stocktakes): fill the lines with the book quantities

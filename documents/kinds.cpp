@@ -54,6 +54,19 @@ QVector<StockRule> makeRules() {
          {{W::Header, L::Purchase}},
          false,
          QuantityCheck::NotNegative},
+        // A purchase return leaves the warehouse with the sales outbound's checks and takes
+        // its quantity and amount out of the period's purchases; a sales return comes in and
+        // takes them out of the period's sales.
+        {KindId::PurchaseReturn,
+         {{W::Header, -1}},
+         {{W::Header, L::Purchase, -1}},
+         true,
+         QuantityCheck::Outbound},
+        {KindId::SalesReturn,
+         {{W::Header, +1}},
+         {{W::Header, L::Sales, -1}},
+         true,
+         QuantityCheck::Inbound},
     };
 }
 
@@ -224,6 +237,34 @@ QVector<KindDescriptor> makeKinds() {
     k.stocktake = true;
     k.voidError = kRestoreStockFailed;
     k.headerChecks = {kNoNumber, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    // The returns are stored as the opposite movement of the document they reverse: a
+    // purchase return as an outbound document to a supplier, a sales return as an inbound
+    // document from a customer. Their totals lower the partner's unsettled amount.
+    k = stockKind(KindId::PurchaseReturn, "purchaseReturn", "采购退货", "采购退货单", "CuKudH",
+                  "CuKuD", 3, "cgth");
+    k.partner = PartnerTable::Supplier;
+    k.partnerLabel = QStringLiteral("供应商");
+    k.price = PriceSource::PurchasePrice;
+    k.clearsUnknownProduct = true;
+    k.settles = true;
+    k.partnerSign = -1;
+    k.hasOriginal = true;
+    k.originalKind = KindId::PurchaseInbound;
+    k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
+    all << k;
+
+    k = stockKind(KindId::SalesReturn, "salesReturn", "销售退货", "销售退货单", "rukudH", "rukud",
+                  4, "xsth");
+    k.partner = PartnerTable::Customer;
+    k.partnerLabel = QStringLiteral("客户");
+    k.price = PriceSource::SalesPrice;
+    k.settles = true;
+    k.partnerSign = -1;
+    k.hasOriginal = true;
+    k.originalKind = KindId::SalesOutbound;
+    k.headerChecks = {kNoNumber, kNoPartner, kNoWarehouse, kNoSalesman};
     all << k;
 
     return all;

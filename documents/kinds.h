@@ -30,6 +30,8 @@ enum class KindId {
     PaymentVoucher,  // 付款单 FuKuanDH
     ReceiptVoucher,  // 收款单 ShouKuanDh
     Stocktake,       // 盘点单 PanDianH LX=1
+    PurchaseReturn,  // 采购退货 CuKudH LX=3: goods go back to a supplier
+    SalesReturn,     // 销售退货 rukudH LX=4: goods come back from a customer
 };
 
 // Which partner table the header's GYSID names, and whose balances the document changes.
@@ -92,7 +94,10 @@ struct StockMove {
 
 struct LedgerMove {
     WarehouseRole warehouse;
-    LedgerColumns columns; // quantities and amounts are added positive in their columns
+    LedgerColumns columns; // the columns the line's quantity and amount are added to
+    // +1: added as they are; -1: taken out (a return lowers the purchases or sales of the
+    // period it is posted into, so that purchases, cost and margin are net of returns).
+    int sign = +1;
 };
 
 // What posting a document of the kind does, line by line. Undoing (modify, void) applies
@@ -105,7 +110,7 @@ struct StockRule {
     QuantityCheck check = QuantityCheck::None;
 };
 
-// The stock rules of the six stock kinds, in KindId order.
+// The stock rules of the stock kinds (the six and the two returns), in KindId order.
 const QVector<StockRule>& stockRules();
 // The rule of `kind`; kinds that move no stock (orders, vouchers) get an empty rule.
 const StockRule& stockRule(KindId kind);
@@ -176,6 +181,14 @@ struct KindDescriptor {
     // The small picker buttons beside the header edits show while their edit has the focus;
     // false: never shown (other outbound), a double-click or Enter/F4/Alt+Down still picks.
     bool headerPickerButtons = true;
+    // The sign with which the document's total enters its partner's unsettled amount and,
+    // when settled, its prepaid amount: -1 for returns, which the partner owes back.
+    int partnerSign = +1;
+    // Returns: 选原单 chooses a document of `originalKind` of the same partner, and the
+    // return's lines never take back more of a product than that document holds less what
+    // earlier returns of it took (returnable.h).
+    bool hasOriginal = false;
+    KindId originalKind = KindId::PurchaseInbound;
 };
 
 // Every kind, in KindId order.

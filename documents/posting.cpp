@@ -1,6 +1,7 @@
 #include "documents/posting.h"
 
 #include "documents/numbering.h"
+#include "documents/returnable.h"
 #include "documents/stockledger.h"
 
 #include "frame/core/money.h"
@@ -68,6 +69,10 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         columns << QStringLiteral("SPLID");
         values << h.splid;
     }
+    if (!h.ydid.isEmpty() && kind.hasOriginal) {
+        columns << QStringLiteral("YDID");
+        values << h.ydid;
+    }
     columns << QStringLiteral("MEMO") << QStringLiteral("totalSL") << QStringLiteral("totalJE");
     values << h.memo << h.totalSL << h.totalJE;
     store::exec(db,
@@ -100,6 +105,8 @@ void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
     set("MEMO", old.memo, h.memo);
     if (kind.stocktake)
         set("SPLID", old.splid, h.splid);
+    if (kind.hasOriginal)
+        set("YDID", old.ydid, h.ydid);
     set("totalSL", old.totalSL, h.totalSL);
     set("totalJE", old.totalJE, h.totalJE);
     if (sets.isEmpty())
@@ -226,7 +233,8 @@ void postEffects(const QSqlDatabase& db, const KindDescriptor& kind, const Docum
         shifted.add(rule, doc.header, doc.lines, period::periodOfDate(db, doc.header.rq), period,
                     sign);
     if (kind.partner != PartnerTable::None && !rule.stock.isEmpty())
-        addUnsettled(db, kind.partner, doc.header.gysid, sign * doc.header.totalJE);
+        addUnsettled(db, kind.partner, doc.header.gysid,
+                     sign * kind.partnerSign * doc.header.totalJE);
 }
 
 // Lines as they are written: the header's warehouses, kind and status; totals from them.
@@ -566,6 +574,15 @@ public:
         insertLines(db, m_kind, number, m_work.lines);
     }
     frame::Result postEffects(const QSqlDatabase& db) override {
+        // A return stays within what its original still holds; an original keeps what its
+        // returns took back. Read after the write, under the write lock.
+        if (const frame::Result fits = checkReturn(db, m_kind, m_work); !fits.ok())
+            return fits;
+        if (m_work.stored)
+            if (const frame::Result kept =
+                    checkOriginal(db, m_kind, m_work.header.rkdid, &m_work.lines);
+                !kept.ok())
+                return kept;
         if (m_kind.transfer && !writeTransferDocuments(db, m_work, m_work.stored))
             return frame::Result::failed(kNumbersExhausted);
         documents::postEffects(db, m_kind, m_work, m_period, +1, m_shifted);
@@ -623,6 +640,8 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         const std::optional<Document> stored = loadDocument(db, kind, number);
         if (const frame::Result may = storedMayChange(db, kind, stored, true); !may.ok())
             return may;
+        if (const frame::Result free = checkOriginal(db, kind, number, nullptr); !free.ok())
+            return free;
         if (kind.transfer)
             voidTransferDocuments(db, number);
         if (kind.stocktake)
@@ -649,12 +668,14 @@ frame::Result settleQuestion(const QSqlDatabase& db, const KindDescriptor& kind,
                              const Document& doc) {
     double prepaid = 0;
     partnerBalances(db, kind.partner, doc.header.gysid, nullptr, &prepaid);
-    if (!prepaidCovers(prepaid, doc.header.totalJE))
+    // A return's amount is owed back by the partner: it settles as a negative amount.
+    const double amount = kind.partnerSign * doc.header.totalJE;
+    if (!prepaidCovers(prepaid, amount))
         return frame::Result::refused(shortPrepaidPrompt());
     frame::Result question;
     question.prompt = {kSettleConfirmTitle,
                        QStringLiteral("注意：结算后该单据再不能修改!"),
-                       QStringLiteral("结算金额为  ") + shortestNumber(doc.header.totalJE) +
+                       QStringLiteral("结算金额为  ") + shortestNumber(amount) +
                            QStringLiteral("元 请确认!"),
                        int(HeaderField::None),
                        -1,
@@ -675,9 +696,11 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
             return frame::Result::failed(kStaleDocument);
         double prepaid = 0;
         if (!partnerBalances(db, kind.partner, stored->header.gysid, nullptr, &prepaid) ||
-            !prepaidCovers(prepaid, stored->header.totalJE))
+            !prepaidCovers(prepaid, kind.partnerSign * stored->header.totalJE))
             return frame::Result::refused(shortPrepaidPrompt());
-        settleBalance(db, kind.partner, stored->header.gysid, stored->header.totalJE);
+        // A settled return raises the prepaid amount: the partner owes its total back.
+        settleBalance(db, kind.partner, stored->header.gysid,
+                      kind.partnerSign * stored->header.totalJE);
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1 WHERE RKDID=?")
                         .arg(store::Dialect::portableName(kind.headerTable)),

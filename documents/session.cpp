@@ -1,6 +1,7 @@
 #include "documents/session.h"
 
 #include "documents/numbering.h"
+#include "documents/returnable.h"
 #include "documents/stockledger.h"
 
 #include "store/schema.h"
@@ -209,7 +210,7 @@ frame::Result DocumentSession::modify() {
     }
     m_doc = *stored;
     m_browseNumber = m_doc.header.rkdid;
-    m_oldTotal = m_doc.header.totalJE;
+    m_oldTotal = m_kind.partnerSign * m_doc.header.totalJE;
     m_oldPartner = m_doc.header.gysid;
     // The undo of 修改 is made by the save transaction; until then the checks see stock as
     // if the old lines were taken out.
@@ -323,6 +324,45 @@ frame::Result DocumentSession::refreshBook() {
     return outcome;
 }
 
+QString DocumentSession::originalsQuery() const {
+    return documents::originalsQuery(m_kind, !m_doc.header.gysid.isEmpty());
+}
+
+QString DocumentSession::originalsPartner() const {
+    return m_doc.header.gysid;
+}
+
+frame::Result DocumentSession::importOriginal(const QString& originalNumber) {
+    if (state() == SessionState::Browse || !m_kind.hasOriginal || originalNumber.isEmpty())
+        return frame::Result::nothing();
+    const std::optional<OriginalData> original = loadOriginal(
+        m_ctx.db(), m_kind, originalNumber, m_doc.stored ? m_doc.header.rkdid : QString());
+    if (!original)
+        return frame::Result::failed(kOriginalMissing);
+    DocumentHeader& h = m_doc.header;
+    h.gysid = original->gysid;
+    h.ywyid = original->ywyid;
+    h.ckid = original->ckid;
+    h.ydid = original->number;
+    lookupHeaderNames(m_ctx.db(), m_kind, h);
+    // One original a return: its lines replace what was entered.
+    m_doc.lines.clear();
+    m_lines->reload();
+    frame::Result outcome;
+    for (const ReturnableLine& line : original->lines) {
+        const double sl = line.returnable();
+        if (sl <= 0)
+            continue;
+        if (!m_lines->appendImportedLine(line.spid, line.jg, sl, line.jg * sl)) {
+            outcome = frame::Result::failed(m_lines->lastError());
+            break;
+        }
+    }
+    m_lines->recomputeTotals();
+    emit documentChanged();
+    return outcome;
+}
+
 void DocumentSession::completeButtons(ButtonStates& b) const {
     const bool hasDoc = !m_doc.isEmpty();
     const DocumentHeader& h = m_doc.header;
@@ -341,6 +381,7 @@ void DocumentSession::completeButtons(ButtonStates& b) const {
     } else {
         b.importOrder = m_kind.importsOrders;
         b.generate = m_kind.stocktake;
+        b.importOriginal = m_kind.hasOriginal;
     }
 }
 

@@ -138,6 +138,16 @@ public:
     frame::Valued<StocktakePosting> post();
     // 刷新帐面数量 after a refused 过帐: refreshStocktakeBook, then the stocktake shown again.
     frame::Result refreshBook();
+    // 选原单 (returns; New, Modify, Line): the chooser's query text (the partner's originals
+    // when the header names a partner - one placeholder, bound to originalsPartner() - else
+    // all) and the copy of the chosen original: partner, salesman and warehouse from it, the
+    // link to it (YDID), and its lines in place of the return's, each product once with the
+    // quantity still returnable and the original's price (products fully returned are left
+    // out; quantity checks apply, the copy stops at a refused line). Nothing for an empty
+    // number.
+    QString originalsQuery() const;
+    QString originalsPartner() const;
+    frame::Result importOriginal(const QString& originalNumber);
 
     // The document shown was carried from last year by the year-end rollover (posting.h):
     // a header without lines that may be settled and nothing else - 修改 and 作废 stay off.

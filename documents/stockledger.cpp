@@ -60,8 +60,8 @@ void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHea
             q.bindValue(key, period);
             q.bindValue(key + 1, ckid);
             q.bindValue(key + 2, line.spid);
-            q.bindValue(amounts, sign * line.sl);
-            q.bindValue(amounts + 1, sign * line.je);
+            q.bindValue(amounts, sign * move.sign * line.sl);
+            q.bindValue(amounts + 1, sign * move.sign * line.je);
             store::execPrepared(q);
         }
     }
@@ -93,8 +93,8 @@ void ShiftedPostings::add(const StockRule& rule, const DocumentHeader& header,
         const QString& ckid = warehouseOf(move.warehouse, header);
         for (const DocumentLine& line : lines) {
             auto it = m_rows.try_emplace({datePeriod, ckid, line.spid}).first;
-            it->second[slot] += sign * line.sl;
-            it->second[slot + 1] += sign * line.je;
+            it->second[slot] += sign * move.sign * line.sl;
+            it->second[slot + 1] += sign * move.sign * line.je;
         }
     }
 }

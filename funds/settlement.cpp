@@ -18,8 +18,9 @@ namespace {
 // The window class and the right code are those of the kind's route: they are written once,
 // in the navigation table.
 SettlementKind makeKind(SettlementKindId id, const char* routeId, const char* caption,
-                        documents::KindId documentKind, const char* listCaption,
-                        const char* nameTitle, const char* codeTitle, const QString& refusalTitle) {
+                        documents::KindId documentKind, documents::KindId returnKind,
+                        const char* listCaption, const char* nameTitle, const char* codeTitle,
+                        const QString& refusalTitle) {
     const shell::Route* route = shell::findRoute(QString::fromLatin1(routeId));
     Q_ASSERT(route);
     return {id,
@@ -28,6 +29,7 @@ SettlementKind makeKind(SettlementKindId id, const char* routeId, const char* ca
             QString::fromUtf8(caption),
             route->rightCode,
             documentKind,
+            returnKind,
             QString::fromUtf8(listCaption),
             QString::fromUtf8(nameTitle),
             QString::fromUtf8(codeTitle),
@@ -36,11 +38,11 @@ SettlementKind makeKind(SettlementKindId id, const char* routeId, const char* ca
 
 QVector<SettlementKind> makeKinds() {
     return {makeKind(SettlementKindId::Purchase, "purchaseSettlement", "采购结算",
-                     documents::KindId::PurchaseInbound, "  需结算供应商:", "供应商名称",
-                     "供应商编号", documents::kSettleShortTitle),
+                     documents::KindId::PurchaseInbound, documents::KindId::PurchaseReturn,
+                     "  需结算供应商:", "供应商名称", "供应商编号", documents::kSettleShortTitle),
             makeKind(SettlementKindId::Sales, "salesSettlement", "销售结算",
-                     documents::KindId::SalesOutbound, "  需结算客户:", "客户名称", "客户编号",
-                     QStringLiteral("Quillmark提示！"))};
+                     documents::KindId::SalesOutbound, documents::KindId::SalesReturn,
+                     "  需结算客户:", "客户名称", "客户编号", QStringLiteral("Quillmark提示！"))};
 }
 
 frame::Prompt refusal(const SettlementKind& kind, const QString& detail, const QString& main) {
@@ -95,24 +97,28 @@ QVector<PartyRow> loadParties(const QSqlDatabase& db, const SettlementKind& kind
 
 QVector<OpenDocument> loadOpenDocuments(const QSqlDatabase& db, const SettlementKind& kind,
                                         const QString& gysid) {
-    const documents::KindDescriptor& docs = kind.documents();
-    QSqlQuery q = store::exec(
-        db,
-        QStringLiteral("SELECT h.RQ, h.RKDID, c.mean, h.GYSID, h.totalSL, h.totalJE FROM %1 h "
-                       "LEFT JOIN CODE c ON c.code=h.ZT WHERE h.GYSID=? AND h.LX=? AND h.ZT=0 "
-                       "AND h.SFJS=0 ORDER BY h.RKDID")
-            .arg(store::Dialect::portableName(docs.headerTable)),
-        {gysid, docs.lx});
     QVector<OpenDocument> rows;
-    while (q.next()) {
-        OpenDocument d;
-        d.rq = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
-        d.rkdid = q.value(1).toString();
-        d.status = q.value(2).toString();
-        d.gysid = q.value(3).toString();
-        d.totalSL = q.value(4).toDouble();
-        d.totalJE = q.value(5).toDouble();
-        rows.append(d);
+    for (const documents::KindDescriptor* docs : {&kind.documents(), &kind.returns()}) {
+        const bool isReturn = docs == &kind.returns();
+        const double sign = isReturn ? -1 : 1;
+        QSqlQuery q = store::exec(
+            db,
+            QStringLiteral("SELECT h.RQ, h.RKDID, c.mean, h.GYSID, h.totalSL, h.totalJE FROM %1 h "
+                           "LEFT JOIN CODE c ON c.code=h.ZT WHERE h.GYSID=? AND h.LX=? AND h.ZT=0 "
+                           "AND h.SFJS=0 ORDER BY h.RKDID")
+                .arg(store::Dialect::portableName(docs->headerTable)),
+            {gysid, docs->lx});
+        while (q.next()) {
+            OpenDocument d;
+            d.rq = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
+            d.rkdid = q.value(1).toString();
+            d.status = q.value(2).toString();
+            d.gysid = q.value(3).toString();
+            d.totalSL = sign * q.value(4).toDouble();
+            d.totalJE = sign * q.value(5).toDouble();
+            d.isReturn = isReturn;
+            rows.append(d);
+        }
     }
     return rows;
 }
@@ -153,28 +159,36 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
                               QStringList* staleNumbers) {
     const QSqlDatabase db = ctx.db();
     const documents::KindDescriptor& docs = kind.documents();
+    const documents::KindDescriptor& returns = kind.returns();
     const QString table = store::Dialect::portableName(docs.headerTable);
+    const QString returnTable = store::Dialect::portableName(returns.headerTable);
     try {
         store::UnitOfWork uow(db);
         if (const frame::Result open = period::checkLoginPeriod(ctx); !open.ok())
             return open;
-        QSqlQuery read = store::prepare(
-            db,
-            QStringLiteral("SELECT LX, ZT, SFJS, GYSID, totalJE FROM %1 WHERE RKDID=?").arg(table));
+        const QString select =
+            QStringLiteral("SELECT LX, ZT, SFJS, GYSID, totalJE FROM %1 WHERE RKDID=?");
+        QSqlQuery read = store::prepare(db, select.arg(table));
+        QSqlQuery readReturn = store::prepare(db, select.arg(returnTable));
         QStringList stale;
-        QStringList numbers;
+        QStringList numbers, returnNumbers;
         double total = 0;
         for (const OpenDocument& listed : documents) {
-            if (!listed.marked || numbers.contains(listed.rkdid))
+            QStringList& marked = listed.isReturn ? returnNumbers : numbers;
+            if (!listed.marked || marked.contains(listed.rkdid))
                 continue;
-            const StoredDocument d = readDocument(read, listed.rkdid);
-            if (!d.found || d.header.lx != docs.lx || !documents::isUnsettled(d.header) ||
-                d.header.gysid != gysid || !frame::money::equal(d.header.totalJE, listed.totalJE)) {
+            // A return counts negative: listed so, and so in the total settled.
+            const double sign = listed.isReturn ? -1 : 1;
+            const StoredDocument d =
+                readDocument(listed.isReturn ? readReturn : read, listed.rkdid);
+            if (!d.found || d.header.lx != (listed.isReturn ? returns.lx : docs.lx) ||
+                !documents::isUnsettled(d.header) || d.header.gysid != gysid ||
+                !frame::money::equal(sign * d.header.totalJE, listed.totalJE)) {
                 stale << listed.rkdid;
                 continue;
             }
-            numbers << listed.rkdid;
-            total += d.header.totalJE;
+            marked << listed.rkdid;
+            total += sign * d.header.totalJE;
         }
         if (!stale.isEmpty()) {
             if (staleNumbers)
@@ -199,6 +213,14 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
             settle.bindValue(0, number);
             store::execPrepared(settle);
         }
+        QSqlQuery settleReturn = store::prepare(
+            db, QStringLiteral("UPDATE %1 SET ZT=1, SFJS=1 WHERE RKDID=? AND ZT=0 AND SFJS=0")
+                    .arg(returnTable));
+        for (const QString& number : returnNumbers) {
+            settleReturn.bindValue(0, number);
+            store::execPrepared(settleReturn);
+        }
+        // The net amount: below zero it raises the prepaid amount.
         documents::settleBalance(db, docs.partner, gysid, total);
         uow.commit();
     } catch (const store::DbError& e) {

@@ -8,8 +8,12 @@
 // document marks it settled (ZT = 1, SFJS = 1) and takes its total off both amounts.
 //
 // Only those documents are listed and settled: kind LX = 1 of the document table, open
-// (ZT = 0) and unsettled (SFJS = 0), of the party. Other inbound and opening stock share
-// the purchase table, and other outbound the sales table, but never add to a party's
+// (ZT = 0) and unsettled (SFJS = 0), of the party, and the party's open, unsettled returns
+// (purchase returns, LX = 3 of the sales table; sales returns, LX = 4 of the purchase table),
+// listed after them as negative rows: a return lowered the unsettled amount by its total, and
+// settling it takes that back while it raises the prepaid amount - the party owes the money.
+// Settling documents and returns together moves the net amount. Other inbound and opening stock
+// share the purchase table, and other outbound the sales table, but never add to a party's
 // unsettled amount, so settling one would take money off that it never put in; void and
 // settled documents have left the unsettled amount already.
 //
@@ -41,12 +45,14 @@ struct SettlementKind {
     QString caption;                // "采购结算" / "销售结算"
     QString rightCode;              // "108" / "109", from the route
     documents::KindId documentKind; // purchase inbound / sales outbound: table and LX
+    documents::KindId returnKind;   // purchase return / sales return: listed negative
     QString partyListCaption;       // "  需结算供应商:" / "  需结算客户:"
     QString partyNameTitle;         // "供应商名称" / "客户名称"
     QString partyCodeTitle;         // "供应商编号" / "客户编号"
     QString refusalTitle;           // "Orvanta提示 ！" / "Quillmark提示！"
 
     const documents::KindDescriptor& documents() const { return documents::kind(documentKind); }
+    const documents::KindDescriptor& returns() const { return documents::kind(returnKind); }
 };
 
 const SettlementKind& settlementKind(SettlementKindId id);
@@ -73,7 +79,8 @@ struct OpenDocument {
     QString status; // caption of ZT from CODE
     QString gysid;
     double totalSL = 0;
-    double totalJE = 0;
+    double totalJE = 0;    // negative for a return
+    bool isReturn = false; // a return of the party (its kind's table and LX)
 };
 
 // The parties whose unsettled or prepaid amount is not 0 ("vjsje<>0 or zskje<>0"), by
@@ -82,7 +89,8 @@ struct OpenDocument {
 QVector<PartyRow> loadParties(const QSqlDatabase& db, const SettlementKind& kind);
 
 // The open, unsettled documents of the party `gysid` (one query on the header table's
-// GYSID index), by number, unmarked. Throws store::DbError.
+// GYSID index), by number, unmarked, then its open, unsettled returns by number with their
+// quantity and amount negative. Throws store::DbError.
 QVector<OpenDocument> loadOpenDocuments(const QSqlDatabase& db, const SettlementKind& kind,
                                         const QString& gysid);
 

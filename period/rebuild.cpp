@@ -46,12 +46,15 @@ bool periodBounds(const QSqlDatabase& db, int period, QString* begin, QString* e
 
 // One movement source of the ledger: the lines of the non-void documents of one kind whose
 // header is dated in the period, at the header's warehouse, summed into the two columns of
-// the kind (position 0..3 among rk, xs, qtrk, qtck).
-QString movementSelect(const QString& header, const QString& lines, int lx, int slot) {
+// the kind (position 0..3 among rk, xs, qtrk, qtck), with `sign` -1 for the returns, which
+// take their quantities and amounts out of the purchases or sales.
+QString movementSelect(const QString& header, const QString& lines, int lx, int slot,
+                       int sign = +1) {
+    const QString minus = sign < 0 ? QStringLiteral("-") : QString();
     QStringList cols;
     for (int i = 0; i < 4; ++i) {
         if (i == slot)
-            cols << QStringLiteral("SUM(b.SL)") << QStringLiteral("SUM(b.JE)");
+            cols << minus + QStringLiteral("SUM(b.SL)") << minus + QStringLiteral("SUM(b.JE)");
         else
             cols << QStringLiteral("0") << QStringLiteral("0");
     }
@@ -99,27 +102,37 @@ QString stockSelect() {
 }
 
 struct PartnerTables {
-    QString partners, documents, vouchers;
+    QString partners, documents, returns, vouchers;
 };
 PartnerTables partnerTables(PartnerKind kind) {
+    // A supplier's returns are outbound documents (CuKudH LX 3), a customer's inbound ones
+    // (rukudH LX 4).
     if (kind == PartnerKind::Supplier)
-        return {QStringLiteral("GonYinShang"), QStringLiteral("rukudH"),
+        return {QStringLiteral("GonYinShang"), QStringLiteral("rukudH"), QStringLiteral("CuKudH"),
                 QStringLiteral("FuKuanDH")};
-    return {QStringLiteral("KeHu"), QStringLiteral("CuKudH"), QStringLiteral("ShouKuanDh")};
+    return {QStringLiteral("KeHu"), QStringLiteral("CuKudH"), QStringLiteral("rukudH"),
+            QStringLiteral("ShouKuanDh")};
 }
 
 // The unsettled and the prepaid amount of the partner `outer`.GYSID, as two expressions: the
-// total of its non-void, unsettled purchase inbound (sales outbound) documents, and the total
-// of its non-void vouchers minus that of its settled documents; a sum over no row counts 0.
+// total of its non-void, unsettled purchase inbound (sales outbound) documents less that of
+// its unsettled returns, and the total of its non-void vouchers minus that of its settled
+// documents plus that of its settled returns; a sum over no row counts 0.
 QPair<QString, QString> balanceExpressions(PartnerKind kind, const QString& outer) {
     const PartnerTables t = partnerTables(kind);
-    const QString documents =
+    const QString sum =
         QStringLiteral("COALESCE((SELECT SUM(h.totalJE) FROM %1 h WHERE h.GYSID=%2.GYSID AND "
-                       "h.ZT<>4 AND h.LX=1 AND h.SFJS=%3), 0)");
-    return {documents.arg(t.documents, outer, QStringLiteral("0")),
-            QStringLiteral("COALESCE((SELECT SUM(v.totalJE) FROM %1 v WHERE v.GYSID=%2.GYSID AND "
-                           "v.ZT<>4), 0) - %3")
-                .arg(t.vouchers, outer, documents.arg(t.documents, outer, QStringLiteral("1")))};
+                       "h.ZT<>4 AND h.LX=%3 AND h.SFJS=%4), 0)");
+    const QString returnLx =
+        kind == PartnerKind::Supplier ? QStringLiteral("3") : QStringLiteral("4");
+    auto net = [&](const char* settled) {
+        return QStringLiteral("(%1 - %2)")
+            .arg(sum.arg(t.documents, outer, QStringLiteral("1"), QLatin1String(settled)),
+                 sum.arg(t.returns, outer, returnLx, QLatin1String(settled)));
+    };
+    return {net("0"), QStringLiteral("COALESCE((SELECT SUM(v.totalJE) FROM %1 v WHERE "
+                                     "v.GYSID=%2.GYSID AND v.ZT<>4), 0) - %3")
+                          .arg(t.vouchers, outer, net("1"))};
 }
 
 const char* const kClosingSelect =
@@ -153,8 +166,12 @@ frame::BoundStatement ledgerSelect(const QSqlDatabase& db, int period) {
         movementSelect(QStringLiteral("rukudH"), QStringLiteral("rukud"), 1, 0),
         movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 1, 1),
         movementSelect(QStringLiteral("rukudH"), QStringLiteral("rukud"), 2, 2),
-        movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 2, 3), shiftedSelect()};
-    for (int i = 0; i < 4; ++i)
+        movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 2, 3),
+        // Purchase returns (CuKudH LX 3) and sales returns (rukudH LX 4).
+        movementSelect(QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 3, 0, -1),
+        movementSelect(QStringLiteral("rukudH"), QStringLiteral("rukud"), 4, 1, -1),
+        shiftedSelect()};
+    for (int i = 0; i < 6; ++i)
         values << begin << endExclusive;
     values << period << period;
 

@@ -9,19 +9,22 @@
 //
 //  - expectedStock: per warehouse and product, the quantity of every non-void inbound line
 //    (rukud: purchase inbound, other inbound, opening stock, the inbound half of a
-//    transfer) minus that of every non-void outbound line (CuKuD).
+//    transfer, sales returns) minus that of every non-void outbound line (CuKuD, purchase
+//    returns among them).
 //  - expectedBalances: per supplier (customer), the unsettled amount is the total of its
-//    non-void, unsettled purchase inbound (sales outbound) documents; the prepaid amount is
-//    the total of its non-void payment (receipt) vouchers minus the total of its settled
-//    documents. Only purchase inbound and sales outbound (LX = 1) count; the prepaid amount
-//    may come out negative.
+//    non-void, unsettled purchase inbound (sales outbound) documents less that of its
+//    non-void, unsettled purchase (sales) returns; the prepaid amount is the total of its
+//    non-void payment (receipt) vouchers minus the total of its settled documents plus that
+//    of its settled returns. Only purchase inbound and sales outbound (LX = 1) and the returns
+//    (CuKudH LX = 3, rukudH LX = 4) count; the prepaid amount may come out negative.
 //  - expectedLedger: the ledger rows of one period. The opening of period 1 is the sum of
 //    the non-void opening-stock lines; the opening of a later period is the previous
 //    period's stored ledger closing, computed as month-end closing computes it (closing
 //    quantity = qcsl + rksl + qtrksl - xssl - qtcksl, valued at the average cost of
 //    opening and receipts; a pair whose opening and received quantities add up to 0 is not
 //    carried). The movements are those of the non-void documents whose header date lies
-//    in the period, at the header's warehouse, adjusted by the postings the program made
+//    in the period, at the header's warehouse (a purchase return taken out of the purchases,
+//    a sales return out of the sales), adjusted by the postings the program made
 //    into another period than the one of a document's date (below).
 //
 // Only pairs of an existing warehouse and an existing product, and existing partners, are

@@ -47,8 +47,10 @@ int writeNewYear(const QSqlDatabase& db, int year, const QString& maker) {
         QStringLiteral("DELETE FROM rukud"), QStringLiteral("DELETE FROM CuKuD"),
         QStringLiteral("DELETE FROM ZuanKuD"), QStringLiteral("DELETE FROM ZuanKudH"),
         QStringLiteral("DELETE FROM PanDianD"), QStringLiteral("DELETE FROM PanDianH"),
-        QStringLiteral("DELETE FROM rukudH WHERE LX<>1 OR ZT=4"),
-        QStringLiteral("DELETE FROM CuKudH WHERE LX<>1 OR ZT=4"),
+        // Purchase inbound and sales outbound stay with the returns against them (sales
+        // returns LX 4, purchase returns LX 3): the partners' accounts count them all.
+        QStringLiteral("DELETE FROM rukudH WHERE LX NOT IN (1, 4) OR ZT=4"),
+        QStringLiteral("DELETE FROM CuKudH WHERE LX NOT IN (1, 3) OR ZT=4"),
         // Orders still open stay; vouchers that are not void stay.
         QStringLiteral("DELETE FROM YuRuKuH WHERE ZT<>0"),
         QStringLiteral("DELETE FROM YuRuKud WHERE RKDID NOT IN (SELECT RKDID FROM YuRuKuH)"),

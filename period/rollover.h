@@ -12,7 +12,8 @@
 //    passwords, code captions, condition rows, the message board, and the suppliers' and
 //    customers' unsettled and prepaid amounts.
 //  - The partners' accounts stay rebuildable: the purchase inbound and sales outbound
-//    headers that are not void (settled or not) and the vouchers that are not void are kept
+//    headers and the purchase and sales return headers that are not void (settled or not)
+//    and the vouchers that are not void are kept
 //    with their numbers and dates, so the balance rebuild of the new year gives the carried
 //    amounts; their goods lines are dropped (the goods are in the opening stock), and in the
 //    new year they may only be settled (documents/posting.h, isCarriedDocument). Open

@@ -42,6 +42,22 @@ const char* const kSalesOutboundQuery =
     "changku h where (a.gysid=c.gysid) and (a.lx=1)and (a.zdrid=g.userid) "
     "and(a.ywyid=e.ywyid) and( a.zt=f.code)and(a.ckid=h.ckid)) myview ";
 
+// The returns, as the documents they reverse: a purchase return is an outbound document to a
+// supplier (cukudh, lx 3), a sales return an inbound document from a customer (rukudh, lx 4).
+const char* const kPurchaseReturnQuery =
+    "select rkdid,rq,ckmc,gysm,mean,ywym,zdrm,totalsl,totalje from(select a.rkdid,"
+    "a.gysid,a.ckid,h.ckmc,a.lx,a.zt,a.zdrid ,g.userm as zdrm,f.mean,c.gysm,a.rq,a.ywyid,"
+    "e.ywym, a.totalsl,a.totalje from cukudh a ,gonyinshang c ,Yewuyuan e,code f,"
+    "useright g,changku h where (a.gysid=c.gysid) and (a.lx=3)and (a.zdrid=g.userid) "
+    "and(a.ywyid=e.ywyid) and( a.zt=f.code)and(a.ckid=h.ckid)) myview ";
+
+const char* const kSalesReturnQuery =
+    "select rkdid,rq,ckmc,gysm,mean,ywym,zdrm,totalsl,totalje from(select a.rkdid,"
+    "a.gysid,a.ckid,h.ckmc,a.lx,a.zt,a.zdrid ,g.userm as zdrm,f.mean,c.gysm,a.rq,a.ywyid,"
+    "e.ywym, a.totalsl,a.totalje from rukudh a ,kehu c ,Yewuyuan e,code f,useright g,"
+    "changku h where (a.gysid=c.gysid) and (a.lx=4)and (a.zdrid=g.userid) "
+    "and(a.ywyid=e.ywyid) and( a.zt=f.code)and(a.ckid=h.ckid)) myview ";
+
 const char* const kTransferQuery =
     " select rkdid,rq,cckmc,rckmc,mean,ywym,zdrm,memo,totalsl,totalje from(select "
     "a.rkdid,a.memo,a.cckid,a.ckid as rckid,h.ckmc as cckmc,i.ckmc as rckmc,a.lx,a.zt,"
@@ -211,6 +227,10 @@ QVector<frame::ReportDescriptor> makeLists() {
     lists << list(kReceiptList, "收款单列表", "109", "skd", "TFskd", kReceiptQuery,
                   {number(), date(), partner("客户"), status(), salesman(), maker(), amount()},
                   voucherColumns());
+    lists << list(kPurchaseReturnList, "采购退货单列表", "110", "cgth", "TFcgth",
+                  kPurchaseReturnQuery, supplierDocument, partnerDocumentColumns());
+    lists << list(kSalesReturnList, "销售退货单列表", "111", "xsth", "TFxsth", kSalesReturnQuery,
+                  customerDocument, partnerDocumentColumns());
     return lists;
 }
 

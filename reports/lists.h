@@ -27,8 +27,10 @@ inline const QString kOtherOutboundList = QStringLiteral("TFqtck_list");
 inline const QString kStocktakeList = QStringLiteral("TFpd_list");
 inline const QString kPaymentList = QStringLiteral("TFfkd_list");
 inline const QString kReceiptList = QStringLiteral("TFskd_list");
+inline const QString kPurchaseReturnList = QStringLiteral("TFcgth_list");
+inline const QString kSalesReturnList = QStringLiteral("TFxsth_list");
 
-// The nine lists.
+// The eleven lists.
 const QVector<frame::ReportDescriptor>& listDescriptors();
 // The list of that window class, or nullptr.
 const frame::ReportDescriptor* findList(const QString& windowClass);

@@ -35,6 +35,20 @@ const char* const kSalesOutboundLines =
     "(a.rkdid=b.rkdid ) and (a.gysid=c.gysid) and (b.spid=d.spid) and (a.lx=1)and (a.zt<>4) "
     "and(a.ywyid=e.ywyid)";
 
+// The returns' lines: purchase returns are outbound documents to a supplier (cukudh lx 3),
+// sales returns inbound documents from a customer (rukudh lx 4, the customer as khid).
+const char* const kPurchaseReturnLines =
+    "select a.rkdid,a.gysid,a.ckid,a.lx,a.zt,c.gysm,a.rq,a.ywyid,e.ywym,b.spid,d.spm, "
+    "d.jldw,d.zjm,b.sl,b.jg,b.je from cukudh a ,cukud b,gonyinshang c ,shangpin d,yewuyuan e "
+    "where (a.rkdid=b.rkdid ) and (a.gysid=c.gysid) and (a.lx=3) and (a.zt<>4) and "
+    "(b.spid=d.spid) and(a.ywyid=e.ywyid)";
+
+const char* const kSalesReturnLines =
+    "select a.rkdid,a.ckid,a.gysid as khid,a.lx,a.zt,c.gysm,a.rq,a.ywyid,e.ywym,b.spid,d.spm, "
+    "d.jldw,d.zjm,b.sl,b.jg,b.je from rukudh a ,rukud b,kehu c ,shangpin d,yewuyuan e where "
+    "(a.rkdid=b.rkdid ) and (a.gysid=c.gysid) and (b.spid=d.spid) and (a.lx=4)and (a.zt<>4) "
+    "and(a.ywyid=e.ywyid)";
+
 const char* const kSalesOrderLines =
     "select a.rkdid,a.gysid as khid,a.ckid,a.lx,a.zt,c.gysm,a.rq,a.ywyid,e.ywym,b.spid,d.spm, "
     "d.jldw,d.zjm,b.sl,b.jg,b.je from yucukuh a ,yucukud b,kehu c ,shangpin d,yewuyuan e "
@@ -244,20 +258,37 @@ QVector<frame::ReportDescriptor> makeReports() {
         QString::fromLatin1(kOtherLines).arg(QStringLiteral("cukudh"), QStringLiteral("cukud")),
         false, lineColumns({"gysid", "ckid"}));
 
-    // Both halves select their header table whole: conditions may test any column the two
-    // share.
+    // The returns, by product with their monthly amounts, under their documents' rights.
+    frame::ReportDescriptor purchaseReturns = summary(
+        kPurchaseReturnSummary, "采购退货汇总表", "110", "rep_cghz",
+        QString::fromLatin1(kPurchaseReturnLines), false, lineColumns({"gysid", "gysm", "ckid"}));
+    purchaseReturns.chart = amountsByMonth(QString::fromLatin1(kPurchaseReturnLines));
+    reports << purchaseReturns;
+    frame::ReportDescriptor salesReturns = summary(
+        kSalesReturnSummary, "销售退货汇总表", "111", "rep_xshz",
+        QString::fromLatin1(kSalesReturnLines), false, lineColumns({"khid", "gysm", "ckid"}));
+    salesReturns.chart = amountsByMonth(QString::fromLatin1(kSalesReturnLines));
+    reports << salesReturns;
+
+    // The first half reads the documents that make the amount owed - purchase inbound, and
+    // purchase returns (outbound documents to the supplier) as negative rows that reduce it -
+    // with the columns conditions may test; the second half the payments.
     reports << reconciliation(
         kPurchaseReconciliation, "采购付款对帐表", "208", "rep_cgdz",
-        "select rq,rkdid as id,'采购单' as dtype,totalje as cgje,0 as yfje from(select * from "
-        "rukudH where  (lx=1) and(zt<>4))myview ",
+        "select rq,rkdid as id,dtype,totalje as cgje,0 as yfje from(select rq,rkdid,gysid,memo,"
+        "zt,totalje,'采购单' as dtype from rukudH where  (lx=1) and(zt<>4) union all select "
+        "rq,rkdid,gysid,memo,zt,-totalje,'采购退货' from cukudH where (lx=3) and (zt<>4))myview ",
         "union select rq,fkdid as id,'付款单' as dtype,0 as cgje,totalje as yfje from(select * "
         "from fukuandH where   (zt<>4))myview2",
         "应付", "已付", conditionColumns({"gysid", "memo"}, {"zt", "totalje"}));
-    // Both halves offer only the date, the customer, the amount and their own number.
+    // Both halves offer only the date, the customer, the amount and their own number; sales
+    // returns (inbound documents from the customer) are negative rows of the first.
     reports << reconciliation(
         kSalesReconciliation, "销售收款对帐表", "209", "rep_xsdz",
-        "select rq,rkdid as id,'销售单' as dtype,totalje as cgje,0 as yfje from( select "
-        "rq,rkdid,gysid as khid,totalje  from cukudH where  (lx=1) and(zt<>4)) myview",
+        "select rq,rkdid as id,dtype,totalje as cgje,0 as yfje from( select "
+        "rq,rkdid,gysid as khid,totalje,'销售单' as dtype from cukudH where  (lx=1) and(zt<>4) "
+        "union all select rq,rkdid,gysid,-totalje,'销售退货' from rukudH where (lx=4) and "
+        "(zt<>4)) myview",
         "union select rq,fkdid as id,'收款单' as dtype,0 as cgje,totalje as yfje from(  select "
         "rq,fkdid,gysid as khid ,totalje from shoukuandH where   (zt<>4)) myview2",
         "应收", "已收", conditionColumns({"khid"}, {"totalje"}));

@@ -32,10 +32,12 @@ inline const QString kSalesOrderSummary = QStringLiteral("TFxsydhzrp");
 inline const QString kTransferSummary = QStringLiteral("TFdbdhz_RP");
 inline const QString kOtherInboundSummary = QStringLiteral("TFqtrkhz_rp");
 inline const QString kOtherOutboundSummary = QStringLiteral("TFqtckhz_rp");
+inline const QString kPurchaseReturnSummary = QStringLiteral("TFcgthhz_rp");
+inline const QString kSalesReturnSummary = QStringLiteral("TFxsthhz_rp");
 inline const QString kPurchaseReconciliation = QStringLiteral("TFcgfkdzr_rp");
 inline const QString kSalesReconciliation = QStringLiteral("TFxsskdz_rp");
 
-// The eight summaries, then the two reconciliations.
+// The ten summaries (the two of the returns last), then the two reconciliations.
 const QVector<frame::ReportDescriptor>& reportDescriptors();
 // The report of that window class, or nullptr.
 const frame::ReportDescriptor* findReport(const QString& windowClass);

@@ -20,7 +20,8 @@ QVector<RightGroup> makeRightsTree() {
                         leaf("其它入库单", "106"), leaf("其它出库单", "107"),
                         // 108 guards the payment voucher and the purchase settlement,
                         // 109 the receipt voucher and the sales settlement.
-                        leaf("付款单", "108"), leaf("收款单", "109"), leaf("盘点单", "112")}};
+                        leaf("付款单", "108"), leaf("收款单", "109"), leaf("采购退货单", "110"),
+                        leaf("销售退货单", "111"), leaf("盘点单", "112")}};
     tree << RightGroup{QStringLiteral("查询报表"),
                        {leaf("采购预定汇总表", "201"), leaf("采购入库汇总表", "202"),
                         // 203 guards the sales summary by product, 204 the sales order summary.

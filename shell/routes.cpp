@@ -37,6 +37,8 @@ QVector<Route> makeRoutes() {
         "TFrmcgrk");
     add("salesOrder", "sales order", {cap("销售预定", 1)}, true, "103", "xsyd", "TFxsyd");
     add("salesOutbound", "sales outbound", {cap("销售出库", 1)}, true, "104", "xsck", "Tfxsck");
+    add("purchaseReturn", "purchase return", {cap("采购退货", 0)}, true, "110", "cgth", "TFcgth");
+    add("salesReturn", "sales return", {cap("销售退货", 1)}, true, "111", "xsth", "TFxsth");
     add("transfer", "warehouse transfer", {cap("调拔单", 2)}, true, "105", "zk", "TFzk");
     add("otherInbound", "other inbound", {cap("其它入库", 2)}, true, "106", "qtrk", "TFqtrk");
     add("otherOutbound", "other outbound", {cap("其它出库", 2)}, true, "107", "qtck", "TFqtck");
@@ -74,6 +76,10 @@ QVector<Route> makeRoutes() {
         "TFkcbj_rp");
     add("salesSummaryBySalesman", "sales summary by salesman", caps("销售汇总表(业务员)", {1, 7}),
         false, "212", "", "TFxsckhz_ywy_rp");
+    add("purchaseReturnSummary", "purchase return summary", caps("采购退货汇总表", {0, 7}), false,
+        "110", "", "TFcgthhz_rp");
+    add("salesReturnSummary", "sales return summary", caps("销售退货汇总表", {1, 7}), false, "111",
+        "", "TFxsthhz_rp");
     add("stockFlowTable", "purchase-sale-transfer-stock table", caps("商品购销调存表", {2, 6, 7}),
         false, "213", "", "TFgxdc_rp");
 
@@ -123,9 +129,11 @@ QVector<Route> makeRoutes() {
         return PopupItem{QString::fromUtf8(caption), QString::fromLatin1(windowClass)};
     };
     popup("purchaseQuery", "purchase document query", 0, "502",
-          {item("采购订单", "TFcgyd_list"), item("采购入库", "TFrmRP_B")});
+          {item("采购订单", "TFcgyd_list"), item("采购入库", "TFrmRP_B"),
+           item("采购退货", "TFcgth_list")});
     popup("salesQuery", "sales document query", 1, "503",
-          {item("销售订单", "TFxsyd_list"), item("销售出库", "TFxsck_list")});
+          {item("销售订单", "TFxsyd_list"), item("销售出库", "TFxsck_list"),
+           item("销售退货", "TFxsth_list")});
     popup("stockQuery", "stock document query", 2, "504",
           {item("调拔单", "TFzk_list"), item("其它入库单", "TFqtrk_list"),
            item("其它出库单", "TFqtck_list"), item("盘点单", "TFpd_list")});

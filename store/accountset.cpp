@@ -229,6 +229,8 @@ void upgradeTo5(const QSqlDatabase& db) {
     addSchemaOf(db, 5);
     // 2. Rows of the template new in format 5, one call per addition.
     addStocktakeRows(db);
+    //    The returns: module locks cgth and xsth, the rights 110 and 111.
+    addReturnRows(db);
 }
 
 QString checkAccountSetFile(const QString& path) {

@@ -55,6 +55,7 @@ struct LaterRight {
 };
 const QVector<LaterRight>& laterRights() {
     static const QVector<LaterRight> rights{
+        {111, 5}, // 销售退货 (110, 采购退货, is within the first group)
         {112, 5}, // 盘点单
     };
     return rights;
@@ -128,10 +129,14 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
     // files of format 1 get it by ALTER TABLE ADD COLUMN, which appends.
     if (otherKind)
         t.columns << text(QStringLiteral("ZKID"), 10);
-    // A document a stocktake wrote (盘盈入库, 盘亏出库) names the stocktake's number.
+    // Format 5 added, after ZKID: the stocktake that wrote a document (盘盈入库, 盘亏出库), and
+    // the document a return's goods came with (a purchase return the purchase inbound, a
+    // sales return the sales outbound; empty for a return without one).
     if (otherKind) {
-        t.columns << text(QStringLiteral("PDID"), 10);
-        t.columns.last().sinceFormat = 5;
+        for (Column link : {text(QStringLiteral("PDID"), 10), text(QStringLiteral("YDID"), 20)}) {
+            link.sinceFormat = 5;
+            t.columns << link;
+        }
     }
     t.indexes << idx({QStringLiteral("LX"), QStringLiteral("RKDID")})
               << idx({QStringLiteral("GYSID")}) << idx({QStringLiteral("RQ")})
@@ -144,6 +149,10 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
         Index stocktake = idx({QStringLiteral("PDID")});
         stocktake.sinceFormat = 5;
         t.indexes << stocktake;
+        // The returns of one original, summed when a return is saved.
+        Index returns = idx({QStringLiteral("YDID")});
+        returns.sinceFormat = 5;
+        t.indexes << returns;
     }
     return t;
 }

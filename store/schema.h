@@ -24,8 +24,10 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //     lists' partner, warehouse and memo columns (sel_field of list_cgrk); older account sets
 //     get the rows (store::upgradeTo4, the one step of this format: later changes of format
 //     4 are added there).
-//  5: stocktakes: the tables PanDianH and PanDianD, PDID of rukudH and CuKudH (the stocktake
-//     that wrote the document, indexed), the right "112", the module lock "pd", CODE 21 and 22.
+//  5: purchase and sales returns and stocktakes: rukudH and CuKudH carry YDID (the original
+//     document of a return) and PDID (the stocktake that wrote the document), both indexed;
+//     the tables PanDianH and PanDianD; the rights "111" and "112"; the module locks cgth,
+//     xsth and pd; the CODE captions of the returns and of 盘盈入库 and 盘亏出库 (21, 22).
 constexpr int kFormatVersion = 5;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };

@@ -7,14 +7,15 @@
 
 #include <QFile>
 #include <QSqlError>
+#include <iterator>
 #include <stdexcept>
 
 namespace store {
 
 const BuiltInUser kBuiltInUsers[2] = {{"001", "system", "系统员"}, {"002", "orvanta", "开发员"}};
 
-const char* const kModuleLockKinds[9] = {"cgyd", "cgrk", "xsyd", "xsck", "zk",
-                                         "qtrk", "qtck", "fkd",  "skd"};
+const char* const kModuleLockKinds[11] = {"cgyd", "cgrk", "xsyd", "xsck", "zk",  "qtrk",
+                                          "qtck", "fkd",  "skd",  "cgth", "xsth"};
 
 const CodeCaption kCodeCaptions[7] = {{0, "正常"},  {1, "已结算"},    {3, "已转单"},   {4, "作废"},
                                       {11, "一般"}, {12, "调拔入库"}, {14, "调拔出库"}};
@@ -72,8 +73,8 @@ void writeTemplateRows(const QSqlDatabase& db) {
 
     QSqlQuery lock =
         prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
-    for (const char* kind : kModuleLockKinds) {
-        lock.addBindValue(QString::fromLatin1(kind));
+    for (int i = 0; i + kReturnLockKinds < int(std::size(kModuleLockKinds)); ++i) {
+        lock.addBindValue(QString::fromLatin1(kModuleLockKinds[i]));
         execPrepared(lock);
     }
 
@@ -105,8 +106,23 @@ void writeTemplateRows(const QSqlDatabase& db) {
 
     writeConditionBuilderRows(db);
     addStocktakeRows(db);
+    addReturnRows(db);
 
     exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
+}
+
+void addReturnRows(const QSqlDatabase& db) {
+    QSqlQuery lock =
+        prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
+    const int count = int(std::size(kModuleLockKinds));
+    for (int i = count - kReturnLockKinds; i < count; ++i) {
+        lock.addBindValue(QString::fromLatin1(kModuleLockKinds[i]));
+        execPrepared(lock);
+    }
+    // Whoever may enter a purchase inbound (sales outbound) may take its goods back.
+    exec(db, QStringLiteral("UPDATE Useright SET %1=%2, %3=%4")
+                 .arg(quoteIdent(QStringLiteral("110")), quoteIdent(QStringLiteral("102")),
+                      quoteIdent(QStringLiteral("111")), quoteIdent(QStringLiteral("104"))));
 }
 
 void buildTemplateFile(const QString& path) {

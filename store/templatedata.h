@@ -22,8 +22,10 @@ struct BuiltInUser {
 };
 extern const BuiltInUser kBuiltInUsers[2];
 
-// The module-lock kinds, one netkey row each.
-extern const char* const kModuleLockKinds[9];
+// The module-lock kinds, one netkey row each. The last kReturnLockKinds of them, those of the
+// purchase and sales returns, came with format 5 (addReturnRows).
+extern const char* const kModuleLockKinds[11];
+constexpr int kReturnLockKinds = 2;
 
 // Captions of the status codes and of the kinds of other inbound and outbound.
 struct CodeCaption {
@@ -49,6 +51,12 @@ void addStocktakeRows(const QSqlDatabase& db);
 // twelve periods, the module locks, the message row, the built-in users, the code captions
 // the condition-builder rows and the stocktake's rows.
 void writeTemplateRows(const QSqlDatabase& db);
+
+// The rows of the purchase and sales returns (format 5) in an account set that lacks them:
+// their module locks (cgth, xsth) and the rights 110 (采购退货) and 111 (销售退货), which every
+// user gets as they hold 102 (采购入库) and 104 (销售出库). Part of a new account set's rows
+// and of the upgrade to format 5. Throws DbError.
+void addReturnRows(const QSqlDatabase& db);
 
 // Creates a complete template at `path` (replacing any file there). Throws DbError or
 // std::runtime_error on failure.

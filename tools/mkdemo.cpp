@@ -2,20 +2,110 @@
 // Usage: mkdemo [--date yyyy-MM-dd] [--seed N] [--documents N --lines M] [--template PATH]
 //               <output.Kvz>
 
+#include "documents/posting.h"
+#include "documents/returnable.h"
+#include "period/rebuild.h"
+#include "store/logincontext.h"
 #include "store/paths.h"
+#include "store/sql.h"
 #include "tools/demo/demogen.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPair>
+#include <QSqlQuery>
+#include <QVector>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
 int fail(const QString& message) {
     std::fprintf(stderr, "mkdemo: %s\n", message.toLocal8Bit().constData());
     return 1;
+}
+
+// A few returns of each kind on the business day, saved by the program's own posting as the
+// user system would save them: a quarter (at least one) of the first line of the latest
+// purchase inbound and sales outbound documents still open, linked to them. Answers how many
+// were saved; throws std::runtime_error when the account set cannot be opened.
+int addReturns(const QString& path, const QDate& day) {
+    store::LoginContext ctx;
+    QString error;
+    if (!ctx.open(path, &error))
+        throw std::runtime_error(error.toStdString());
+    const QSqlDatabase db = ctx.db();
+    ctx.state.userId = QStringLiteral("001");
+    ctx.state.userName = QStringLiteral("system");
+    ctx.state.loginDate = day;
+    ctx.state.period = period::currentPeriod(db);
+    ctx.state.enabled = true;
+    ctx.state.loggedIn = true;
+    int saved = 0;
+    for (const documents::KindId id :
+         {documents::KindId::PurchaseReturn, documents::KindId::SalesReturn}) {
+        const documents::KindDescriptor& k = documents::kind(id);
+        const documents::KindDescriptor& original = documents::kind(k.originalKind);
+        // Two of the current month and one of an earlier one, dated as its original: the lists
+        // and reports show returns before and in the current period.
+        const QString start = store::scalar(db, QStringLiteral("SELECT QSRQ FROM KJQJ WHERE QJ=?"),
+                                            {ctx.state.period})
+                                  .toString()
+                                  .left(10);
+        QVector<QPair<QString, QDate>> originals;
+        for (const auto& [comparison, count] : {std::pair{">=", 2}, std::pair{"<", 1}}) {
+            QSqlQuery q = store::exec(
+                db,
+                QStringLiteral("SELECT RKDID, RQ FROM %1 WHERE LX=? AND ZT<>4 AND RQ%2? ORDER BY "
+                               "RQ DESC, RKDID DESC LIMIT %3")
+                    .arg(original.headerTable, QLatin1String(comparison), QString::number(count)),
+                {original.lx, start});
+            while (q.next())
+                originals.append(
+                    {q.value(0).toString(),
+                     comparison[0] == '<'
+                         ? QDate::fromString(q.value(1).toString().left(10), Qt::ISODate)
+                         : day});
+        }
+        for (const auto& [number, date] : originals) {
+            const std::optional<documents::OriginalData> from =
+                documents::loadOriginal(db, k, number);
+            if (!from || from->lines.isEmpty())
+                continue;
+            const documents::ReturnableLine& first = from->lines.first();
+            double sl = std::max(1.0, std::floor(first.returnable() / 4));
+            // Goods sent back must still be in the warehouse.
+            if (id == documents::KindId::PurchaseReturn)
+                sl = std::min(sl, std::floor(documents::stockOf(db, from->ckid, first.spid)));
+            if (sl <= 0 || sl > first.returnable())
+                continue;
+            documents::Document doc;
+            doc.header.lx = k.lx;
+            doc.header.rq = date;
+            // Entered in the month of its date, as the demo's other documents are.
+            doc.header.kjqj = period::periodOfDate(db, date);
+            doc.header.ckid = from->ckid;
+            doc.header.gysid = from->gysid;
+            doc.header.ywyid = from->ywyid;
+            doc.header.ydid = from->number;
+            doc.header.memo = QStringLiteral("质量问题退货");
+            documents::DocumentLine line;
+            line.hid = 1;
+            line.kjqj = doc.header.kjqj;
+            line.spid = first.spid;
+            line.sl = sl;
+            line.jg = first.jg;
+            line.je = first.jg * sl;
+            doc.lines << line;
+            if (documents::saveDocument(ctx, k, doc).ok())
+                ++saved;
+        }
+    }
+    return saved;
 }
 
 } // namespace
@@ -88,15 +178,21 @@ int main(int argc, char** argv) {
         parser.isSet(templateOption) ? parser.value(templateOption) : store::templatePath();
     try {
         const demogen::Summary s = demogen::generate(templatePath, positional[0], options);
+        // The demo shows returns too; the large account sets of the benchmarks do not need them.
+        const int returns =
+            options.documents > 0
+                ? 0
+                : addReturns(positional[0],
+                             options.date.isValid() ? options.date : QDate::currentDate());
         std::printf("%s: %d products, %d suppliers, %d customers, %d warehouses, %d salesmen; "
                     "%d documents with %lld lines (%d transfers), %d opening-stock documents "
-                    "with %lld lines, %d vouchers, %d voided, %d settled; current period %d; "
-                    "%.1f s, %.1f MB\n",
+                    "with %lld lines, %d vouchers, %d voided, %d settled, %d returns; current "
+                    "period %d; %.1f s, %.1f MB\n",
                     QFileInfo(positional[0]).fileName().toLocal8Bit().constData(), s.products,
                     s.suppliers, s.customers, s.warehouses, s.salesmen, s.documents,
                     static_cast<long long>(s.lines), s.transfers, s.openingDocuments,
                     static_cast<long long>(s.openingLines), s.vouchers, s.voided, s.settled,
-                    s.currentPeriod, s.milliseconds / 1000.0,
+                    returns, s.currentPeriod, s.milliseconds / 1000.0,
                     QFileInfo(positional[0]).size() / 1048576.0);
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));

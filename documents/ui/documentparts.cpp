@@ -49,6 +49,13 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
                                   QStyle::SP_DialogDiscardButton);
     importOrderButton = toolButton(QStringLiteral("ToolButton7"), QStringLiteral("预定"), QString(),
                                    QStyle::SP_DialogOpenButton);
+    importOriginalButton =
+        toolButton(QStringLiteral("Button4"), QStringLiteral("选原单"),
+                   QStringLiteral("|  选择退货商品的原单"), QStyle::SP_DialogOpenButton);
+    // Only the returns' windows show it, in the place of 预定; its caption has three
+    // characters.
+    importOriginalButton->setVisible(false);
+    importOriginalButton->setFixedWidth(48);
     settleButton = toolButton(QStringLiteral("jstb"), QStringLiteral("结算"), QString(),
                               QStyle::SP_DialogYesButton);
     generateButton = toolButton(QStringLiteral("Button4"), QStringLiteral("生成"),
@@ -73,8 +80,8 @@ DocumentToolbar::DocumentToolbar(QWidget* parent) : QFrame(parent) {
         {firstButton, previousButton, nextButton, lastButton},
         {printButton, previewButton},
         {newButton, modifyButton, voidButton, refreshButton, saveButton, cancelButton},
-        {addLineButton, deleteLineButton, importOrderButton, settleButton, generateButton,
-         postButton},
+        {addLineButton, deleteLineButton, importOrderButton, importOriginalButton, settleButton,
+         generateButton, postButton},
         {locateButton, closeButton}};
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0) {
@@ -125,6 +132,7 @@ void DocumentToolbar::apply(const ButtonStates& b) {
     addLineButton->setEnabled(b.addLine);
     deleteLineButton->setEnabled(b.deleteLine);
     importOrderButton->setEnabled(b.importOrder);
+    importOriginalButton->setEnabled(b.importOriginal);
     settleButton->setEnabled(b.settle);
     generateButton->setEnabled(b.generate);
     postButton->setEnabled(b.post);

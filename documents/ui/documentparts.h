@@ -44,26 +44,27 @@ namespace documents {
 // The toolbar's buttons (the objectNames beside them), as the toolbar and the windows that
 // carry it hold them.
 struct ToolbarButtons {
-    QToolButton* firstButton = nullptr;       // LL
-    QToolButton* previousButton = nullptr;    // l
-    QToolButton* nextButton = nullptr;        // R
-    QToolButton* lastButton = nullptr;        // RR
-    QToolButton* printButton = nullptr;       // ToolButton16 打印
-    QToolButton* previewButton = nullptr;     // ToolButton12 预览
-    QToolButton* newButton = nullptr;         // ToolButton1 新增
-    QToolButton* modifyButton = nullptr;      // ToolButton5 修改
-    QToolButton* voidButton = nullptr;        // ToolButton2 作废
-    QToolButton* refreshButton = nullptr;     // ToolButton14 刷新
-    QToolButton* saveButton = nullptr;        // ToolButton3 保存
-    QToolButton* cancelButton = nullptr;      // ToolButton4 取消
-    QToolButton* addLineButton = nullptr;     // ToolButton8 增行
-    QToolButton* deleteLineButton = nullptr;  // ToolButton10 删行
-    QToolButton* importOrderButton = nullptr; // ToolButton7 预定
-    QToolButton* settleButton = nullptr;      // jstb 结算
-    QToolButton* generateButton = nullptr;    // Button4 生成 (stocktakes)
-    QToolButton* postButton = nullptr;        // PostButton 过帐 (stocktakes)
-    QToolButton* locateButton = nullptr;      // ToolButton15 定位
-    QToolButton* closeButton = nullptr;       // ToolButton6 返回
+    QToolButton* firstButton = nullptr;          // LL
+    QToolButton* previousButton = nullptr;       // l
+    QToolButton* nextButton = nullptr;           // R
+    QToolButton* lastButton = nullptr;           // RR
+    QToolButton* printButton = nullptr;          // ToolButton16 打印
+    QToolButton* previewButton = nullptr;        // ToolButton12 预览
+    QToolButton* newButton = nullptr;            // ToolButton1 新增
+    QToolButton* modifyButton = nullptr;         // ToolButton5 修改
+    QToolButton* voidButton = nullptr;           // ToolButton2 作废
+    QToolButton* refreshButton = nullptr;        // ToolButton14 刷新
+    QToolButton* saveButton = nullptr;           // ToolButton3 保存
+    QToolButton* cancelButton = nullptr;         // ToolButton4 取消
+    QToolButton* addLineButton = nullptr;        // ToolButton8 增行
+    QToolButton* deleteLineButton = nullptr;     // ToolButton10 删行
+    QToolButton* importOrderButton = nullptr;    // ToolButton7 预定
+    QToolButton* importOriginalButton = nullptr; // Button4 选原单 (returns only)
+    QToolButton* settleButton = nullptr;         // jstb 结算
+    QToolButton* generateButton = nullptr;       // Button4 生成 (stocktakes only)
+    QToolButton* postButton = nullptr;           // PostButton 过帐 (stocktakes only)
+    QToolButton* locateButton = nullptr;         // ToolButton15 定位
+    QToolButton* closeButton = nullptr;          // ToolButton6 返回
 };
 
 class DocumentToolbar : public QFrame, public ToolbarButtons {

@@ -93,12 +93,20 @@ DocumentWindow::DocumentWindow(const KindDescriptor& kind, store::LoginContext& 
 
 void DocumentWindow::buildUi() {
     importOrderButton->setVisible(m_kind.importsOrders);
+    importOriginalButton->setVisible(m_kind.hasOriginal);
     settleButton->setVisible(m_kind.settles);
     generateButton->setVisible(m_kind.stocktake);
     postButton->setVisible(m_kind.stocktake);
+    // Button4 is 选原单 on a return and 生成 on a stocktake: only the kind's own button
+    // carries the name.
+    if (!m_kind.hasOriginal)
+        importOriginalButton->setObjectName(QString());
+    if (!m_kind.stocktake)
+        generateButton->setObjectName(QString());
     connect(generateButton, &QToolButton::clicked, this, &DocumentWindow::generateLines);
     connect(postButton, &QToolButton::clicked, this, &DocumentWindow::postStocktake);
     connect(importOrderButton, &QToolButton::clicked, this, &DocumentWindow::importOrder);
+    connect(importOriginalButton, &QToolButton::clicked, this, &DocumentWindow::importOriginal);
     connect(settleButton, &QToolButton::clicked, this, &DocumentWindow::settleDocument);
 
     // Header.
@@ -467,6 +475,25 @@ void DocumentWindow::importOrder() {
         if (number.isEmpty())
             return;
         showOutcome(session().importOrder(number));
+    });
+}
+
+void DocumentWindow::importOriginal() {
+    guarded([this] {
+        if (!session().buttons().importOriginal)
+            return;
+        linesGrid->commitEditor();
+        master::TserchF* chooser = master::TserchF::instance();
+        // The partner's documents when the header names one, else every partner's.
+        const QString partner = session().originalsPartner();
+        chooser->openQuery(loginContext().db(), session().originalsQuery(),
+                           partner.isEmpty() ? QVariantList() : QVariantList{partner});
+        if (!chooser->pick())
+            return;
+        const QString number = chooser->ChosenCode();
+        if (number.isEmpty())
+            return;
+        showOutcome(session().importOriginal(number));
     });
 }
 

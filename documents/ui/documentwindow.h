@@ -122,6 +122,7 @@ public:
 
     // What the kind's own controls do.
     void importOrder();    // 预定
+    void importOriginal(); // 选原单
     void settleDocument(); // 结算
     void pickWarehouse();  // warehouse picker
     void pickPartner();    // the picker of the partner's box (none for the type caption)

@@ -27,10 +27,11 @@ void registerWindows() {
             return new Tfxsck(c.ctx, c.dm, c.takeLock(), c.navigator, c.mainWindow);
         });
     // 其它入库, 其它出库, 调拔单, 期初结存, the purchase and sales orders and 盘点单: the
-    // descriptor says all that differs.
-    for (KindId id :
-         {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer, KindId::OpeningStock,
-          KindId::PurchaseOrder, KindId::SalesOrder, KindId::Stocktake})
+    // descriptor says all that differs. 采购退货 and 销售退货 likewise: the descriptor adds
+    // 选原单 to the purchase inbound's and sales outbound's window.
+    for (KindId id : {KindId::OtherInbound, KindId::OtherOutbound, KindId::Transfer,
+                      KindId::OpeningStock, KindId::PurchaseOrder, KindId::SalesOrder,
+                      KindId::Stocktake, KindId::PurchaseReturn, KindId::SalesReturn})
         registerConfigured(id);
 }
 

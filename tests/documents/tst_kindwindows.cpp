@@ -138,6 +138,8 @@ private Q_SLOTS:
     void enterSaveModifyVoid();
     void unknownProductCode_data();
     void unknownProductCode();
+    void returnFromItsOriginal_data();
+    void returnFromItsOriginal();
     void salesImportAndSettle();
     void receiptLink_data();
     void receiptLink();
@@ -291,6 +293,15 @@ void KindWindowsTest::enterSaveModifyVoid_data() {
                                    << ""
                                    << ""
                                    << "" << true << "qcjc100000" << 1 << 0 << false;
+    // Returns without an original: the partner's amount falls by the total.
+    QTest::newRow("purchase return") << "purchaseReturn"
+                                     << "Tgyslf"
+                                     << "S1"
+                                     << "文具一厂" << true << "cgth100000" << -1 << 0 << true;
+    QTest::newRow("sales return") << "salesReturn"
+                                  << "Tfkhlf"
+                                  << "K1"
+                                  << "客户一" << true << "xsth100000" << 1 << 0 << true;
 }
 
 void KindWindowsTest::enterSaveModifyVoid() {
@@ -367,7 +378,9 @@ void KindWindowsTest::enterSaveModifyVoid() {
     QCOMPARE(w->numberEdit->text(), number);
     QVERIFY(stockIs(10 + 3 * w1Sign, 10 + 3 * w2Sign));
     if (k.partner == documents::PartnerTable::Customer)
-        QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 12.0);
+        QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 12.0 * k.partnerSign);
+    if (k.partner == documents::PartnerTable::Supplier)
+        QCOMPARE(fx.unsettled(partnerCode), 12.0 * k.partnerSign);
 
     // 修改 3 -> 2.
     w->modifyButton->click();
@@ -383,7 +396,9 @@ void KindWindowsTest::enterSaveModifyVoid() {
              qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
     QVERIFY(stockIs(10 + 2 * w1Sign, 10 + 2 * w2Sign));
     if (k.partner == documents::PartnerTable::Customer)
-        QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 8.0);
+        QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 8.0 * k.partnerSign);
+    if (k.partner == documents::PartnerTable::Supplier)
+        QCOMPARE(fx.unsettled(partnerCode), 8.0 * k.partnerSign);
 
     // 作废, confirmed.
     desk.script.answer(TjsF::OK);
@@ -391,11 +406,122 @@ void KindWindowsTest::enterSaveModifyVoid() {
     QCOMPARE(desk.script.mainLines(), QStringList{QStringLiteral("真的要作废该单据吗？ 请确认!")});
     QCOMPARE(headerStatus(fx.db(), k, number), 4);
     QVERIFY(stockIs(10, 10));
-    if (k.partner == documents::PartnerTable::Customer)
-        QCOMPARE(customerBalance(fx.db(), "VJSJE", partnerCode), 0.0);
+    if (k.partner != documents::PartnerTable::None)
+        QCOMPARE(k.partner == documents::PartnerTable::Customer
+                     ? customerBalance(fx.db(), "VJSJE", partnerCode)
+                     : fx.unsettled(partnerCode),
+                 0.0);
     QVERIFY(!w->modifyButton->isEnabled());
     QVERIFY(desk.script.unexpected().isEmpty());
     w->close();
+}
+
+// 采购退货 and 销售退货 from the desktop: their windows under their module locks, with the
+// partner's box and strip of the document they reverse and 选原单 (Button4) instead of 预定;
+// 选原单 lists the partner's originals by name, newest first, and copies what is still
+// returnable at the original's price; 保存 moves stock and the partner's amount back.
+void KindWindowsTest::returnFromItsOriginal_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("windowClass");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("partnerLabel");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<double>("price"); // of the original
+    QTest::addColumn<int>("w1Sign");   // what a returned unit does to W1
+    QTest::newRow("purchase return") << "purchaseReturn"
+                                     << "TFcgth"
+                                     << "采购退货"
+                                     << "供应商"
+                                     << "S1"
+                                     << "cgth" << 10.0 << -1;
+    QTest::newRow("sales return") << "salesReturn"
+                                  << "TFxsth"
+                                  << "销售退货"
+                                  << "客户"
+                                  << "K1"
+                                  << "xsth" << 15.0 << 1;
+}
+
+void KindWindowsTest::returnFromItsOriginal() {
+    QFETCH(QString, route);
+    QFETCH(QString, windowClass);
+    QFETCH(QString, caption);
+    QFETCH(QString, partnerLabel);
+    QFETCH(QString, partner);
+    QFETCH(QString, lock);
+    QFETCH(double, price);
+    QFETCH(int, w1Sign);
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    testsupport::Builder(fx.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 20);
+    const documents::KindDescriptor& rk = kindOfRoute(route);
+    QString original;
+    {
+        documents::DocumentSession s(documents::kind(rk.originalKind), fx.ctx());
+        s.open();
+        QVERIFY(
+            doctest::saveNew(s, partner, QStringLiteral("W1"), {{QStringLiteral("P01"), 10}}).ok());
+        original = s.document().header.rkdid;
+    }
+    const double before = fx.stock(QStringLiteral("W1"), QStringLiteral("P01"));
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(route);
+    QVERIFY(w);
+    QCOMPARE(w->objectName(), windowClass);
+    QCOMPARE(w->windowTitle(), caption);
+    QCOMPARE(w->partnerLabel->text(), partnerLabel);
+    QVERIFY(stripCaptions(*w).contains(QStringLiteral("未结算：")));
+    QVERIFY(lockBusy(fx.db(), lock));
+    QCOMPARE(w->importOriginalButton->objectName(), QStringLiteral("Button4"));
+    QCOMPARE(w->importOriginalButton->text(), QStringLiteral("选原单"));
+    QVERIFY(!w->importOriginalButton->isHidden());
+    QVERIFY(w->importOrderButton->isHidden());
+    QVERIFY(!w->settleButton->isHidden());
+    QCOMPARE(enabledButtons(*w), QStringLiteral("新增 刷新 定位"));
+
+    QStringList rows;
+    desk.script.handleOnce(QStringLiteral("TserchF"), [&](QDialog* d) {
+        auto* chooser = qobject_cast<master::TserchF*>(d);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        const QAbstractItemModel* m = chooser->orderView->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->index(r, 0).data().toString() + QLatin1Char('|') +
+                        m->index(r, 2).data().toString();
+        chooser->okButton->click();
+        return d->result();
+    });
+    w->newButton->click();
+    QCOMPARE(enabledButtons(*w, QStringLiteral("预定 选原单")), QStringLiteral("选原单"));
+    w->importOriginalButton->click();
+    QCOMPARE(rows, QStringList{original + QLatin1Char('|') + w->partnerEdit->text()});
+    QVERIFY(!w->partnerEdit->text().isEmpty());
+    QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
+    LineModel* lines = w->session().lines();
+    QCOMPARE(lines->rowCount(), 1);
+    QCOMPARE(w->session().document().lines.at(0).sl, 10.0);
+    QCOMPARE(w->session().document().lines.at(0).jg, price);
+    QVERIFY(lines->setData(lines->index(0, LineModel::Sl), 3.0));
+    doctest::snapshot(w, route + QStringLiteral("-edit"));
+    w->saveButton->click();
+    settle();
+    QVERIFY2(desk.script.prompts().isEmpty(),
+             qPrintable(desk.script.mainLines().join(QLatin1Char('|'))));
+    QCOMPARE(w->session().state(), SessionState::Browse);
+    QCOMPARE(w->numberEdit->text(), rk.prefix + QStringLiteral("100000"));
+    QCOMPARE(fx.stock(QStringLiteral("W1"), QStringLiteral("P01")), before + 3 * w1Sign);
+    const double unsettled = rk.partner == documents::PartnerTable::Customer
+                                 ? customerBalance(fx.db(), "VJSJE", partner)
+                                 : fx.unsettled(partner);
+    QCOMPARE(unsettled, 7 * price);
+    QVERIFY(!w->importOriginalButton->isEnabled());
+    doctest::snapshot(w, route + QStringLiteral("-saved"));
+    QVERIFY(desk.script.unexpected().isEmpty());
+    w->closeButton->click();
+    flushDeletes();
+    QCOMPARE(desk.busyLocks(), 0);
 }
 
 // An unknown product code is cleared when its column is left in other inbound and outbound

@@ -103,7 +103,8 @@ void TestStockRules::quantityCheck() {
 void TestStockRules::everyStockKindHasOneRule() {
     const QVector<KindId> stockKinds{KindId::PurchaseInbound, KindId::SalesOutbound,
                                      KindId::OtherInbound,    KindId::OtherOutbound,
-                                     KindId::Transfer,        KindId::OpeningStock};
+                                     KindId::Transfer,        KindId::OpeningStock,
+                                     KindId::PurchaseReturn,  KindId::SalesReturn};
     QCOMPARE(stockRules().size(), stockKinds.size());
     for (KindId id : stockKinds) {
         QCOMPARE(stockRule(id).kind, id);
@@ -137,22 +138,28 @@ void TestStockRules::tableShapeMatchesSchema() {
 
 void TestStockRules::postAndUndo_data() {
     QTest::addColumn<KindId>("kindId");
-    QTest::addColumn<double>("w1");        // stock change at W1 (the header warehouse)
-    QTest::addColumn<double>("w2");        // stock change at W2 (a transfer's source)
-    QTest::addColumn<QString>("w1Column"); // ledger quantity column at W1
-    QTest::addColumn<QString>("w2Column"); // ledger quantity column at W2 (empty: none)
+    QTest::addColumn<double>("w1");         // stock change at W1 (the header warehouse)
+    QTest::addColumn<double>("w2");         // stock change at W2 (a transfer's source)
+    QTest::addColumn<QString>("w1Column");  // ledger quantity column at W1
+    QTest::addColumn<QString>("w2Column");  // ledger quantity column at W2 (empty: none)
+    QTest::addColumn<double>("ledgerSign"); // -1: the movement is taken out of its columns
     QTest::newRow("purchase inbound") << KindId::PurchaseInbound << 5.0 << 0.0 << "rksl"
-                                      << "";
+                                      << "" << 1.0;
     QTest::newRow("sales outbound") << KindId::SalesOutbound << -5.0 << 0.0 << "xssl"
-                                    << "";
+                                    << "" << 1.0;
     QTest::newRow("other inbound") << KindId::OtherInbound << 5.0 << 0.0 << "qtrksl"
-                                   << "";
+                                   << "" << 1.0;
     QTest::newRow("other outbound") << KindId::OtherOutbound << -5.0 << 0.0 << "qtcksl"
-                                    << "";
+                                    << "" << 1.0;
     QTest::newRow("transfer") << KindId::Transfer << 5.0 << -5.0 << "qtrksl"
-                              << "qtcksl";
+                              << "qtcksl" << 1.0;
     QTest::newRow("opening stock") << KindId::OpeningStock << 5.0 << 0.0 << "rksl"
-                                   << "";
+                                   << "" << 1.0;
+    // Returns leave (come back) and lower the purchases (sales) of the period.
+    QTest::newRow("purchase return") << KindId::PurchaseReturn << -5.0 << 0.0 << "rksl"
+                                     << "" << -1.0;
+    QTest::newRow("sales return") << KindId::SalesReturn << 5.0 << 0.0 << "xssl"
+                                  << "" << -1.0;
 }
 
 void TestStockRules::postAndUndo() {
@@ -161,6 +168,7 @@ void TestStockRules::postAndUndo() {
     QFETCH(double, w2);
     QFETCH(QString, w1Column);
     QFETCH(QString, w2Column);
+    QFETCH(double, ledgerSign);
     DocFixture f(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(f);
     const QSqlDatabase db = f.db();
@@ -182,17 +190,17 @@ void TestStockRules::postAndUndo() {
     postLedger(db, rule, h, lines, 1, +1);
     QCOMPARE(f.stock(QStringLiteral("W1"), QStringLiteral("P01")), 7 + w1);
     QCOMPARE(f.stock(QStringLiteral("W2"), QStringLiteral("P01")), 7 + w2);
-    QCOMPARE(f.ledger(1, QStringLiteral("W1"), QStringLiteral("P01"), w1Column), 5.0);
+    QCOMPARE(f.ledger(1, QStringLiteral("W1"), QStringLiteral("P01"), w1Column), ledgerSign * 5);
     QCOMPARE(f.ledger(1, QStringLiteral("W1"), QStringLiteral("P01"),
                       w1Column.chopped(2) + QStringLiteral("je")),
-             50.0);
+             ledgerSign * 50);
     if (!w2Column.isEmpty())
         QCOMPARE(f.ledger(1, QStringLiteral("W2"), QStringLiteral("P01"), w2Column), 5.0);
     // Only the kind's columns moved.
     const double all =
         store::scalar(db, QStringLiteral("SELECT SUM(rksl+xssl+qtrksl+qtcksl) FROM jxc"))
             .toDouble();
-    QCOMPARE(all, w2Column.isEmpty() ? 5.0 : 10.0);
+    QCOMPARE(all, w2Column.isEmpty() ? ledgerSign * 5 : 10.0);
 
     const QVector<StockDelta> deltas = stockDeltas(rule, h, lines, +1);
     QCOMPARE(deltas.size(), w2Column.isEmpty() ? 1 : 2);

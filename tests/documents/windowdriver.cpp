@@ -80,12 +80,15 @@ bool lockBusy(const QSqlDatabase& db, const QString& kind) {
 
 QString enabledButtons(const documents::ToolbarButtons& w, const QString& among) {
     const QVector<QPair<const char*, QToolButton*>> buttons{
-        {"首条", w.firstButton},   {"前条", w.previousButton},   {"后条", w.nextButton},
-        {"末条", w.lastButton},    {"打印", w.printButton},      {"预览", w.previewButton},
-        {"新增", w.newButton},     {"修改", w.modifyButton},     {"作废", w.voidButton},
-        {"刷新", w.refreshButton}, {"保存", w.saveButton},       {"取消", w.cancelButton},
-        {"增行", w.addLineButton}, {"删行", w.deleteLineButton}, {"预定", w.importOrderButton},
-        {"结算", w.settleButton},  {"定位", w.locateButton}};
+        {"首条", w.firstButton},       {"前条", w.previousButton},
+        {"后条", w.nextButton},        {"末条", w.lastButton},
+        {"打印", w.printButton},       {"预览", w.previewButton},
+        {"新增", w.newButton},         {"修改", w.modifyButton},
+        {"作废", w.voidButton},        {"刷新", w.refreshButton},
+        {"保存", w.saveButton},        {"取消", w.cancelButton},
+        {"增行", w.addLineButton},     {"删行", w.deleteLineButton},
+        {"预定", w.importOrderButton}, {"选原单", w.importOriginalButton},
+        {"结算", w.settleButton},      {"定位", w.locateButton}};
     const QStringList wanted = among.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QStringList on;
     for (const auto& [name, button] : buttons) {

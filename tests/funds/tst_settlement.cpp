@@ -113,6 +113,27 @@ int status(const DocFixture& f, const SettlementKind& k, const QString& number) 
         .toInt();
 }
 
+// A return of `amount` (one line of P01) to or from `party`, without an original; its number.
+QString returnOf(DocFixture& f, const SettlementKind& k, const QString& party, double amount) {
+    // Goods to send back: stock of its own when the purchases brought none.
+    if (isPurchase(k) && !f.hasStockRow(QStringLiteral("W1"), QStringLiteral("P01")))
+        testsupport::Builder(f.db()).stock(QStringLiteral("W1"), QStringLiteral("P01"), 1000);
+    documents::DocumentSession s(k.returns(), f.ctx());
+    s.open();
+    if (!doctest::saveNew(s, party, QStringLiteral("W1"), {{QStringLiteral("P01"), 1, amount}})
+             .ok())
+        return {};
+    return s.document().header.rkdid;
+}
+
+int returnStatus(const DocFixture& f, const SettlementKind& k, const QString& number) {
+    return store::scalar(f.db(),
+                         QStringLiteral("SELECT ZT * 10 + SFJS FROM %1 WHERE RKDID=?")
+                             .arg(k.returns().headerTable),
+                         {number})
+        .toInt();
+}
+
 void bothKinds() {
     QTest::addColumn<int>("kind");
     QTest::newRow("purchase") << int(SettlementKindId::Purchase);
@@ -128,6 +149,8 @@ private slots:
     void partyList();
     void prepaidAgainstMarkedDocuments_data();
     void prepaidAgainstMarkedDocuments();
+    void returnsSettleNet_data();
+    void returnsSettleNet();
     void refusedQuestions_data();
     void refusedQuestions();
     void marking();
@@ -257,6 +280,78 @@ void TestSettlement::prepaidAgainstMarkedDocuments() {
     QCOMPARE(listed(s), QStringList{numbers.at(1)});
     QVERIFY(!s.documents()->rows().at(0).marked);
     QCOMPARE(s.selectedTotal(), 0.0);
+    QCOMPARE(fundstest::inconsistencies(f.db()), QStringList());
+}
+
+// The party's unsettled returns are listed after its documents as negative rows, and marking
+// documents and returns settles the net amount: an inbound (outbound) of 1000 with a return of
+// 200 needs prepaid money of 800, not 1000; a return settled alone raises the prepaid amount,
+// the party owes it back.
+void TestSettlement::returnsSettleNet_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("document"); // 0: none
+    QTest::addColumn<double>("returned");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<bool>("settles");
+    QTest::addColumn<double>("prepaidAfter");
+    for (const int kind : {int(SettlementKindId::Purchase), int(SettlementKindId::Sales)}) {
+        const QString name = kind == int(SettlementKindId::Purchase) ? QStringLiteral("purchase")
+                                                                     : QStringLiteral("sales");
+        QTest::newRow(qPrintable(name + QStringLiteral(" 1000 less 200 on 800")))
+            << kind << 1000.0 << 200.0 << 800.0 << true << 0.0;
+        QTest::newRow(qPrintable(name + QStringLiteral(" 1000 less 200 on 799")))
+            << kind << 1000.0 << 200.0 << 799.0 << false << 799.0;
+        QTest::newRow(qPrintable(name + QStringLiteral(" return alone")))
+            << kind << 0.0 << 200.0 << 0.0 << true << 200.0;
+    }
+}
+
+void TestSettlement::returnsSettleNet() {
+    QFETCH(int, kind);
+    QFETCH(double, document);
+    QFETCH(double, returned);
+    QFETCH(double, paid);
+    QFETCH(bool, settles);
+    QFETCH(double, prepaidAfter);
+    const SettlementKind& k = kindOf(kind);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    if (paid > 0)
+        QVERIFY(pay(f, k, partyOf(k), paid));
+    QStringList numbers;
+    if (document > 0)
+        numbers = documentsOf(f, k, partyOf(k), {document});
+    const QString ret = returnOf(f, k, partyOf(k), returned);
+    QVERIFY(!ret.isEmpty());
+    QCOMPARE(unsettled(f, k), document - returned);
+
+    SettlementSession s(k, f.ctx());
+    s.open();
+    QVERIFY(choose(s, partyOf(k)));
+    QCOMPARE(listed(s), numbers + QStringList{ret});
+    const OpenDocument& row = s.documents()->rows().last();
+    QVERIFY(row.isReturn);
+    QCOMPARE(row.totalJE, -returned);
+    QCOMPARE(row.totalSL, -1.0);
+    for (int i = 0; i < s.documents()->rows().size(); ++i)
+        QVERIFY(s.toggle(i));
+    QCOMPARE(s.selectedTotal(), document - returned);
+
+    const QString before = fundstest::snapshot(f.db());
+    const frame::Result result = s.settle();
+    if (!settles) {
+        QCOMPARE(result.status, frame::Result::Status::Refused);
+        QCOMPARE(fundstest::snapshot(f.db()), before);
+        QCOMPARE(returnStatus(f, k, ret), 0);
+    } else {
+        QVERIFY(result.ok());
+        QCOMPARE(returnStatus(f, k, ret), 11);
+        for (const QString& number : numbers)
+            QCOMPARE(status(f, k, number), 11);
+        QCOMPARE(unsettled(f, k), 0.0);
+        QCOMPARE(listed(s), QStringList());
+    }
+    QCOMPARE(prepaid(f, k), prepaidAfter);
     QCOMPARE(fundstest::inconsistencies(f.db()), QStringList());
 }
 

@@ -114,6 +114,10 @@ void setUp(store::LoginContext& ctx) {
         .document(document("rukudH", "rukud", "cgrk100002", 1, "S1", 9, 9, 4))
         .document(document("CuKudH", "CuKuD", "xsck100000001", 1, "K1", 2, 40))
         .document(document("rukudH", "rukud", "qtrk100000", 2, "", 1, 1))
+        // Returns against the partners' accounts: open, and a void one.
+        .document(document("CuKudH", "CuKuD", "cgth100000", 3, "S1", 2, 5))
+        .document(document("CuKudH", "CuKuD", "cgth100001", 3, "S1", 1, 5, 4))
+        .document(document("rukudH", "rukud", "xsth100000", 4, "K1", 1, 40))
         .document(document("YuRuKuH", "YuRuKud", "cgyd100000", 1, "S1", 5, 1))
         .document(document("YuRuKuH", "YuRuKud", "cgyd100001", 1, "S1", 6, 1, 3))
         // A stocktake counted but not posted: it belongs to the old year's stock.
@@ -222,8 +226,12 @@ void RolloverTest::newYearOpensWithTheOldClosing() {
                              QStringLiteral("SELECT RKDID, SFJS FROM rukudH WHERE LX<>3 ORDER BY "
                                             "RKDID"),
                              QStringLiteral("SELECT COUNT(*) FROM rukud WHERE LX<>3")}),
-             QStringLiteral("cgyd100000\n--\ncgrk100000|0\ncgrk100001|1\n--\n0\n--"));
-    // So do the stocktakes: their book quantities are the old year's.
+             QStringLiteral("cgyd100000\n--\ncgrk100000|0\ncgrk100001|1\nxsth100000|0\n--\n0\n--"));
+    // The sales outbound and the returns that are not void stay, headers only.
+    QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT RKDID, LX FROM CuKudH ORDER BY RKDID"),
+                             QStringLiteral("SELECT COUNT(*) FROM CuKuD")}),
+             QStringLiteral("cgth100000|3\nxsck100000001|1\n--\n0\n--"));
+    // The stocktakes do not: their book quantities are the old year's.
     QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT COUNT(*) FROM PanDianH"),
                              QStringLiteral("SELECT COUNT(*) FROM PanDianD")}),
              QStringLiteral("0\n--\n0\n--"));

@@ -77,6 +77,11 @@ const QVector<Kind>& kinds() {
         {reports::kReceiptList, QStringLiteral("ShouKuanDh"), QString(), 0, QStringLiteral("skd"),
          QStringLiteral("K1")},
         // Cases pick kinds by their place: a new one goes last.
+        // The returns share the tables of the documents they reverse, under their own kinds.
+        {reports::kPurchaseReturnList, QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 3,
+         QStringLiteral("cgth"), QStringLiteral("S2")},
+        {reports::kSalesReturnList, QStringLiteral("rukudH"), QStringLiteral("rukud"), 4,
+         QStringLiteral("xsth"), QStringLiteral("K2")},
         {reports::kStocktakeList, QStringLiteral("PanDianH"), QStringLiteral("PanDianD"), 1,
          QStringLiteral("pd"), QString()},
     };

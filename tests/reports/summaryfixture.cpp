@@ -24,6 +24,11 @@ const QVector<Kind>& kinds() {
          QStringLiteral("qtrk"), QString(), 7},
         {reports::kOtherOutboundSummary, QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 2,
          QStringLiteral("qtck"), QString(), 8},
+        // Returns: stored as the opposite movement of what they reverse.
+        {reports::kPurchaseReturnSummary, QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), 3,
+         QStringLiteral("cgth"), QStringLiteral("S1"), 9},
+        {reports::kSalesReturnSummary, QStringLiteral("rukudH"), QStringLiteral("rukud"), 4,
+         QStringLiteral("xsth"), QStringLiteral("K1"), 10},
     };
     return all;
 }

@@ -31,7 +31,7 @@ struct Kind {
     int factor = 1;
 };
 
-// The eight summaries' kinds, in the order of reports::reportDescriptors().
+// The ten summaries' kinds, in the order of reports::reportDescriptors().
 const QVector<Kind>& kinds();
 
 class SummaryFixture {

@@ -232,8 +232,10 @@ void ConditionBuilderTest::unionHalvesBothConditioned() {
     const liststest::Kind& inbound = liststest::kinds().at(0);
     const liststest::Kind& payment = liststest::kinds().at(7);
     QStringList expected{liststest::numberOf(inbound, 'b'), liststest::numberOf(payment, 'b')};
-    // The other inbound kind shares rukudh: its document of that day is in the first half too.
-    expected << liststest::numberOf(liststest::kinds().at(5), 'b');
+    // The other inbound kind and the sales returns share rukudh: their documents of that day
+    // are in the first half too.
+    expected << liststest::numberOf(liststest::kinds().at(5), 'b')
+             << liststest::numberOf(liststest::kinds().at(10), 'b');
     expected.sort();
     QStringList numbers = numbersOf(m_fixture->db(), built.value.statement);
     numbers.sort();
@@ -305,9 +307,10 @@ void ConditionBuilderTest::valuesMatchedLiterally() {
     for (const QString& letter : letters)
         expected << liststest::numberOf(inbound, letter.at(0).toLatin1());
     QCOMPARE(numbersOf(m_fixture->db(), built.value.statement), expected);
-    // Nothing was written.
+    // Nothing was written: four documents each of purchase inbound, other inbound and sales
+    // returns.
     QCOMPARE(store::scalar(m_fixture->db(), QStringLiteral("SELECT count(*) FROM rukudh")).toInt(),
-             8);
+             12);
 }
 
 void ConditionBuilderTest::refusedRows_data() {

@@ -201,7 +201,7 @@ void ListsUiTest::desktopOpensListsEndToEnd() {
     });
     shell::Navigator* nav = ws.window->navigator();
     QCOMPARE(nav->openRoute(QStringLiteral("purchaseQuery")), shell::OpenResult::Opened);
-    QCOMPARE(offered, (QStringList{"采购订单", "采购入库"}));
+    QCOMPARE(offered, (QStringList{"采购订单", "采购入库", "采购退货"}));
     auto* list = qobject_cast<ListWindow*>(nav->openWindows().last());
     QVERIFY(list);
     QCOMPARE(list->objectName(), reports::kPurchaseInboundList);

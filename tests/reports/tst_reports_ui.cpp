@@ -137,12 +137,19 @@ void ReportsUiTest::desktopOpensReports_data() {
     QTest::newRow("other outbound") << "otherOutboundSummary"
                                     << "TFqtckhz_rp"
                                     << "其它出库汇总表" << 2 << "-";
+    QTest::newRow("purchase return") << "purchaseReturnSummary"
+                                     << "TFcgthhz_rp"
+                                     << "采购退货汇总表" << 2 << "2026-01";
+    QTest::newRow("sales return") << "salesReturnSummary"
+                                  << "TFxsthhz_rp"
+                                  << "销售退货汇总表" << 2 << "2026-01";
+    // The returns are rows of the reconciliations too: three of each partner in the fixture.
     QTest::newRow("purchase reconciliation") << "purchaseReconciliation"
                                              << "TFcgfkdzr_rp"
-                                             << "采购付款对帐表" << 7 << "-";
+                                             << "采购付款对帐表" << 10 << "-";
     QTest::newRow("sales reconciliation") << "salesReconciliation"
                                           << "TFxsskdz_rp"
-                                          << "销售收款对帐表" << 3 << "-";
+                                          << "销售收款对帐表" << 6 << "-";
 }
 
 void ReportsUiTest::desktopOpensReports() {

@@ -201,14 +201,18 @@ void SummariesTest::reconciliation_data() {
     QTest::addColumn<QStringList>("footer");
     const QVector<Condition> january{{"日期", "大于等于", "2026-01-01"},
                                      {"日期", "小于等于", "2026-01-31"}};
+    // Purchase returns are rows that reduce what is owed, in date order with the purchases.
     QTest::newRow("supplier S1 over January")
         << reports::kPurchaseReconciliation
         << (QVector<Condition>{{"供应商", "等于", "S1"}} + january)
         << QStringList{"2026-01-12|cgrk100004|采购单|900.00|0.00",
+                       "2026-01-12|cgth100004|采购退货|-900.00|0.00",
                        "2026-01-15|cgrk100001|采购单|3.00|0.00",
+                       "2026-01-15|cgth100001|采购退货|-27.00|0.00",
                        "2026-01-20|cgrk100002|采购单|23.00|0.00",
+                       "2026-01-20|cgth100002|采购退货|-207.00|0.00",
                        "2026-01-20|fkd100001|付款单|0.00|5.00"}
-        << QStringList{"合计:", "", "", "926.00", "5.00"};
+        << QStringList{"合计:", "", "", "-208.00", "5.00"};
     QTest::newRow("a supplier code with a quote, matched literally in both halves")
         << reports::kPurchaseReconciliation << QVector<Condition>{{"供应商", "等于", "O'2"}}
         << QStringList{"2026-01-18|cgrk100009|采购单|70.00|0.00",
@@ -217,20 +221,27 @@ void SummariesTest::reconciliation_data() {
     QTest::newRow("no condition: every purchase and payment, voids left out")
         << reports::kPurchaseReconciliation << QVector<Condition>()
         << QStringList{"2026-01-12|cgrk100004|采购单|900.00|0.00",
+                       "2026-01-12|cgth100004|采购退货|-900.00|0.00",
                        "2026-01-15|cgrk100001|采购单|3.00|0.00",
+                       "2026-01-15|cgth100001|采购退货|-27.00|0.00",
                        "2026-01-18|cgrk100009|采购单|70.00|0.00",
                        "2026-01-20|cgrk100002|采购单|23.00|0.00",
+                       "2026-01-20|cgth100002|采购退货|-207.00|0.00",
                        "2026-01-20|fkd100001|付款单|0.00|5.00",
                        "2026-01-25|fkd100004|付款单|0.00|40.00",
                        "2026-02-03|fkd100003|付款单|0.00|6.00"}
-        << QStringList{"合计:", "", "", "996.00", "51.00"};
-    // Sales outbound only (other outbound and orders never), no receipts in the fixture.
-    QTest::newRow("customer K1, sales only")
+        << QStringList{"合计:", "", "", "-138.00", "51.00"};
+    // Sales outbound and, reducing what is owed, sales returns (other outbound and orders
+    // never); no receipts in the fixture.
+    QTest::newRow("customer K1, sales and returns")
         << reports::kSalesReconciliation << QVector<Condition>{{"客户", "等于", "K1"}}
         << QStringList{"2026-01-12|xsck100004|销售单|900.00|0.00",
+                       "2026-01-12|xsth100004|销售退货|-900.00|0.00",
                        "2026-01-15|xsck100001|销售单|9.00|0.00",
-                       "2026-01-20|xsck100002|销售单|69.00|0.00"}
-        << QStringList{"合计:", "", "", "978.00", "0.00"};
+                       "2026-01-15|xsth100001|销售退货|-30.00|0.00",
+                       "2026-01-20|xsck100002|销售单|69.00|0.00",
+                       "2026-01-20|xsth100002|销售退货|-230.00|0.00"}
+        << QStringList{"合计:", "", "", "-182.00", "0.00"};
 }
 
 void SummariesTest::reconciliation() {

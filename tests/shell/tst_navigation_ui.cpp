@@ -342,7 +342,8 @@ void NavigatorTest::popupOpensTheChosenList() {
     });
     DialogScript script;
     QCOMPARE(nav.openRoute(QStringLiteral("purchaseQuery")), shell::OpenResult::Opened);
-    QCOMPARE(offered, QStringList({QStringLiteral("采购订单"), QStringLiteral("采购入库")}));
+    QCOMPARE(offered, QStringList({QStringLiteral("采购订单"), QStringLiteral("采购入库"),
+                                   QStringLiteral("采购退货")}));
     QCOMPARE(list.created, 1);
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed.first().first().toString(), QStringLiteral("purchaseQuery"));

@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
@@ -225,18 +226,24 @@ bool rawExec(const QString& path, const QStringList& statements) {
     return ok;
 }
 
-// What format 5 added to the template: the stocktake's tables, the column PDID of rukudH and
-// CuKudH with its indexes, the right "112", the module lock "pd" and the captions 21 and 22.
-// An account set of an older format lacks them.
-const QStringList kFormatFiveChanges{QStringLiteral("DROP TABLE PanDianH"),
-                                     QStringLiteral("DROP TABLE PanDianD"),
-                                     QStringLiteral("DROP INDEX ix_rukudH_PDID"),
-                                     QStringLiteral("DROP INDEX ix_CuKudH_PDID"),
-                                     QStringLiteral("ALTER TABLE rukudH DROP COLUMN PDID"),
-                                     QStringLiteral("ALTER TABLE CuKudH DROP COLUMN PDID"),
-                                     QStringLiteral("ALTER TABLE Useright DROP COLUMN \"112\""),
-                                     QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
-                                     QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
+// What format 5 added to the template, taken out again: the returns' link YDID with its
+// indexes, the right 111 and the returns' module locks. An account set of an older format
+// lacks them.
+const QStringList kFormatFiveChanges{
+    QStringLiteral("DROP INDEX ix_rukudH_YDID"), QStringLiteral("DROP INDEX ix_CuKudH_YDID"),
+    QStringLiteral("ALTER TABLE rukudH DROP COLUMN YDID"),
+    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN YDID"),
+    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"111\""),
+    QStringLiteral("DELETE FROM netkey WHERE djmc IN ('cgth', 'xsth')"),
+    // The stocktake's tables, PDID of rukudH and CuKudH with its indexes, the right "112",
+    // the module lock "pd" and the captions 21 and 22.
+    QStringLiteral("DROP TABLE PanDianH"), QStringLiteral("DROP TABLE PanDianD"),
+    QStringLiteral("DROP INDEX ix_rukudH_PDID"), QStringLiteral("DROP INDEX ix_CuKudH_PDID"),
+    QStringLiteral("ALTER TABLE rukudH DROP COLUMN PDID"),
+    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN PDID"),
+    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"112\""),
+    QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
+    QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
 
 // A format-1 account set at `path`: the template without ZKID and without the table of
 // format 3, holding two transfers and other documents whose memos do and do not name them
@@ -310,6 +317,27 @@ bool writeFormatFour(const QString& path, const QStringList& statements) {
         return false;
     return rawExec(path, kFormatFiveChanges + statements +
                              QStringList{QStringLiteral("PRAGMA user_version=4")});
+}
+
+// What the returns need of an account set, as text: the link column and its indexes, the
+// module locks, and per user the rights 102, 104, 110 and 111 (read by name).
+QStringList returnRows(const QSqlDatabase& db) {
+    QStringList out;
+    for (const char* table : {"rukudH", "CuKudH"})
+        out << QLatin1String(table) + QStringLiteral(".YDID=") +
+                   QString::number(
+                       db.record(QLatin1String(table)).indexOf(QStringLiteral("YDID")) >= 0);
+    out << store::column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' "
+                                            "AND name LIKE '%YDID' ORDER BY name"));
+    out << store::column(db, QStringLiteral("SELECT djmc FROM netkey WHERE djmc IN ('cgth', "
+                                            "'xsth') ORDER BY djmc"));
+    QSqlQuery q = store::exec(db, QStringLiteral("SELECT USERID, \"102\", \"104\", \"110\", "
+                                                 "\"111\" FROM Useright ORDER BY USERID"));
+    while (q.next())
+        out << QStringLiteral("%1:%2%3%4%5")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toString(), q.value(4).toString());
+    return out;
 }
 
 // What format 5 brings, as text: the stocktake's tables and PDID with their indexes, the
@@ -401,6 +429,8 @@ private Q_SLOTS:
     void formatThreeUpgrade();
     void formatFourUpgrade_data();
     void formatFourUpgrade();
+    void formatFourUpgradeForStocktakes_data();
+    void formatFourUpgradeForStocktakes();
 };
 
 void AccountSetTest::refused_data() {
@@ -819,6 +849,59 @@ void AccountSetTest::formatThreeUpgrade() {
 
 void AccountSetTest::formatFourUpgrade_data() {
     QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 4") << QStringList() << true;
+    // The columns are added, then a module lock cannot be: the step fails half way.
+    QTest::newRow("a failing insert: nothing changes")
+        << QStringList{QStringLiteral("CREATE TRIGGER stop BEFORE INSERT ON netkey BEGIN "
+                                      "SELECT RAISE(ABORT, 'injected failure'); END")}
+        << false;
+}
+
+// Opening a format-4 file adds what the purchase and sales returns need, as a new account set
+// has it: the link to a return's original with its indexes, the module locks cgth and xsth,
+// and the right 111 (110 was there); each user may return what they may enter (110 follows
+// 102, 111 follows 104). A step that fails leaves the file as it was.
+void AccountSetTest::formatFourUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    // A clerk who may enter purchase inbound but not sales outbound, with 110 left at 0.
+    QVERIFY(writeFormatFour(path, statements +
+                                      QStringList{QStringLiteral(
+                                          "INSERT INTO Useright (USERID, USERM, \"102\", \"104\", "
+                                          "\"110\") VALUES ('009', 'clerk', 1, 0, 0)")}));
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(
+        returnRows(ctx.db()),
+        (QStringList{QStringLiteral("rukudH.YDID=1"), QStringLiteral("CuKudH.YDID=1"),
+                     QStringLiteral("ix_CuKudH_YDID"), QStringLiteral("ix_rukudH_YDID"),
+                     QStringLiteral("cgth"), QStringLiteral("xsth"), QStringLiteral("001:1111"),
+                     QStringLiteral("002:1111"), QStringLiteral("009:1010")}));
+    // A new account set has the same, the right columns in numeric order.
+    const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+    QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    store::LoginContext fresh;
+    QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+    QCOMPARE(returnRows(fresh.db()), returnRows(ctx.db()).mid(0, 8));
+}
+
+void AccountSetTest::formatFourUpgradeForStocktakes_data() {
+    QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QStringList>("users"); // USERID=112 besides the built-in users
     QTest::addColumn<bool>("upgraded");
     const QString user = QStringLiteral(
@@ -843,7 +926,7 @@ void AccountSetTest::formatFourUpgrade_data() {
 // and the right "112" (to the users who may enter other inbound and outbound), as a new
 // account set has them, and stamps format 5, in one transaction; a step that fails leaves
 // the file as it was.
-void AccountSetTest::formatFourUpgrade() {
+void AccountSetTest::formatFourUpgradeForStocktakes() {
     QFETCH(QStringList, statements);
     QFETCH(QStringList, users);
     QFETCH(bool, upgraded);

@@ -58,17 +58,6 @@ private:
     store::AccountSetAccess m_access;
 };
 
-// What format 5 added to a server account set: the stocktake's tables, PDID of rukudH and
-// CuKudH (its index goes with the column), the right "112", the module lock "pd" and the
-// captions 21 and 22. An account set of an older format lacks them.
-const char* const kFormatFiveChanges[] = {"DROP TABLE pandianh",
-                                          "DROP TABLE pandiand",
-                                          "ALTER TABLE rukudh DROP COLUMN pdid",
-                                          "ALTER TABLE cukudh DROP COLUMN pdid",
-                                          "ALTER TABLE useright DROP COLUMN \"112\"",
-                                          "DELETE FROM netkey WHERE djmc = 'pd'",
-                                          "DELETE FROM code WHERE code IN (21, 22)"};
-
 #define NEED_SERVER(server)                                                                        \
     Server server;                                                                                 \
     if (!server.skipReason().isEmpty())                                                            \
@@ -118,6 +107,20 @@ QStringList content(const QSqlDatabase& db) {
     return all;
 }
 
+// Takes out of a new server account set what format 5 added: the returns' link YDID (its
+// indexes go with it), the right 111 and the returns' module locks; the stocktake's tables,
+// PDID (with its index), the right "112", the module lock "pd" and the captions 21 and 22.
+void dropFormatFive(Server& server) {
+    for (const char* statement :
+         {"ALTER TABLE rukudh DROP COLUMN ydid", "ALTER TABLE cukudh DROP COLUMN ydid",
+          "ALTER TABLE useright DROP COLUMN \"111\"",
+          "DELETE FROM netkey WHERE djmc IN ('cgth', 'xsth')", "DROP TABLE pandianh",
+          "DROP TABLE pandiand", "ALTER TABLE rukudh DROP COLUMN pdid",
+          "ALTER TABLE cukudh DROP COLUMN pdid", "ALTER TABLE useright DROP COLUMN \"112\"",
+          "DELETE FROM netkey WHERE djmc = 'pd'", "DELETE FROM code WHERE code IN (21, 22)"})
+        server.run(QLatin1String(statement));
+}
+
 } // namespace
 
 class ServerSetTest : public QObject {
@@ -138,6 +141,8 @@ private slots:
     void formatThreeUpgrade();
     void formatFourUpgrade_data();
     void formatFourUpgrade();
+    void formatFourUpgradeForStocktakes_data();
+    void formatFourUpgradeForStocktakes();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -363,8 +368,7 @@ void ServerSetTest::formatTwoUpgrade() {
     NEED_SERVER(server);
     QString error;
     QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
-    for (const char* statement : kFormatFiveChanges)
-        server.run(QLatin1String(statement));
+    dropFormatFive(server);
     server.run(QStringLiteral("DROP TABLE jxckq"));
     server.run(QStringLiteral("DROP TABLE ztxx"));
     server.run(QStringLiteral("UPDATE kvzformat SET version = 2"));
@@ -412,6 +416,64 @@ void ServerSetTest::formatTwoUpgrade() {
     }
 }
 
+void ServerSetTest::formatFourUpgrade_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 4") << QString() << true;
+    // The column is added, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << "CREATE TABLE other (x TEXT); CREATE INDEX ix_cukudh_ydid ON other (x)" << false;
+}
+
+// A server account set of format 4 gets what the purchase and sales returns need when it is
+// opened: the link to a return's original, the module locks cgth and xsth and the right 111,
+// each user holding 110 and 111 as they hold 102 and 104; in one transaction with its new
+// format, and a step that fails leaves it as it was.
+void ServerSetTest::formatFourUpgrade() {
+    QFETCH(QString, change);
+    QFETCH(bool, upgraded);
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    dropFormatFive(server);
+    server.run(QStringLiteral("INSERT INTO useright (userid, userm, \"102\", \"104\", \"110\") "
+                              "VALUES ('009', 'clerk', 1, 0, 0)"));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 4"));
+    for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        server.run(statement.trimmed());
+    store::LoginContext ctx;
+    QCOMPARE(ctx.open(server.access(), &error), upgraded);
+    const QString name = QStringLiteral("velmora-serverset-look");
+    {
+        QSqlDatabase db = store::connectToServer(server.access(), name, &error);
+        QVERIFY2(db.isValid(), qPrintable(error));
+        QCOMPARE(store::scalar(db, QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+                 upgraded ? store::kFormatVersion : 4);
+        QCOMPARE(store::column(db, QStringLiteral("SELECT table_name FROM "
+                                                  "information_schema.columns WHERE "
+                                                  "table_schema = 'public' AND column_name = "
+                                                  "'ydid' ORDER BY table_name")),
+                 upgraded ? (QStringList{QStringLiteral("cukudh"), QStringLiteral("rukudh")})
+                          : QStringList());
+        QCOMPARE(store::column(db, QStringLiteral("SELECT djmc FROM netkey WHERE djmc IN "
+                                                  "('cgth', 'xsth') ORDER BY djmc")),
+                 upgraded ? (QStringList{QStringLiteral("cgth"), QStringLiteral("xsth")})
+                          : QStringList());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!upgraded)
+        return;
+    QStringList rights;
+    QSqlQuery q = store::exec(ctx.db(), QStringLiteral("SELECT USERID, \"110\", \"111\" FROM "
+                                                       "Useright ORDER BY USERID"));
+    while (q.next())
+        rights << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString() +
+                      q.value(2).toString();
+    QCOMPARE(rights, (QStringList{QStringLiteral("001:11"), QStringLiteral("002:11"),
+                                  QStringLiteral("009:10")}));
+}
+
 // A server account set of format 3 gets the condition builder's strict comparisons and the
 // lists' partner, warehouse and memo columns when it is opened, with its new format, in one
 // transaction; they are offered in the order of a new account set's.
@@ -433,11 +495,10 @@ void ServerSetTest::formatThreeUpgrade() {
     }
     QVERIFY(fresh.contains(QStringLiteral("大于")));
     QVERIFY(fresh.contains(QStringLiteral("备注")));
-    for (const char* statement : kFormatFiveChanges)
-        server.run(QLatin1String(statement));
     server.run(QStringLiteral("DELETE FROM sel_op WHERE hh IN (6, 7)"));
     server.run(QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_cgrk' AND field_sql "
                               "IN ('gysm', 'ckmc', 'cckmc', 'rckmc', 'memo')"));
+    dropFormatFive(server);
     server.run(QStringLiteral("UPDATE kvzformat SET version = 3"));
     store::LoginContext ctx;
     QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
@@ -446,7 +507,7 @@ void ServerSetTest::formatThreeUpgrade() {
     QCOMPARE(choices(ctx.db()), fresh);
 }
 
-void ServerSetTest::formatFourUpgrade_data() {
+void ServerSetTest::formatFourUpgradeForStocktakes_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("upgraded");
     QTest::newRow("format 4") << QString() << true;
@@ -458,7 +519,7 @@ void ServerSetTest::formatFourUpgrade_data() {
 // A server account set of format 4 gets the stocktake's tables, PDID with its index, the
 // module lock, the captions and the right "112" as a new one has them, with format 5, in one
 // transaction; a step that fails leaves it as it was and the open is refused.
-void ServerSetTest::formatFourUpgrade() {
+void ServerSetTest::formatFourUpgradeForStocktakes() {
     QFETCH(QString, change);
     QFETCH(bool, upgraded);
     NEED_SERVER(server);
@@ -488,8 +549,7 @@ void ServerSetTest::formatFourUpgrade() {
     QVERIFY(fresh.contains(QStringLiteral("pandianh")));
     QVERIFY(fresh.contains(QStringLiteral("盘亏出库")));
     QVERIFY(fresh.contains(QStringLiteral("001=1")));
-    for (const char* statement : kFormatFiveChanges)
-        server.run(QLatin1String(statement));
+    dropFormatFive(server);
     server.run(QStringLiteral("UPDATE kvzformat SET version = 4"));
     if (!change.isEmpty())
         server.run(change);

@@ -55,9 +55,11 @@ void TemplateTest::tablesAndColumns_data() {
         "RKDID:T LX:I RQ:T KJQJ:I CKID:T GYSID:T YWYID:T ZDRID:T SHRID:T ZT:I SFJS:I MEMO:T "
         "totalSL:R totalJE:R");
     const QString stockHeader = header + QStringLiteral(" SFJz:I flag:I");
-    const QString lines = QStringLiteral("RKDID:T HID:I SPID:T CKID:T SL:R JG:R JE:R LX:I KJQJ:I ZT:I TSL:I");
+    const QString lines =
+        QStringLiteral("RKDID:T HID:I SPID:T CKID:T SL:R JG:R JE:R LX:I KJQJ:I ZT:I TSL:I");
     const QString category = QStringLiteral("SPLID:T SPLM:T JB:I END:I");
-    const QString partner = QStringLiteral("GYSID:T GYSM:T PHONE:T ADDRESS:T TYPE:T VJSJE:R ZSKJE:R");
+    const QString partner =
+        QStringLiteral("GYSID:T GYSM:T PHONE:T ADDRESS:T TYPE:T VJSJE:R ZSKJE:R");
     const QString voucher = QStringLiteral(
         "FKDID:T GYSID:T RQ:T SKYID:T ZDYID:T ZT:I sfjs:I BZ:T MEMO:T totalSL:R totalJE:R");
     const QString voucherLines = QStringLiteral("FKDID:T HID:I FKXM:T JE:R");
@@ -65,27 +67,39 @@ void TemplateTest::tablesAndColumns_data() {
     for (const auto& range : {std::pair{101, 110}, {201, 213}, {301, 310}, {401, 410}, {501, 510}})
         for (int c = range.first; c <= range.second; ++c)
             rights += QStringLiteral(" %1:I").arg(c);
-    // 盘点单, added by format 5: a new account set has it in numeric order.
-    rights.replace(QStringLiteral(" 110:I"), QStringLiteral(" 110:I 112:I"));
+    // Added by format 5, in numeric order in a new account set: 111 (销售退货) and 112 (盘点单).
+    rights.replace(QStringLiteral(" 110:I"), QStringLiteral(" 110:I 111:I 112:I"));
 
-    QTest::newRow("GSXX") << "GSXX" << "GSJC:T GSQC:T PHONE:T FAX:T ADDRESS:T EMAIL:T YZBM:T year:T qy:I";
-    QTest::newRow("KJQJ") << "KJQJ" << "QJ:I QSRQ:T JSRQ:T JZ:I";
-    QTest::newRow("Useright") << "Useright" << QStringLiteral("USERID:T USERM:T TYPE:T PASSWORD:T dl:I flag:I") + rights;
-    QTest::newRow("netkey") << "netkey" << "djmc:T sy:I sm:T";
-    QTest::newRow("mess") << "mess" << "mesid:T mesmemo:T mestime:T userm:T";
-    QTest::newRow("CODE") << "CODE" << "code:I mean:T";
+    QTest::newRow("GSXX") << "GSXX"
+                          << "GSJC:T GSQC:T PHONE:T FAX:T ADDRESS:T EMAIL:T YZBM:T year:T qy:I";
+    QTest::newRow("KJQJ") << "KJQJ"
+                          << "QJ:I QSRQ:T JSRQ:T JZ:I";
+    QTest::newRow("Useright") << "Useright"
+                              << QStringLiteral("USERID:T USERM:T TYPE:T PASSWORD:T dl:I flag:I") +
+                                     rights;
+    QTest::newRow("netkey") << "netkey"
+                            << "djmc:T sy:I sm:T";
+    QTest::newRow("mess") << "mess"
+                          << "mesid:T mesmemo:T mestime:T userm:T";
+    QTest::newRow("CODE") << "CODE"
+                          << "code:I mean:T";
     for (const char* t : {"Splei", "gyslei", "khLei", "ywylei"})
         QTest::newRow(t) << QString::fromLatin1(t) << category;
-    QTest::newRow("ShangPin") << "ShangPin"
-                              << "SpID:T SPLID:T ZJM:T SPM:T JLDW:T JG:R XSJG:R GKC:R DKC:R OTHER1:T OTHER2:T memo:T";
+    QTest::newRow("ShangPin")
+        << "ShangPin"
+        << "SpID:T SPLID:T ZJM:T SPM:T JLDW:T JG:R XSJG:R GKC:R DKC:R OTHER1:T OTHER2:T memo:T";
     QTest::newRow("GonYinShang") << "GonYinShang" << partner;
     QTest::newRow("KeHu") << "KeHu" << partner;
-    QTest::newRow("CHANGKU") << "CHANGKU" << "CKID:T CKMC:T flag:I";
-    QTest::newRow("YEWUYUAN") << "YEWUYUAN" << "ywyiD:T ywyM:T type:T phone:T address:T";
+    QTest::newRow("CHANGKU") << "CHANGKU"
+                             << "CKID:T CKMC:T flag:I";
+    QTest::newRow("YEWUYUAN") << "YEWUYUAN"
+                              << "ywyiD:T ywyM:T type:T phone:T address:T";
     QTest::newRow("YuRuKuH") << "YuRuKuH" << header;
     QTest::newRow("YuCuKuH") << "YuCuKuH" << header;
-    QTest::newRow("rukudH") << "rukudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T");
-    QTest::newRow("CuKudH") << "CuKudH" << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T");
+    QTest::newRow("rukudH") << "rukudH"
+                            << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T YDID:T");
+    QTest::newRow("CuKudH") << "CuKudH"
+                            << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T YDID:T");
     QTest::newRow("PanDianH") << "PanDianH" << stockHeader + QStringLiteral(" SPLID:T");
     QTest::newRow("PanDianD") << "PanDianD" << lines + QStringLiteral(" ZMSL:R SPSL:R");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
@@ -96,24 +110,38 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("ShouKuanDh") << "ShouKuanDh" << voucher;
     QTest::newRow("FuKuanD") << "FuKuanD" << voucherLines;
     QTest::newRow("ShouKuanD") << "ShouKuanD" << voucherLines;
-    QTest::newRow("KuCun") << "KuCun" << "ckid:T spid:T kcs:R";
+    QTest::newRow("KuCun") << "KuCun"
+                           << "ckid:T spid:T kcs:R";
     QTest::newRow("jxc") << "jxc"
-                         << "kjqj:I ckid:T spid:T qcsl:R qcje:R rksl:R rkje:R xssl:R xsje:R qtrksl:R qtrkje:R qtcksl:R qtckje:R";
+                         << "kjqj:I ckid:T spid:T qcsl:R qcje:R rksl:R rkje:R xssl:R xsje:R "
+                            "qtrksl:R qtrkje:R qtcksl:R qtckje:R";
     QTest::newRow("jxckq") << "jxckq"
-                           << "rkdid:T kjqj:I djqj:I ckid:T spid:T rksl:R rkje:R xssl:R xsje:R qtrksl:R qtrkje:R qtcksl:R qtckje:R";
+                           << "rkdid:T kjqj:I djqj:I ckid:T spid:T rksl:R rkje:R xssl:R xsje:R "
+                              "qtrksl:R qtrkje:R qtcksl:R qtckje:R";
     QTest::newRow("sel_mysql") << "sel_mysql"
-                               << "sel_type:T sql_bm:I sql_name:T fieldb:T fielde:T sql_op:T opend:T myvalue:T myvaluemean:T sql_log:T sql_sort:T";
-    QTest::newRow("sel_field") << "sel_field" << "sel_type:T field_sql:T field_b:T field_e:T field_name:T";
-    QTest::newRow("sel_OP") << "sel_OP" << "hh:I op:T opmean:T opmeanbegin:T opmeanend:T";
-    QTest::newRow("sel_log") << "sel_log" << "log:T logmean:T";
+                               << "sel_type:T sql_bm:I sql_name:T fieldb:T fielde:T sql_op:T "
+                                  "opend:T myvalue:T myvaluemean:T sql_log:T sql_sort:T";
+    QTest::newRow("sel_field") << "sel_field"
+                               << "sel_type:T field_sql:T field_b:T field_e:T field_name:T";
+    QTest::newRow("sel_OP") << "sel_OP"
+                            << "hh:I op:T opmean:T opmeanbegin:T opmeanend:T";
+    QTest::newRow("sel_log") << "sel_log"
+                             << "log:T logmean:T";
     QTest::newRow("tmp_jxc") << "tmp_jxc"
-                             << "SPID:T spm:T QCSL:R QCJE:R RKSL:R RKJE:R XSSL:R XSJE:R QTRKSL:R QTRKJE:R QTCKSL:R QTCKJE:R";
-    QTest::newRow("JGCL") << "JGCL" << "SPID:T JJJG:R HJG:R LJG:R RKJG:R";
-    QTest::newRow("ZIJIN") << "ZIJIN" << "id:I DJID:T djlx:I INJE:R OUTJE:R OBJECT:T INOUTLX:I RQ:T";
-    QTest::newRow("djxl") << "djxl" << "cgrk:T fkd:T skd:T";
-    QTest::newRow("BM") << "BM" << "";
-    QTest::newRow("right") << "right" << "";
-    QTest::newRow("QuanXianM") << "QuanXianM" << "";
+                             << "SPID:T spm:T QCSL:R QCJE:R RKSL:R RKJE:R XSSL:R XSJE:R QTRKSL:R "
+                                "QTRKJE:R QTCKSL:R QTCKJE:R";
+    QTest::newRow("JGCL") << "JGCL"
+                          << "SPID:T JJJG:R HJG:R LJG:R RKJG:R";
+    QTest::newRow("ZIJIN") << "ZIJIN"
+                           << "id:I DJID:T djlx:I INJE:R OUTJE:R OBJECT:T INOUTLX:I RQ:T";
+    QTest::newRow("djxl") << "djxl"
+                          << "cgrk:T fkd:T skd:T";
+    QTest::newRow("BM") << "BM"
+                        << "";
+    QTest::newRow("right") << "right"
+                           << "";
+    QTest::newRow("QuanXianM") << "QuanXianM"
+                               << "";
 }
 
 void TemplateTest::tablesAndColumns() {
@@ -127,7 +155,8 @@ void TemplateTest::tablesAndColumns() {
     for (const QString& item : expected) {
         const QString name = item.section(QLatin1Char(':'), 0, 0).toLower();
         const QString type = item.section(QLatin1Char(':'), 1, 1);
-        QVERIFY2(actual.contains(name), qPrintable(table + QLatin1Char('.') + name + QStringLiteral(" is missing")));
+        QVERIFY2(actual.contains(name),
+                 qPrintable(table + QLatin1Char('.') + name + QStringLiteral(" is missing")));
         const QString declared = actual.value(name).type;
         const QString want = type == QLatin1String("T")   ? QStringLiteral("TEXT")
                              : type == QLatin1String("R") ? QStringLiteral("REAL")
@@ -141,11 +170,16 @@ void TemplateTest::tablesAndColumns() {
 void TemplateTest::keys_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("key");
-    QTest::newRow("ShangPin") << "ShangPin" << "SpID";
-    QTest::newRow("GonYinShang") << "GonYinShang" << "GYSID";
-    QTest::newRow("KeHu") << "KeHu" << "GYSID";
-    QTest::newRow("CHANGKU") << "CHANGKU" << "CKID";
-    QTest::newRow("YEWUYUAN") << "YEWUYUAN" << "ywyiD";
+    QTest::newRow("ShangPin") << "ShangPin"
+                              << "SpID";
+    QTest::newRow("GonYinShang") << "GonYinShang"
+                                 << "GYSID";
+    QTest::newRow("KeHu") << "KeHu"
+                          << "GYSID";
+    QTest::newRow("CHANGKU") << "CHANGKU"
+                             << "CKID";
+    QTest::newRow("YEWUYUAN") << "YEWUYUAN"
+                              << "ywyiD";
     for (const char* t : {"Splei", "gyslei", "khLei", "ywylei"})
         QTest::newRow(t) << QString::fromLatin1(t) << "SPLID";
     for (const char* t : {"YuRuKuH", "rukudH", "YuCuKuH", "CuKudH", "ZuanKudH", "PanDianH"})
@@ -156,12 +190,18 @@ void TemplateTest::keys_data() {
         QTest::newRow(t) << QString::fromLatin1(t) << "FKDID";
     for (const char* t : {"FuKuanD", "ShouKuanD"})
         QTest::newRow(t) << QString::fromLatin1(t) << "FKDID,HID";
-    QTest::newRow("KuCun") << "KuCun" << "ckid,spid";
-    QTest::newRow("jxc") << "jxc" << "kjqj,ckid,spid";
-    QTest::newRow("netkey") << "netkey" << "djmc";
-    QTest::newRow("Useright") << "Useright" << "USERID";
-    QTest::newRow("KJQJ") << "KJQJ" << "QJ";
-    QTest::newRow("CODE") << "CODE" << "code";
+    QTest::newRow("KuCun") << "KuCun"
+                           << "ckid,spid";
+    QTest::newRow("jxc") << "jxc"
+                         << "kjqj,ckid,spid";
+    QTest::newRow("netkey") << "netkey"
+                            << "djmc";
+    QTest::newRow("Useright") << "Useright"
+                              << "USERID";
+    QTest::newRow("KJQJ") << "KJQJ"
+                          << "QJ";
+    QTest::newRow("CODE") << "CODE"
+                          << "code";
 }
 
 void TemplateTest::keys() {
@@ -185,8 +225,9 @@ void TemplateTest::keys() {
     QVariantList values;
     for (const QString& c : keyColumns) {
         placeholders << QStringLiteral("?");
-        values << (columns.value(c.toLower()).type == QLatin1String("TEXT") ? QVariant(QStringLiteral("K1"))
-                                                                             : QVariant(77));
+        values << (columns.value(c.toLower()).type == QLatin1String("TEXT")
+                       ? QVariant(QStringLiteral("K1"))
+                       : QVariant(77));
     }
     QStringList quoted;
     for (const QString& c : keyColumns)
@@ -203,9 +244,11 @@ void TemplateTest::ledgerAndBalanceDefaults() {
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     QSqlDatabase db = set.db();
     // Postings insert a ledger row with only its key and two columns, then add to the rest.
-    exec(db, QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje) VALUES (1,'01','A',5,50)"));
+    exec(db,
+         QStringLiteral("INSERT INTO jxc (kjqj, ckid, spid, rksl, rkje) VALUES (1,'01','A',5,50)"));
     exec(db, QStringLiteral("UPDATE jxc SET xssl=xssl+2, qtcksl=qtcksl+1 WHERE kjqj=1"));
-    QSqlQuery q = exec(db, QStringLiteral("SELECT qcsl, qcje, rksl, xssl, qtrksl, qtrkje, qtcksl FROM jxc"));
+    QSqlQuery q =
+        exec(db, QStringLiteral("SELECT qcsl, qcje, rksl, xssl, qtrksl, qtrkje, qtcksl FROM jxc"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), 0.0);
     QCOMPARE(q.value(1).toDouble(), 0.0);
@@ -234,8 +277,10 @@ void TemplateTest::fixedRows() {
     QCOMPARE(scalar(db, QStringLiteral("SELECT qy FROM GSXX")).toInt(), 0);
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM KJQJ WHERE JZ<>1")).toInt(), 12);
-    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(QJ) FROM (SELECT QJ FROM KJQJ ORDER BY QJ)")).toString(),
-             QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT group_concat(QJ) FROM (SELECT QJ FROM KJQJ ORDER BY QJ)"))
+            .toString(),
+        QStringLiteral("1,2,3,4,5,6,7,8,9,10,11,12"));
     // Period 1 must hold any login date a user could type today and for years to come.
     const QDate today = QDate::currentDate();
     QSqlQuery p1 = exec(db, QStringLiteral("SELECT QSRQ, JSRQ FROM KJQJ WHERE QJ=1"));
@@ -243,29 +288,50 @@ void TemplateTest::fixedRows() {
     QVERIFY(QDate::fromString(p1.value(0).toString(), Qt::ISODate) <= today.addYears(-20));
     QVERIFY(QDate::fromString(p1.value(1).toString(), Qt::ISODate) >= today.addYears(50));
 
-    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(djmc) FROM (SELECT djmc FROM netkey ORDER BY djmc)")).toString(),
-             QStringLiteral("cgrk,cgyd,fkd,pd,qtck,qtrk,skd,xsck,xsyd,zk"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0 OR ifnull(sm,'')<>''")).toInt(), 0);
+    QCOMPARE(
+        scalar(db, QStringLiteral(
+                       "SELECT group_concat(djmc) FROM (SELECT djmc FROM netkey ORDER BY djmc)"))
+            .toString(),
+        QStringLiteral("cgrk,cgth,cgyd,fkd,pd,qtck,qtrk,skd,xsck,xsth,xsyd,zk"));
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT count(*) FROM netkey WHERE sy<>0 OR ifnull(sm,'')<>''"))
+            .toInt(),
+        0);
 
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM mess")).toInt(), 1);
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM mess WHERE mesid IS NULL AND mesmemo IS NULL "
-                                       "AND mestime IS NULL AND userm IS NULL")).toInt(), 1);
+    QCOMPARE(scalar(db, QStringLiteral(
+                            "SELECT count(*) FROM mess WHERE mesid IS NULL AND mesmemo IS NULL "
+                            "AND mestime IS NULL AND userm IS NULL"))
+                 .toInt(),
+             1);
 
-    QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(code) FROM (SELECT code FROM CODE ORDER BY code)")).toString(),
+    QCOMPARE(scalar(db, QStringLiteral(
+                            "SELECT group_concat(code) FROM (SELECT code FROM CODE ORDER BY code)"))
+                 .toString(),
              QStringLiteral("0,1,3,4,11,12,14,21,22"));
-    QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM CODE WHERE ifnull(mean,'')=''")).toInt(), 0);
+    QCOMPARE(
+        scalar(db, QStringLiteral("SELECT count(*) FROM CODE WHERE ifnull(mean,'')=''")).toInt(),
+        0);
 
-    for (const char* empty : {"ShangPin", "GonYinShang", "KeHu", "CHANGKU", "YEWUYUAN", "Splei", "rukudH",
-                              "rukud", "CuKudH", "KuCun", "jxc", "jxckq", "FuKuanDH", "tmp_jxc", "PanDianH", "PanDianD"})
-        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(empty))).toInt(), 0);
+    for (const char* empty :
+         {"ShangPin", "GonYinShang", "KeHu", "CHANGKU", "YEWUYUAN", "Splei", "rukudH", "rukud",
+          "CuKudH", "KuCun", "jxc", "jxckq", "FuKuanDH", "tmp_jxc", "PanDianH", "PanDianD"})
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(empty)))
+                .toInt(),
+            0);
 
     // Every condition-builder family has rows, and every row offers a column of its family.
-    for (const char* family : {"list_cgrk", "rep_cghz", "rep_xshz", "rep_zk", "rep_qtrk", "rep_cgdz",
-                               "rep_xsdz", "rep_kc"}) {
+    for (const char* family : {"list_cgrk", "rep_cghz", "rep_xshz", "rep_zk", "rep_qtrk",
+                               "rep_cgdz", "rep_xsdz", "rep_kc"}) {
         QVERIFY2(scalar(db, QStringLiteral("SELECT count(*) FROM sel_field WHERE sel_type=?"),
-                        {QString::fromLatin1(family)}).toInt() > 0, family);
+                        {QString::fromLatin1(family)})
+                         .toInt() > 0,
+                 family);
         QVERIFY2(scalar(db, QStringLiteral("SELECT count(*) FROM sel_mysql WHERE sel_type=?"),
-                        {QString::fromLatin1(family)}).toInt() > 0, family);
+                        {QString::fromLatin1(family)})
+                         .toInt() > 0,
+                 family);
     }
     QVERIFY(scalar(db, QStringLiteral("SELECT count(*) FROM sel_OP")).toInt() >= 5);
     QVERIFY(scalar(db, QStringLiteral("SELECT count(*) FROM sel_log")).toInt() >= 2);
@@ -278,8 +344,9 @@ void TemplateTest::builtInUsers() {
     QStringList sum;
     for (const QString& code : store::rightCodes())
         sum << store::quoteIdent(code);
-    QSqlQuery q = exec(db, QStringLiteral("SELECT USERM, PASSWORD, dl, %1 FROM Useright ORDER BY USERM")
-                               .arg(sum.join(QLatin1Char('+'))));
+    QSqlQuery q =
+        exec(db, QStringLiteral("SELECT USERM, PASSWORD, dl, %1 FROM Useright ORDER BY USERM")
+                     .arg(sum.join(QLatin1Char('+'))));
     QStringList names;
     while (q.next()) {
         names << q.value(0).toString();
@@ -288,16 +355,19 @@ void TemplateTest::builtInUsers() {
         QCOMPARE(q.value(3).toInt(), int(store::rightCodes().size()));
     }
     QCOMPARE(names, (QStringList{QStringLiteral("orvanta"), QStringLiteral("system")}));
-    // The fifty-three rights of the first format and 112 (盘点单) of format 5.
-    QCOMPARE(store::rightCodes().size(), 54);
+    // The fifty-three rights of the first format, 111 (销售退货) and 112 (盘点单) of format 5.
+    QCOMPARE(store::rightCodes().size(), 55);
 }
 
 void TemplateTest::formatMarker() {
     testsupport::TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
-    QCOMPARE(scalar(set.db(), QStringLiteral("PRAGMA application_id")).toInt(), store::kApplicationId);
-    QCOMPARE(scalar(set.db(), QStringLiteral("PRAGMA user_version")).toInt(), store::kFormatVersion);
-    QCOMPARE(scalar(set.db(), QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    QCOMPARE(scalar(set.db(), QStringLiteral("PRAGMA application_id")).toInt(),
+             store::kApplicationId);
+    QCOMPARE(scalar(set.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QCOMPARE(scalar(set.db(), QStringLiteral("PRAGMA journal_mode")).toString(),
+             QStringLiteral("delete"));
 }
 
 QTEST_GUILESS_MAIN(TemplateTest)
