@@ -32,9 +32,9 @@ QString pageTitle(int page) {
 QString pageSubtitle(int page) {
     switch (page) {
     case shell::PagePurchase:
-        return QStringLiteral("采购预定、采购入库与付款，以及采购方面的报表");
+        return QStringLiteral("采购预定、采购入库、采购退货与付款，以及采购方面的报表");
     case shell::PageSales:
-        return QStringLiteral("销售预定、销售出库与收款，以及销售方面的报表");
+        return QStringLiteral("销售预定、销售出库、销售退货与收款，以及销售方面的报表");
     case shell::PageStock:
         return QStringLiteral("仓库调拔、其它入库与出库、盘点，以及库存方面的报表");
     case shell::PageMasters:
@@ -59,6 +59,11 @@ QLabel* groupLabel(const QString& text, QWidget* parent) {
 // The group a caption belongs to on the ordinary pages.
 enum class Group { Documents, Reports, Masters };
 Group groupOf(const shell::Route& route) {
+    // A report is listed in the report centre too; its right may be a document's (the return
+    // summaries are open to whoever may enter the returns).
+    for (const shell::DesktopCaption& caption : route.captions)
+        if (caption.page == shell::PageReports)
+            return Group::Reports;
     if (route.rightCode.startsWith(QLatin1Char('2')))
         return Group::Reports;
     if (route.rightCode.startsWith(QLatin1Char('4')))

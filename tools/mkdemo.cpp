@@ -4,6 +4,7 @@
 
 #include "documents/posting.h"
 #include "documents/returnable.h"
+#include "documents/stocktake.h"
 #include "period/rebuild.h"
 #include "store/logincontext.h"
 #include "store/paths.h"
@@ -33,18 +34,24 @@ int fail(const QString& message) {
 // user system would save them: a quarter (at least one) of the first line of the latest
 // purchase inbound and sales outbound documents still open, linked to them. Answers how many
 // were saved; throws std::runtime_error when the account set cannot be opened.
-int addReturns(const QString& path, const QDate& day) {
-    store::LoginContext ctx;
+// Opens the account set at `path` logged in as the user system on `day`; throws
+// std::runtime_error when it cannot be opened.
+void logInAsSystem(store::LoginContext& ctx, const QString& path, const QDate& day) {
     QString error;
     if (!ctx.open(path, &error))
         throw std::runtime_error(error.toStdString());
-    const QSqlDatabase db = ctx.db();
     ctx.state.userId = QStringLiteral("001");
     ctx.state.userName = QStringLiteral("system");
     ctx.state.loginDate = day;
-    ctx.state.period = period::currentPeriod(db);
+    ctx.state.period = period::currentPeriod(ctx.db());
     ctx.state.enabled = true;
     ctx.state.loggedIn = true;
+}
+
+int addReturns(const QString& path, const QDate& day) {
+    store::LoginContext ctx;
+    logInAsSystem(ctx, path, day);
+    const QSqlDatabase db = ctx.db();
     int saved = 0;
     for (const documents::KindId id :
          {documents::KindId::PurchaseReturn, documents::KindId::SalesReturn}) {
@@ -106,6 +113,40 @@ int addReturns(const QString& path, const QDate& day) {
         }
     }
     return saved;
+}
+
+// A stocktake of the first warehouse on the business day, saved and posted by the program's
+// own posting: one product counted one more than booked, another one less, so that its other
+// inbound (盘盈入库) and other outbound (盘亏出库) are in the lists too. Answers whether it was
+// posted; throws std::runtime_error when the account set cannot be opened.
+bool addStocktake(const QString& path, const QDate& day) {
+    store::LoginContext ctx;
+    logInAsSystem(ctx, path, day);
+    const QSqlDatabase db = ctx.db();
+    documents::Document doc;
+    doc.header.lx = documents::kind(documents::KindId::Stocktake).lx;
+    doc.header.rq = day;
+    doc.header.kjqj = ctx.state.period;
+    doc.header.ckid = store::scalar(db, QStringLiteral("SELECT MIN(CKID) FROM CHANGKU")).toString();
+    doc.header.ywyid =
+        store::scalar(db, QStringLiteral("SELECT MIN(ywyiD) FROM YEWUYUAN")).toString();
+    doc.header.memo = QStringLiteral("月末盘点");
+    doc.lines = documents::generateStocktakeLines(db, doc.header.ckid, QString(), ctx.state.period);
+    int surplus = -1;
+    int shortage = -1;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        if (surplus < 0)
+            surplus = i;
+        else if (shortage < 0 && doc.lines[i].zmsl >= 1)
+            shortage = i;
+    }
+    if (surplus < 0 || shortage < 0)
+        return false;
+    documents::setCounted(doc.lines[surplus], doc.lines[surplus].zmsl + 1);
+    documents::setCounted(doc.lines[shortage], doc.lines[shortage].zmsl - 1);
+    const frame::Valued<documents::SavedAs> saved =
+        documents::saveDocument(ctx, documents::kind(documents::KindId::Stocktake), doc);
+    return saved.ok() && documents::postStocktake(ctx, saved.value.number).result.ok();
 }
 
 } // namespace
@@ -178,21 +219,21 @@ int main(int argc, char** argv) {
         parser.isSet(templateOption) ? parser.value(templateOption) : store::templatePath();
     try {
         const demogen::Summary s = demogen::generate(templatePath, positional[0], options);
-        // The demo shows returns too; the large account sets of the benchmarks do not need them.
-        const int returns =
-            options.documents > 0
-                ? 0
-                : addReturns(positional[0],
-                             options.date.isValid() ? options.date : QDate::currentDate());
+        // The demo shows returns and a posted stocktake too; the large account sets of the
+        // benchmarks do not need them.
+        const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
+        const bool demo = options.documents == 0;
+        const int returns = demo ? addReturns(positional[0], day) : 0;
+        const int stocktakes = demo && addStocktake(positional[0], day) ? 1 : 0;
         std::printf("%s: %d products, %d suppliers, %d customers, %d warehouses, %d salesmen; "
                     "%d documents with %lld lines (%d transfers), %d opening-stock documents "
-                    "with %lld lines, %d vouchers, %d voided, %d settled, %d returns; current "
-                    "period %d; %.1f s, %.1f MB\n",
+                    "with %lld lines, %d vouchers, %d voided, %d settled, %d returns, %d "
+                    "stocktakes; current period %d; %.1f s, %.1f MB\n",
                     QFileInfo(positional[0]).fileName().toLocal8Bit().constData(), s.products,
                     s.suppliers, s.customers, s.warehouses, s.salesmen, s.documents,
                     static_cast<long long>(s.lines), s.transfers, s.openingDocuments,
                     static_cast<long long>(s.openingLines), s.vouchers, s.voided, s.settled,
-                    returns, s.currentPeriod, s.milliseconds / 1000.0,
+                    returns, stocktakes, s.currentPeriod, s.milliseconds / 1000.0,
                     QFileInfo(positional[0]).size() / 1048576.0);
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));

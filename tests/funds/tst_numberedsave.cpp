@@ -70,6 +70,9 @@ frame::Result enter(documents::EditSession& s, KindId id) {
     d.setSourceWarehouse(W2);
     d.setWarehouse(W1);
     d.setSalesman(QStringLiteral("Y1"));
+    // A stocktake's lines are the warehouse's book quantities.
+    if (d.kind().stocktake)
+        return d.generateLines();
     const frame::Result entered = d.enterLines();
     if (!entered.ok())
         return entered;

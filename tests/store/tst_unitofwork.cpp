@@ -2,6 +2,7 @@
 // statement helpers store and compare every bound text literally.
 
 #include "store/sql.h"
+#include "store/templatedata.h"
 #include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
@@ -100,7 +101,8 @@ void UnitOfWorkTest::writeLockIsTakenAtBegin() {
     // A second workstation cannot begin its own write while the first one holds the lock...
     QVERIFY_THROWS_EXCEPTION(store::DbError, store::UnitOfWork(other->db()));
     // ...but can still read the committed state.
-    QCOMPARE(scalar(other->db(), QStringLiteral("SELECT count(*) FROM netkey")).toInt(), 9);
+    QCOMPARE(scalar(other->db(), QStringLiteral("SELECT count(*) FROM netkey")).toInt(),
+             int(store::moduleLockKinds().size()));
     first.commit();
     store::UnitOfWork second(other->db());
     second.commit();

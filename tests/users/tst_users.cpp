@@ -95,10 +95,11 @@ void UsersTest::treeAndChecksAgree() {
 
 void UsersTest::treeCoversTheGuardedCodes() {
     const QStringList codes = users::treeRightCodes();
-    // The documents' group ends with 盘点单 (112) after the two vouchers.
-    QCOMPARE(codes.size(), 42);
-    QCOMPARE(codes.mid(8, 2), QStringList({"109", "112"}));
-    QCOMPARE(codes.mid(10, 5), QStringList({"201", "202", "203", "204", "212"}));
+    // The documents' group ends with the two returns (110, 111) and 盘点单 (112) after the
+    // two vouchers.
+    QCOMPARE(codes.size(), 44);
+    QCOMPARE(codes.mid(8, 4), QStringList({"109", "110", "111", "112"}));
+    QCOMPARE(codes.mid(12, 5), QStringList({"201", "202", "203", "204", "212"}));
     for (const QString& code : codes)
         QVERIFY2(store::rightCodes().contains(code), qPrintable(code));
     // Every right a route checks can be granted in the tree.
@@ -112,9 +113,16 @@ void UsersTest::savingUnchangedRightsWritesExplicitValues() {
     REQUIRE_ACCOUNT_SET(set);
     Builder(set.db()).user(QStringLiteral("003"), QStringLiteral("lisi"), QString(), true,
                            {QStringLiteral("102")});
-    // Values another program may have left: 2 reads as granted; 110 has no leaf.
-    store::exec(set.db(), QStringLiteral("UPDATE Useright SET \"108\" = 2, \"110\" = 5 "
-                                         "WHERE USERID = '003'"));
+    // Values another program may have left: 2 reads as granted; a column without a leaf
+    // holds 5.
+    QString leafless;
+    for (const QString& code : store::rightCodes())
+        if (leafless.isEmpty() && !users::treeRightCodes().contains(code))
+            leafless = code;
+    QVERIFY(!leafless.isEmpty());
+    store::exec(set.db(), QStringLiteral("UPDATE Useright SET \"108\" = 2, %1 = 5 "
+                                         "WHERE USERID = '003'")
+                              .arg(store::quoteIdent(leafless)));
     const QMap<QString, bool> rights = users::readRights(set.db(), QStringLiteral("003"));
     QCOMPARE(rights.size(), users::treeRightCodes().size());
     QVERIFY(rights.value(QStringLiteral("108")));
@@ -126,7 +134,7 @@ void UsersTest::savingUnchangedRightsWritesExplicitValues() {
         QCOMPARE(rightValue(set.db(), QStringLiteral("003"), code).toInt(),
                  code == QLatin1String("102") ? 0 : 1);
     // Columns without a leaf are not the tree's to write.
-    QCOMPARE(rightValue(set.db(), QStringLiteral("003"), QStringLiteral("110")).toInt(), 5);
+    QCOMPARE(rightValue(set.db(), QStringLiteral("003"), leafless).toInt(), 5);
     QVERIFY(!users::writeRights(set.db(), QStringLiteral("999"), rights));
 }
 
