@@ -80,6 +80,7 @@ struct Duties {
     bool restores = true;
     bool closings = true;
     bool rebuilds = true;
+    bool stocktakes = true;
 };
 
 // The document and voucher states the journal records, from what the program holds in memory.
@@ -115,6 +116,12 @@ public:
     QString rebuildStock();
     QString rebuildBalances();
     QString rebuildLedger();
+    // Stocktakes: 新增 with 生成 of a random warehouse, a few counted quantities typed, 保存
+    // (and half of the time 过帐 at once); 过帐 of a saved, unposted one (refused when stock
+    // moved since 生成); 作废 of an open one, posted or not.
+    QString takeStock();
+    QString postStocktake();
+    QString voidStocktake();
 
     // Called with the name of the action a step is about to run, before it writes anything.
     void setBeginning(std::function<void(const QString&)> beginning) {
@@ -128,6 +135,9 @@ public:
     void setReopened(std::function<void()> reopened) { m_reopened = std::move(reopened); }
 
     void setObserver(ActionObserver* observer) { m_observer = observer; }
+    // Whether takeStock() posts the stocktake at once half of the time (the default), or
+    // leaves every one saved only.
+    void setPostAtOnce(bool postAtOnce) { m_postAtOnce = postAtOnce; }
     // Only month-end closings and rebuilds from now on (of the duties), or every action again.
     void setPeriodActionsOnly(bool only) { m_periodActionsOnly = only; }
     void setDuties(const Duties& duties) { m_duties = duties; }
@@ -149,6 +159,10 @@ private:
     // answers its number, or an empty string when there is none.
     QString showRandomOpen(documents::DocumentSession& s, bool modify);
     bool fillLines(documents::DocumentSession& s, const documents::KindDescriptor& kind);
+    // 保存 of the new document `s` holds, journaled.
+    QString saveFilled(documents::DocumentSession& s, const documents::KindDescriptor& kind);
+    // 过帐 of the stocktake `s` shows, journaled.
+    QString post(documents::DocumentSession& s);
     // The program's answer as text; notes a refusal for a closed period and a failure on a
     // restored account set, which the step answers by logging in or opening again.
     QString answer(const frame::Result& r);
@@ -170,6 +184,7 @@ private:
     ActionObserver* m_observer = nullptr;
     Duties m_duties;
     bool m_periodActionsOnly = false;
+    bool m_postAtOnce = true;
     bool m_loginAgain = false;
     bool m_openAgain = false;
     int m_loginsAfterClosing = 0;
