@@ -1,9 +1,11 @@
 #pragma once
 // A workstation doing random user actions through the program's core, as the windows do:
 //  - documents of every kind in kindsCovered() (purchase inbound, sales outbound, other
-//    inbound and outbound, transfers, purchase and sales orders): 新增 then 保存, 修改 then
-//    保存, 修改 then 取消, 作废, and 结算 of the settling kinds, through
-//    documents::DocumentSession;
+//    inbound and outbound, transfers, purchase and sales orders, purchase and sales returns):
+//    新增 then 保存, 修改 then 保存, 修改 then 取消, 作废, and 结算 of the settling kinds,
+//    through documents::DocumentSession; half of the new returns are entered from an
+//    original (选原单);
+//  - stocktakes: 生成 and 保存, 过帐 (at once or later), 作废;
 //  - payment and receipt vouchers saved and voided, and the settlement window's 结算, through
 //    funds/;
 //  - backup, and backup followed by restore, through store/backup.h;
@@ -13,8 +15,9 @@
 //  - the three rebuilds of period/rebuild.h: current stock, the partners' balances and the
 //    ledger of a month (the current one half of the time, else any month of the year).
 // Documents dominate: the account-set actions (backup, restore, closing, rebuilds) together
-// take about one step in thirteen. A workstation may be given only some of them (Duties), as
-// when several work on one account set and one of them closes the months.
+// take about one step in nineteen, the stocktakes about one in twenty. A workstation may be given
+// only some of them (Duties), as when several work on one account set and one of them closes the
+// months.
 //
 // Modifications, voids and settlements pick an open document of the current period mostly,
 // and one of an earlier, closed period one time in four, as a clerk may correct an old
