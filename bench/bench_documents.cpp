@@ -1,9 +1,9 @@
-// Cost of the document actions of purchase inbound, sales outbound and transfer on a large
-// account set against a nearly empty one.
+// Cost of the document actions of purchase inbound, sales outbound, transfer, purchase return
+// and sales return on a large account set against a nearly empty one.
 //
 // Two account sets with the same master data are generated: a large one (by default 200,000
 // documents with 2,000,000 lines) and one with a single business document. On each, with
-// the program's own connection settings, the benchmark times for each of the three kinds
+// the program's own connection settings, the benchmark times for each of the five kinds
 // (median of several rounds):
 //   open    - what the window loads when it opens: the last document with its lines and
 //             names, the buttons (cursor ends), the information strip, the next number;
@@ -12,14 +12,17 @@
 //   raw     - the same writes as raw SQL in one transaction, for comparison with save: the
 //             header and 50 lines, a stock and a ledger upsert per line and warehouse, the
 //             partner's balance; for a transfer also the other inbound and other outbound it
-//             writes, with their 50 lines each;
+//             writes, with their 50 lines each; for a return its ledger movement counts
+//             negative and its total lowers the partner's unsettled amount, as its save does;
 //   modify  - 修改, one quantity changed, 保存;
 //   void    - 作废.
 // It prints each time and the ratio large / empty (the goal is at most 1.3), and save / raw.
 // The products of the documents get ample stock in the two warehouses used first, so that
-// the sales and transfer quantity checks pass.
+// the sales, purchase return and transfer quantity checks pass. The returns are entered
+// without an original, as the other kinds are entered without an order.
 // Usage: bench_documents [documents [lines]] | bench_documents --large FILE --empty FILE
-//        [--csv FILE] [--server] (the convention in benchsupport.h; the benchmark works on
+//        [--csv FILE] [--server] [--kinds purchaseReturn,salesReturn,...] (the kinds by their
+//        route names; default all five) (the convention in benchsupport.h; the benchmark works on
 //        copies). With --server both account sets are restored into schemas of their own
 //        (bench_large, bench_empty) on the PostgreSQL server that scripts/pg.sh describes
 //        (VELMORA_PG_HOST, _PORT, _DB, _USER, _PASSWORD_FILE), and measured there.
@@ -138,7 +141,11 @@ void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int
     const StockRule& rule = stockRule(id);
     const KindDescriptor& k = kind(id);
     const QString suffix = QString::number(100000 + round);
-    QVector<RawDocument> docs{{k.headerTable, k.lineTable, QStringLiteral("bnch") + suffix, k.lx, 0,
+    // The returns share their tables with other kinds: numbers of their own.
+    const QString tag = id == KindId::PurchaseReturn ? QStringLiteral("bnrp")
+                        : id == KindId::SalesReturn  ? QStringLiteral("bnrs")
+                                                     : QStringLiteral("bnch");
+    QVector<RawDocument> docs{{k.headerTable, k.lineTable, tag + suffix, k.lx, 0,
                                k.transfer ? m.destination : m.warehouse,
                                k.transfer ? m.warehouse : QString()}};
     if (k.transfer)
@@ -216,8 +223,8 @@ void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int
             ledger.bindValue(0, period);
             ledger.bindValue(1, warehouseOf(move.warehouse));
             ledger.bindValue(2, m.products.at(i % m.products.size()));
-            ledger.bindValue(3, sl);
-            ledger.bindValue(4, sl * 10);
+            ledger.bindValue(3, move.sign * sl);
+            ledger.bindValue(4, move.sign * sl * 10);
             store::execPrepared(ledger);
         }
     }
@@ -225,12 +232,13 @@ void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int
         store::exec(db,
                     QStringLiteral("UPDATE %1 SET VJSJE=VJSJE+? WHERE GYSID=?")
                         .arg(partnerTableName(k.partner)),
-                    {2000.0, partner});
+                    {k.partnerSign * 2000.0, partner});
     uow.commit();
 }
 
 // The kinds measured.
-const KindId kKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound, KindId::Transfer};
+const KindId kKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound, KindId::Transfer,
+                         KindId::PurchaseReturn, KindId::SalesReturn};
 
 // One account set under measurement: its connection, masters and a session per kind, and
 // the samples of every round.
@@ -327,6 +335,19 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     const bool server = arguments.removeAll(QStringLiteral("--server")) > 0;
+    std::vector<KindId> measured(std::begin(kKinds), std::end(kKinds));
+    if (const int at = int(arguments.indexOf(QStringLiteral("--kinds")));
+        at >= 0 && at + 1 < arguments.size()) {
+        const QStringList names = arguments.at(at + 1).split(QLatin1Char(','));
+        measured.erase(std::remove_if(measured.begin(), measured.end(),
+                                      [&](KindId id) { return !names.contains(kind(id).routeId); }),
+                       measured.end());
+        arguments.remove(at, 2);
+        if (measured.empty()) {
+            std::fprintf(stderr, "bench_documents: --kinds names none of the kinds measured\n");
+            return 2;
+        }
+    }
     const bench::Options given = bench::options(arguments);
     QTemporaryDir dir;
     try {
@@ -378,11 +399,11 @@ int main(int argc, char** argv) {
         Bench e(emptySet);
         Bench l(largeSet);
         for (int round = 0; round < kRounds; ++round)
-            for (const KindId id : kKinds) {
+            for (const KindId id : measured) {
                 e.round(id, round);
                 l.round(id, round);
             }
-        for (const KindId id : kKinds) {
+        for (const KindId id : measured) {
             const QString caption = kind(id).caption;
             std::printf("\n%s\n%-8s %10s %10s %8s\n", qPrintable(caption), "action", "empty",
                         "large", "ratio");

@@ -131,6 +131,8 @@ private slots:
     void withoutOriginal();
     void rebuildsAgreeWithPostings_data();
     void rebuildsAgreeWithPostings();
+    void failedActionChangesNothing_data();
+    void failedActionChangesNothing();
 };
 
 void TestReturns::initTestCase_data() {
@@ -472,6 +474,72 @@ void TestReturns::rebuildsAgreeWithPostings() {
     QVERIFY(period::rebuildBalances(f.db()).ok());
     QVERIFY(period::rebuildLedger(f.db(), 2).ok());
     QCOMPARE(snapshot(f.db()), before);
+}
+
+void TestReturns::failedActionChangesNothing_data() {
+    QTest::addColumn<KindId>("returnKind");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("failingTable");
+    for (const KindId id : {KindId::PurchaseReturn, KindId::SalesReturn}) {
+        const KindDescriptor& k = kind(id);
+        const char* name = id == KindId::PurchaseReturn ? "purchase return" : "sales return";
+        const QString partner = partnerTableName(k.partner);
+        for (const QString& table :
+             {k.headerTable, k.lineTable, QStringLiteral("KuCun"), QStringLiteral("jxc"), partner})
+            for (const char* action : {"new", "modify", "void"})
+                QTest::addRow("%s, %s, %s fails", name, action, qPrintable(table))
+                    << id << QString::fromLatin1(action) << table;
+        for (const QString& table : {k.headerTable, partner})
+            QTest::addRow("%s, settle, %s fails", name, qPrintable(table))
+                << id << QStringLiteral("settle") << table;
+    }
+}
+
+// A failure at any table a return's save, modification, void or settlement writes rolls the
+// whole action back: the account set is as it was, the session keeps its state, and the same
+// action then goes through. The failure is injected by a trigger on that table.
+void TestReturns::failedActionChangesNothing() {
+    QFETCH(KindId, returnKind);
+    QFETCH(QString, action);
+    QFETCH(QString, failingTable);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    const Scenario sc = scenario(returnKind);
+    const QString from = original(f, sc);
+    QVERIFY(!from.isEmpty());
+    DocumentSession s(kind(returnKind), f.ctx());
+    s.open();
+    QVERIFY(enterReturn(s, from, 3).ok());
+    if (action != QLatin1String("new"))
+        QVERIFY(s.save().ok());
+    if (action == QLatin1String("modify")) {
+        QVERIFY(s.modify().ok());
+        QVERIFY(s.enterLines().ok());
+        QVERIFY(doctest::setCell(s, 0, LineModel::Sl, 5));
+    }
+    const QString before = snapshot(f.db());
+    const SessionState state = s.state();
+    auto run = [&] {
+        if (action == QLatin1String("void"))
+            return s.voidDocument();
+        if (action == QLatin1String("settle"))
+            return s.settle();
+        return s.save();
+    };
+    frame::Result o;
+    {
+        const testsupport::FailingTable failing(f.db(), failingTable);
+        o = run();
+    }
+    QCOMPARE(o.status, frame::Result::Status::Failed);
+    QVERIFY2(o.technical.contains(QStringLiteral("injected failure")), qPrintable(o.technical));
+    QCOMPARE(s.state(), state);
+    QCOMPARE(snapshot(f.db()), before);
+    QCOMPARE(inconsistencies(f.db()), QStringList());
+
+    QVERIFY(run().ok());
+    QVERIFY(snapshot(f.db()) != before);
+    QCOMPARE(inconsistencies(f.db()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestReturns)

@@ -498,7 +498,7 @@ void TestStocktake::postedStocktakeIsReadOnly() {
 void TestStocktake::failedPostingChangesNothing_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("failingTable");
-    for (const char* table : {"rukud", "CuKudH", "KuCun", "jxc", "PanDianH"}) {
+    for (const char* table : {"rukudH", "rukud", "CuKudH", "CuKuD", "KuCun", "jxc", "PanDianH"}) {
         QTest::addRow("post, %s fails", table) << "post" << table;
         QTest::addRow("void, %s fails", table) << "void" << table;
     }

@@ -1,5 +1,6 @@
 // A full disk and I/O errors in the middle of the actions that write: saving, modifying,
-// voiding and settling a document, backing up and restoring the account set, month-end
+// voiding and settling a document (purchase returns and sales returns among them, with their
+// originals), posting and voiding a stocktake, backing up and restoring the account set, month-end
 // closing and the three rebuilds.
 //
 // SQLite's writes are failed through the fault VFS (tools/harness/faultvfs.h), which this
@@ -79,7 +80,7 @@ bool hasChinese(const QString& text) {
     return false;
 }
 
-enum class Action { SaveNew, ModifyAndSave, Void, Settle, SaveVoucher, VoidVoucher };
+enum class Action { SaveNew, ModifyAndSave, Void, Settle, SaveVoucher, VoidVoucher, Post };
 
 // CloseAgain: period 1 is closed already and the login, not renewed since, closes it again
 // while another workstation has booked into period 2: the opening of period 2 is rewritten.
@@ -94,6 +95,55 @@ QStringList backupsIn(const QString& folder) {
 const QVector<doctest::LineInput> kLines{{QStringLiteral("P01"), 5, 12},
                                          {QStringLiteral("P02"), 2, -1},
                                          {QStringLiteral("P04"), 1, 99.5}};
+
+// The original a return of `k` is entered from: a purchase inbound from S1 into W1, or a
+// sales outbound to K1 out of it (its goods bought first). Its lines hold more than any
+// quantity the cases return. Empty when a save was refused.
+QString originalFor(DocFixture& f, const KindDescriptor& k) {
+    const QVector<doctest::LineInput> lines{{QStringLiteral("P01"), 20, 12},
+                                            {QStringLiteral("P02"), 8, 5},
+                                            {QStringLiteral("P04"), 4, 99.5}};
+    DocumentSession purchase(kind(KindId::PurchaseInbound), f.ctx());
+    purchase.open();
+    if (!doctest::saveNew(purchase, QStringLiteral("S1"), QStringLiteral("W1"), lines).ok())
+        return {};
+    if (k.originalKind == KindId::PurchaseInbound)
+        return purchase.document().header.rkdid;
+    DocumentSession sale(kind(KindId::SalesOutbound), f.ctx());
+    sale.open();
+    if (!doctest::saveNew(sale, QStringLiteral("K1"), QStringLiteral("W1"), lines).ok())
+        return {};
+    return sale.document().header.rkdid;
+}
+
+// 新增 of a return and 选原单 of `original`.
+frame::Result enterReturn(DocumentSession& s, const QString& original) {
+    const frame::Result created = s.newDocument();
+    return created.ok() ? s.importOriginal(original) : created;
+}
+
+// A saved stocktake of W1 after the purchase of kLines: one surplus and one shortage.
+QString savedStocktake(DocFixture& f) {
+    DocumentSession purchase(kind(KindId::PurchaseInbound), f.ctx());
+    purchase.open();
+    if (!doctest::saveNew(purchase, QStringLiteral("S1"), QStringLiteral("W1"), kLines).ok())
+        return {};
+    Document doc;
+    doc.header.lx = kind(KindId::Stocktake).lx;
+    doc.header.rq = f.ctx().state.loginDate;
+    doc.header.kjqj = f.ctx().state.period;
+    doc.header.ckid = QStringLiteral("W1");
+    doc.header.ywyid = QStringLiteral("Y1");
+    doc.lines = generateStocktakeLines(f.db(), QStringLiteral("W1"), {}, f.ctx().state.period);
+    for (DocumentLine& line : doc.lines) {
+        if (line.spid == QLatin1String("P01"))
+            setCounted(line, 7);
+        if (line.spid == QLatin1String("P02"))
+            setCounted(line, 1);
+    }
+    const frame::Valued<SavedAs> saved = saveDocument(f.ctx(), kind(KindId::Stocktake), doc);
+    return saved.ok() ? saved.value.number : QString();
+}
 
 } // namespace
 
@@ -123,49 +173,101 @@ void TestFaults::initTestCase() {
 }
 
 void TestFaults::documentActions_data() {
+    QTest::addColumn<int>("kindId");
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("op");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("sticky");
     const int write = int(harness::FileOp::Write), sync = int(harness::FileOp::Sync);
+    const int purchase = int(KindId::PurchaseInbound);
     const int save = int(Action::SaveNew), modify = int(Action::ModifyAndSave),
               voiding = int(Action::Void), settle = int(Action::Settle),
               voucher = int(Action::SaveVoucher), voidVoucher = int(Action::VoidVoucher);
-    QTest::newRow("save new, disk full") << save << write << SQLITE_FULL << true;
-    QTest::newRow("save new, one write fails") << save << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("save new, disk full") << purchase << save << write << SQLITE_FULL << true;
+    QTest::newRow("save new, one write fails")
+        << purchase << save << write << SQLITE_IOERR_WRITE << false;
     QTest::newRow("save new, I/O error on every write")
-        << save << write << SQLITE_IOERR_WRITE << true;
-    QTest::newRow("save new, sync fails") << save << sync << SQLITE_IOERR_FSYNC << false;
-    QTest::newRow("modify and save, disk full") << modify << write << SQLITE_FULL << true;
-    QTest::newRow("modify and save, I/O error") << modify << write << SQLITE_IOERR_WRITE << false;
-    QTest::newRow("modify and save, sync fails") << modify << sync << SQLITE_IOERR_FSYNC << true;
-    QTest::newRow("void, disk full") << voiding << write << SQLITE_FULL << true;
-    QTest::newRow("void, sync fails") << voiding << sync << SQLITE_IOERR_FSYNC << false;
-    QTest::newRow("settle, disk full") << settle << write << SQLITE_FULL << true;
-    QTest::newRow("settle, I/O error") << settle << write << SQLITE_IOERR_WRITE << false;
-    QTest::newRow("payment voucher, disk full") << voucher << write << SQLITE_FULL << true;
-    QTest::newRow("payment voucher, sync fails") << voucher << sync << SQLITE_IOERR_FSYNC << false;
+        << purchase << save << write << SQLITE_IOERR_WRITE << true;
+    QTest::newRow("save new, sync fails")
+        << purchase << save << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("modify and save, disk full")
+        << purchase << modify << write << SQLITE_FULL << true;
+    QTest::newRow("modify and save, I/O error")
+        << purchase << modify << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("modify and save, sync fails")
+        << purchase << modify << sync << SQLITE_IOERR_FSYNC << true;
+    QTest::newRow("void, disk full") << purchase << voiding << write << SQLITE_FULL << true;
+    QTest::newRow("void, sync fails") << purchase << voiding << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("settle, disk full") << purchase << settle << write << SQLITE_FULL << true;
+    QTest::newRow("settle, I/O error")
+        << purchase << settle << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("payment voucher, disk full")
+        << purchase << voucher << write << SQLITE_FULL << true;
+    QTest::newRow("payment voucher, sync fails")
+        << purchase << voucher << sync << SQLITE_IOERR_FSYNC << false;
     QTest::newRow("void a payment voucher, I/O error")
-        << voidVoucher << write << SQLITE_IOERR_WRITE << true;
+        << purchase << voidVoucher << write << SQLITE_IOERR_WRITE << true;
+    for (const KindId id : {KindId::PurchaseReturn, KindId::SalesReturn}) {
+        const char* name = id == KindId::PurchaseReturn ? "purchase return" : "sales return";
+        QTest::addRow("%s from its original, disk full", name)
+            << int(id) << save << write << SQLITE_FULL << true;
+        QTest::addRow("%s from its original, one write fails", name)
+            << int(id) << save << write << SQLITE_IOERR_WRITE << false;
+        QTest::addRow("%s modified, sync fails", name)
+            << int(id) << modify << sync << SQLITE_IOERR_FSYNC << false;
+        QTest::addRow("%s modified, I/O error on every write", name)
+            << int(id) << modify << write << SQLITE_IOERR_WRITE << true;
+        QTest::addRow("%s voided, disk full", name)
+            << int(id) << voiding << write << SQLITE_FULL << true;
+        QTest::addRow("%s voided, one write fails", name)
+            << int(id) << voiding << write << SQLITE_IOERR_WRITE << false;
+    }
+    const int stocktake = int(KindId::Stocktake), post = int(Action::Post);
+    QTest::newRow("stocktake posted, disk full")
+        << stocktake << post << write << SQLITE_FULL << true;
+    QTest::newRow("stocktake posted, one write fails")
+        << stocktake << post << write << SQLITE_IOERR_WRITE << false;
+    QTest::newRow("stocktake posted, sync fails")
+        << stocktake << post << sync << SQLITE_IOERR_FSYNC << false;
+    QTest::newRow("posted stocktake voided, disk full")
+        << stocktake << voiding << write << SQLITE_FULL << true;
+    QTest::newRow("posted stocktake voided, I/O error")
+        << stocktake << voiding << write << SQLITE_IOERR_WRITE << false;
 }
 
 void TestFaults::documentActions() {
+    QFETCH(int, kindId);
     QFETCH(int, action);
     QFETCH(int, op);
     QFETCH(int, code);
     QFETCH(bool, sticky);
     DocFixture f;
     QVERIFY2(f.isValid(), qPrintable(f.errorString()));
-    const KindDescriptor& k = kind(KindId::PurchaseInbound);
+    const KindDescriptor& k = kind(KindId(kindId));
     const funds::VoucherKind& vk = funds::voucherKind(funds::VoucherKindId::Payment);
     const bool onVoucher =
         Action(action) == Action::SaveVoucher || Action(action) == Action::VoidVoucher;
     const QString voucherNumber = QStringLiteral("fkd100000"); // DocFixture::pay's first
-    QString number;
-    if (Action(action) != Action::SaveNew) {
+    QString number, original;
+    if (k.hasOriginal) {
+        original = originalFor(f, k);
+        QVERIFY(!original.isEmpty());
+    }
+    if (k.stocktake) {
+        number = savedStocktake(f);
+        QVERIFY(!number.isEmpty());
+        if (Action(action) == Action::Void)
+            QVERIFY(postStocktake(f.ctx(), number).result.ok());
+    } else if (Action(action) != Action::SaveNew) {
         DocumentSession first(k, f.ctx());
         first.open();
-        QVERIFY(doctest::saveNew(first, QStringLiteral("S1"), QStringLiteral("W1"), kLines).ok());
+        if (k.hasOriginal) {
+            QVERIFY(enterReturn(first, original).ok());
+            QVERIFY(first.save().ok());
+        } else {
+            QVERIFY(
+                doctest::saveNew(first, QStringLiteral("S1"), QStringLiteral("W1"), kLines).ok());
+        }
         number = first.document().header.rkdid;
         f.pay(QStringLiteral("S1"), 10000);
     }
@@ -182,8 +284,12 @@ void TestFaults::documentActions() {
         int row = -1;
         switch (Action(action)) {
         case Action::SaveNew:
-            QVERIFY(
-                doctest::enterDocument(s, QStringLiteral("S2"), QStringLiteral("W2"), kLines).ok());
+            if (k.hasOriginal)
+                QVERIFY(enterReturn(s, original).ok());
+            else
+                QVERIFY(
+                    doctest::enterDocument(s, QStringLiteral("S2"), QStringLiteral("W2"), kLines)
+                        .ok());
             break;
         case Action::ModifyAndSave:
             s.locate(number);
@@ -193,6 +299,7 @@ void TestFaults::documentActions() {
             break;
         case Action::Void:
         case Action::Settle:
+        case Action::Post:
             s.locate(number);
             QCOMPARE(s.document().header.rkdid, number);
             break;
@@ -236,6 +343,9 @@ void TestFaults::documentActions() {
             case Action::Settle:
                 r = s.settle();
                 break;
+            case Action::Post:
+                r = s.post().result;
+                break;
             case Action::SaveVoucher:
                 r = v.save();
                 break;
@@ -263,7 +373,14 @@ void TestFaults::documentActions() {
             const bool voiding =
                 Action(action) == Action::Void || Action(action) == Action::VoidVoucher;
             const KindDescriptor& rows = onVoucher ? vk.rows() : k;
-            QCOMPARE(r.error, voiding ? rows.voidError : rows.saveError);
+            // 过帐 and the kinds without a message of their own answer the database's text.
+            const QString message = Action(action) == Action::Post ? QString()
+                                    : voiding                      ? rows.voidError
+                                                                   : rows.saveError;
+            if (message.isEmpty())
+                QVERIFY2(!r.error.isEmpty(), qPrintable(where));
+            else
+                QCOMPARE(r.error, message);
             QVERIFY2(!r.technical.isEmpty(), qPrintable(where));
         }
         // Whatever the failure left behind (a hot journal included) is rolled back before

@@ -72,6 +72,17 @@ const ActionRow kSettlingActions[] = {
     {"settlement window", &harness::Workload::settleInWindow},
 };
 
+// The stocktake's actions: a new one (posted at once half of the time), 过帐 and 作废.
+struct StocktakeRow {
+    const char* name;
+    QString (harness::Workload::*run)();
+};
+const StocktakeRow kStocktakeActions[] = {
+    {"take stock", &harness::Workload::takeStock},
+    {"post a stocktake", &harness::Workload::postStocktake},
+    {"void a stocktake", &harness::Workload::voidStocktake},
+};
+
 // One account set for a test: a copy of the demo, open and logged in, with a workload.
 struct Bench {
     QTemporaryDir dir;
@@ -104,6 +115,23 @@ struct Bench {
         for (int i = 0; i < 40; ++i)
             work->pay(kind);
         applyAcknowledged();
+    }
+    // What the action of `row` needs first: prepaid money to settle; returns to modify, void
+    // and settle; stocktakes to post (saved only, so that no posting moves the stock they
+    // counted) and to void (half of them posted).
+    void prepare(int row, KindId kind) {
+        if (row >= 100 && row < 200)
+            prepay(kind);
+        if (row != 0 && row < 200 && documents::kind(kind).hasOriginal)
+            for (int i = 0; i < 8; ++i)
+                work->saveNew(kind);
+        if (row > 300) {
+            work->setPostAtOnce(row != 301);
+            for (int i = 0; i < 6; ++i)
+                work->takeStock();
+        }
+        applyAcknowledged();
+        recorder.refused = 0; // what the preparation had refused is not the action's
     }
     // Applies what was acknowledged since the last call.
     harness::Model::Report applyAcknowledged() {
@@ -156,10 +184,13 @@ void TestModel::actionRows(bool withPeriodActions) {
                           qPrintable(documents::kind(id).caption))
                 << i << int(id);
     for (int i = 0; i < int(std::size(kSettlingActions)); ++i)
-        for (const KindId id : {KindId::PurchaseInbound, KindId::SalesOutbound})
+        for (const KindId id : {KindId::PurchaseInbound, KindId::SalesOutbound,
+                                KindId::PurchaseReturn, KindId::SalesReturn})
             QTest::addRow("%s %s", kSettlingActions[i].name,
                           qPrintable(documents::kind(id).caption))
                 << 100 + i << int(id);
+    for (int i = 0; i < int(std::size(kStocktakeActions)); ++i)
+        QTest::newRow(kStocktakeActions[i].name) << 300 + i << int(KindId::Stocktake);
     if (withPeriodActions) {
         QTest::newRow("month-end closing") << 200 << 0;
         QTest::newRow("ledger rebuild") << 201 << 0;
@@ -176,6 +207,10 @@ Action actionOf(int row, KindId kind) {
         return [](harness::Workload& w) { return w.rebuildLedger(); };
     if (row == 202)
         return [](harness::Workload& w) { return w.backupAndRestore(); };
+    if (row >= 300) {
+        QString (harness::Workload::*run)() = kStocktakeActions[row - 300].run;
+        return [run](harness::Workload& w) { return (w.*run)(); };
+    }
     QString (harness::Workload::*run)(KindId) =
         row < 100 ? kDocumentActions[row].run : kSettlingActions[row - 100].run;
     return [run, kind](harness::Workload& w) { return (w.*run)(kind); };
@@ -193,8 +228,7 @@ void TestModel::modelFollowsProgram() {
     Bench b;
     QVERIFY(b.open(m_demo, quint32(row * 31 + kind)));
     const Action action = actionOf(row, KindId(kind));
-    if (row >= 100 && row < 200)
-        b.prepay(KindId(kind));
+    b.prepare(row, KindId(kind));
     int done = 0;
     for (int i = 0; i < 30 && done < 3; ++i) {
         action(*b.work);
@@ -217,8 +251,7 @@ void TestModel::lostWriteIsReported() {
     Bench b;
     QVERIFY(b.open(m_demo, quint32(row * 17 + kind)));
     const Action action = actionOf(row, KindId(kind));
-    if (row >= 100)
-        b.prepay(KindId(kind));
+    b.prepare(row, KindId(kind));
     b.refuse = true;
     // The intent of an action that got as far as its commit, taken for its acknowledgement.
     for (int i = 0; i < 30; ++i) {
@@ -259,13 +292,17 @@ void TestModel::underWayIsInOrOut_data() {
     for (const bool committed : {true, false}) {
         const char* outcome = committed ? "committed" : "rolled back";
         for (int i = 0; i < int(std::size(kDocumentActions)); ++i)
-            for (const KindId id : {KindId::SalesOutbound, KindId::Transfer})
+            for (const KindId id : {KindId::SalesOutbound, KindId::Transfer, KindId::SalesReturn})
                 QTest::addRow("%s %s, %s", kDocumentActions[i].name,
                               qPrintable(documents::kind(id).caption), outcome)
                     << i << int(id) << committed;
         for (int i = 0; i < int(std::size(kSettlingActions)); ++i)
             QTest::addRow("%s, %s", kSettlingActions[i].name, outcome)
                 << 100 + i << int(KindId::PurchaseInbound) << committed;
+        // Taking stock may post at once: two writes, one after the other.
+        for (int i = 1; i < int(std::size(kStocktakeActions)); ++i)
+            QTest::addRow("%s, %s", kStocktakeActions[i].name, outcome)
+                << 300 + i << int(KindId::Stocktake) << committed;
         QTest::addRow("month-end closing, %s", outcome) << 200 << 0 << committed;
     }
     // A restore writes through a connection of its own: only its done case.
@@ -279,8 +316,7 @@ void TestModel::underWayIsInOrOut() {
     Bench b;
     QVERIFY(b.open(m_demo, quint32(row * 7 + kind)));
     const Action action = actionOf(row, KindId(kind));
-    if (row >= 100 && row < 200)
-        b.prepay(KindId(kind));
+    b.prepare(row, KindId(kind));
     b.refuse = !committed;
     // The first action that got as far as writing: its answer is what a kill takes away.
     for (int i = 0; i < 30 && b.recorder.acknowledged.isEmpty() && b.recorder.refused == 0; ++i)

@@ -399,11 +399,14 @@ struct Totals {
     int damaged = 0;
     int lost = 0; // lost acknowledged actions
     int violations = 0;
-    int actions = 0;        // steps the drivers reported
-    int acknowledged = 0;   // actions journaled as done
-    int closings = 0;       // month-end closings done
-    int rebuilds = 0;       // rebuilds done
-    int restores = 0;       // restores done
+    int actions = 0;      // steps the drivers reported
+    int acknowledged = 0; // actions journaled as done
+    int closings = 0;     // month-end closings done
+    int rebuilds = 0;     // rebuilds done
+    int restores = 0;     // restores done
+    // Returns and stocktakes done: saved (returns: with an original), voided, settled, posted.
+    int returnsSaved = 0, returnsWithOriginal = 0, returnsVoided = 0, returnsSettled = 0;
+    int stocktakesSaved = 0, stocktakesPosted = 0, stocktakesVoided = 0;
     int killsInClosing = 0; // kills while a closing was under way
     int killsInRebuild = 0; // kills while a rebuild was under way
     int underWayIn = 0;     // actions cut short by a kill and found done
@@ -510,6 +513,8 @@ private:
     void print(const QString& round, const harness::AccountSetReport& report,
                const harness::Model::Report& model, const QStringList& more);
     bool startOver();
+    // Counts an acknowledged action on a return or a stocktake into the totals.
+    void countReturnsAndStocktakes(const harness::ActionRecord& r);
     int drivers() const { return int(m_slots.size()); }
     Slot& slot(int i) { return m_slots[size_t(i)]; }
 
@@ -742,6 +747,7 @@ int Harness::check(const QVector<int>& dead, const QString& round, bool powerCut
         m_t.closings += e.record.type == harness::ActionType::Closing;
         m_t.rebuilds += e.record.type == harness::ActionType::Rebuild;
         m_t.restores += e.record.type == harness::ActionType::Restore;
+        countReturnsAndStocktakes(e.record);
         m_model.apply(e.record, &applied);
     }
     // Only a driver killed while it held the lock can have an action without its answer.
@@ -940,9 +946,48 @@ int Harness::run() {
                 "again after a restore: %d; %d years worked on\n",
                 t.closings, t.killsInClosing, t.rebuilds, t.killsInRebuild, t.restores,
                 t.loginsAgain, t.opensAgain, t.years);
+    std::printf("returns: %d saved (%d with an original), %d voided, %d settled; stocktakes: %d "
+                "saved, %d posted, %d voided\n",
+                t.returnsSaved, t.returnsWithOriginal, t.returnsVoided, t.returnsSettled,
+                t.stocktakesSaved, t.stocktakesPosted, t.stocktakesVoided);
     std::printf("damaged files: %d, lost acknowledged actions: %d, violations: %d\n", t.damaged,
                 t.lost, t.violations);
     return t.damaged == 0 && t.lost == 0 && t.violations == 0 && t.kills > 0 ? 0 : 1;
+}
+
+void Harness::countReturnsAndStocktakes(const harness::ActionRecord& r) {
+    using documents::KindId;
+    const auto isReturn = [](KindId k) {
+        return k == KindId::PurchaseReturn || k == KindId::SalesReturn;
+    };
+    switch (r.type) {
+    case harness::ActionType::SaveDocument:
+        if (isReturn(r.state.kind)) {
+            ++m_t.returnsSaved;
+            m_t.returnsWithOriginal += !r.state.ydid.isEmpty();
+        }
+        m_t.stocktakesSaved += r.state.kind == KindId::Stocktake;
+        break;
+    case harness::ActionType::VoidDocument:
+        m_t.returnsVoided += isReturn(r.kind);
+        m_t.stocktakesVoided += r.kind == KindId::Stocktake;
+        break;
+    case harness::ActionType::SettleDocument:
+        m_t.returnsSettled += isReturn(r.kind);
+        break;
+    case harness::ActionType::Settlement:
+        // The settlement window lists the party's returns with its documents; a return's
+        // number has its kind's prefix.
+        for (const QString& number : r.numbers)
+            for (const KindId k : {KindId::PurchaseReturn, KindId::SalesReturn})
+                m_t.returnsSettled += number.startsWith(documents::kind(k).prefix);
+        break;
+    case harness::ActionType::PostStocktake:
+        ++m_t.stocktakesPosted;
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace

@@ -14,8 +14,8 @@
 namespace harness {
 namespace {
 
-const char* const kTypeNames[] = {"save",       "void",    "settle",  "vsave",  "vvoid",
-                                  "settlement", "closing", "rebuild", "restore"};
+const char* const kTypeNames[] = {"save",       "void",    "settle",  "vsave",   "vvoid",
+                                  "settlement", "closing", "rebuild", "restore", "post"};
 
 QString typeName(ActionType type) {
     return QLatin1String(kTypeNames[int(type)]);
@@ -32,13 +32,18 @@ QJsonObject stateJson(const DocState& s) {
     QJsonArray lines;
     for (const DocLine& l : s.lines)
         lines.append(QJsonArray{l.spid, l.sl, l.jg, l.je});
-    return {
+    QJsonObject o{
         {QStringLiteral("kind"), int(s.kind)}, {QStringLiteral("no"), s.number},
         {QStringLiteral("gys"), s.gysid},      {QStringLiteral("ck"), s.ckid},
         {QStringLiteral("cck"), s.cckid},      {QStringLiteral("ywy"), s.ywyid},
         {QStringLiteral("memo"), s.memo},      {QStringLiteral("rq"), s.rq.toString(Qt::ISODate)},
         {QStringLiteral("zt"), s.zt},          {QStringLiteral("sfjs"), s.sfjs},
         {QStringLiteral("lines"), lines}};
+    if (!s.ydid.isEmpty())
+        o.insert(QStringLiteral("yd"), s.ydid);
+    if (s.sfjz != 0)
+        o.insert(QStringLiteral("sfjz"), s.sfjz);
+    return o;
 }
 
 DocState stateFromJson(const QJsonObject& o) {
@@ -53,6 +58,8 @@ DocState stateFromJson(const QJsonObject& o) {
     s.rq = QDate::fromString(o.value(QStringLiteral("rq")).toString(), Qt::ISODate);
     s.zt = o.value(QStringLiteral("zt")).toInt();
     s.sfjs = o.value(QStringLiteral("sfjs")).toInt();
+    s.ydid = o.value(QStringLiteral("yd")).toString();
+    s.sfjz = o.value(QStringLiteral("sfjz")).toInt();
     for (const QJsonValue& v : o.value(QStringLiteral("lines")).toArray()) {
         const QJsonArray a = v.toArray();
         s.lines.append(
@@ -121,6 +128,11 @@ QString ActionRecord::describe() const {
         return QStringLiteral("rebuild of %1").arg(what);
     case ActionType::Restore:
         return QStringLiteral("backup and restore");
+    case ActionType::PostStocktake:
+        return QStringLiteral("posting of %1 %2 in period %3 (%4)")
+            .arg(caption, number)
+            .arg(period)
+            .arg(numbers.join(QLatin1Char(',')));
     }
     return {};
 }

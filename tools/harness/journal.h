@@ -53,6 +53,8 @@ struct DocState {
     QDate rq;
     int zt = 0;   // 0 open, 1 settled, 4 void
     int sfjs = 0; // settled flag
+    QString ydid; // a return: the document its goods came with (empty: none)
+    int sfjz = 0; // a stocktake: 1 once posted
     QVector<DocLine> lines;
 
     double totalSL() const;
@@ -70,6 +72,7 @@ enum class ActionType {
     Closing,        // month-end closing of `period`
     Rebuild,        // `what`: stock, balances, ledger (of `month`)
     Restore,        // a backup made right before, restored
+    PostStocktake,  // 过帐 of stocktake `number`; done: `numbers` = its inbound, outbound
 };
 
 struct ActionRecord {

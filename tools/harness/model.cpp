@@ -1,5 +1,6 @@
 #include "tools/harness/model.h"
 
+#include "documents/returnable.h"
 #include "period/rebuild.h"
 #include "store/restoremark.h"
 #include "store/schema.h"
@@ -27,6 +28,10 @@ struct Effect {
     Column sourceLedger;
     Partner unsettled; // whose unsettled amount an open document's total joins
     Partner prepaid;   // whose prepaid amount a voucher's total joins
+    // -1 for returns: their lines count negative in the ledger column of the movement they
+    // reverse, and their totals lower the partner's unsettled amount (settled: raise the
+    // prepaid one).
+    int sign = +1;
 };
 
 const Effect kEffects[] = {
@@ -40,13 +45,18 @@ const Effect kEffects[] = {
     {KindId::SalesOrder, 0, 0, NoColumn, NoColumn, NoPartner, NoPartner},
     {KindId::PaymentVoucher, 0, 0, NoColumn, NoColumn, NoPartner, Supplier},
     {KindId::ReceiptVoucher, 0, 0, NoColumn, NoColumn, NoPartner, Customer},
+    // A stocktake moves nothing itself: the two documents its posting writes do.
+    {KindId::Stocktake, 0, 0, NoColumn, NoColumn, NoPartner, NoPartner},
+    {KindId::PurchaseReturn, -1, 0, Purchase, NoColumn, Supplier, NoPartner, -1},
+    {KindId::SalesReturn, +1, 0, Sales, NoColumn, Customer, NoPartner, -1},
 };
 
 const Effect& effectOf(KindId kind) {
     for (const Effect& e : kEffects)
         if (e.kind == kind)
             return e;
-    return kEffects[0];
+    static const Effect none{kind, 0, 0, NoColumn, NoColumn, NoPartner, NoPartner};
+    return none;
 }
 
 bool isVoucher(KindId kind) {
@@ -55,6 +65,18 @@ bool isVoucher(KindId kind) {
 
 QString tableOf(KindId kind) {
     return documents::kind(kind).headerTable;
+}
+
+// Where a document a settlement names is: a document of the settling kind, or one of its
+// returns, which the settlement window lists with them.
+template <typename Map> Model::Key settledKey(const Map& docs, KindId kind, const QString& number) {
+    const Model::Key own{tableOf(kind), number};
+    if (docs.count(own))
+        return own;
+    if (const documents::KindDescriptor* returns = documents::returnKindOf(documents::kind(kind)))
+        if (const Model::Key key{returns->headerTable, number}; docs.count(key))
+            return key;
+    return own;
 }
 
 const char* const kValueNames[10] = {"qcsl", "qcje",   "rksl",   "rkje",   "xssl",
@@ -96,6 +118,9 @@ QString differences(const DocState& expected, const DocState& found) {
         d << QStringLiteral("ZT %1 (expected %2)").arg(found.zt).arg(expected.zt);
     if (expected.sfjs != found.sfjs)
         d << QStringLiteral("SFJS %1 (expected %2)").arg(found.sfjs).arg(expected.sfjs);
+    text("original", expected.ydid, found.ydid);
+    if (expected.sfjz != found.sfjz)
+        d << QStringLiteral("posted %1 (expected %2)").arg(found.sfjz).arg(expected.sfjz);
     if (expected.lines.size() != found.lines.size()) {
         d << QStringLiteral("%1 lines (expected %2)")
                  .arg(found.lines.size())
@@ -119,6 +144,9 @@ QString differences(const DocState& expected, const DocState& found) {
 struct FileDocuments {
     std::map<Model::Key, DocState> docs;
     std::map<QString, QVector<DocState>> generatedIn, generatedOut;
+    // The other inbound (surpluses) and outbound (shortages) a stocktake's posting wrote, by
+    // stocktake.
+    std::map<QString, QVector<DocState>> countedIn, countedOut;
 };
 
 KindId kindOf(const QString& table, int lx, bool* known) {
@@ -135,26 +163,32 @@ void readTable(const QSqlDatabase& db, const documents::KindDescriptor& k, FileD
     const bool voucher = isVoucher(k.id);
     const bool transfer = k.transfer;
     const bool other = store::hasColumn(k.headerTable, QStringLiteral("ZKID"));
+    const bool returns = store::hasColumn(k.headerTable, QStringLiteral("YDID"));
     const QString n = k.numberColumn;
     const QString headerSql =
         voucher
-            ? QStringLiteral("SELECT %1, 0, RQ, '', '', GYSID, SKYID, MEMO, ZT, sfjs, 0, '' "
-                             "FROM %2")
+            ? QStringLiteral("SELECT %1, 0, RQ, '', '', GYSID, SKYID, MEMO, ZT, sfjs, 0, '', "
+                             "'', '', 0 FROM %2")
                   .arg(n, k.headerTable)
-            : QStringLiteral("SELECT %1, LX, RQ, CKID, %2, GYSID, YWYID, MEMO, ZT, SFJS, %3, %4 "
-                             "FROM %5")
+            : QStringLiteral("SELECT %1, LX, RQ, CKID, %2, GYSID, YWYID, MEMO, ZT, SFJS, %3, %4, "
+                             "%5, %6, %7 FROM %8")
                   .arg(n, transfer ? QStringLiteral("CCKID") : QStringLiteral("''"),
                        other ? QStringLiteral("QTRKcode") : QStringLiteral("0"),
-                       other ? QStringLiteral("ZKID") : QStringLiteral("''"), k.headerTable);
+                       other ? QStringLiteral("ZKID") : QStringLiteral("''"),
+                       other ? QStringLiteral("PDID") : QStringLiteral("''"),
+                       returns ? QStringLiteral("YDID") : QStringLiteral("''"),
+                       k.stocktake ? QStringLiteral("SFJz") : QStringLiteral("0"), k.headerTable);
     std::map<QString, DocState> headers;
     struct Generated {
         QString zkid;
         bool inbound;
     };
-    std::map<QString, Generated> generated;
+    std::map<QString, Generated> generated, counted;
     QSqlQuery h = store::exec(db, headerSql);
     const int inCode = documents::kind(KindId::OtherInbound).generatedQtrkCode;
     const int outCode = documents::kind(KindId::OtherOutbound).generatedQtrkCode;
+    const int surplusCode = documents::kind(KindId::OtherInbound).stocktakeQtrkCode;
+    const int shortageCode = documents::kind(KindId::OtherOutbound).stocktakeQtrkCode;
     while (h.next()) {
         DocState s;
         bool known = false;
@@ -172,9 +206,15 @@ void readTable(const QSqlDatabase& db, const documents::KindDescriptor& k, FileD
         s.sfjs = h.value(9).toInt();
         const int code = h.value(10).toInt();
         const QString zkid = h.value(11).toString();
+        const QString pdid = h.value(12).toString();
+        s.ydid = h.value(13).toString();
+        s.sfjz = h.value(14).toInt();
         if (!zkid.isEmpty() && ((code == inCode && s.kind == KindId::OtherInbound) ||
                                 (code == outCode && s.kind == KindId::OtherOutbound)))
             generated[s.number] = {zkid, s.kind == KindId::OtherInbound};
+        if (!pdid.isEmpty() && ((code == surplusCode && s.kind == KindId::OtherInbound) ||
+                                (code == shortageCode && s.kind == KindId::OtherOutbound)))
+            counted[s.number] = {pdid, s.kind == KindId::OtherInbound};
         headers.emplace(s.number, s);
     }
     QSqlQuery l = store::exec(
@@ -189,6 +229,10 @@ void readTable(const QSqlDatabase& db, const documents::KindDescriptor& k, FileD
                                      l.value(3).toDouble(), l.value(4).toDouble()});
     }
     for (auto& [number, s] : headers) {
+        if (const auto c = counted.find(number); c != counted.end()) {
+            (c->second.inbound ? out->countedIn : out->countedOut)[c->second.zkid].append(s);
+            continue;
+        }
         const auto g = generated.find(number);
         if (g == generated.end()) {
             out->docs.emplace(Model::Key{k.headerTable, number}, s);
@@ -219,6 +263,21 @@ DocState generatedSide(const DocState& transfer, bool inbound) {
     s.rq = transfer.rq;
     s.zt = transfer.zt;
     s.lines = transfer.lines;
+    return s;
+}
+
+// The document a stocktake's posting writes on one side (surpluses in, shortages out), as
+// the model expects it; no lines when it has no difference of that sign.
+DocState countedSide(const DocState& stocktake, bool inbound) {
+    DocState s;
+    s.kind = inbound ? KindId::OtherInbound : KindId::OtherOutbound;
+    s.ckid = stocktake.ckid;
+    s.ywyid = stocktake.ywyid;
+    s.rq = stocktake.rq;
+    s.zt = stocktake.zt;
+    for (const DocLine& l : stocktake.lines)
+        if (inbound ? l.sl > 0 : l.sl < 0)
+            s.lines.append({l.spid, std::fabs(l.sl), l.jg, std::fabs(l.sl) * l.jg});
     return s;
 }
 
@@ -270,6 +329,11 @@ void Model::reset(const QSqlDatabase& db) {
 void Model::contribute(const DocState& s, int period, int sign) {
     if (s.isVoid())
         return;
+    if (s.kind == KindId::Stocktake && s.sfjz != 0) {
+        contribute(countedSide(s, true), period, sign);
+        contribute(countedSide(s, false), period, sign);
+        return;
+    }
     const Effect& e = effectOf(s.kind);
     for (const DocLine& l : s.lines) {
         if (e.headerStock != 0)
@@ -280,8 +344,8 @@ void Model::contribute(const DocState& s, int period, int sign) {
             if (column == NoColumn)
                 return;
             Values& v = m_ledger[{period, {ckid, l.spid}}];
-            v[size_t(2 * column)] += sign * l.sl;
-            v[size_t(2 * column + 1)] += sign * l.je;
+            v[size_t(2 * column)] += sign * e.sign * l.sl;
+            v[size_t(2 * column + 1)] += sign * e.sign * l.je;
         };
         post(e.headerLedger, s.ckid);
         post(e.sourceLedger, s.cckid);
@@ -290,9 +354,9 @@ void Model::contribute(const DocState& s, int period, int sign) {
     if (e.unsettled != NoPartner) {
         std::pair<double, double>& b = m_balances[{int(e.unsettled), s.gysid}];
         if (s.sfjs == 0)
-            b.first += sign * total;
+            b.first += sign * e.sign * total;
         else
-            b.second -= sign * total;
+            b.second -= sign * e.sign * total;
     }
     if (e.prepaid != NoPartner)
         m_balances[{int(e.prepaid), s.gysid}].second += sign * total;
@@ -390,8 +454,22 @@ void Model::apply(const ActionRecord& r, Report* report) {
         return;
     case ActionType::Settlement:
         for (const QString& number : r.numbers)
-            settleOne({tableOf(r.kind), number}, r.period, action, violations);
+            settleOne(settledKey(m_docs, r.kind, number), r.period, action, violations);
         return;
+    case ActionType::PostStocktake: {
+        const Key key{tableOf(KindId::Stocktake), r.number};
+        const auto it = m_docs.find(key);
+        if (it == m_docs.end() || it->second.state.isVoid() || it->second.state.sfjz != 0) {
+            *violations << action +
+                               QStringLiteral(": not an open, unposted stocktake the model knows");
+            return;
+        }
+        DocState now = it->second.state;
+        now.sfjz = 1;
+        transition(key, &it->second.state, now, r.period);
+        it->second = {now, true, action};
+        return;
+    }
     case ActionType::Closing:
         if (r.period == m_period)
             close(r.period);
@@ -455,7 +533,7 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
                 u.type == ActionType::Settlement ? u.numbers : QStringList{u.number};
             int settled = 0;
             for (const QString& number : numbers) {
-                const auto f = file.docs.find({tableOf(u.kind), number});
+                const auto f = file.docs.find(settledKey(file.docs, u.kind, number));
                 settled += f != file.docs.end() && f->second.sfjs == 1;
             }
             in = settled == numbers.size();
@@ -471,6 +549,12 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
             out = !in;
             done.mark = fileMark;
             break;
+        case ActionType::PostStocktake: {
+            const auto f = file.docs.find({tableOf(KindId::Stocktake), u.number});
+            in = f != file.docs.end() && f->second.sfjz != 0;
+            out = !in && !file.countedIn.count(u.number) && !file.countedOut.count(u.number);
+            break;
+        }
         case ActionType::Rebuild:
             continue; // nothing of the model's changes either way
         }
@@ -493,6 +577,36 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
         if (!found.isEmpty())
             (e.acknowledged ? report.lost : report.violations)
                 << QStringLiteral("%1 %2 (%3): %4").arg(key.first, key.second, e.action, found);
+        if (e.state.kind == KindId::Stocktake) {
+            // A posted stocktake has the document of each side that has differences, and
+            // only those; an unposted one has none.
+            for (const bool inbound : {true, false}) {
+                const auto& sides = inbound ? file.countedIn : file.countedOut;
+                const auto g = sides.find(key.second);
+                const int found = g == sides.end() ? 0 : int(g->second.size());
+                const DocState expected = countedSide(e.state, inbound);
+                const int wanted = e.state.sfjz != 0 && !expected.lines.isEmpty() ? 1 : 0;
+                const QString side =
+                    inbound ? QStringLiteral("surplus") : QStringLiteral("shortage");
+                if (found != wanted) {
+                    report.violations
+                        << QStringLiteral("stocktake %1 (posted %2): %3 %4 documents, expected %5")
+                               .arg(key.second)
+                               .arg(e.state.sfjz)
+                               .arg(found)
+                               .arg(side)
+                               .arg(wanted);
+                    continue;
+                }
+                if (found == 0)
+                    continue;
+                const QString d = generatedDifferences(expected, g->second.first());
+                if (!d.isEmpty())
+                    report.violations << QStringLiteral("stocktake %1: its %2 document %3: %4")
+                                             .arg(key.second, side, g->second.first().number, d);
+            }
+            continue;
+        }
         if (e.state.kind != KindId::Transfer)
             continue;
         // The two documents the transfer wrote follow it.
@@ -524,6 +638,45 @@ Model::Report Model::compare(const QSqlDatabase& db, const QVector<ActionRecord>
             if (!m_docs.count({tableOf(KindId::Transfer), zkid}))
                 report.violations
                     << QStringLiteral("documents of transfer %1, which is not known").arg(zkid);
+
+    for (const auto* sides : {&file.countedIn, &file.countedOut})
+        for (const auto& [pdid, docs] : *sides)
+            if (!m_docs.count({tableOf(KindId::Stocktake), pdid}))
+                report.violations
+                    << QStringLiteral("documents of stocktake %1, which is not known").arg(pdid);
+
+    // Returns: of each product, the non-void returns of one original together take back no
+    // more than it holds, and they name an original of their partner that is not void.
+    std::map<Key, std::map<QString, double>> returned;
+    std::map<Key, QString> returnedBy;
+    for (const auto& [key, s] : file.docs) {
+        const documents::KindDescriptor& k = documents::kind(s.kind);
+        if (!k.hasOriginal || s.ydid.isEmpty() || s.isVoid())
+            continue;
+        const Key original{tableOf(k.originalKind), s.ydid};
+        const auto o = file.docs.find(original);
+        if (o == file.docs.end() || o->second.kind != k.originalKind || o->second.isVoid() ||
+            o->second.gysid != s.gysid) {
+            report.violations
+                << QStringLiteral("%1 %2: its original %3 is missing, void or of another partner")
+                       .arg(k.caption, s.number, s.ydid);
+            continue;
+        }
+        for (const DocLine& l : s.lines)
+            returned[original][l.spid] += l.sl;
+        returnedBy[original] += QLatin1Char(' ') + s.number;
+    }
+    for (const auto& [original, products] : returned) {
+        std::map<QString, double> held;
+        for (const DocLine& l : file.docs.at(original).lines)
+            held[l.spid] += l.sl;
+        for (const auto& [spid, quantity] : products)
+            if (quantity > held[spid] + 1e-6)
+                report.violations << QStringLiteral(
+                                         "%1 %2: returns%3 take back %4 of %5, it holds %6")
+                                         .arg(original.first, original.second, returnedBy[original],
+                                              number(quantity), spid, number(held[spid]));
+    }
 
     // The restore mark: the last acknowledged restore's, or the one of the start.
     if (fileMark != m_mark)

@@ -9,12 +9,18 @@
 //  - a document or voucher is what the workstation entered: its latest acknowledged state
 //    (saved, void, settled);
 //  - stock: each line of a non-void document moves its quantity in or out at the header's
-//    warehouse (a transfer: into its destination and out of its source);
+//    warehouse (a transfer: into its destination and out of its source; a purchase return
+//    out, a sales return in);
 //  - a partner's unsettled amount holds the totals of its open purchase inbound (sales
-//    outbound) documents; settling one moves its total off both the unsettled and the
-//    prepaid amount; a payment (receipt) voucher adds to the prepaid amount;
+//    outbound) documents less those of its open returns; settling one moves its total off
+//    both the unsettled and the prepaid amount (a return's: back onto both); a payment
+//    (receipt) voucher adds to the prepaid amount;
+//  - a stocktake moves nothing until it is posted; then it stands for an other inbound of
+//    its surpluses and an other outbound of its shortages, at its warehouse, date and
+//    salesman, at the lines' cost; voiding it voids them;
 //  - the ledger: an action posts into the period its login was in, the movement of the
-//    document's new content minus that of its old one (a void: minus the old), whatever the
+//    document's new content minus that of its old one (a void: minus the old; a return
+//    counts negative in the purchases or sales it reverses), whatever the
 //    document's date - so a document of a closed period modified later moves the current
 //    period; month-end closing carries each row's closing (the quantity, valued at the
 //    average cost of the opening and what came in) into the next period as its opening.
@@ -27,8 +33,9 @@
 //  - lost: acknowledged actions whose document or voucher is not in the file as recorded,
 //    and an acknowledged restore whose mark is not the file's;
 //  - violations: documents nobody reported, half-done actions, the generated documents of a
-//    transfer that do not follow it, and stock, balances, ledger or current period that
-//    differ from the model;
+//    transfer or a posted stocktake that do not follow it, returns that take back more of a
+//    product than their original holds or name a missing or void original, and stock,
+//    balances, ledger or current period that differ from the model;
 // after taking each action a kill left unknown (an I line without its D) as in or out, as
 // the file shows it - an action that is neither is a violation.
 //

@@ -63,9 +63,9 @@ const ActionRow kActions[] = {
     {"settlement window", &Workload::settleInWindow, settling, 1},
 };
 
-// The actions on the whole account set, each with the duty a workstation needs for it.
-// Together they weigh 6 against about 70 of the document actions, so documents still make
-// up most of the work.
+// The actions on the whole account set and the stocktakes, each with the duty a workstation
+// needs for it. Together they weigh 11 against about 100 of the document actions, so the
+// documents still make up most of the work.
 struct SetActionRow {
     const char* name;
     QString (Workload::*run)();
@@ -81,6 +81,9 @@ const SetActionRow kSetActions[] = {
     {"rebuild stock", &Workload::rebuildStock, false, &Duties::rebuilds, 1},
     {"rebuild balances", &Workload::rebuildBalances, false, &Duties::rebuilds, 1},
     {"rebuild ledger", &Workload::rebuildLedger, false, &Duties::rebuilds, 1},
+    {"take stock", &Workload::takeStock, false, &Duties::stocktakes, 2},
+    {"post a stocktake", &Workload::postStocktake, false, &Duties::stocktakes, 2},
+    {"void a stocktake", &Workload::voidStocktake, false, &Duties::stocktakes, 1},
 };
 
 } // namespace
@@ -97,6 +100,8 @@ DocState stateOf(const Document& doc, KindId kind) {
     s.rq = doc.header.rq;
     s.zt = doc.header.zt;
     s.sfjs = doc.header.sfjs;
+    s.ydid = doc.header.ydid;
+    s.sfjz = kind == KindId::Stocktake ? doc.header.sfjz : 0;
     QVector<DocumentLine> lines = doc.lines;
     std::stable_sort(lines.begin(), lines.end(),
                      [](const DocumentLine& a, const DocumentLine& b) { return a.hid < b.hid; });
@@ -126,8 +131,9 @@ DocState stateOf(const funds::Voucher& v, KindId kind) {
 
 const QVector<KindId>& kindsCovered() {
     static const QVector<KindId> kinds{
-        KindId::PurchaseInbound, KindId::SalesOutbound, KindId::OtherInbound, KindId::OtherOutbound,
-        KindId::Transfer,        KindId::PurchaseOrder, KindId::SalesOrder};
+        KindId::PurchaseInbound, KindId::SalesOutbound,  KindId::OtherInbound,
+        KindId::OtherOutbound,   KindId::Transfer,       KindId::PurchaseOrder,
+        KindId::SalesOrder,      KindId::PurchaseReturn, KindId::SalesReturn};
     return kinds;
 }
 
@@ -329,10 +335,52 @@ QString Workload::saveNew(KindId id) {
     s.setSalesman(pick(m_salesmen));
     if (m_rng.bounded(4) == 0)
         s.setMemo(QStringLiteral("工作站%1").arg(m_rng.bounded(100)));
+    // A return names its original half of the time: 选原单 copies what is still returnable,
+    // and the clerk lowers a quantity or, now and then, asks for more than that.
+    if (k.hasOriginal && m_rng.bounded(2) == 0) {
+        const KindDescriptor& original = kind(k.originalKind);
+        const QString number = pick(
+            column(m_ctx.db(),
+                   QStringLiteral("SELECT RKDID FROM %1 WHERE LX = ? AND ZT <> 4 AND GYSID = ? "
+                                  "ORDER BY RKDID DESC LIMIT 20")
+                       .arg(original.headerTable),
+                   {original.lx, s.document().header.gysid}));
+        if (!number.isEmpty() && s.importOriginal(number).ok() && !s.document().lines.isEmpty() &&
+            s.enterLines().ok()) {
+            LineModel* model = s.lines();
+            const int row = int(m_rng.bounded(s.document().lines.size()));
+            const double sl = s.document().lines.at(row).sl;
+            switch (m_rng.bounded(4)) {
+            case 0:
+                model->setData(model->index(row, LineModel::Sl), sl + 1);
+                break;
+            case 1:
+            case 2:
+                if (sl > 1)
+                    model->setData(model->index(row, LineModel::Sl),
+                                   double(m_rng.bounded(1, int(sl) + 1)));
+                break;
+            default:
+                break;
+            }
+            return saveFilled(s, k);
+        }
+        s.cancel();
+        if (!s.newDocument().ok())
+            return QStringLiteral("%1 new: %2").arg(k.caption, QStringLiteral("refused again"));
+        s.setPartner(partnerOf(k));
+        s.setWarehouse(warehouse);
+        s.setSalesman(pick(m_salesmen));
+    }
     if (!fillLines(s, k)) {
         s.cancel();
         return QStringLiteral("%1 new: no lines").arg(k.caption);
     }
+    return saveFilled(s, k);
+}
+
+QString Workload::saveFilled(DocumentSession& s, const KindDescriptor& k) {
+    const KindId id = k.id;
     ActionRecord r = record(ActionType::SaveDocument, id, s.document().header.rkdid);
     r.created = true;
     r.state = stateOf(s.document(), id);
@@ -359,6 +407,8 @@ QString Workload::randomOpenDocument(const KindDescriptor& k) {
         sql += QStringLiteral(" AND SFJz = 0");
     if (k.generatedQtrkCode != 0)
         sql += QStringLiteral(" AND COALESCE(QTRKcode, 0) <> %1").arg(k.generatedQtrkCode);
+    if (k.stocktakeQtrkCode != 0)
+        sql += QStringLiteral(" AND COALESCE(QTRKcode, 0) <> %1").arg(k.stocktakeQtrkCode);
     const QStringList open =
         column(m_ctx.db(), sql + QStringLiteral(" ORDER BY RKDID DESC LIMIT 30"), {k.lx});
     return pick(open);
@@ -630,6 +680,85 @@ QString Workload::rebuildLedger() {
     settle(rebuilt, r);
     return QStringLiteral("rebuild ledger of period %1: %2")
         .arg(QString::number(month), answer(rebuilt));
+}
+
+QString Workload::takeStock() {
+    const KindDescriptor& k = kind(KindId::Stocktake);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const frame::Result created = s.newDocument();
+    if (!created.ok())
+        return QStringLiteral("%1 new: %2").arg(k.caption, outcome(created));
+    s.setWarehouse(pick(m_warehouses));
+    s.setSalesman(pick(m_salesmen));
+    if (!s.generateLines().ok() || s.document().lines.isEmpty() || !s.enterLines().ok()) {
+        s.cancel();
+        return QStringLiteral("%1 new: nothing to count").arg(k.caption);
+    }
+    // What was found differs from the book on a few lines, both ways; now and then the clerk
+    // types a negative count, which the grid refuses.
+    LineModel* model = s.lines();
+    const int rows = s.document().lines.size();
+    const int typed = int(m_rng.bounded(1, 4));
+    for (int i = 0; i < typed; ++i) {
+        const int row = int(m_rng.bounded(rows));
+        const double book = s.document().lines.at(row).zmsl;
+        const double counted =
+            m_rng.bounded(8) == 0 ? -1 : std::max(0.0, book + double(m_rng.bounded(-4, 5)) / 2);
+        model->setData(model->index(row, LineModel::Counted), counted);
+    }
+    const QString saved = saveFilled(s, k);
+    if (!m_postAtOnce || s.number().isEmpty() || m_rng.bounded(2) == 0 || m_loginAgain ||
+        m_openAgain)
+        return saved;
+    if (!s.locate(s.number()).ok())
+        return saved;
+    return saved + QStringLiteral("; ") + post(s);
+}
+
+QString Workload::post(DocumentSession& s) {
+    const QString number = s.number();
+    ActionRecord r = record(ActionType::PostStocktake, KindId::Stocktake, number);
+    intend(r);
+    const frame::Valued<StocktakePosting> posted = s.post();
+    if (posted.result.ok())
+        r.numbers = QStringList{posted.value.inbound, posted.value.outbound};
+    settle(posted.result, r);
+    QString said = answer(posted.result);
+    if (!posted.value.movements.isEmpty())
+        said += QStringLiteral(" (%1 products moved)").arg(posted.value.movements.size());
+    return QStringLiteral("%1 post %2: %3").arg(s.kind().caption, number, said);
+}
+
+QString Workload::postStocktake() {
+    const KindDescriptor& k = kind(KindId::Stocktake);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const QString number = pick(
+        column(m_ctx.db(),
+               QStringLiteral(
+                   "SELECT RKDID FROM %1 WHERE ZT = 0 AND SFJz = 0 ORDER BY RKDID DESC LIMIT 10")
+                   .arg(k.headerTable)));
+    if (number.isEmpty() || !s.locate(number).ok())
+        return QStringLiteral("%1 post: nothing to post").arg(k.caption);
+    return post(s);
+}
+
+QString Workload::voidStocktake() {
+    const KindDescriptor& k = kind(KindId::Stocktake);
+    DocumentSession s(k, m_ctx);
+    s.open();
+    const QString number = pick(column(
+        m_ctx.db(), QStringLiteral("SELECT RKDID FROM %1 WHERE ZT = 0 ORDER BY RKDID DESC LIMIT 20")
+                        .arg(k.headerTable)));
+    if (number.isEmpty() || !s.locate(number).ok())
+        return QStringLiteral("%1 void: nothing to void").arg(k.caption);
+    ActionRecord r = record(ActionType::VoidDocument, KindId::Stocktake, number);
+    r.total = s.document().header.totalJE;
+    intend(r);
+    const frame::Result voided = s.voidDocument();
+    settle(voided, r);
+    return QStringLiteral("%1 void %2: %3").arg(k.caption, number, answer(voided));
 }
 
 } // namespace harness

@@ -1,9 +1,11 @@
 #pragma once
 // A workstation doing random user actions through the program's core, as the windows do:
 //  - documents of every kind in kindsCovered() (purchase inbound, sales outbound, other
-//    inbound and outbound, transfers, purchase and sales orders): 新增 then 保存, 修改 then
-//    保存, 修改 then 取消, 作废, and 结算 of the settling kinds, through
-//    documents::DocumentSession;
+//    inbound and outbound, transfers, purchase and sales orders, purchase and sales returns):
+//    新增 then 保存, 修改 then 保存, 修改 then 取消, 作废, and 结算 of the settling kinds,
+//    through documents::DocumentSession; half of the new returns are entered from an
+//    original (选原单);
+//  - stocktakes: 生成 and 保存, 过帐 (at once or later), 作废;
 //  - payment and receipt vouchers saved and voided, and the settlement window's 结算, through
 //    funds/;
 //  - backup, and backup followed by restore, through store/backup.h;
@@ -13,8 +15,9 @@
 //  - the three rebuilds of period/rebuild.h: current stock, the partners' balances and the
 //    ledger of a month (the current one half of the time, else any month of the year).
 // Documents dominate: the account-set actions (backup, restore, closing, rebuilds) together
-// take about one step in thirteen. A workstation may be given only some of them (Duties), as
-// when several work on one account set and one of them closes the months.
+// take about one step in nineteen, the stocktakes about one in twenty. A workstation may be given
+// only some of them (Duties), as when several work on one account set and one of them closes the
+// months.
 //
 // Modifications, voids and settlements pick an open document of the current period mostly,
 // and one of an earlier, closed period one time in four, as a clerk may correct an old
@@ -80,6 +83,7 @@ struct Duties {
     bool restores = true;
     bool closings = true;
     bool rebuilds = true;
+    bool stocktakes = true;
 };
 
 // The document and voucher states the journal records, from what the program holds in memory.
@@ -115,6 +119,12 @@ public:
     QString rebuildStock();
     QString rebuildBalances();
     QString rebuildLedger();
+    // Stocktakes: 新增 with 生成 of a random warehouse, a few counted quantities typed, 保存
+    // (and half of the time 过帐 at once); 过帐 of a saved, unposted one (refused when stock
+    // moved since 生成); 作废 of an open one, posted or not.
+    QString takeStock();
+    QString postStocktake();
+    QString voidStocktake();
 
     // Called with the name of the action a step is about to run, before it writes anything.
     void setBeginning(std::function<void(const QString&)> beginning) {
@@ -128,6 +138,9 @@ public:
     void setReopened(std::function<void()> reopened) { m_reopened = std::move(reopened); }
 
     void setObserver(ActionObserver* observer) { m_observer = observer; }
+    // Whether takeStock() posts the stocktake at once half of the time (the default), or
+    // leaves every one saved only.
+    void setPostAtOnce(bool postAtOnce) { m_postAtOnce = postAtOnce; }
     // Only month-end closings and rebuilds from now on (of the duties), or every action again.
     void setPeriodActionsOnly(bool only) { m_periodActionsOnly = only; }
     void setDuties(const Duties& duties) { m_duties = duties; }
@@ -149,6 +162,10 @@ private:
     // answers its number, or an empty string when there is none.
     QString showRandomOpen(documents::DocumentSession& s, bool modify);
     bool fillLines(documents::DocumentSession& s, const documents::KindDescriptor& kind);
+    // 保存 of the new document `s` holds, journaled.
+    QString saveFilled(documents::DocumentSession& s, const documents::KindDescriptor& kind);
+    // 过帐 of the stocktake `s` shows, journaled.
+    QString post(documents::DocumentSession& s);
     // The program's answer as text; notes a refusal for a closed period and a failure on a
     // restored account set, which the step answers by logging in or opening again.
     QString answer(const frame::Result& r);
@@ -170,6 +187,7 @@ private:
     ActionObserver* m_observer = nullptr;
     Duties m_duties;
     bool m_periodActionsOnly = false;
+    bool m_postAtOnce = true;
     bool m_loginAgain = false;
     bool m_openAgain = false;
     int m_loginsAfterClosing = 0;
