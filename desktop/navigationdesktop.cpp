@@ -261,11 +261,13 @@ QWidget* TdesktopF::buildPage(int page) {
     if (page == shell::PageReports) {
         // The report centre groups its reports by business area.
         const QList<QPair<QString, QStringList>> areas{
+            // The return summaries are open to whoever may enter the returns (110, 111).
             {QStringLiteral("采购报表"),
-             {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("208")}},
+             {QStringLiteral("201"), QStringLiteral("202"), QStringLiteral("110"),
+              QStringLiteral("208")}},
             {QStringLiteral("销售报表"),
              {QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("212"),
-              QStringLiteral("209")}},
+              QStringLiteral("111"), QStringLiteral("209")}},
             {QStringLiteral("库存报表"),
              {QStringLiteral("205"), QStringLiteral("206"), QStringLiteral("207"),
               QStringLiteral("210"), QStringLiteral("211"), QStringLiteral("213")}},

@@ -115,23 +115,23 @@ int addReturns(const QString& path, const QDate& day) {
     return saved;
 }
 
-// A stocktake of the first warehouse on the business day, saved and posted by the program's
-// own posting: one product counted one more than booked, another one less, so that its other
-// inbound (盘盈入库) and other outbound (盘亏出库) are in the lists too. Answers whether it was
-// posted; throws std::runtime_error when the account set cannot be opened.
-bool addStocktake(const QString& path, const QDate& day) {
-    store::LoginContext ctx;
-    logInAsSystem(ctx, path, day);
+// One stocktake of the warehouse whose code `pick` (MIN or MAX) chooses, dated `date`, saved by
+// the program's own posting, and posted when `post` says so: one product counted one more
+// than booked, another one less, so that its other inbound (盘盈入库) and other outbound (盘亏出库)
+// are in the lists too. Answers whether it was saved (and posted).
+bool countAndPost(const store::LoginContext& ctx, const QDate& date, const QString& pick,
+                  bool post) {
     const QSqlDatabase db = ctx.db();
     documents::Document doc;
     doc.header.lx = documents::kind(documents::KindId::Stocktake).lx;
-    doc.header.rq = day;
-    doc.header.kjqj = ctx.state.period;
-    doc.header.ckid = store::scalar(db, QStringLiteral("SELECT MIN(CKID) FROM CHANGKU")).toString();
+    doc.header.rq = date;
+    doc.header.kjqj = period::periodOfDate(db, date);
+    doc.header.ckid =
+        store::scalar(db, QStringLiteral("SELECT %1(CKID) FROM CHANGKU").arg(pick)).toString();
     doc.header.ywyid =
         store::scalar(db, QStringLiteral("SELECT MIN(ywyiD) FROM YEWUYUAN")).toString();
     doc.header.memo = QStringLiteral("月末盘点");
-    doc.lines = documents::generateStocktakeLines(db, doc.header.ckid, QString(), ctx.state.period);
+    doc.lines = documents::generateStocktakeLines(db, doc.header.ckid, QString(), doc.header.kjqj);
     int surplus = -1;
     int shortage = -1;
     for (int i = 0; i < doc.lines.size(); ++i) {
@@ -146,7 +146,29 @@ bool addStocktake(const QString& path, const QDate& day) {
     documents::setCounted(doc.lines[shortage], doc.lines[shortage].zmsl - 1);
     const frame::Valued<documents::SavedAs> saved =
         documents::saveDocument(ctx, documents::kind(documents::KindId::Stocktake), doc);
-    return saved.ok() && documents::postStocktake(ctx, saved.value.number).result.ok();
+    return saved.ok() && (!post || documents::postStocktake(ctx, saved.value.number).result.ok());
+}
+
+// Two stocktakes, so that the list has rows before and in the current period: the last
+// warehouse counted on the last day of the month before the current one and not yet posted
+// (its documents would be posted in the current period), and the first warehouse counted and
+// posted on the business day. Answers how many were saved; throws std::runtime_error when
+// the account set cannot be opened.
+int addStocktakes(const QString& path, const QDate& day) {
+    store::LoginContext ctx;
+    logInAsSystem(ctx, path, day);
+    const QDate start = QDate::fromString(
+        store::scalar(ctx.db(), QStringLiteral("SELECT QSRQ FROM KJQJ WHERE QJ=?"),
+                      {ctx.state.period})
+            .toString()
+            .left(10),
+        Qt::ISODate);
+    int saved = 0;
+    if (countAndPost(ctx, start.addDays(-1), QStringLiteral("MAX"), false))
+        ++saved;
+    if (countAndPost(ctx, day, QStringLiteral("MIN"), true))
+        ++saved;
+    return saved;
 }
 
 } // namespace
@@ -224,7 +246,7 @@ int main(int argc, char** argv) {
         const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
         const bool demo = options.documents == 0;
         const int returns = demo ? addReturns(positional[0], day) : 0;
-        const int stocktakes = demo && addStocktake(positional[0], day) ? 1 : 0;
+        const int stocktakes = demo ? addStocktakes(positional[0], day) : 0;
         std::printf("%s: %d products, %d suppliers, %d customers, %d warehouses, %d salesmen; "
                     "%d documents with %lld lines (%d transfers), %d opening-stock documents "
                     "with %lld lines, %d vouchers, %d voided, %d settled, %d returns, %d "
