@@ -176,6 +176,8 @@ void upgradeFormat(const QSqlDatabase& db) {
         upgradeTo4(db);
     if (version < 5)
         upgradeTo5(db);
+    if (version < 6)
+        upgradeTo6(db);
     exec(db, QStringLiteral("PRAGMA user_version=%1").arg(kFormatVersion));
     uow.commit();
 }
@@ -231,6 +233,12 @@ void upgradeTo5(const QSqlDatabase& db) {
     addStocktakeRows(db);
     //    The returns: module locks cgth and xsth, the rights 110 and 111.
     addReturnRows(db);
+}
+
+void upgradeTo6(const QSqlDatabase& db) {
+    // 1. Tables, columns and indexes new in format 6.
+    addSchemaOf(db, 6);
+    // 2. Rows of the template new in format 6, one call per addition.
 }
 
 QString checkAccountSetFile(const QString& path) {

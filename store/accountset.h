@@ -67,6 +67,11 @@ void upgradeTo4(const QSqlDatabase& db);
 // transaction, on a file or on a server account set alike. Throws DbError.
 void upgradeTo5(const QSqlDatabase& db);
 
+// The step of the format upgrade to 6, built as upgradeTo5: addSchemaOf(db, 6), then the rows
+// format 6 adds to existing tables, one call per addition. Runs inside the caller's
+// transaction. Throws DbError.
+void upgradeTo6(const QSqlDatabase& db);
+
 // Creates what the schema says `format` added: its tables (Table::sinceFormat), the columns
 // it added to older tables (Column::sinceFormat, ALTER TABLE ... ADD COLUMN with the
 // column's default) and their indexes (Index::sinceFormat). Throws DbError.

@@ -28,7 +28,9 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //     document of a return) and PDID (the stocktake that wrote the document), both indexed;
 //     the tables PanDianH and PanDianD; the rights "111" and "112"; the module locks cgth,
 //     xsth and pd; the CODE captions of the returns and of 盘盈入库 and 盘亏出库 (21, 22).
-constexpr int kFormatVersion = 5;
+//  6: (in the making) what the statements, the audit log, the import and the barcodes add;
+//     older account sets get it through store::upgradeTo6, the one step of this format.
+constexpr int kFormatVersion = 6;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
 

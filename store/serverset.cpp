@@ -315,6 +315,8 @@ void upgradeServerFormat(const QSqlDatabase& db) {
         upgradeTo4(db);
     if (version < 5)
         upgradeTo5(db);
+    if (version < 6)
+        upgradeTo6(db);
     exec(db, QStringLiteral("UPDATE %1 SET version = ?").arg(kMarkTable), {kFormatVersion});
     work.commit();
 }

@@ -960,7 +960,7 @@ void AccountSetTest::formatFourUpgradeForStocktakes() {
         return;
     }
     QVERIFY2(ctx.open(path, &error), qPrintable(error));
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(), 5);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(), store::kFormatVersion);
     QStringList got = stocktakeRows(ctx.db());
     for (const QString& u : users)
         QVERIFY2(got.removeOne(u), qPrintable(u));
