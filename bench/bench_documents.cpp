@@ -9,7 +9,8 @@
 //             names, the buttons (cursor ends), the information strip, the next number;
 //   entry   - 50 lines typed through the line model (product, quantity);
 //   save    - 保存 of that 50-line document (checks, one transaction, re-read);
-//   raw     - the same writes as raw SQL in one transaction, for comparison with save: the
+//   raw     - the same writes as raw SQL in one transaction, through the statement text the
+//             save writes with (posting.h, stockledger.h), for comparison with save: the
 //             header and 50 lines, a stock and a ledger upsert per line and warehouse, the
 //             partner's balance; for a transfer also the other inbound and other outbound it
 //             writes, with their 50 lines each; for a return its ledger movement counts
@@ -28,7 +29,9 @@
 //        (VELMORA_PG_HOST, _PORT, _DB, _USER, _PASSWORD_FILE), and measured there.
 
 #include "bench/benchsupport.h"
+#include "documents/posting.h"
 #include "documents/session.h"
+#include "documents/stockledger.h"
 #include "period/rebuild.h"
 #include "store/dialect.h"
 #include "store/location.h"
@@ -50,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace documents;
@@ -128,15 +132,8 @@ void enterLines(DocumentSession& s, const Masters& m) {
     }
 }
 
-// One document as the raw save writes it: its tables, kind, type code and warehouses.
-struct RawDocument {
-    QString header, lines, number;
-    int lx = 1;
-    int code = 0; // QTRKcode, 0: none
-    QString ckid, cckid;
-};
-
-// The writes of a 50-line save of `id` as raw SQL in one transaction.
+// The writes of a 50-line save of `id` as raw SQL in one transaction, through the statements
+// the save itself writes with (posting.h, stockledger.h), without its checks and reads.
 void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int period) {
     const StockRule& rule = stockRule(id);
     const KindDescriptor& k = kind(id);
@@ -145,94 +142,102 @@ void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int
     const QString tag = id == KindId::PurchaseReturn ? QStringLiteral("bnrp")
                         : id == KindId::SalesReturn  ? QStringLiteral("bnrs")
                                                      : QStringLiteral("bnch");
-    QVector<RawDocument> docs{{k.headerTable, k.lineTable, tag + suffix, k.lx, 0,
-                               k.transfer ? m.destination : m.warehouse,
-                               k.transfer ? m.warehouse : QString()}};
-    if (k.transfer)
-        docs << RawDocument{QStringLiteral("rukudH"),
-                            QStringLiteral("rukud"),
-                            QStringLiteral("bnci") + suffix,
-                            2,
-                            12,
-                            m.destination,
-                            {}}
-             << RawDocument{QStringLiteral("CuKudH"),
-                            QStringLiteral("CuKuD"),
-                            QStringLiteral("bnco") + suffix,
-                            2,
-                            14,
-                            m.warehouse,
-                            {}};
-    const QString partner = k.partner == PartnerTable::Customer ? m.customer : m.supplier;
-    store::UnitOfWork uow(db);
-    for (const RawDocument& d : docs) {
-        const bool source = !d.cckid.isEmpty();
-        store::exec(db,
-                    QStringLiteral("INSERT INTO %1 (RKDID, LX, RQ, KJQJ, CKID, %2GYSID, YWYID, "
-                                   "ZDRID, ZT, SFJS, SFJz, %3MEMO, totalSL, totalJE) VALUES (?, ?, "
-                                   "?, ?, ?, %4?, ?, '001', 0, 0, 0, %5'', ?, ?)")
-                        .arg(d.header, source ? QStringLiteral("CCKID, ") : QString(),
-                             d.code ? QStringLiteral("QTRKcode, ") : QString(),
-                             source ? QStringLiteral("?, ") : QString(),
-                             d.code ? QString::number(d.code) + QStringLiteral(", ") : QString()),
-                    source
-                        ? QVariantList{d.number, d.lx, QStringLiteral("2026-12-15"), period, d.ckid,
-                                       d.cckid, QString(), m.salesman, 200.0, 2000.0}
-                        : QVariantList{d.number, d.lx, QStringLiteral("2026-12-15"), period, d.ckid,
-                                       d.code ? QString() : partner, m.salesman, 200.0, 2000.0});
-        QSqlQuery line = store::prepare(
-            db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, "
-                               "ZT) VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, 0)")
-                    .arg(d.lines, source ? QStringLiteral("CCKID, ") : QString(),
-                         source ? QStringLiteral("?, ") : QString()));
+    const auto lines = [&](int lx, const QString& ckid, const QString& cckid) {
+        QVector<DocumentLine> result;
         for (int i = 0; i < kLines; ++i) {
-            const double sl = 1 + i % 7;
-            QVariantList values{d.number, i + 1, m.products.at(i % m.products.size()), d.ckid};
-            if (source)
-                values << d.cckid;
-            values << sl << 10.0 << sl * 10 << d.lx << period;
-            for (int v = 0; v < values.size(); ++v)
-                line.bindValue(v, values.at(v));
+            DocumentLine line;
+            line.hid = i + 1;
+            line.spid = m.products.at(i % m.products.size());
+            line.ckid = ckid;
+            line.cckid = cckid;
+            line.sl = 1 + i % 7;
+            line.jg = 10;
+            line.je = line.sl * 10;
+            line.lx = lx;
+            line.kjqj = period;
+            result << line;
+        }
+        return result;
+    };
+    const auto header = [&](const KindDescriptor& of, const QString& number) {
+        DocumentHeader h;
+        h.rkdid = number;
+        h.lx = of.lx;
+        h.rq = QDate(2026, 12, 15);
+        h.kjqj = period;
+        h.ywyid = m.salesman;
+        h.zdrid = QStringLiteral("001");
+        h.totalSL = 200;
+        h.totalJE = 2000;
+        return h;
+    };
+    struct Written {
+        const KindDescriptor* kind;
+        DocumentHeader header;
+        QVector<DocumentLine> lines;
+    };
+    QVector<Written> docs;
+    DocumentHeader main = header(k, tag + suffix);
+    main.ckid = k.transfer ? m.destination : m.warehouse;
+    main.cckid = k.transfer ? m.warehouse : QString();
+    main.gysid = k.partner == PartnerTable::Customer   ? m.customer
+                 : k.partner == PartnerTable::Supplier ? m.supplier
+                                                       : QString();
+    docs << Written{&k, main, lines(k.lx, main.ckid, main.cckid)};
+    if (k.transfer) {
+        // The other inbound into the destination and the other outbound of the source.
+        for (const auto& [side, prefix, code, ckid] :
+             {std::tuple{KindId::OtherInbound, "bnci", 12, m.destination},
+              std::tuple{KindId::OtherOutbound, "bnco", 14, m.warehouse}}) {
+            DocumentHeader h = header(kind(side), QLatin1String(prefix) + suffix);
+            h.ckid = ckid;
+            h.qtrkcode = code;
+            h.zkid = main.rkdid;
+            docs << Written{&kind(side), h, lines(kind(side).lx, ckid, {})};
+        }
+    }
+    store::UnitOfWork uow(db);
+    for (const Written& d : docs) {
+        const BoundStatement insert = headerInsert(*d.kind, d.header);
+        store::exec(db, insert.text, insert.values);
+        QSqlQuery line = store::prepare(db, lineInsertStatement(*d.kind));
+        for (const DocumentLine& l : d.lines) {
+            bindLineInsert(line, *d.kind, d.header.rkdid, l);
             store::execPrepared(line);
         }
     }
-    const store::Dialect& dialect = store::Dialect::of(db);
-    QSqlQuery stock = store::prepare(
-        db,
-        dialect.upsert(QStringLiteral("KuCun"),
-                       {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
-                       {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
+    QSqlQuery stock = store::prepare(db, stockUpsertStatement(db));
     const auto warehouseOf = [&](WarehouseRole role) {
-        return role == WarehouseRole::Source ? docs.front().cckid : docs.front().ckid;
+        return role == WarehouseRole::Source ? main.cckid : main.ckid;
     };
+    const QVector<DocumentLine>& written = docs.front().lines;
     for (const StockMove& move : rule.stock)
-        for (int i = 0; i < kLines; ++i) {
+        for (const DocumentLine& l : written) {
             stock.bindValue(0, warehouseOf(move.warehouse));
-            stock.bindValue(1, m.products.at(i % m.products.size()));
-            stock.bindValue(2, move.sign * (1 + i % 7));
+            stock.bindValue(1, l.spid);
+            stock.bindValue(2, move.sign * l.sl);
             store::execPrepared(stock);
         }
-    const QStringList pair{QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")};
     for (const LedgerMove& move : rule.ledger) {
-        const QStringList columns{ledgerQuantityColumn(move.columns),
-                                  ledgerAmountColumn(move.columns)};
-        QSqlQuery ledger = store::prepare(
-            db, dialect.upsert(QStringLiteral("jxc"), pair + columns, pair, columns));
-        for (int i = 0; i < kLines; ++i) {
-            const double sl = 1 + i % 7;
-            ledger.bindValue(0, period);
-            ledger.bindValue(1, warehouseOf(move.warehouse));
-            ledger.bindValue(2, m.products.at(i % m.products.size()));
-            ledger.bindValue(3, move.sign * sl);
-            ledger.bindValue(4, move.sign * sl * 10);
+        const QString sl = ledgerQuantityColumn(move.columns);
+        if (sl.isEmpty())
+            continue;
+        QSqlQuery ledger =
+            store::prepare(db, ledgerPostStatement(db, sl, ledgerAmountColumn(move.columns),
+                                                   rule.ledgerInsertsRows));
+        const int key = rule.ledgerInsertsRows ? 0 : 2;
+        const int amounts = rule.ledgerInsertsRows ? 3 : 0;
+        for (const DocumentLine& l : written) {
+            ledger.bindValue(key, period);
+            ledger.bindValue(key + 1, warehouseOf(move.warehouse));
+            ledger.bindValue(key + 2, l.spid);
+            ledger.bindValue(amounts, move.sign * l.sl);
+            ledger.bindValue(amounts + 1, move.sign * l.je);
             store::execPrepared(ledger);
         }
     }
     if (k.partner != PartnerTable::None)
-        store::exec(db,
-                    QStringLiteral("UPDATE %1 SET VJSJE=VJSJE+? WHERE GYSID=?")
-                        .arg(partnerTableName(k.partner)),
-                    {k.partnerSign * 2000.0, partner});
+        store::exec(db, partnerUnsettledStatement(k.partner), {k.partnerSign * 2000.0, main.gysid});
     uow.commit();
 }
 

@@ -6,17 +6,19 @@
 //   生成   - generateStocktakeLines for the whole warehouse, against the raw read of the same
 //            statement text (bookLinesSelect), every column of every row;
 //   过帐   - postStocktake of a saved stocktake of the 20,000 lines (half a surplus of 1, half a
-//            shortage of 1), against the same work as raw SQL in one transaction: the lines
-//            and the warehouse's stock read, the other inbound and outbound headers and their
-//            10,000 lines each written, a stock and a ledger upsert per line and the
-//            stocktake marked posted. Each round starts from a stocktake saved anew (not
-//            timed); the raw round's rows are taken out again afterwards (not timed).
+//            shortage of 1), against the same work as raw SQL in one transaction through the
+//            program's statements: the lines and the warehouse's stock read, the other inbound
+//            and outbound headers and their 10,000 lines each written, a stock and a ledger
+//            upsert per line and the stocktake marked posted. Each round starts from a stocktake
+//            saved anew (not timed); the raw round's rows are taken out again afterwards (not
+//            timed).
 // It prints program, raw and program / raw (the goal is at most 1.3).
 // Usage: bench_stocktake [documents [lines]] | bench_stocktake --large FILE [--empty FILE]
 //        [--csv FILE] (the convention in benchsupport.h; the benchmark works on a copy).
 
 #include "bench/benchsupport.h"
 #include "documents/posting.h"
+#include "documents/stockledger.h"
 #include "documents/stocktake.h"
 #include "period/rebuild.h"
 #include "store/dialect.h"
@@ -30,6 +32,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 using namespace documents;
 
@@ -96,83 +99,78 @@ QString savedStocktake(const store::LoginContext& ctx) {
     return saved.value.number;
 }
 
-// The writes and reads of 过帐 of `number` as raw SQL in one transaction; `suffix` keeps the
-// numbers of the rounds apart.
+// The reads and writes of 过帐 of `number` as raw SQL in one transaction, through the
+// statements the program runs (the stocktake's lines, the stock of its scope, the header and
+// line inserts, the stock and ledger upserts, the posted mark); `suffix` keeps the numbers of
+// the rounds apart.
 void rawPost(const store::LoginContext& ctx, const QString& number, int suffix) {
     const QSqlDatabase db = ctx.db();
     const int period = ctx.state.period;
     store::UnitOfWork uow(db);
-    // The stocktake's lines and the warehouse's stock, as the movement check reads them.
     struct Line {
         QString spid;
         double sl, jg;
     };
     QVector<Line> lines;
     {
-        QSqlQuery q = store::exec(
-            db,
-            QStringLiteral("SELECT SPID, ZMSL, SPSL, SL, JG FROM PanDianD WHERE RKDID=? ORDER "
-                           "BY HID"),
-            {number});
+        QSqlQuery q = store::exec(db, documentLinesSelect(kind(KindId::Stocktake)), {number});
         while (q.next())
-            lines.append({q.value(0).toString(), q.value(3).toDouble(), q.value(4).toDouble()});
+            lines.append({q.value(1).toString(), q.value(4).toDouble(), q.value(5).toDouble()});
     }
-    bench::readRaw(db,
-                   QStringLiteral("SELECT k.spid, p.SPM, k.kcs FROM KuCun k JOIN ShangPin p "
-                                  "ON p.SpID=k.spid WHERE k.ckid=?"),
-                   {kWarehouse});
-    const store::Dialect& dialect = store::Dialect::of(db);
-    QSqlQuery stock = store::prepare(
-        db,
-        dialect.upsert(QStringLiteral("KuCun"),
-                       {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
-                       {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
-    for (const auto& [header, lineTable, prefix, sign, code, column] :
-         {std::tuple{QStringLiteral("rukudH"), QStringLiteral("rukud"), QStringLiteral("bpdi"), 1,
-                     21, QStringLiteral("qtrk")},
-          std::tuple{QStringLiteral("CuKudH"), QStringLiteral("CuKuD"), QStringLiteral("bpdo"), -1,
-                     22, QStringLiteral("qtck")}}) {
-        const QString doc = prefix + QString::number(100000 + suffix);
-        store::exec(db,
-                    QStringLiteral("INSERT INTO %1 (RKDID, LX, RQ, KJQJ, CKID, YWYID, ZDRID, ZT, "
-                                   "SFJS, SFJz, QTRKcode, PDID, MEMO, totalSL, totalJE) VALUES "
-                                   "(?, 2, ?, ?, ?, '', '001', 0, 0, 0, ?, ?, ?, ?, ?)")
-                        .arg(header),
-                    {doc, ctx.state.loginDate.toString(Qt::ISODate), period, kWarehouse, code,
-                     number, stocktakeMemo(number), double(kProducts / 2), 3.0 * (kProducts / 2)});
-        QSqlQuery line = store::prepare(
-            db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, SL, JG, JE, LX, KJQJ, ZT) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, 2, ?, 0)")
-                    .arg(lineTable));
+    bench::readRaw(db, scopeStockSelect(0), {kWarehouse});
+    QSqlQuery stock = store::prepare(db, stockUpsertStatement(db));
+    for (const auto& [side, prefix, sign, code, columns] :
+         {std::tuple{KindId::OtherInbound, "bpdi", 1, 21, LedgerColumns::OtherIn},
+          std::tuple{KindId::OtherOutbound, "bpdo", -1, 22, LedgerColumns::OtherOut}}) {
+        const KindDescriptor& k = kind(side);
+        DocumentHeader h;
+        h.rkdid = QLatin1String(prefix) + QString::number(100000 + suffix);
+        h.lx = k.lx;
+        h.rq = ctx.state.loginDate;
+        h.kjqj = period;
+        h.ckid = kWarehouse;
+        h.zdrid = QStringLiteral("001");
+        h.qtrkcode = code;
+        h.pdid = number;
+        h.memo = stocktakeMemo(number);
+        h.totalSL = kProducts / 2;
+        h.totalJE = 3.0 * (kProducts / 2);
+        const BoundStatement header = headerInsert(k, h);
+        store::exec(db, header.text, header.values);
+        QSqlQuery line = store::prepare(db, lineInsertStatement(k));
         QSqlQuery ledger = store::prepare(
-            db,
-            dialect.upsert(QStringLiteral("jxc"),
-                           {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid"),
-                            column + QStringLiteral("sl"), column + QStringLiteral("je")},
-                           {QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")},
-                           {column + QStringLiteral("sl"), column + QStringLiteral("je")}));
+            db, ledgerPostStatement(db, ledgerQuantityColumn(columns), ledgerAmountColumn(columns),
+                                    stockRule(side).ledgerInsertsRows));
+        const int key = stockRule(side).ledgerInsertsRows ? 0 : 2;
+        const int amounts = stockRule(side).ledgerInsertsRows ? 3 : 0;
         int hid = 0;
         for (const Line& l : lines) {
             if (l.sl * sign <= 0)
                 continue;
-            const double sl = l.sl * sign;
-            const QVariantList values{doc, ++hid, l.spid, kWarehouse, sl, l.jg, sl * l.jg, period};
-            for (int v = 0; v < values.size(); ++v)
-                line.bindValue(v, values.at(v));
+            DocumentLine d;
+            d.hid = ++hid;
+            d.spid = l.spid;
+            d.ckid = kWarehouse;
+            d.sl = l.sl * sign;
+            d.jg = l.jg;
+            d.je = d.sl * d.jg;
+            d.lx = k.lx;
+            d.kjqj = period;
+            bindLineInsert(line, k, h.rkdid, d);
             store::execPrepared(line);
             stock.bindValue(0, kWarehouse);
-            stock.bindValue(1, l.spid);
-            stock.bindValue(2, sign * sl);
+            stock.bindValue(1, d.spid);
+            stock.bindValue(2, sign * d.sl);
             store::execPrepared(stock);
-            ledger.bindValue(0, period);
-            ledger.bindValue(1, kWarehouse);
-            ledger.bindValue(2, l.spid);
-            ledger.bindValue(3, sl);
-            ledger.bindValue(4, sl * l.jg);
+            ledger.bindValue(key, period);
+            ledger.bindValue(key + 1, kWarehouse);
+            ledger.bindValue(key + 2, d.spid);
+            ledger.bindValue(amounts, d.sl);
+            ledger.bindValue(amounts + 1, d.je);
             store::execPrepared(ledger);
         }
     }
-    store::exec(db, QStringLiteral("UPDATE PanDianH SET SFJz=1 WHERE RKDID=?"), {number});
+    store::exec(db, stocktakePostedStatement(), {number});
     uow.commit();
 }
 

@@ -111,6 +111,16 @@ bool isChangeable(const DocumentHeader& header) {
     return isUnsettled(header) && header.sfjz == 0;
 }
 
+QString documentLinesSelect(const KindDescriptor& kind) {
+    return QStringLiteral("SELECT l.HID, l.SPID, l.CKID, %1, l.SL, l.JG, l.JE, l.LX, l.KJQJ, l.ZT, "
+                          "p.SPM, p.JLDW, %2, p.SpID, %3 FROM %4 l LEFT JOIN ShangPin p "
+                          "ON p.SpID=l.SPID WHERE l.RKDID=? ORDER BY l.HID")
+        .arg(kind.transfer ? QStringLiteral("l.CCKID") : QStringLiteral("NULL"),
+             priceColumn(kind.price),
+             kind.stocktake ? QStringLiteral("l.ZMSL, l.SPSL") : QStringLiteral("0, 0"),
+             store::Dialect::portableName(kind.lineTable));
+}
+
 std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescriptor& kind,
                                      const QString& number) {
     if (number.isEmpty())
@@ -163,17 +173,7 @@ std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescripto
     d.ydid = h.value(20).toString();
     lookupHeaderNames(db, kind, d);
 
-    const bool lineSource = kind.transfer;
-    QSqlQuery l = store::exec(
-        db,
-        QStringLiteral("SELECT l.HID, l.SPID, l.CKID, %1, l.SL, l.JG, l.JE, l.LX, l.KJQJ, l.ZT, "
-                       "p.SPM, p.JLDW, %2, p.SpID, %3 FROM %4 l LEFT JOIN ShangPin p "
-                       "ON p.SpID=l.SPID WHERE l.RKDID=? ORDER BY l.HID")
-            .arg(lineSource ? QStringLiteral("l.CCKID") : QStringLiteral("NULL"),
-                 priceColumn(kind.price),
-                 kind.stocktake ? QStringLiteral("l.ZMSL, l.SPSL") : QStringLiteral("0, 0"),
-                 store::Dialect::portableName(kind.lineTable)),
-        {d.rkdid});
+    QSqlQuery l = store::exec(db, documentLinesSelect(kind), {d.rkdid});
     while (l.next()) {
         DocumentLine line;
         line.hid = l.value(0).toInt();

@@ -96,6 +96,9 @@ bool isUnsettled(const DocumentHeader& header);
 // looked-up names. std::nullopt when there is none. Throws store::DbError.
 std::optional<Document> loadDocument(const QSqlDatabase& db, const KindDescriptor& kind,
                                      const QString& number);
+// The SELECT of loadDocument's lines (placeholder: the number): HID, SPID, CKID, CCKID, SL,
+// JG, JE, LX, KJQJ, ZT, the product's name, unit, the kind's price and code, ZMSL, SPSL.
+QString documentLinesSelect(const KindDescriptor& kind);
 
 // Fills the looked-up names of the header and of every line (spm, jldw, jgl, productKnown)
 // from the master tables; used after loading and after the header or a line changed.

@@ -33,7 +33,9 @@ bool prepaidCovers(double prepaid, double total) {
     return !frame::money::less(prepaid, total);
 }
 
-void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& h) {
+} // namespace
+
+BoundStatement headerInsert(const KindDescriptor& kind, const DocumentHeader& h) {
     QStringList columns{QStringLiteral("RKDID")};
     QVariantList values{h.rkdid};
     if (kind.lx != 0) {
@@ -75,12 +77,55 @@ void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
     }
     columns << QStringLiteral("MEMO") << QStringLiteral("totalSL") << QStringLiteral("totalJE");
     values << h.memo << h.totalSL << h.totalJE;
-    store::exec(db,
-                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(store::Dialect::portableName(kind.headerTable),
-                         columns.join(QLatin1Char(',')),
-                         QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                values);
+    return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(store::Dialect::portableName(kind.headerTable), columns.join(QLatin1Char(',')),
+                     QStringList(values.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+            values};
+}
+
+QString lineInsertStatement(const KindDescriptor& kind) {
+    const bool source = kind.transfer;
+    const bool counted = kind.stocktake;
+    return QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT%4) "
+                          "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?%5)")
+        .arg(store::Dialect::portableName(kind.lineTable),
+             source ? QStringLiteral("CCKID, ") : QString(),
+             source ? QStringLiteral("?, ") : QString(),
+             counted ? QStringLiteral(", ZMSL, SPSL") : QString(),
+             counted ? QStringLiteral(", ?, ?") : QString());
+}
+
+void bindLineInsert(QSqlQuery& q, const KindDescriptor& kind, const QString& number,
+                    const DocumentLine& line) {
+    int i = 0;
+    q.bindValue(i++, number);
+    q.bindValue(i++, line.hid);
+    q.bindValue(i++, line.spid);
+    q.bindValue(i++, line.ckid);
+    if (kind.transfer)
+        q.bindValue(i++, line.cckid);
+    q.bindValue(i++, line.sl);
+    q.bindValue(i++, line.jg);
+    q.bindValue(i++, line.je);
+    q.bindValue(i++, line.lx);
+    q.bindValue(i++, line.kjqj);
+    q.bindValue(i++, line.zt);
+    if (kind.stocktake) {
+        q.bindValue(i++, line.zmsl);
+        q.bindValue(i++, line.spsl);
+    }
+}
+
+QString partnerUnsettledStatement(PartnerTable partner) {
+    return QStringLiteral("UPDATE %1 SET VJSJE=VJSJE+? WHERE GYSID=?")
+        .arg(partnerTableName(partner));
+}
+
+namespace {
+
+void insertHeader(const QSqlDatabase& db, const KindDescriptor& kind, const DocumentHeader& h) {
+    const BoundStatement insert = headerInsert(kind, h);
+    store::exec(db, insert.text, insert.values);
 }
 
 // Writes only the header columns that changed: an unchanged indexed column then costs no
@@ -123,34 +168,9 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
                  const QVector<DocumentLine>& lines) {
     if (lines.isEmpty())
         return;
-    const bool source = kind.transfer;
-    const bool counted = kind.stocktake;
-    QSqlQuery q = store::prepare(
-        db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT%4) "
-                           "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?%5)")
-                .arg(store::Dialect::portableName(kind.lineTable),
-                     source ? QStringLiteral("CCKID, ") : QString(),
-                     source ? QStringLiteral("?, ") : QString(),
-                     counted ? QStringLiteral(", ZMSL, SPSL") : QString(),
-                     counted ? QStringLiteral(", ?, ?") : QString()));
+    QSqlQuery q = store::prepare(db, lineInsertStatement(kind));
     for (const DocumentLine& line : lines) {
-        int i = 0;
-        q.bindValue(i++, number);
-        q.bindValue(i++, line.hid);
-        q.bindValue(i++, line.spid);
-        q.bindValue(i++, line.ckid);
-        if (source)
-            q.bindValue(i++, line.cckid);
-        q.bindValue(i++, line.sl);
-        q.bindValue(i++, line.jg);
-        q.bindValue(i++, line.je);
-        q.bindValue(i++, line.lx);
-        q.bindValue(i++, line.kjqj);
-        q.bindValue(i++, line.zt);
-        if (counted) {
-            q.bindValue(i++, line.zmsl);
-            q.bindValue(i++, line.spsl);
-        }
+        bindLineInsert(q, kind, number, line);
         store::execPrepared(q);
     }
 }
@@ -493,11 +513,9 @@ TransferDocuments transferDocuments(const Document& transfer) {
 
 void addUnsettled(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,
                   double amount) {
-    const QString table = partnerTableName(partner);
-    if (table.isEmpty())
+    if (partner == PartnerTable::None)
         return;
-    store::exec(db, QStringLiteral("UPDATE %1 SET VJSJE=VJSJE+? WHERE GYSID=?").arg(table),
-                {amount, gysid});
+    store::exec(db, partnerUnsettledStatement(partner), {amount, gysid});
 }
 
 void settleBalance(const QSqlDatabase& db, PartnerTable partner, const QString& gysid,

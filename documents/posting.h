@@ -30,10 +30,27 @@
 #include "store/logincontext.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
 namespace documents {
+
+// The statements a save writes a document with. The benchmarks' raw rounds run the same text
+// with the same values, so that what they compare with is the program's own SQL.
+struct BoundStatement {
+    QString text;
+    QVariantList values;
+};
+// The INSERT of `header` into the kind's header table, with the columns the kind carries.
+BoundStatement headerInsert(const KindDescriptor& kind, const DocumentHeader& header);
+// The INSERT of one line into the kind's line table (a prepared statement) and the binding
+// of `line` of document `number` to it.
+QString lineInsertStatement(const KindDescriptor& kind);
+void bindLineInsert(QSqlQuery& q, const KindDescriptor& kind, const QString& number,
+                    const DocumentLine& line);
+// The UPDATE adding an amount (first value) to the unsettled amount of a partner (second).
+QString partnerUnsettledStatement(PartnerTable partner);
 
 // Detail text of a refusal because the stored document changed since it was read.
 inline const QString kStaleDocument =

@@ -15,15 +15,28 @@ const QString& warehouseOf(WarehouseRole role, const DocumentHeader& header) {
 
 } // namespace
 
+QString stockUpsertStatement(const QSqlDatabase& db) {
+    return store::Dialect::of(db).upsert(
+        QStringLiteral("KuCun"),
+        {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
+        {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")});
+}
+
+QString ledgerPostStatement(const QSqlDatabase& db, const QString& sl, const QString& je,
+                            bool insertsRows) {
+    const QStringList pair{QStringLiteral("kjqj"), QStringLiteral("ckid"), QStringLiteral("spid")};
+    return insertsRows ? store::Dialect::of(db).upsert(QStringLiteral("jxc"),
+                                                       pair + QStringList{sl, je}, pair, {sl, je})
+                       : QStringLiteral("UPDATE jxc SET %1=%1+?, %2=%2+? WHERE kjqj=? AND ckid=? "
+                                        "AND spid=?")
+                             .arg(sl, je);
+}
+
 void postStock(const QSqlDatabase& db, const StockRule& rule, const DocumentHeader& header,
                const QVector<DocumentLine>& lines, int sign) {
     if (rule.stock.isEmpty() || lines.isEmpty())
         return;
-    QSqlQuery q = store::prepare(
-        db, store::Dialect::of(db).upsert(
-                QStringLiteral("KuCun"),
-                {QStringLiteral("ckid"), QStringLiteral("spid"), QStringLiteral("kcs")},
-                {QStringLiteral("ckid"), QStringLiteral("spid")}, {QStringLiteral("kcs")}));
+    QSqlQuery q = store::prepare(db, stockUpsertStatement(db));
     for (const DocumentLine& line : lines) {
         for (const StockMove& move : rule.stock) {
             q.bindValue(0, warehouseOf(move.warehouse, header));
@@ -43,15 +56,7 @@ void postLedger(const QSqlDatabase& db, const StockRule& rule, const DocumentHea
         const QString je = ledgerAmountColumn(move.columns);
         if (sl.isEmpty())
             continue;
-        const QStringList pair{QStringLiteral("kjqj"), QStringLiteral("ckid"),
-                               QStringLiteral("spid")};
-        QSqlQuery q = store::prepare(
-            db, rule.ledgerInsertsRows
-                    ? store::Dialect::of(db).upsert(QStringLiteral("jxc"),
-                                                    pair + QStringList{sl, je}, pair, {sl, je})
-                    : QStringLiteral("UPDATE jxc SET %1=%1+?, %2=%2+? WHERE kjqj=? AND ckid=? "
-                                     "AND spid=?")
-                          .arg(sl, je));
+        QSqlQuery q = store::prepare(db, ledgerPostStatement(db, sl, je, rule.ledgerInsertsRows));
         const QString& ckid = warehouseOf(move.warehouse, header);
         // The upsert takes the key first, the update the amounts first.
         const int key = rule.ledgerInsertsRows ? 0 : 2;

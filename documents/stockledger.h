@@ -27,6 +27,15 @@
 
 namespace documents {
 
+// The statement of a stock movement: adds quantity (third value) to the stock of a warehouse
+// (first) and product (second), creating the row when there is none.
+QString stockUpsertStatement(const QSqlDatabase& db);
+// The statement of a ledger movement into the columns `sl` and `je`: an upsert on (kjqj,
+// ckid, spid) taking the key then the amounts when `insertsRows`, else an UPDATE taking the
+// amounts then the key.
+QString ledgerPostStatement(const QSqlDatabase& db, const QString& sl, const QString& je,
+                            bool insertsRows);
+
 // PostStock (sign +1) and UndoStock (sign -1): every line's quantity, in line order, moved
 // at the warehouses of the rule (the header's CKID, a transfer's CCKID). Throws
 // store::DbError.

@@ -188,6 +188,19 @@ void setBook(DocumentLine& line, double book) {
     line.je = line.sl * line.jg;
 }
 
+QString scopeStockSelect(int categories) {
+    return QStringLiteral("SELECT k.spid, p.SPM, k.kcs FROM KuCun k JOIN ShangPin p ON "
+                          "p.SpID=k.spid WHERE k.ckid=?%1")
+        .arg(categories == 0
+                 ? QString()
+                 : QStringLiteral(" AND p.SPLID IN (%1)").arg(placeholders(categories)));
+}
+
+QString stocktakePostedStatement() {
+    return QStringLiteral("UPDATE %1 SET SFJz=1 WHERE RKDID=?")
+        .arg(store::Dialect::portableName(kind(KindId::Stocktake).headerTable));
+}
+
 QVector<StocktakeMovement> stocktakeMovements(const QSqlDatabase& db, const Document& stocktake) {
     const std::map<QString, double> book = bookByProduct(stocktake);
     const DocumentHeader& h = stocktake.header;
@@ -197,14 +210,7 @@ QVector<StocktakeMovement> stocktakeMovements(const QSqlDatabase& db, const Docu
     QVariantList values{h.ckid};
     for (const QString& code : categories)
         values << code;
-    QSqlQuery q =
-        store::exec(db,
-                    QStringLiteral("SELECT k.spid, p.SPM, k.kcs FROM KuCun k JOIN ShangPin p ON "
-                                   "p.SpID=k.spid WHERE k.ckid=?%1")
-                        .arg(categories.isEmpty() ? QString()
-                                                  : QStringLiteral(" AND p.SPLID IN (%1)")
-                                                        .arg(placeholders(int(categories.size())))),
-                    values);
+    QSqlQuery q = store::exec(db, scopeStockSelect(int(categories.size())), values);
     std::map<QString, StocktakeMovement> moved;
     std::map<QString, bool> seen;
     while (q.next()) {
@@ -330,10 +336,7 @@ frame::Valued<StocktakePosting> postStocktake(const store::LoginContext& ctx,
             writeGeneratedDocument(db, sk, doc, period);
             *side.number = doc.header.rkdid;
         }
-        store::exec(db,
-                    QStringLiteral("UPDATE %1 SET SFJz=1 WHERE RKDID=?")
-                        .arg(store::Dialect::portableName(k.headerTable)),
-                    {number});
+        store::exec(db, stocktakePostedStatement(), {number});
         uow.commit();
     } catch (const store::DbError& e) {
         out.value = StocktakePosting();

@@ -67,6 +67,13 @@ QString setCounted(DocumentLine& line, double counted);
 // Sets the book quantity of `line`, keeping the counted one; SL and JE follow.
 void setBook(DocumentLine& line, double book);
 
+// The SELECT of the stock of a stocktake's scope: spid, name, stock of every stock row of
+// the warehouse (first placeholder), of products of `categories` codes (the next ones) when
+// there are any.
+QString scopeStockSelect(int categories);
+// The UPDATE marking the stocktake (placeholder: its number) posted.
+QString stocktakePostedStatement();
+
 // A product whose stock differs from the stocktake's book quantity.
 struct StocktakeMovement {
     QString spid;

@@ -44,15 +44,16 @@ MasterKind partnerKind(bool supplier) {
               frame::textColumn(s("a.ADDRESS"), s("通讯地址"), 0)};
     k.fields = {text("GYSID", "编码", true), category("TYPE", "所属分类"),
                 text("GYSM", "名称", true), text("PHONE", "电话号码"), text("ADDRESS", "通讯地址")};
-    // The partner column of inbound and outbound headers names a supplier on purchases, a
-    // customer on sales (LX 1), and either on the other kinds.
+    // The partner column of inbound and outbound headers names a supplier on purchases (LX 1
+    // of rukudH) and purchase returns (LX 3 of CuKudH), a customer on sales (LX 1 of CuKudH)
+    // and sales returns (LX 4 of rukudH), and either on the other kinds (LX 2).
     if (supplier)
-        k.usage = {{s("rukudH"), s("GYSID")},
+        k.usage = {{s("rukudH"), s("GYSID"), s("LX <> 4")},
                    {s("CuKudH"), s("GYSID"), s("LX <> 1")},
                    {s("YuRuKuH"), s("GYSID")},
                    {s("FuKuanDH"), s("GYSID")}};
     else
-        k.usage = {{s("CuKudH"), s("GYSID")},
+        k.usage = {{s("CuKudH"), s("GYSID"), s("LX <> 3")},
                    {s("rukudH"), s("GYSID"), s("LX <> 1")},
                    {s("YuCuKuH"), s("GYSID")},
                    {s("ShouKuanDh"), s("GYSID")}};

@@ -6,7 +6,10 @@
 #include "frame/core/changes.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/modal.h"
+#include "master/categorydialogs.h"
+#include "master/kinds.h"
 #include "master/pickers.h"
+#include "master/records.h"
 #include "shell/locks.h"
 #include "shell/promptwindow.h"
 #include "store/sql.h"
@@ -514,32 +517,12 @@ void DocumentWindow::settleDocument() {
 }
 
 bool DocumentWindow::chooseCategory(QString* splid) {
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("CategoryDialog"));
-    dialog.setWindowTitle(QStringLiteral("生成盘点单"));
-    auto* box = new QComboBox(&dialog);
-    box->setObjectName(QStringLiteral("CategoryBox"));
-    box->addItem(QStringLiteral("全部商品"), QString());
-    QSqlQuery q = store::exec(loginContext().db(),
-                              QStringLiteral("SELECT SPLID, SPLM, JB FROM Splei ORDER BY SPLID"));
-    while (q.next()) {
-        const int level = std::max(1, q.value(2).toInt());
-        box->addItem(QString(2 * (level - 1), QLatin1Char(' ')) + q.value(0).toString() +
-                         QLatin1Char(' ') + q.value(1).toString(),
-                     q.value(0).toString());
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("生成"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("列出哪一类商品的帐面数量？"), &dialog));
-    layout->addWidget(box);
-    layout->addWidget(buttons);
-    if (frame::ModalRunner::exec(&dialog) != QDialog::Accepted)
+    // The category picker of the product browser: the root (商品分类) lists every product.
+    const QSqlDatabase db = loginContext().db();
+    master::TsplLF* picker = master::TsplLF::instance();
+    if (!picker->pick([db] { return master::loadCategoryTree(db, master::productKind()); }))
         return false;
-    *splid = box->currentData().toString();
+    *splid = picker->ChosenCode();
     return true;
 }
 

@@ -39,10 +39,10 @@
 // place; the grid shows code, name, unit, 帐面数量, 实盘数量, 盘盈(+)盘亏(-), 成本价 and 金额,
 // and Enter moves down the 实盘数量 column; the box ScanEdit in the strip takes a typed or
 // scanned product code and goes to its line's count (adding the line when it is not there);
-// Button4 生成 asks for a product category (CategoryDialog, CategoryBox; "全部商品" for the
-// whole warehouse) and fills the lines with the book quantities; PostButton 过帐 posts it,
-// and when stock moved since 生成 offers to refresh the book quantities of the products it
-// names. 打印 prints the count sheet, or the differences once there are any.
+// Button4 生成 asks for a product category in the category picker of the product browser
+// (TsplLF; its root 商品分类 for the whole warehouse) and fills the lines with the book quantities;
+// PostButton 过帐 posts it, and when stock moved since 生成 offers to refresh the book quantities
+// of the products it names. 打印 prints the count sheet, or the differences once there are any.
 //
 // A subclass adds what only one kind has (the sales outbound's link to a receipt) through
 // addToInfoStrip() and buttonsRefreshed().

@@ -10,6 +10,7 @@
 #include "documents/ui/digitgrid.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/printwindow.h"
+#include "master/categorydialogs.h"
 #include "master/pickers.h"
 #include "shell/promptwindow.h"
 #include "store/sql.h"
@@ -19,10 +20,10 @@
 #include "tests/support/engines.h"
 #include "tests/support/fixture.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using doctest::choose;
@@ -44,16 +45,15 @@ const QString P01 = QStringLiteral("P01");
 const QString P02 = QStringLiteral("P02");
 const QString P03 = QStringLiteral("P03");
 
-// The category dialog of 生成, answered with the category `splid` (empty: 全部商品).
+// The category picker of 生成, answered with the category `splid` (empty: the root, every
+// product).
 testsupport::DialogScript::Handler category(const QString& splid) {
     return [splid](QDialog* dialog) {
-        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("CategoryBox"));
-        if (!box)
+        auto* tree = dialog->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        QTreeWidgetItem* item = tree ? master::findTreeItem(tree, splid) : nullptr;
+        if (!item)
             return int(QDialog::Rejected);
-        const int index = box->findData(splid);
-        if (index < 0)
-            return int(QDialog::Rejected);
-        box->setCurrentIndex(index);
+        tree->setCurrentItem(item);
         return int(QDialog::Accepted);
     };
 }
@@ -69,7 +69,7 @@ void newCount(Desk& desk, DocumentWindow* w) {
     QTest::keyClick(w->salesmanEdit, Qt::Key_Return);
     QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
     QVERIFY(w->generateButton->isEnabled());
-    desk.script.handleOnce(QStringLiteral("CategoryDialog"), category(QString()));
+    desk.script.handleOnce(QStringLiteral("TsplLF"), category(QString()));
     w->generateButton->click();
     settle();
 }
@@ -94,6 +94,7 @@ private slots:
     void countPostPrintVoid();
     void movementRefreshedThroughThePrompt_data();
     void movementRefreshedThroughThePrompt();
+    void generateForACategory();
 
 private:
     QTemporaryDir m_pdfs;
@@ -112,6 +113,7 @@ void StocktakeWindowTest::initTestCase() {
 
 void StocktakeWindowTest::cleanup() {
     master::destroyPickers();
+    master::TsplLF::destroyInstance();
     TjsF::destroyInstance();
 }
 
@@ -282,4 +284,41 @@ void StocktakeWindowTest::movementRefreshedThroughThePrompt() {
 }
 
 QTEST_MAIN(StocktakeWindowTest)
+// 生成 asks through the product browser's category picker: a category lists the products of
+// it and of its subcategories only; 取消 leaves the lines as they were.
+void StocktakeWindowTest::generateForACategory() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    stockUp(fx);
+    testsupport::Builder(fx.db())
+        .category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("文具"), 1)
+        .category(QStringLiteral("Splei"), QStringLiteral("0101"), QStringLiteral("笔"), 2)
+        .product(QStringLiteral("P19"), QStringLiteral("铅笔"), QStringLiteral("0101"))
+        .stock(W1, QStringLiteral("P19"), 4);
+    store::exec(fx.db(), QStringLiteral("UPDATE ShangPin SET SPLID='01' WHERE SpID=?"), {P02});
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("stocktake"));
+    QVERIFY(w);
+    newCount(desk, w);
+    LineModel* lines = w->session().lines();
+    QCOMPARE(lines->rowCount(), 3);
+
+    desk.script.handleOnce(QStringLiteral("TsplLF"), category(QStringLiteral("01")));
+    desk.script.answer(TjsF::OK); // 重新生成将替换现有的盘点明细
+    w->generateButton->click();
+    settle();
+    QStringList codes;
+    for (int row = 0; row < lines->rowCount(); ++row)
+        codes << lines->data(lines->index(row, LineModel::Spid)).toString();
+    QCOMPARE(codes, (QStringList{P02, QStringLiteral("P19")}));
+
+    desk.script.handleOnce(QStringLiteral("TsplLF"),
+                           [](QDialog*) { return int(QDialog::Rejected); });
+    desk.script.answer(TjsF::OK);
+    w->generateButton->click();
+    settle();
+    QCOMPARE(lines->rowCount(), 2);
+}
+
 #include "tst_stocktakewindow.moc"

@@ -352,6 +352,10 @@ void MasterCoreTest::usageCheck_data() {
                                                << "ShouKuanDh" << false;
     QTest::newRow("supplier: outbound header") << "supplier"
                                                << "CuKudH" << false;
+    QTest::newRow("supplier: purchase return") << "supplier"
+                                               << "CuKudH lx3" << true;
+    QTest::newRow("supplier: sales return of a customer") << "supplier"
+                                                          << "rukudH lx4" << false;
 
     QTest::newRow("customer: outbound header") << "customer"
                                                << "CuKudH" << true;
@@ -363,6 +367,14 @@ void MasterCoreTest::usageCheck_data() {
                                                << "FuKuanDH" << false;
     QTest::newRow("customer: inbound header") << "customer"
                                               << "rukudH" << false;
+    QTest::newRow("customer: sales return") << "customer"
+                                            << "rukudH lx4" << true;
+    QTest::newRow("customer: purchase return to a supplier") << "customer"
+                                                             << "CuKudH lx3" << false;
+    QTest::newRow("product: voided sales return line") << "product"
+                                                       << "rukud lx4 void" << true;
+    QTest::newRow("warehouse: purchase return line") << "warehouse"
+                                                     << "CuKuD lx3" << true;
 
     QTest::newRow("salesman: inbound header") << "salesman"
                                               << "rukudH" << true;
@@ -417,6 +429,9 @@ void MasterCoreTest::usageCheck() {
 
     const QString table = where.section(QLatin1Char(' '), 0, 0);
     const bool voided = where.endsWith(QLatin1String("void"));
+    // "lx3": the document's type (returns are LX 3 of CuKudH and LX 4 of rukudH).
+    const QString type = where.section(QLatin1Char(' '), 1, 1);
+    const int lx = type.startsWith(QLatin1String("lx")) ? type.mid(2).toInt() : 1;
     auto doc = [&](const QString& header, const QString& lines, const QString& number) {
         testsupport::DocumentSpec d;
         d.headerTable = header;
@@ -425,6 +440,7 @@ void MasterCoreTest::usageCheck() {
         d.ckid = warehouse;
         d.gysid = party;
         d.ywyid = salesman;
+        d.lx = lx;
         d.zt = voided ? 4 : 0;
         d.lines = {{product, 2, 3}};
         Builder(db).document(d);
