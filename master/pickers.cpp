@@ -404,7 +404,8 @@ void TserchF::openQuery(const QSqlDatabase& db, const QString& sql, const QVaria
     orderView->resizeColumnsToContents();
 }
 
-bool TserchF::pick() {
+bool TserchF::pick(const QString& title) {
+    setWindowTitle(title);
     frame::centreOnScreen(this);
     return frame::ModalRunner::exec(this) == QDialog::Accepted;
 }

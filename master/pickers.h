@@ -151,7 +151,7 @@ private:
 // The picker of a kind.
 MasterPicker* picker(PickerKind kind);
 
-// The order chooser (选择预定单).
+// The order chooser (选择预定单), also the chooser of a return's original document.
 class TserchF : public QDialog {
     Q_OBJECT
 public:
@@ -160,8 +160,9 @@ public:
     // Runs `sql` with its bound values and shows its rows, the first one current. Throws
     // store::DbError (the chooser then shows no rows).
     void openQuery(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
-    // Shows the chooser modally; true on 确定.
-    bool pick();
+    // Shows the chooser modally under `title` (the order chooser's own, or 选择原单 where a
+    // return chooses the document its goods came with); true on 确定.
+    bool pick(const QString& title = QStringLiteral("选择预定单"));
     // The number of the current row, empty when there is none.
     QString ChosenCode() const { return m_chosenCode; }
 

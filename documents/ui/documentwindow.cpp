@@ -491,7 +491,7 @@ void DocumentWindow::importOriginal() {
         const QString partner = session().originalsPartner();
         chooser->openQuery(loginContext().db(), session().originalsQuery(),
                            partner.isEmpty() ? QVariantList() : QVariantList{partner});
-        if (!chooser->pick())
+        if (!chooser->pick(QStringLiteral("选择原单")))
             return;
         const QString number = chooser->ChosenCode();
         if (number.isEmpty())

@@ -486,6 +486,7 @@ void KindWindowsTest::returnFromItsOriginal() {
         auto* chooser = qobject_cast<master::TserchF*>(d);
         if (!chooser)
             return int(QDialog::Rejected);
+        rows << chooser->windowTitle();
         const QAbstractItemModel* m = chooser->orderView->model();
         for (int r = 0; r < m->rowCount(); ++r)
             rows << m->index(r, 0).data().toString() + QLatin1Char('|') +
@@ -496,7 +497,8 @@ void KindWindowsTest::returnFromItsOriginal() {
     w->newButton->click();
     QCOMPARE(enabledButtons(*w, QStringLiteral("预定 选原单")), QStringLiteral("选原单"));
     w->importOriginalButton->click();
-    QCOMPARE(rows, QStringList{original + QLatin1Char('|') + w->partnerEdit->text()});
+    QCOMPARE(rows, (QStringList{QStringLiteral("选择原单"),
+                                original + QLatin1Char('|') + w->partnerEdit->text()}));
     QVERIFY(!w->partnerEdit->text().isEmpty());
     QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
     LineModel* lines = w->session().lines();
