@@ -229,9 +229,11 @@ void addSchemaOf(const QSqlDatabase& db, int format) {
 void upgradeTo5(const QSqlDatabase& db) {
     // 1. Tables, columns and indexes new in format 5.
     addSchemaOf(db, 5);
-    // 2. Rows of the template new in format 5, one call per addition.
+    // 2. Rows of the template new in format 5, one call per addition: the module locks of the
+    //    returns and the stocktake (cgth, xsth, pd), the stocktake's captions and right 112,
+    //    the returns' rights 110 and 111.
+    addModuleLocks(db, 5);
     addStocktakeRows(db);
-    //    The returns: module locks cgth and xsth, the rights 110 and 111.
     addReturnRows(db);
 }
 

@@ -14,27 +14,34 @@ namespace store {
 
 const BuiltInUser kBuiltInUsers[2] = {{"001", "system", "系统员"}, {"002", "orvanta", "开发员"}};
 
-const char* const kModuleLockKinds[11] = {"cgyd", "cgrk", "xsyd", "xsck", "zk",  "qtrk",
-                                          "qtck", "fkd",  "skd",  "cgth", "xsth"};
+const ModuleLock kModuleLocks[12] = {{"cgyd", 1}, {"cgrk", 1}, {"xsyd", 1}, {"xsck", 1},
+                                     {"zk", 1},   {"qtrk", 1}, {"qtck", 1}, {"fkd", 1},
+                                     {"skd", 1},  {"cgth", 5}, {"xsth", 5}, {"pd", 5}};
 
 const CodeCaption kCodeCaptions[7] = {{0, "正常"},  {1, "已结算"},    {3, "已转单"},   {4, "作废"},
                                       {11, "一般"}, {12, "调拔入库"}, {14, "调拔出库"}};
-
-const char* const kStocktakeLockKind = "pd";
 
 const CodeCaption kStocktakeCodeCaptions[2] = {{21, "盘盈入库"}, {22, "盘亏出库"}};
 
 QStringList moduleLockKinds() {
     QStringList kinds;
-    for (const char* kind : kModuleLockKinds)
-        kinds << QString::fromLatin1(kind);
-    kinds << QString::fromLatin1(kStocktakeLockKind);
+    for (const ModuleLock& lock : kModuleLocks)
+        kinds << QString::fromLatin1(lock.kind);
     return kinds;
 }
 
+void addModuleLocks(const QSqlDatabase& db, int format, bool upTo) {
+    QSqlQuery insert =
+        prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
+    for (const ModuleLock& lock : kModuleLocks) {
+        if (lock.sinceFormat == format || (upTo && lock.sinceFormat < format)) {
+            insert.addBindValue(QString::fromLatin1(lock.kind));
+            execPrepared(insert);
+        }
+    }
+}
+
 void addStocktakeRows(const QSqlDatabase& db) {
-    exec(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"),
-         {QString::fromLatin1(kStocktakeLockKind)});
     QSqlQuery code = prepare(db, QStringLiteral("INSERT INTO CODE (code, mean) VALUES (?, ?)"));
     for (const CodeCaption& c : kStocktakeCodeCaptions) {
         code.addBindValue(c.code);
@@ -71,12 +78,7 @@ void writeTemplateRows(const QSqlDatabase& db) {
         execPrepared(period);
     }
 
-    QSqlQuery lock =
-        prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
-    for (int i = 0; i + kReturnLockKinds < int(std::size(kModuleLockKinds)); ++i) {
-        lock.addBindValue(QString::fromLatin1(kModuleLockKinds[i]));
-        execPrepared(lock);
-    }
+    addModuleLocks(db, kFormatVersion, true);
 
     exec(db, QStringLiteral("INSERT INTO mess (mesid, mesmemo, mestime, userm) "
                             "VALUES (NULL, NULL, NULL, NULL)"));
@@ -112,13 +114,6 @@ void writeTemplateRows(const QSqlDatabase& db) {
 }
 
 void addReturnRows(const QSqlDatabase& db) {
-    QSqlQuery lock =
-        prepare(db, QStringLiteral("INSERT INTO netkey (djmc, sy, sm) VALUES (?, 0, '')"));
-    const int count = int(std::size(kModuleLockKinds));
-    for (int i = count - kReturnLockKinds; i < count; ++i) {
-        lock.addBindValue(QString::fromLatin1(kModuleLockKinds[i]));
-        execPrepared(lock);
-    }
     // Whoever may enter a purchase inbound (sales outbound) may take its goods back.
     exec(db, QStringLiteral("UPDATE Useright SET %1=%2, %3=%4")
                  .arg(quoteIdent(QStringLiteral("110")), quoteIdent(QStringLiteral("102")),

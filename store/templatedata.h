@@ -22,10 +22,18 @@ struct BuiltInUser {
 };
 extern const BuiltInUser kBuiltInUsers[2];
 
-// The module-lock kinds, one netkey row each. The last kReturnLockKinds of them, those of the
-// purchase and sales returns, came with format 5 (addReturnRows).
-extern const char* const kModuleLockKinds[11];
-constexpr int kReturnLockKinds = 2;
+// The module-lock kinds, one netkey row each, with the format that brought each: the returns'
+// and the stocktake's came with format 5.
+struct ModuleLock {
+    const char* kind;
+    int sinceFormat;
+};
+extern const ModuleLock kModuleLocks[12];
+// Every module-lock kind of an account set of the current format.
+QStringList moduleLockKinds();
+// Writes the netkey rows of the module locks that `format` brought (every format up to it
+// when `upTo`), unlocked. Throws DbError.
+void addModuleLocks(const QSqlDatabase& db, int format, bool upTo = false);
 
 // Captions of the status codes and of the kinds of other inbound and outbound.
 struct CodeCaption {
@@ -34,14 +42,11 @@ struct CodeCaption {
 };
 extern const CodeCaption kCodeCaptions[7];
 
-// The stocktake's rows: its module lock "pd" and the captions of the kinds of the other
-// inbound and outbound documents a stocktake writes (21 盘盈入库, 22 盘亏出库).
-extern const char* const kStocktakeLockKind;
+// The captions of the kinds of the other inbound and outbound documents a stocktake writes
+// (21 盘盈入库, 22 盘亏出库).
 extern const CodeCaption kStocktakeCodeCaptions[2];
-// Every module-lock kind of an account set: kModuleLockKinds and the stocktake's.
-QStringList moduleLockKinds();
 
-// Writes the stocktake's rows into an account set that lacks them - the template, or an
+// Writes the stocktake's captions into an account set that lacks them - the template, or an
 // account set of an older format being upgraded - and grants its right "112" to every user
 // who may enter both other inbound and other outbound documents ("106" and "107"), the two
 // kinds a stocktake writes.
@@ -52,8 +57,8 @@ void addStocktakeRows(const QSqlDatabase& db);
 // the condition-builder rows and the stocktake's rows.
 void writeTemplateRows(const QSqlDatabase& db);
 
-// The rows of the purchase and sales returns (format 5) in an account set that lacks them:
-// their module locks (cgth, xsth) and the rights 110 (采购退货) and 111 (销售退货), which every
+// The rights of the purchase and sales returns (format 5) in an account set that lacks them:
+// 110 (采购退货) and 111 (销售退货), which every
 // user gets as they hold 102 (采购入库) and 104 (销售出库). Part of a new account set's rows
 // and of the upgrade to format 5. Throws DbError.
 void addReturnRows(const QSqlDatabase& db);
