@@ -259,6 +259,11 @@ void configureConnection(const QSqlDatabase& db) {
     exec(db, QStringLiteral("PRAGMA synchronous=EXTRA"));
     exec(db, QStringLiteral("PRAGMA busy_timeout=8000"));
     exec(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
+    // A save on a large account set reads the leaf pages of a dozen indexes; the engine's
+    // default 2 MiB cache drops them between saves and reads them again every time. 32 MiB
+    // keeps them; the cache grows only as pages are read, so a small account set takes no
+    // more memory than before.
+    exec(db, QStringLiteral("PRAGMA cache_size=-32768"));
 }
 
 void prepareNewFile(const QSqlDatabase& db) {
