@@ -1,13 +1,15 @@
 // Cost of backup and restore on a large account set against two floors of the same work.
 //
+//   backup  - the program's backup of the account set (snapshot, zstd on two threads, the
+//             backup file replaced), as the closing and the backup window run it;
 //   restore - the program's restore of the account set's own backup into a working copy of
 //             it (decoded beside it, judged - opener, full integrity check, tables and
 //             columns - given a new restore mark, and written into the live file by SQLite's
 //             online backup under the exclusive lock);
 //   verify  - the judgement alone of the same backup (what the backup window and the closing
 //             run after writing one);
-//   inflate - the first floor: the backup's stream inflated into a file of the same folder,
-//             chunk by chunk;
+//   inflate - the first floor: the backup's zstd frame decompressed into a file of the same
+//             folder, chunk by chunk;
 //   engine  - the second floor: the inflate, then the engine's own full check of that file
 //             (PRAGMA integrity_check on one connection, as it comes) and SQLite's online
 //             backup of it into another file: what a restore cannot do without.
@@ -26,45 +28,44 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
-#include <zlib.h>
+#include <zstd.h>
 
 namespace {
 
 constexpr int kRounds = 3;
 
-// The first floor: the backup's content inflated into `target`, as plainly as zlib does it;
-// the file is removed again unless `keep`.
+// The first floor: the backup's content decompressed into `target`, as plainly as zstd's
+// streaming decoder does it; the file is removed again unless `keep`.
 void inflateRaw(const QString& backupPath, const QString& target, bool keep = false) {
     QFile in(backupPath);
     QFile out(target);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot open the raw files");
     in.read(4);
-    z_stream zs{};
-    inflateInit(&zs);
+    ZSTD_DCtx* dctx = ZSTD_createDCtx();
     QByteArray input(1 << 18, Qt::Uninitialized);
-    QByteArray output(1 << 18, Qt::Uninitialized);
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
+    QByteArray output(int(ZSTD_DStreamOutSize()), Qt::Uninitialized);
+    size_t hint = 1;
+    while (hint != 0) {
         const qint64 n = in.read(input.data(), input.size());
         if (n <= 0)
             break;
-        zs.next_in = reinterpret_cast<Bytef*>(input.data());
-        zs.avail_in = uInt(n);
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(output.data());
-            zs.avail_out = uInt(output.size());
-            rc = inflate(&zs, Z_NO_FLUSH);
-            out.write(output.constData(), output.size() - qint64(zs.avail_out));
-        } while (zs.avail_out == 0 && rc == Z_OK);
+        ZSTD_inBuffer source{input.constData(), size_t(n), 0};
+        while (hint != 0 && source.pos < source.size) {
+            ZSTD_outBuffer sink{output.data(), size_t(output.size()), 0};
+            hint = ZSTD_decompressStream(dctx, &sink, &source);
+            if (ZSTD_isError(hint))
+                throw std::runtime_error("the raw decompression failed");
+            out.write(output.constData(), qint64(sink.pos));
+        }
     }
-    inflateEnd(&zs);
+    ZSTD_freeDCtx(dctx);
     out.close();
     if (!keep)
         QFile::remove(target);
 }
 
-// The second floor: the inflate, the engine's own full check of the inflated file and its
+// The second floor: the decompression, the engine's own full check of the inflated file and its
 // online backup into `copy`; both files are removed again.
 void engineRaw(const QString& backupPath, const QString& target, const QString& copy) {
     inflateRaw(backupPath, target, true);
@@ -108,8 +109,13 @@ int run(const QString& path, const QString& set, bench::Csv& csv, const QStringL
     const QString live = bench::workingCopy(path, folder.path(), QStringLiteral("live.Kvz"));
     const QString backup = folder.filePath(QStringLiteral("live.dbk"));
     QString error;
-    if (!store::backupAccountSet(live, backup, &error))
-        throw std::runtime_error(error.toStdString());
+    // The backup itself (snapshot, compression, the file replaced), as the closing runs it.
+    std::vector<double> backingUp;
+    for (int round = 0; round < kRounds; ++round)
+        backingUp.push_back(bench::millis([&] {
+            if (!store::backupAccountSet(live, backup, &error))
+                throw std::runtime_error(error.toStdString());
+        }));
     const QString raw = folder.filePath(QStringLiteral("raw.Kvz"));
     const QString copy = folder.filePath(QStringLiteral("copy.Kvz"));
     const auto restore = [&] {
@@ -130,8 +136,10 @@ int run(const QString& path, const QString& set, bench::Csv& csv, const QStringL
         std::printf("%-8s %9.1f ms   inflate %9.1f ms   %.2f   engine %9.1f ms   %.2f\n", what,
                     t[0], t[1], t[0] / t[1], t[2], t[0] / t[2]);
     };
+    std::printf("%-8s %9.1f ms\n", "backup", bench::median(backingUp));
     line("restore", restoring);
     line("verify", verifying);
+    csv.row(QStringLiteral("backup"), set, bench::median(backingUp), -1);
     csv.row(QStringLiteral("restore"), set, restoring[0], restoring[1]);
     csv.row(QStringLiteral("restore/engine"), set, restoring[0], restoring[2]);
     csv.row(QStringLiteral("verify"), set, verifying[0], verifying[1]);

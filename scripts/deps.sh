@@ -6,7 +6,7 @@
 # lintian check the package (tests/package, scripts/package.sh).
 set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6sql6-sqlite
-          libqt6sql6-psql qt6-translations-l10n zlib1g-dev libsqlite3-dev libpq-dev fonts-wqy-microhei xvfb xauth imagemagick poppler-utils
+          libqt6sql6-psql qt6-translations-l10n zlib1g-dev libzstd-dev libsqlite3-dev libpq-dev fonts-wqy-microhei xvfb xauth imagemagick poppler-utils
           openbox x11-utils cmark file dpkg-dev desktop-file-utils appstream lintian)
 missing=()
 for p in "${packages[@]}"; do

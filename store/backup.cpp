@@ -36,6 +36,7 @@
 #include <thread>
 #include <unistd.h>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace store {
 namespace {
@@ -63,7 +64,12 @@ bool report(const BackupProgress& progress, qint64 done, qint64 total) {
 // Produces the bytes to back up, chunk by chunk.
 using ReadChunk = std::function<bool(qint64 offset, char* buffer, int length)>;
 
-// Writes the length field and the zlib stream of `length` bytes to `out`. `what` names the
+// The first bytes of a zstd frame (little-endian 0xFD2FB528); a zlib stream never starts so
+// (its first byte is 0x78 for the windows zlib writes, and never 0x28).
+const char kZstdMagic[4] = {'\x28', '\xB5', '\x2F', '\xFD'};
+
+// Writes the length field and the zstd frame of `length` bytes to `out`: level 3, the
+// content's size and a checksum in the frame, compressed by two threads. `what` names the
 // source in messages.
 bool encodeTo(QIODevice* out, qint64 length, const ReadChunk& read, const QString& what,
               const BackupProgress& progress, QString* error) {
@@ -80,60 +86,126 @@ bool encodeTo(QIODevice* out, qint64 length, const ReadChunk& read, const QStrin
     if (out->write(reinterpret_cast<const char*>(field), 4) != 4)
         return fail(QStringLiteral("写入备份文件失败：%1").arg(out->errorString()));
 
-    z_stream zs{};
-    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    if (!cctx || ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, 3)) ||
+        ZSTD_isError(ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1)) ||
+        ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(cctx.get(), quint64(length))))
         return fail(QStringLiteral("无法启动数据压缩。"));
+    // A library built without threads refuses workers and compresses in this thread.
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_nbWorkers, 2);
     QByteArray in(kChunk, Qt::Uninitialized);
-    QByteArray compressed(kChunk, Qt::Uninitialized);
-    bool ok = true;
+    QByteArray compressed(int(ZSTD_CStreamOutSize()), Qt::Uninitialized);
     qint64 offset = 0;
-    if (!report(progress, 0, length)) {
-        deflateEnd(&zs);
+    if (!report(progress, 0, length))
         return fail(QStringLiteral("备份已取消。"));
-    }
     do {
         const int n = int(qMin<qint64>(kChunk, length - offset));
-        if (n > 0 && !read(offset, in.data(), n)) {
-            ok = fail(QStringLiteral("读取帐套文件“%1”失败。").arg(fileName(what)));
-            break;
-        }
+        if (n > 0 && !read(offset, in.data(), n))
+            return fail(QStringLiteral("读取帐套文件“%1”失败。").arg(fileName(what)));
         offset += n;
-        const int flush = offset == length ? Z_FINISH : Z_NO_FLUSH;
-        zs.next_in = reinterpret_cast<Bytef*>(in.data());
-        zs.avail_in = uInt(n);
-        do {
-            zs.next_out = reinterpret_cast<Bytef*>(compressed.data());
-            zs.avail_out = uInt(compressed.size());
-            const int rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR) {
-                ok = fail(QStringLiteral("数据压缩失败。"));
-                break;
-            }
-            const qint64 produced = compressed.size() - qint64(zs.avail_out);
-            if (produced > 0 && out->write(compressed.constData(), produced) != produced) {
-                ok = fail(QStringLiteral("写入备份文件失败：%1").arg(out->errorString()));
-                break;
-            }
-        } while (zs.avail_out == 0);
-        if (!ok)
-            break;
-        if (!report(progress, offset, length)) {
-            ok = fail(QStringLiteral("备份已取消。"));
-            break;
+        const ZSTD_EndDirective mode = offset == length ? ZSTD_e_end : ZSTD_e_continue;
+        ZSTD_inBuffer input{in.constData(), size_t(n), 0};
+        bool finished = false;
+        while (!finished) {
+            ZSTD_outBuffer output{compressed.data(), size_t(compressed.size()), 0};
+            const size_t left = ZSTD_compressStream2(cctx.get(), &output, &input, mode);
+            if (ZSTD_isError(left))
+                return fail(QStringLiteral("数据压缩失败。"));
+            if (output.pos > 0 &&
+                out->write(compressed.constData(), qint64(output.pos)) != qint64(output.pos))
+                return fail(QStringLiteral("写入备份文件失败：%1").arg(out->errorString()));
+            finished = mode == ZSTD_e_end ? left == 0 : input.pos == input.size;
         }
+        if (!report(progress, offset, length))
+            return fail(QStringLiteral("备份已取消。"));
     } while (offset < length);
-    deflateEnd(&zs);
-    return ok;
+    return true;
 }
 
 // Judges the first kHeaderBytes of a backup's content and its declared length; an empty
 // answer lets the decoding go on.
 using HeadCheck = std::function<QString(const QByteArray& head, qint64 length)>;
 
+// The decompression of a backup's stream: fed the compressed bytes as they are read, it
+// hands on the content it decodes. One for the zstd frame the program writes, one for the
+// zlib stream of older backups.
+class Inflater {
+public:
+    enum class Step { More, End, Damaged };
+    virtual ~Inflater() = default;
+    virtual bool start() = 0;
+    // Decodes from `data` as far as it goes, calling `take` with each piece of content (false
+    // from it stops); Step::End once the stream is complete (bytes after it are ignored).
+    virtual Step feed(const char* data, qint64 size,
+                      const std::function<bool(const char*, qint64)>& take) = 0;
+};
+
+class ZlibInflater final : public Inflater {
+public:
+    ~ZlibInflater() override {
+        if (m_started)
+            inflateEnd(&m_zs);
+    }
+    bool start() override { return m_started = inflateInit(&m_zs) == Z_OK; }
+    Step feed(const char* data, qint64 size,
+              const std::function<bool(const char*, qint64)>& take) override {
+        m_zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        m_zs.avail_in = uInt(size);
+        while (m_zs.avail_in > 0 || m_zs.avail_out == 0) {
+            m_zs.next_out = reinterpret_cast<Bytef*>(m_output.data());
+            m_zs.avail_out = uInt(m_output.size());
+            const int rc = inflate(&m_zs, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return Step::Damaged;
+            const qint64 got = m_output.size() - qint64(m_zs.avail_out);
+            if (got > 0 && !take(m_output.constData(), got))
+                return Step::Damaged;
+            if (rc == Z_STREAM_END)
+                return Step::End;
+            if (rc == Z_BUF_ERROR) // no progress possible with this input: more is needed
+                break;
+        }
+        return Step::More;
+    }
+
+private:
+    z_stream m_zs{};
+    bool m_started = false;
+    QByteArray m_output{kChunk, Qt::Uninitialized};
+};
+
+class ZstdInflater final : public Inflater {
+public:
+    ~ZstdInflater() override { ZSTD_freeDCtx(m_dctx); }
+    bool start() override { return (m_dctx = ZSTD_createDCtx()) != nullptr; }
+    Step feed(const char* data, qint64 size,
+              const std::function<bool(const char*, qint64)>& take) override {
+        ZSTD_inBuffer input{data, size_t(size), 0};
+        for (;;) {
+            ZSTD_outBuffer output{m_output.data(), size_t(m_output.size()), 0};
+            const size_t hint = ZSTD_decompressStream(m_dctx, &output, &input);
+            if (ZSTD_isError(hint))
+                return Step::Damaged;
+            if (output.pos > 0 && !take(m_output.constData(), qint64(output.pos)))
+                return Step::Damaged;
+            if (hint == 0)
+                return Step::End;
+            // All input taken and the output not full: the rest of the frame is still to come.
+            if (input.pos == input.size && output.pos < output.size)
+                return Step::More;
+        }
+    }
+
+private:
+    ZSTD_DCtx* m_dctx = nullptr;
+    QByteArray m_output{int(ZSTD_DStreamOutSize()), Qt::Uninitialized};
+};
+
 // Reads a backup from `in`, checks it completely and writes the content to `out`. The first
 // bytes of the content go to *head. `what` names the backup file in messages. `checkHead`,
 // when given, judges the head as soon as it is decoded, so that content that is no account
-// set is refused before more of it is written.
+// set is refused before more of it is written. The stream is a zstd frame or, in backups of
+// older programs, a zlib stream; its first bytes tell which.
 bool decodeFrom(QIODevice* in, QIODevice* out, QByteArray* head, const QString& what,
                 const BackupProgress& progress, QString* error, const HeadCheck& checkHead = {}) {
     auto fail = [&](const QString& message) {
@@ -150,67 +222,59 @@ bool decodeFrom(QIODevice* in, QIODevice* out, QByteArray* head, const QString& 
         return fail(QStringLiteral("文件“%1”不是备份文件（长度记录无效），不能恢复。").arg(name));
 
     const qint64 total = in->size();
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return fail(QStringLiteral("无法启动数据解压。"));
     QByteArray input(kChunk, Qt::Uninitialized);
-    QByteArray output(kChunk, Qt::Uninitialized);
+    qint64 n = in->read(input.data(), input.size());
+    std::unique_ptr<Inflater> inflater;
+    if (n >= 4 && std::memcmp(input.constData(), kZstdMagic, 4) == 0)
+        inflater = std::make_unique<ZstdInflater>();
+    else
+        inflater = std::make_unique<ZlibInflater>();
+    if (!inflater->start())
+        return fail(QStringLiteral("无法启动数据解压。"));
+
+    // What is done with each piece of content: the length kept to, the head judged, the
+    // bytes written.
     qint64 produced = 0;
-    bool ended = false;
-    bool ok = true;
-    while (ok && !ended) {
-        const qint64 n = in->read(input.data(), input.size());
-        if (n < 0) {
-            ok = fail(QStringLiteral("读取备份文件“%1”失败：%2").arg(name, in->errorString()));
+    QString problem;
+    const auto take = [&](const char* data, qint64 got) {
+        if (produced + got > length) {
+            problem = QStringLiteral("备份文件“%1”的长度记录与内容不符，不能恢复。").arg(name);
+            return false;
+        }
+        if (head && head->size() < kHeaderBytes) {
+            head->append(data, int(qMin<qint64>(got, kHeaderBytes - head->size())));
+            if (checkHead && head->size() == kHeaderBytes) {
+                problem = checkHead(*head, length);
+                if (!problem.isEmpty())
+                    return false;
+            }
+        }
+        if (out && got > 0 && out->write(data, got) != got) {
+            problem = QStringLiteral("写入帐套文件失败：%1").arg(out->errorString());
+            return false;
+        }
+        produced += got;
+        return true;
+    };
+    for (bool ended = false; !ended; n = in->read(input.data(), input.size())) {
+        if (n < 0)
+            return fail(QStringLiteral("读取备份文件“%1”失败：%2").arg(name, in->errorString()));
+        if (n == 0)
+            return fail(QStringLiteral("备份文件“%1”不完整（数据提前结束），不能恢复。").arg(name));
+        switch (inflater->feed(input.constData(), n, take)) {
+        case Inflater::Step::Damaged:
+            return fail(problem.isEmpty()
+                            ? QStringLiteral("备份文件“%1”已损坏，不能恢复。").arg(name)
+                            : problem);
+        case Inflater::Step::End:
+            ended = true;
+            break;
+        case Inflater::Step::More:
             break;
         }
-        if (n == 0) {
-            ok = fail(QStringLiteral("备份文件“%1”不完整（数据提前结束），不能恢复。").arg(name));
-            break;
-        }
-        zs.next_in = reinterpret_cast<Bytef*>(input.data());
-        zs.avail_in = uInt(n);
-        while (ok && !ended && (zs.avail_in > 0 || zs.avail_out == 0)) {
-            zs.next_out = reinterpret_cast<Bytef*>(output.data());
-            zs.avail_out = uInt(output.size());
-            const int rc = inflate(&zs, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
-                ended = true;
-            } else if (rc == Z_BUF_ERROR) {
-                // No progress possible with this input: more input is needed.
-                break;
-            } else if (rc != Z_OK) {
-                ok = fail(QStringLiteral("备份文件“%1”已损坏，不能恢复。").arg(name));
-                break;
-            }
-            const qint64 got = output.size() - qint64(zs.avail_out);
-            if (produced + got > length) {
-                ok = fail(QStringLiteral("备份文件“%1”的长度记录与内容不符，不能恢复。").arg(name));
-                break;
-            }
-            if (head && head->size() < kHeaderBytes) {
-                head->append(output.constData(),
-                             int(qMin<qint64>(got, kHeaderBytes - head->size())));
-                if (checkHead && head->size() == kHeaderBytes) {
-                    const QString problem = checkHead(*head, length);
-                    if (!problem.isEmpty()) {
-                        ok = fail(problem);
-                        break;
-                    }
-                }
-            }
-            if (out && got > 0 && out->write(output.constData(), got) != got) {
-                ok = fail(QStringLiteral("写入帐套文件失败：%1").arg(out->errorString()));
-                break;
-            }
-            produced += got;
-        }
-        if (ok && !report(progress, in->pos(), total))
-            ok = fail(QStringLiteral("恢复已取消。"));
+        if (!report(progress, in->pos(), total))
+            return fail(QStringLiteral("恢复已取消。"));
     }
-    inflateEnd(&zs);
-    if (!ok)
-        return false;
     if (produced != length)
         return fail(QStringLiteral("备份文件“%1”的长度记录与内容不符，不能恢复。").arg(name));
     if (checkHead && head && head->size() < kHeaderBytes) {

@@ -3,10 +3,13 @@
 //
 // A backup file (.dbk) holds, little-endian:
 //   offset 0, 4 bytes: L, the length of the account-set file, signed 32-bit
-//   offset 4 to end:   a zlib stream (header, deflate data, Adler-32) at zlib's default level,
-//                      whose content is the L bytes of the account-set file
+//   offset 4 to end:   a zstd frame (level 3, with the content size and a checksum), whose
+//                      content is the L bytes of the account-set file
 // Nothing else: no signature, name or date. So an account set of more than 2147483647 bytes
-// cannot be backed up, and is refused.
+// cannot be backed up, and is refused. Backups of older programs hold a zlib stream (header,
+// deflate data, Adler-32) in place of the frame; they restore as before, told apart by the
+// frame's first four bytes (28 B5 2F FD), which no zlib stream starts with. zstd compresses
+// several times faster than zlib at a better ratio, and on two threads.
 //
 // The backup first copies the file's bytes through SQLite into a temporary snapshot, inside a
 // read transaction that lasts only for that copy, so the bytes are one committed state even

@@ -57,7 +57,7 @@ deb=$(ls "$work"/out/velmora_*.deb 2>/dev/null | head -n 1)
 
 # The control fields: computed library dependencies beside the named run-time ones.
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libqt6widgets6 libqt6sql6 libqt6svg6 libpq5 libsqlite3-0 zlib1g \
+for dependency in libqt6widgets6 libqt6sql6 libqt6svg6 libpq5 libsqlite3-0 zlib1g libzstd1 \
     libqt6sql6-sqlite libqt6sql6-psql fonts-wqy-microhei; do
     echo "$depends" | grep -Eq "(^|, )$dependency( |,|$)" ||
         fail "Depends lacks $dependency: $depends"

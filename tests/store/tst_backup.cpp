@@ -1,7 +1,8 @@
 // The backup file format and the backup and restore of an account-set file: the length field
-// and zlib stream, a restore that gives back the backed-up rows with a new restore mark,
-// refusal of damaged, truncated, foreign and oversized content with the account set untouched
-// byte for byte, the 2 GiB limit, and a consistent copy while another workstation writes.
+// and zstd frame (and the zlib stream of older backups), a restore that gives back the backed-up
+// rows with a new restore mark, refusal of damaged, truncated, foreign and oversized content with
+// the account set untouched byte for byte, the 2 GiB limit, and a consistent copy while another
+// workstation writes.
 
 #include "store/accountset.h"
 #include "store/backup.h"
@@ -18,6 +19,7 @@
 #include <QtEndian>
 #include <QtTest>
 #include <zlib.h>
+#include <zstd.h>
 
 using testsupport::Builder;
 using testsupport::TempAccountSet;
@@ -47,15 +49,29 @@ QByteArray zlibCompress(const QByteArray& data) {
     return out;
 }
 
-QByteArray zlibUncompress(const QByteArray& stream, qint64 length) {
-    QByteArray out(int(length), Qt::Uninitialized);
-    uLongf size = uLongf(length);
-    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                   reinterpret_cast<const Bytef*>(stream.constData()),
-                   uLong(stream.size())) != Z_OK)
-        return QByteArray("<uncompress failed>");
+QByteArray zstdCompress(const QByteArray& data) {
+    QByteArray out(int(ZSTD_compressBound(size_t(data.size()))), Qt::Uninitialized);
+    const size_t size =
+        ZSTD_compress(out.data(), size_t(out.size()), data.constData(), size_t(data.size()), 3);
+    if (ZSTD_isError(size))
+        return QByteArray();
     out.resize(int(size));
     return out;
+}
+
+QByteArray zstdUncompress(const QByteArray& frame, qint64 length) {
+    QByteArray out(int(length), Qt::Uninitialized);
+    const size_t size =
+        ZSTD_decompress(out.data(), size_t(out.size()), frame.constData(), size_t(frame.size()));
+    if (ZSTD_isError(size))
+        return QByteArray("<decompress failed>");
+    out.resize(int(size));
+    return out;
+}
+
+// A backup's stream as the program writes it (zstd) or as older programs wrote it (zlib).
+QByteArray packed(const QByteArray& data, bool zlib) {
+    return zlib ? zlibCompress(data) : zstdCompress(data);
 }
 
 QByteArray lengthField(qint32 length) {
@@ -132,6 +148,30 @@ QByteArray deflatedZeros(qint64 size, const QByteArray& head = {}) {
         } while (zs.avail_out == 0);
     }
     deflateEnd(&zs);
+    return out;
+}
+
+// The same as a zstd frame, compressed chunk by chunk.
+QByteArray zstdZeros(qint64 size, const QByteArray& head = {}) {
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    QByteArray chunk(1 << 20, '\0');
+    QByteArray out;
+    QByteArray buffer(int(ZSTD_CStreamOutSize()), Qt::Uninitialized);
+    for (qint64 offset = 0; offset < size;) {
+        QByteArray piece = chunk.left(int(qMin<qint64>(chunk.size(), size - offset)));
+        if (offset == 0)
+            piece.replace(0, head.size(), head);
+        offset += piece.size();
+        const ZSTD_EndDirective mode = offset == size ? ZSTD_e_end : ZSTD_e_continue;
+        ZSTD_inBuffer input{piece.constData(), size_t(piece.size()), 0};
+        size_t left = 0;
+        do {
+            ZSTD_outBuffer output{buffer.data(), size_t(buffer.size()), 0};
+            left = ZSTD_compressStream2(cctx, &output, &input, mode);
+            out.append(buffer.constData(), int(output.pos));
+        } while (mode == ZSTD_e_end ? left != 0 : input.pos < input.size);
+    }
+    ZSTD_freeCCtx(cctx);
     return out;
 }
 
@@ -257,6 +297,7 @@ private Q_SLOTS:
     void newAccountSetOverOneInUse();
     void badBackupRefused_data();
     void badBackupRefused();
+    void bytesAfterTheStreamIgnored_data();
     void bytesAfterTheStreamIgnored();
     void tooLargeRefused();
     void backupOntoAccountSetRefused();
@@ -278,12 +319,19 @@ void BackupTest::formatInMemory() {
     QString error;
     QVERIFY2(store::encodeBackup(content, &backup, &error), qPrintable(error));
     QCOMPARE(qFromLittleEndian<qint32>(backup.constData()), qint32(content.size()));
-    QCOMPARE(quint8(backup.at(4)), quint8(0x78));
-    QCOMPARE(quint8(backup.at(5)), quint8(0x9C));
-    // The stream is zlib's at the default level, as one compress2 call writes it.
-    QCOMPARE(backup.mid(4), zlibCompress(content));
+    // The stream is one zstd frame that zstd itself decodes, with the content's size in it.
+    QCOMPARE(backup.mid(4, 4), QByteArray("\x28\xB5\x2F\xFD"));
+    QCOMPARE(ZSTD_getFrameContentSize(backup.constData() + 4, size_t(backup.size() - 4)),
+             quint64(content.size()));
+    QCOMPARE(zstdUncompress(backup.mid(4), content.size()), content);
     QByteArray decoded;
     QVERIFY2(store::decodeBackup(backup, &decoded, &error), qPrintable(error));
+    QCOMPARE(decoded, content);
+    // A backup of an older program: the zlib stream of one compress2 call.
+    decoded.clear();
+    QVERIFY2(
+        store::decodeBackup(lengthField(content.size()) + zlibCompress(content), &decoded, &error),
+        qPrintable(error));
     QCOMPARE(decoded, content);
 }
 
@@ -303,8 +351,8 @@ void BackupTest::backupFileOfAccountSet() {
     const QByteArray original = readAll(set.path());
     const QByteArray backup = readAll(file);
     QCOMPARE(qFromLittleEndian<qint32>(backup.constData()), qint32(original.size()));
-    QCOMPARE(backup.mid(4, 2), QByteArray("\x78\x9C"));
-    QCOMPARE(zlibUncompress(backup.mid(4), original.size()), original);
+    QCOMPARE(backup.mid(4, 4), QByteArray("\x28\xB5\x2F\xFD"));
+    QCOMPARE(zstdUncompress(backup.mid(4), original.size()), original);
     // The progress goes from 0 to the whole file.
     QVERIFY(steps.size() >= 2);
     QCOMPARE(steps.first(), qint64(0));
@@ -462,59 +510,50 @@ void BackupTest::newAccountSetOverOneInUse() {
 void BackupTest::badBackupRefused_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("cut in the middle") << "half"
-                                       << "不完整";
-    QTest::newRow("cut before the Adler-32") << "noChecksum"
-                                             << "不完整";
-    QTest::newRow("only the length field") << "lengthOnly"
-                                           << "不完整";
-    QTest::newRow("shorter than the length field") << "threeBytes"
-                                                   << "不是备份文件";
-    QTest::newRow("empty file") << "empty"
-                                << "不是备份文件";
-    QTest::newRow("byte changed in the stream") << "flip"
-                                                << "损坏";
-    QTest::newRow("checksum changed") << "checksum"
-                                      << "损坏";
-    QTest::newRow("length one too large") << "lengthPlus"
-                                          << "长度记录与内容不符";
-    QTest::newRow("length one too small") << "lengthMinus"
-                                          << "长度记录与内容不符";
-    QTest::newRow("negative length") << "negative"
-                                     << "长度记录无效";
-    QTest::newRow("not zlib at all") << "random"
-                                     << "损坏";
-    QTest::newRow("a text file packed") << "foreignText"
-                                        << "不是本程序的帐套文件";
-    QTest::newRow("another SQLite file packed") << "foreignSqlite"
-                                                << "不是本程序的帐套文件";
-    QTest::newRow("no such file") << "missing"
-                                  << "无法读取备份文件";
-    // Content that inflates and carries the marks of an account set, but is not one whole.
-    QTest::newRow("content cut to half its pages") << "halfPages"
-                                                   << "长度记录与内容不符";
-    QTest::newRow("another schema under the same application id") << "otherSchema"
-                                                                  << "不完好";
-    QTest::newRow("a header that says WAL") << "wal"
-                                            << "不完好";
-    QTest::newRow("one page of garbage") << "garbagePage"
-                                         << "不完好";
-    // Damage that only one half of the full check sees: entries of an index that no longer
-    // match its table (the check of each table against its indexes), and pages that belong
-    // to nothing (the check of every page of the whole file).
-    QTest::newRow("an index that does not match its table") << "staleIndex"
-                                                            << "完整性检查未通过";
-    QTest::newRow("pages that belong to nothing") << "orphanPages"
-                                                  << "完整性检查未通过";
-    QTest::newRow("1 GiB of zeros") << "bomb"
-                                    << "不是本程序的帐套文件";
-    QTest::newRow("1 GiB of zeros behind a real header") << "bombWithHeader"
-                                                         << "长度记录与内容不符";
+    QTest::addColumn<bool>("older"); // the stream as older programs wrote it (zlib)
+    const struct {
+        const char* row;
+        const char* kind;
+        const char* message;
+    } cases[] = {
+        {"cut in the middle", "half", "不完整"},
+        {"cut before the checksum", "noChecksum", "不完整"},
+        {"only the length field", "lengthOnly", "不完整"},
+        {"shorter than the length field", "threeBytes", "不是备份文件"},
+        {"empty file", "empty", "不是备份文件"},
+        {"byte changed in the stream", "flip", "损坏"},
+        {"checksum changed", "checksum", "损坏"},
+        {"length one too large", "lengthPlus", "长度记录与内容不符"},
+        {"length one too small", "lengthMinus", "长度记录与内容不符"},
+        {"negative length", "negative", "长度记录无效"},
+        {"neither zstd nor zlib", "random", "损坏"},
+        {"a text file packed", "foreignText", "不是本程序的帐套文件"},
+        {"another SQLite file packed", "foreignSqlite", "不是本程序的帐套文件"},
+        {"no such file", "missing", "无法读取备份文件"},
+        // Content that decodes and carries the marks of an account set, but is not one whole.
+        {"content cut to half its pages", "halfPages", "长度记录与内容不符"},
+        {"another schema under the same application id", "otherSchema", "不完好"},
+        {"a header that says WAL", "wal", "不完好"},
+        {"one page of garbage", "garbagePage", "不完好"},
+        // Damage that only one half of the full check sees: entries of an index that no longer
+        // match its table (the check of each table against its indexes), and pages that
+        // belong to nothing (the check of every page of the whole file).
+        {"an index that does not match its table", "staleIndex", "完整性检查未通过"},
+        {"pages that belong to nothing", "orphanPages", "完整性检查未通过"},
+        {"1 GiB of zeros", "bomb", "不是本程序的帐套文件"},
+        {"1 GiB of zeros behind a real header", "bombWithHeader", "长度记录与内容不符"},
+    };
+    for (const bool older : {false, true})
+        for (const auto& c : cases)
+            QTest::newRow(qPrintable(QString::fromUtf8(c.row) +
+                                     (older ? QStringLiteral(" (zlib)") : QString())))
+                << QString::fromLatin1(c.kind) << QString::fromUtf8(c.message) << older;
 }
 
 void BackupTest::badBackupRefused() {
     QFETCH(QString, kind);
     QFETCH(QString, message);
+    QFETCH(bool, older);
     TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     Builder(set.db()).product(QStringLiteral("P1"), QStringLiteral("面粉"));
@@ -527,6 +566,11 @@ void BackupTest::badBackupRefused() {
 
     QByteArray bytes = readAll(file);
     const qint32 length = qFromLittleEndian<qint32>(bytes.constData());
+    if (older) {
+        QByteArray content;
+        QVERIFY(store::decodeBackup(bytes, &content, &error));
+        bytes = lengthField(length) + zlibCompress(content);
+    }
     if (kind == QLatin1String("half")) {
         bytes.truncate(bytes.size() / 2);
     } else if (kind == QLatin1String("noChecksum")) {
@@ -551,25 +595,25 @@ void BackupTest::badBackupRefused() {
         bytes = lengthField(4096) + sampleContent(3000);
     } else if (kind == QLatin1String("foreignText")) {
         const QByteArray text = sampleContent(5000);
-        bytes = lengthField(text.size()) + zlibCompress(text);
+        bytes = lengthField(text.size()) + packed(text, older);
     } else if (kind == QLatin1String("halfPages")) {
         const QByteArray half = current.left(current.size() / 4096 / 2 * 4096);
-        bytes = lengthField(half.size()) + zlibCompress(half);
+        bytes = lengthField(half.size()) + packed(half, older);
     } else if (kind == QLatin1String("otherSchema")) {
         const QByteArray other = otherSchemaFile(set.folder());
         QVERIFY(!other.isEmpty());
-        bytes = lengthField(other.size()) + zlibCompress(other);
+        bytes = lengthField(other.size()) + packed(other, older);
     } else if (kind == QLatin1String("wal")) {
         QByteArray wal = current;
         wal[18] = 2;
         wal[19] = 2;
-        bytes = lengthField(wal.size()) + zlibCompress(wal);
+        bytes = lengthField(wal.size()) + packed(wal, older);
     } else if (kind == QLatin1String("garbagePage")) {
         // A page in the middle of the tables, overwritten; the header stays right, so only
         // SQLite's own check can tell.
         QByteArray garbage = current;
         garbage.replace(current.size() / 4096 / 2 * 4096, 4096, sampleContent(4096));
-        bytes = lengthField(garbage.size()) + zlibCompress(garbage);
+        bytes = lengthField(garbage.size()) + packed(garbage, older);
     } else if (kind == QLatin1String("staleIndex")) {
         // The index is hidden from the schema while its table's rows go, then put back.
         const QStringList index = indexOfFilledTable(set.folder(), current);
@@ -584,7 +628,7 @@ void BackupTest::badBackupRefused() {
                              "VALUES ('index', '%1', '%2', %3, '%4')")
                   .arg(index.at(0), index.at(1), index.at(2), index.at(3))}});
         QVERIFY(!stale.isEmpty());
-        bytes = lengthField(stale.size()) + zlibCompress(stale);
+        bytes = lengthField(stale.size()) + packed(stale, older);
     } else if (kind == QLatin1String("orphanPages")) {
         // A table filled over several pages, then dropped from the schema alone.
         const QByteArray orphans =
@@ -594,16 +638,17 @@ void BackupTest::badBackupRefused() {
                           {QStringLiteral("PRAGMA writable_schema=ON"),
                            QStringLiteral("DELETE FROM sqlite_schema WHERE name='spare'")}});
         QVERIFY(!orphans.isEmpty());
-        bytes = lengthField(orphans.size()) + zlibCompress(orphans);
+        bytes = lengthField(orphans.size()) + packed(orphans, older);
     } else if (kind == QLatin1String("bomb")) {
-        bytes = lengthField(1 << 30) + deflatedZeros(1 << 30);
+        bytes = lengthField(1 << 30) + (older ? deflatedZeros(1 << 30) : zstdZeros(1 << 30));
     } else if (kind == QLatin1String("bombWithHeader")) {
-        bytes = lengthField(1 << 30) + deflatedZeros(1 << 30, current.left(100));
+        bytes = lengthField(1 << 30) + (older ? deflatedZeros(1 << 30, current.left(100))
+                                              : zstdZeros(1 << 30, current.left(100)));
     } else if (kind == QLatin1String("foreignSqlite")) {
         // A SQLite file that is not an account set (no format marker).
         QByteArray plain = current;
         plain.replace(68, 4, QByteArray(4, '\0'));
-        bytes = lengthField(plain.size()) + zlibCompress(plain);
+        bytes = lengthField(plain.size()) + packed(plain, older);
     }
     if (kind == QLatin1String("missing"))
         QVERIFY(QFile::remove(file));
@@ -624,14 +669,25 @@ void BackupTest::badBackupRefused() {
     QCOMPARE(strayFiles(set.folder(), known), QStringList());
 }
 
+void BackupTest::bytesAfterTheStreamIgnored_data() {
+    QTest::addColumn<bool>("older");
+    QTest::newRow("zstd frame") << false;
+    QTest::newRow("zlib stream of an older program") << true;
+}
+
+// A backup restores whichever stream it holds, and what a copy tool appended is ignored.
 void BackupTest::bytesAfterTheStreamIgnored() {
+    QFETCH(bool, older);
     TempAccountSet set;
     QVERIFY2(set.isValid(), qPrintable(set.errorString()));
     const QString file = set.folder() + QStringLiteral("/backup.dbk");
     QString error;
     QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
     const QByteArray original = readAll(set.path());
-    QVERIFY(writeAll(file, readAll(file) + QByteArray("appended by a copy tool")));
+    QByteArray bytes = readAll(file);
+    if (older)
+        bytes = bytes.left(4) + zlibCompress(original);
+    QVERIFY(writeAll(file, bytes + QByteArray("appended by a copy tool")));
     Builder(set.db()).product(QStringLiteral("P2"), QStringLiteral("大米"));
     set.ctx().close();
     QVERIFY2(store::restoreAccountSet(file, set.path(), {}, &error), qPrintable(error));
