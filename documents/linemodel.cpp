@@ -4,6 +4,8 @@
 #include "frame/core/figures.h"
 #include "store/sql.h"
 
+#include <algorithm>
+
 namespace documents {
 namespace {
 
@@ -20,10 +22,32 @@ bool isNumberColumn(int column) {
 
 LineModel::LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
                      QObject* parent)
-    : EditLineModel(parent), m_kind(kind), m_ctx(ctx), m_doc(document) {}
+    : EditLineModel(parent), m_kind(kind), m_ctx(ctx), m_doc(document),
+      m_shown(std::min(int(document->lines.size()), kFetchBatch)) {}
 
 int LineModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_doc->lines.size();
+    return parent.isValid() ? 0 : std::min(m_shown, int(m_doc->lines.size()));
+}
+
+bool LineModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_shown < m_doc->lines.size();
+}
+
+void LineModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    revealRow(std::min(m_shown + kFetchBatch, int(m_doc->lines.size())) - 1);
+}
+
+void LineModel::revealRow(int row) {
+    const int last =
+        row < 0 ? int(m_doc->lines.size()) - 1 : std::min(row, int(m_doc->lines.size()) - 1);
+    const int shown = rowCount();
+    if (last < shown)
+        return;
+    beginInsertRows({}, shown, last);
+    m_shown = last + 1;
+    endInsertRows();
 }
 
 int LineModel::columnCount(const QModelIndex& parent) const {
@@ -35,7 +59,7 @@ int LineModel::lastColumn() const {
 }
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_doc->lines.size())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     const DocumentLine& line = m_doc->lines.at(index.row());
     if (role == Qt::TextAlignmentRole) {
@@ -114,8 +138,7 @@ QVariant LineModel::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 bool LineModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || !m_editable ||
-        index.row() >= m_doc->lines.size())
+    if (role != Qt::EditRole || !index.isValid() || !m_editable || index.row() >= rowCount())
         return false;
     // A failed product or stock lookup leaves the line as it was and is refused like a bad
     // entry: the call comes from an editor's commit inside the event loop, where an
@@ -230,9 +253,12 @@ bool LineModel::setCountedQuantity(int row, double counted) {
 
 int LineModel::rowOfProduct(const QString& spid) {
     const QString code = spid.trimmed();
-    for (int row = 0; row < m_doc->lines.size(); ++row)
-        if (m_doc->lines.at(row).spid == code)
+    for (int row = 0; row < m_doc->lines.size(); ++row) {
+        if (m_doc->lines.at(row).spid == code) {
+            revealRow(row);
             return row;
+        }
+    }
     if (!m_editable || !m_kind.stocktake)
         return -1;
     std::optional<DocumentLine> found;
@@ -301,8 +327,8 @@ void LineModel::setEditable(bool editable) {
     if (m_editable == editable)
         return;
     m_editable = editable;
-    if (!m_doc->lines.isEmpty())
-        emit dataChanged(index(0, 0), index(m_doc->lines.size() - 1, lastColumn()));
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, lastColumn()));
 }
 
 int LineModel::appendLine() {
@@ -314,9 +340,15 @@ int LineModel::appendLine() {
     line.cckid = m_doc->header.cckid;
     line.kjqj = m_period;
     line.lx = m_doc->header.lx;
+    return insertLast(line);
+}
+
+int LineModel::insertLast(const DocumentLine& line) {
+    revealRow(-1);
     const int row = m_doc->lines.size();
     beginInsertRows({}, row, row);
     m_doc->lines.append(line);
+    m_shown = row + 1;
     endInsertRows();
     return row;
 }
@@ -324,8 +356,10 @@ int LineModel::appendLine() {
 bool LineModel::removeLine(int row) {
     if (!m_editable || row < 0 || row >= m_doc->lines.size())
         return false;
+    revealRow(row);
     beginRemoveRows({}, row, row);
     m_doc->lines.removeAt(row);
+    --m_shown;
     endRemoveRows();
     recomputeTotals();
     return true;
@@ -352,19 +386,18 @@ bool LineModel::appendImportedLine(const QString& spid, double jg, double sl, do
     line.jg = jg;
     line.sl = sl;
     line.je = je;
-    const int row = m_doc->lines.size();
-    beginInsertRows({}, row, row);
-    m_doc->lines.append(line);
-    endInsertRows();
+    insertLast(line);
     return true;
 }
 
 void LineModel::purgeBlankLines() {
+    revealRow(-1);
     for (int row = m_doc->lines.size() - 1; row >= 0; --row) {
         const DocumentLine& line = m_doc->lines.at(row);
         if (line.spm.isEmpty() && line.sl == 0) {
             beginRemoveRows({}, row, row);
             m_doc->lines.removeAt(row);
+            --m_shown;
             endRemoveRows();
         }
     }
@@ -476,6 +509,7 @@ QString LineModel::footerText(int column) const {
 
 void LineModel::reload() {
     beginResetModel();
+    m_shown = std::min(int(m_doc->lines.size()), kFetchBatch);
     endResetModel();
 }
 

@@ -75,7 +75,16 @@ public:
     LineModel(const KindDescriptor& kind, const store::LoginContext& ctx, Document* document,
               QObject* parent = nullptr);
 
+    // The rows a view knows. The document's lines are all in memory, but a view is told of
+    // them kFetchBatch at a time (canFetchMore/fetchMore: the view asks for more as it scrolls
+    // to the end), so a stocktake of 20,000 products is shown as soon as its first rows are.
+    // What adds or removes lines, or goes to a row further down, reveals the rows first.
+    static constexpr int kFetchBatch = 256;
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // Tells the view of every row up to `row` (all of them for -1).
+    void revealRow(int row);
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -160,6 +169,8 @@ private:
     int lastColumn() const;
     QString quantityError(const DocumentLine& line, double sl) const;
     void emitRow(int row);
+    // Appends `line` as the last row, every row revealed first; returns its row.
+    int insertLast(const DocumentLine& line);
 
     const KindDescriptor& m_kind;
     const store::LoginContext& m_ctx;
@@ -168,6 +179,7 @@ private:
     int m_period = 0;
     QString m_lastError;
     QHash<QString, double> m_adjustments; // key: ckid + '\x1f' + spid
+    int m_shown = 0;                      // rows the view knows (rowCount)
 };
 
 } // namespace documents

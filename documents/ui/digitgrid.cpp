@@ -340,12 +340,19 @@ void DocumentGrid::returnToRefusedCell() {
         edit->selectAll();
 }
 
+bool DocumentGrid::hasRowAfter(int row) {
+    if (row + 1 >= model()->rowCount() && model()->canFetchMore({}))
+        model()->fetchMore({});
+    return row + 1 < model()->rowCount();
+}
+
 void DocumentGrid::moveToNextCell() {
     if (!model())
         return;
     const QModelIndex current = currentIndex();
-    const int rows = model()->rowCount();
     const int row = current.isValid() ? current.row() : 0;
+    hasRowAfter(row);
+    const int rows = model()->rowCount();
     const int column = current.isValid() ? current.column() : -1;
     if (rows == 0) {
         if (m_editable)
@@ -396,7 +403,7 @@ void DocumentGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Down && m_editable && model() &&
-        currentIndex().row() == model()->rowCount() - 1) {
+        !hasRowAfter(currentIndex().row())) {
         appendAndGo();
         return;
     }
@@ -416,7 +423,7 @@ QModelIndex DocumentGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers 
                                    [&](int c) { return c < current.column(); })) -
                  1;
         if (++at >= m_inputColumns.size()) {
-            if (row + 1 >= model()->rowCount())
+            if (!hasRowAfter(row))
                 return current;
             ++row;
             at = 0;

@@ -114,6 +114,9 @@ public:
 
     // Enter: the next input cell.
     void moveToNextCell();
+    // Whether a row follows `row`, fetching the model's next rows when it has more to give
+    // (a long document's lines are revealed as the grid goes down).
+    bool hasRowAfter(int row);
     // Appends a line (as Enter past the last cell does) and goes to its first input cell.
     void appendAndGo();
     // Commits the open editor to the model (before 保存).

@@ -275,6 +275,9 @@ void EditWindow::showOutcome(const frame::Result& outcome) {
         return;
     const frame::Prompt& p = outcome.prompt;
     QAbstractItemModel* lines = m_edit->lineModel();
+    // The row told may lie beyond the rows the grid has been given yet.
+    while (p.row >= lines->rowCount() && lines->canFetchMore({}))
+        lines->fetchMore({});
     if (p.row >= 0 && p.row < lines->rowCount()) {
         const int column = p.column >= 0 ? p.column : linesGrid->inputColumns().value(0);
         linesGrid->setCurrentIndex(lines->index(p.row, column));

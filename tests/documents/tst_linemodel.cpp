@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 
 using namespace documents;
 using doctest::DocFixture;
@@ -37,6 +38,7 @@ private slots:
     void headerWarehouseGoesToLines();
     void newLineDefaults();
     void lookupsUseTheCurrentConnection();
+    void longDocumentRevealedInBatches();
 };
 
 namespace {
@@ -423,4 +425,66 @@ void TestLineModel::lookupsUseTheCurrentConnection() {
 }
 
 QTEST_GUILESS_MAIN(TestLineModel)
+// A long document is given to the view a batch at a time; what adds, removes or goes to a line
+// further down reveals the rows up to it first, so the rows the view knows are always the
+// document's first ones.
+void TestLineModel::longDocumentRevealedInBatches() {
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    Editing e(f);
+    LineModel* m = e.session.lines();
+    // Rows told to the view as inserted or removed, so that the view's count is followed.
+    int viewRows = 0;
+    connect(m, &QAbstractItemModel::modelReset, this, [&] { viewRows = m->rowCount(); });
+    connect(m, &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex&, int first, int last) { viewRows += last - first + 1; });
+    connect(m, &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex&, int first, int last) { viewRows -= last - first + 1; });
+    constexpr int kBatch = LineModel::kFetchBatch;
+    const int lines = 2 * kBatch + 50;
+    for (int i = 0; i < lines; ++i)
+        QCOMPARE(e.add(), i);
+    QVERIFY(e.set(lines - 10, LineModel::Spid, QStringLiteral("P02")));
+    QCOMPARE(m->rowCount(), lines);
+
+    m->reload();
+    QCOMPARE(m->rowCount(), kBatch);
+    QVERIFY(m->canFetchMore({}));
+    m->fetchMore({});
+    QCOMPARE(m->rowCount(), 2 * kBatch);
+    m->fetchMore({});
+    QCOMPARE(m->rowCount(), lines);
+    QCOMPARE(viewRows, lines);
+    QVERIFY(!m->canFetchMore({}));
+
+    // Going to a product's line reveals the rows down to it.
+    m->reload();
+    QCOMPARE(m->rowOfProduct(QStringLiteral("P02")), lines - 10);
+    QCOMPARE(m->rowCount(), lines - 9);
+    QCOMPARE(m->data(m->index(lines - 10, LineModel::Spid)).toString(), QStringLiteral("P02"));
+
+    // A line added goes after every line, not after the rows shown.
+    m->reload();
+    QCOMPARE(e.add(), lines);
+    QCOMPARE(m->rowCount(), lines + 1);
+    QCOMPARE(e.session.document().lines.last().hid, lines + 1);
+
+    // A line deleted far down is the document's line of that row.
+    m->reload();
+    QVERIFY(e.session.deleteLine(lines - 10).ok());
+    QCOMPARE(m->rowCount(), lines - 10);
+    QCOMPARE(viewRows, lines - 10);
+    QCOMPARE(e.session.document().lines.size(), lines);
+    QVERIFY(std::none_of(e.session.document().lines.cbegin(), e.session.document().lines.cend(),
+                         [](const DocumentLine& l) { return l.spid == QLatin1String("P02"); }));
+
+    // Blank lines are dropped from the whole document, shown or not.
+    QVERIFY(e.set(0, LineModel::Spid, QStringLiteral("P01")));
+    m->reload();
+    m->purgeBlankLines();
+    QCOMPARE(e.session.document().lines.size(), 1);
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(viewRows, 1);
+}
+
 #include "tst_linemodel.moc"

@@ -95,6 +95,7 @@ private slots:
     void movementRefreshedThroughThePrompt_data();
     void movementRefreshedThroughThePrompt();
     void generateForACategory();
+    void enterGoesPastTheRowsShown();
 
 private:
     QTemporaryDir m_pdfs;
@@ -319,6 +320,40 @@ void StocktakeWindowTest::generateForACategory() {
     w->generateButton->click();
     settle();
     QCOMPARE(lines->rowCount(), 2);
+}
+
+// A count longer than the rows the grid is first given: Enter on the last of them goes on to
+// the next line, which the grid fetches then.
+void StocktakeWindowTest::enterGoesPastTheRowsShown() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    const int products = LineModel::kFetchBatch + 2;
+    {
+        store::UnitOfWork uow(fx.db());
+        testsupport::Builder b(fx.db());
+        for (int i = 0; i < products; ++i) {
+            const QString code = QStringLiteral("Q%1").arg(i, 4, 10, QLatin1Char('0'));
+            b.product(code, QStringLiteral("盘点品") + code).stock(W1, code, 1);
+        }
+        uow.commit();
+    }
+    Desk desk(fx);
+    QVERIFY(desk.logIn());
+    QPointer<DocumentWindow> w = desk.open(QStringLiteral("stocktake"));
+    QVERIFY(w);
+    newCount(desk, w);
+    LineModel* lines = w->session().lines();
+    QCOMPARE(w->session().document().lines.size(), products);
+    QCOMPARE(lines->rowCount(), LineModel::kFetchBatch);
+    documents::DocumentGrid* grid = w->linesGrid;
+    const int last = LineModel::kFetchBatch - 1;
+    grid->setCurrentIndex(lines->index(last, LineModel::Counted));
+    settle();
+    QVERIFY(typeIntoCell(grid, QStringLiteral("3")));
+    settle();
+    QCOMPARE(grid->currentIndex(), lines->index(last + 1, LineModel::Counted));
+    QCOMPARE(w->session().document().lines.at(last).spsl, 3.0);
+    QCOMPARE(w->session().document().lines.size(), products);
 }
 
 #include "tst_stocktakewindow.moc"
