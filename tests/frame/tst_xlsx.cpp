@@ -36,20 +36,15 @@ GridTable stockTable() {
     return t;
 }
 
-// The sheet as LibreOffice reads it, one line per row: cells as shown (`shown`) or their
-// stored values (numbers without format, dates as day numbers). Empty on failure, with the
-// reason in `error`.
-QStringList readBack(const QString& xlsx, bool shown, QString* error) {
+// The workbook converted by LibreOffice with the export filter `filter` (its output has the
+// suffix `suffix`), as text. Empty on failure, with the reason in `error`.
+QString convert(const QString& xlsx, const QString& filter, const QString& suffix, QString* error) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) {
         *error = QStringLiteral("soffice not found (scripts/deps.sh installs libreoffice-calc)");
         return {};
     }
     QTemporaryDir out;
-    // Token 9 of the CSV filter: save cell contents as shown.
-    const QString filter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,"
-                                          "true,%1")
-                               .arg(shown ? QStringLiteral("true") : QStringLiteral("false"));
     QProcess p;
     p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"),
                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
@@ -59,17 +54,32 @@ QStringList readBack(const QString& xlsx, bool shown, QString* error) {
             QStringLiteral("soffice failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
         return {};
     }
-    QFile csv(out.filePath(QFileInfo(xlsx).completeBaseName() + QStringLiteral(".csv")));
-    if (!csv.open(QIODevice::ReadOnly)) {
-        *error =
-            QStringLiteral("no CSV written: ") + QString::fromLocal8Bit(p.readAllStandardOutput());
+    QFile converted(out.filePath(QFileInfo(xlsx).completeBaseName() + suffix));
+    if (!converted.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("nothing converted: ") +
+                 QString::fromLocal8Bit(p.readAllStandardOutput());
         return {};
     }
-    QString text = QString::fromUtf8(csv.readAll());
+    return QString::fromUtf8(converted.readAll());
+}
+
+// The sheet's cells as shown, one line per row, through LibreOffice's CSV export (UTF-8).
+QStringList shownLines(const QString& xlsx, QString* error) {
+    QString text = convert(
+        xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
+        QStringLiteral(".csv"), error);
     text.remove(QLatin1Char('\r'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    return text.split(QLatin1Char('\n'));
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QString writtenWorkbook(const QTemporaryDir& dir, QString* error) {
+    const QString path = dir.filePath(QStringLiteral("库存.xlsx"));
+    if (!frame::writeXlsxFile(stockTable(), QStringLiteral("截至2026-12-14 仓库:总库"), path,
+                              error))
+        return {};
+    return path;
 }
 
 } // namespace
@@ -77,51 +87,52 @@ QStringList readBack(const QString& xlsx, bool shown, QString* error) {
 class XlsxTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void readBackThroughLibreOffice_data();
-    void readBackThroughLibreOffice();
+    void shownAsInTheGrid();
+    void cellsKeepTheirTypes();
     void unwritableFile();
 };
 
-void XlsxTest::readBackThroughLibreOffice_data() {
-    QTest::addColumn<bool>("shown");
-    QTest::addColumn<QStringList>("expected");
-    // As shown: the grid's decimals and dates in the grid's form.
-    QTest::newRow("as shown")
-        << true
-        << QStringList{QStringLiteral("库存查询,,,,"),
-                       QStringLiteral("截至2026-12-14 仓库:总库,,,,"),
-                       QStringLiteral("商品编号,商品名称,日期,数量,金额"),
-                       QStringLiteral("0101,\"复印纸“A4”, 500张\",2026-12-14,12.50,1234.50"),
-                       QStringLiteral("0102,圆珠笔,2026-01-02,-3.00,0.00"),
-                       QStringLiteral("0103,=SUM(A1),,,7.25"),
-                       QStringLiteral("合计:,,,9.50,1241.75")};
-    // Stored values: numbers are numbers (no trailing zeros), dates are day numbers, codes
-    // that look like numbers stay text and a text starting with "=" is no formula.
-    QTest::newRow("stored values")
-        << false
-        << QStringList{QStringLiteral("库存查询,,,,"),
-                       QStringLiteral("截至2026-12-14 仓库:总库,,,,"),
-                       QStringLiteral("商品编号,商品名称,日期,数量,金额"),
-                       QStringLiteral("0101,\"复印纸“A4”, 500张\",46370,12.5,1234.5"),
-                       QStringLiteral("0102,圆珠笔,46024,-3,0"),
-                       QStringLiteral("0103,=SUM(A1),,,7.25"),
-                       QStringLiteral("合计:,,,9.5,1241.75")};
-}
-
-void XlsxTest::readBackThroughLibreOffice() {
-    QFETCH(bool, shown);
-    QFETCH(QStringList, expected);
+// Read back as shown: title, condition, Chinese headings, the grid's decimals and dates in
+// the grid's form, texts with commas and quotes whole.
+void XlsxTest::shownAsInTheGrid() {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("库存.xlsx"));
     QString error;
-    QVERIFY2(frame::writeXlsxFile(stockTable(), QStringLiteral("截至2026-12-14 仓库:总库"), path,
-                                  &error),
-             qPrintable(error));
+    const QString path = writtenWorkbook(dir, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
     // Only the workbook is left in the folder (no temporary file beside it).
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("库存.xlsx")});
-    const QStringList lines = readBack(path, shown, &error);
+    const QStringList lines = shownLines(path, &error);
     QVERIFY2(!lines.isEmpty(), qPrintable(error));
-    QCOMPARE(lines, expected);
+    QCOMPARE(lines,
+             (QStringList{
+                 QStringLiteral("库存查询,,,,"), QStringLiteral("截至2026-12-14 仓库:总库,,,,"),
+                 QStringLiteral("商品编号,商品名称,日期,数量,金额"),
+                 QStringLiteral("0101,\"复印纸“A4”, 500张\",2026-12-14,12.50,1234.50"),
+                 QStringLiteral("0102,圆珠笔,2026-01-02,-3.00,0.00"),
+                 QStringLiteral("0103,=SUM(A1),,,7.25"), QStringLiteral("合计:,,,9.50,1241.75")}));
+}
+
+// The cells' types as LibreOffice reads them (its flat XML): numbers are numbers with the
+// grid's decimals as their format, dates are dates, codes that look like numbers stay text
+// and a text starting with "=" is no formula.
+void XlsxTest::cellsKeepTheirTypes() {
+    QTemporaryDir dir;
+    QString error;
+    const QString path = writtenWorkbook(dir, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    const QString xml = convert(path, QStringLiteral("fods"), QStringLiteral(".fods"), &error);
+    QVERIFY2(!xml.isEmpty(), qPrintable(error));
+    for (const QString& fragment :
+         {QStringLiteral("office:value-type=\"float\" office:value=\"12.5\""),
+          QStringLiteral("office:value-type=\"float\" office:value=\"1234.5\""),
+          QStringLiteral("office:value-type=\"float\" office:value=\"-3\""),
+          QStringLiteral("office:value-type=\"float\" office:value=\"1241.75\""),
+          QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-12-14\""),
+          QStringLiteral("office:value-type=\"date\" office:date-value=\"2026-01-02\""),
+          QStringLiteral("<text:p>0101</text:p>"), QStringLiteral("<text:p>=SUM(A1)</text:p>")})
+        QVERIFY2(xml.contains(fragment), qPrintable(fragment));
+    QVERIFY(!xml.contains(QStringLiteral("table:formula")));
+    QVERIFY(!xml.contains(QStringLiteral("office:value=\"101\"")));
 }
 
 void XlsxTest::unwritableFile() {

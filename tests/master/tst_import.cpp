@@ -361,6 +361,7 @@ void ImportTest::codeArrivingMeanwhileRefusesAll() {
     TempAccountSet set(testsupport::globalEngine());
     REQUIRE_ACCOUNT_SET(set);
     QSqlDatabase db = set.db();
+    Builder(db).category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("纸品"), 1);
     const CheckedImport checked = checkProducts(db, tenProducts());
     QCOMPARE(checked.rows.size(), 10);
     // Another workstation enters P07 between the check and the write.
