@@ -5,9 +5,8 @@
 // test fails.
 
 #include "frame/core/xlsxexport.h"
+#include "tests/support/office.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -34,44 +33,6 @@ GridTable stockTable() {
     t.footer = {QStringLiteral("合计:"), QString(), QString(), QStringLiteral("9.50"),
                 QStringLiteral("1,241.75")};
     return t;
-}
-
-// The workbook converted by LibreOffice with the export filter `filter` (its output has the
-// suffix `suffix`), as text. Empty on failure, with the reason in `error`.
-QString convert(const QString& xlsx, const QString& filter, const QString& suffix, QString* error) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) {
-        *error = QStringLiteral("soffice not found (scripts/deps.sh installs libreoffice-calc)");
-        return {};
-    }
-    QTemporaryDir out;
-    QProcess p;
-    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + out.filePath("profile"),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
-                      QStringLiteral("--outdir"), out.path(), xlsx});
-    if (!p.waitForFinished(180000) || p.exitCode() != 0) {
-        *error =
-            QStringLiteral("soffice failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
-        return {};
-    }
-    QFile converted(out.filePath(QFileInfo(xlsx).completeBaseName() + suffix));
-    if (!converted.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("nothing converted: ") +
-                 QString::fromLocal8Bit(p.readAllStandardOutput());
-        return {};
-    }
-    return QString::fromUtf8(converted.readAll());
-}
-
-// The sheet's cells as shown, one line per row, through LibreOffice's CSV export (UTF-8).
-QStringList shownLines(const QString& xlsx, QString* error) {
-    QString text = convert(
-        xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true"),
-        QStringLiteral(".csv"), error);
-    text.remove(QLatin1Char('\r'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 QString writtenWorkbook(const QTemporaryDir& dir, QString* error) {
@@ -101,7 +62,7 @@ void XlsxTest::shownAsInTheGrid() {
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     // Only the workbook is left in the folder (no temporary file beside it).
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("库存.xlsx")});
-    const QStringList lines = shownLines(path, &error);
+    const QStringList lines = testsupport::officeCsvLines(path, &error);
     QVERIFY2(!lines.isEmpty(), qPrintable(error));
     QCOMPARE(lines,
              (QStringList{
@@ -120,7 +81,8 @@ void XlsxTest::cellsKeepTheirTypes() {
     QString error;
     const QString path = writtenWorkbook(dir, &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
-    const QString xml = convert(path, QStringLiteral("fods"), QStringLiteral(".fods"), &error);
+    const QString xml =
+        testsupport::officeConvert(path, QStringLiteral("fods"), QStringLiteral(".fods"), &error);
     QVERIFY2(!xml.isEmpty(), qPrintable(error));
     for (const QString& fragment :
          {QStringLiteral("office:value-type=\"float\" office:value=\"12.5\""),
