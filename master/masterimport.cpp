@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringDecoder>
+#include <algorithm>
 #include <optional>
 
 namespace master {
@@ -296,6 +297,7 @@ CheckedImport checkImport(const QSqlDatabase& db, const MasterKind& kind,
         Record given; // the cells the file fills, checked and converted
         QString code;
         QString refusal;
+        QString newCategory; // created only when the row is imported
         for (int f = 0; f < fields.size() && refusal.isEmpty(); ++f) {
             const ImportField& field = fields[f];
             const int c = mapping.columns.value(f, -1);
@@ -332,12 +334,7 @@ CheckedImport checkImport(const QSqlDatabase& db, const MasterKind& kind,
                         refusal = QStringLiteral("分类%1不存在").arg(quoted(text));
                         continue;
                     }
-                    if (!created.contains(text)) {
-                        created.insert(text);
-                        const int level = categories->levelOf(text);
-                        checked.newCategories << NewCategory{text, text, level};
-                        categories->add(text, level);
-                    }
+                    newCategory = text;
                     category = text;
                 }
                 given.insert(field.column, category);
@@ -358,6 +355,10 @@ CheckedImport checkImport(const QSqlDatabase& db, const MasterKind& kind,
         if (!refusal.isEmpty()) {
             checked.refused << RefusedRow{row.line, code, refusal};
             continue;
+        }
+        if (!newCategory.isEmpty() && !created.contains(newCategory)) {
+            created.insert(newCategory);
+            checked.newCategories << NewCategory{newCategory, newCategory, 1};
         }
 
         bool found = false;
@@ -387,6 +388,14 @@ CheckedImport checkImport(const QSqlDatabase& db, const MasterKind& kind,
         for (auto it = given.cbegin(); it != given.cend(); ++it)
             record.insert(it.key(), it.value());
         checked.rows << ImportRow{row.line, record, false};
+    }
+    // In code order, so that a new category below another new one ("05", "0501") takes its
+    // level from it.
+    std::sort(checked.newCategories.begin(), checked.newCategories.end(),
+              [](const NewCategory& a, const NewCategory& b) { return a.code < b.code; });
+    for (NewCategory& c : checked.newCategories) {
+        c.level = categories->levelOf(c.code);
+        categories->add(c.code, c.level);
     }
     checked.unknownCategories = QStringList(unknown.cbegin(), unknown.cend());
     checked.unknownCategories.sort();

@@ -262,17 +262,21 @@ void ImportTest::unknownCategoryCreated() {
     Builder(db).category(QStringLiteral("Splei"), QStringLiteral("01"), QStringLiteral("纸品"), 1);
     const QString csv =
         productFile({QStringLiteral("A1,0105,复印纸,包,1,2"),
-                     QStringLiteral("A2,0105,打印纸,包,1,2"), QStringLiteral("A3,07,笔,支,1,2")});
+                     QStringLiteral("A2,0105,打印纸,包,1,2"), QStringLiteral("A3,070101,笔,支,1,2"),
+                     QStringLiteral("A4,08,坏价,支,一元,2"), QStringLiteral("A5,07,本,本,1,2")});
     const CheckedImport asked = checkProducts(db, csv);
-    QCOMPARE(asked.unknownCategories, (QStringList{QStringLiteral("0105"), QStringLiteral("07")}));
+    QCOMPARE(asked.unknownCategories,
+             (QStringList{QStringLiteral("0105"), QStringLiteral("07"), QStringLiteral("070101"),
+                          QStringLiteral("08")}));
     QCOMPARE(asked.rows.size(), 0);
 
     ImportOptions create;
     create.createCategories = true;
     QVERIFY(importProducts(db, csv, create).ok());
-    // Once each, below the longest existing code that begins it.
+    // Once each, below the longest code that begins it (a new one too, whichever row came
+    // first); none for a refused row (08).
     QCOMPARE(testsupport::snapshotOf(db, {kCategories}),
-             QStringLiteral("01|纸品|1\n0105|0105|2\n07|07|1\n--"));
+             QStringLiteral("01|纸品|1\n0105|0105|2\n07|07|1\n070101|070101|2\n--"));
     QCOMPARE(store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShangPin WHERE SPLID = '0105'"))
                  .toInt(),
              2);
