@@ -344,6 +344,11 @@ void MasterUiTest::importThroughTheBrowser() {
     script.answer(TjsF::OK); // create the unknown category 07
     script.answer(TjsF::OK); // import the good rows only
     script.answer(TjsF::OK); // 导入完成
+    const QString refusedFile = dir.filePath(QStringLiteral("不能导入.csv"));
+    script.handleOnce(QStringLiteral("sd"), [&](QDialog* dialog) {
+        qobject_cast<QFileDialog*>(dialog)->selectFile(refusedFile);
+        return int(QDialog::Accepted);
+    });
     QStringList refused;
     script.handleOnce(QStringLiteral("TFdr"), [&](QDialog* dialog) {
         auto* window = qobject_cast<TFdr*>(dialog);
@@ -355,6 +360,8 @@ void MasterUiTest::importThroughTheBrowser() {
         for (int r = 0; r < window->refusedGrid->rowCount(); ++r)
             refused << window->refusedGrid->item(r, 0)->text() + QLatin1Char(' ') +
                            window->refusedGrid->item(r, 2)->text();
+        // The refused rows written to a file of their own for correcting.
+        window->exportRefusedButton->click();
         window->importButton->click();
         return int(QDialog::Accepted);
     });
@@ -362,6 +369,13 @@ void MasterUiTest::importThroughTheBrowser() {
     QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
     QCOMPARE(refused.size(), 1);
     QVERIFY2(refused[0].startsWith(QLatin1String("3 ")), qPrintable(refused[0]));
+    QFile written(refusedFile);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList refusedLines =
+        QString::fromUtf8(written.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(refusedLines.value(0), QStringLiteral("行号,编码,原因"));
+    QVERIFY2(refusedLines.value(1).startsWith(QLatin1String("3,")),
+             qPrintable(refusedLines.value(1)));
     QCOMPARE(script.prompts().size(), 3);
     QVERIFY(script.prompts()[0].detail.contains(QStringLiteral("07")));
     QCOMPARE(script.prompts()[2].main, QStringLiteral("导入完成!"));
