@@ -18,9 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -150,21 +150,23 @@ int main(int argc, char** argv) {
         const QString file = QDir(g_folder).filePath(QStringLiteral("products-gbk.csv"));
         QFile out(file);
         if (out.open(QIODevice::WriteOnly)) {
-            QString text = QStringLiteral("商品编码,商品名称,商品分类,计量单位,采购价格,销售价格\n");
+            QString text =
+                QStringLiteral("商品编码,商品名称,商品分类,计量单位,采购价格,销售价格\n");
             for (int i = 1; i <= 20; ++i)
                 text += QStringLiteral("IM%1,导入商品%1,办公用品,个,%2,%3\n")
                             .arg(i, 3, 10, QLatin1Char('0'))
                             .arg(i * 1.25)
                             .arg(i * 2);
-            text += QStringLiteral(",无编码,办公用品,个,1,2\nIM005,重复编码,办公用品,个,1,2\n"
-                                   "IM999,价格不对,新分类,个,一元,2\nIM998,新分类的商品,XF,个,3,4\n");
+            text +=
+                QStringLiteral(",无编码,办公用品,个,1,2\nIM005,重复编码,办公用品,个,1,2\n"
+                               "IM999,价格不对,新分类,个,一元,2\nIM998,新分类的商品,XF,个,3,4\n");
             out.write(QStringEncoder("GB18030").encode(text));
             out.close();
         }
         master::TFdr window(master::productKind(), ctx);
         other = [&](QDialog* d) {
             return int(d->objectName() == QLatin1String("TjsF") ? QDialog::Accepted
-                                                               : QDialog::Rejected);
+                                                                : QDialog::Rejected);
         };
         window.loadFile(file);
         window.checkRows();
