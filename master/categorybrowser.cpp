@@ -2,8 +2,10 @@
 
 #include "frame/core/changes.h"
 #include "frame/core/pagedmodel.h"
+#include "frame/ui/modal.h"
 #include "frame/ui/theme.h"
 #include "master/categorydialogs.h"
+#include "master/importwindow.h"
 #include "master/recordgrid.h"
 #include "master/records.h"
 #include "shell/promptwindow.h"
@@ -86,6 +88,13 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     for (QToolButton* b : {newButton, deleteButton, modifyButton, refreshButton})
         bar->addWidget(b);
     bar->addSeparator();
+    if (kind.importable) {
+        importButton = toolButton(QStringLiteral("ToolButtonImport"), QStringLiteral("导入"),
+                                  QStyle::SP_DialogOpenButton, bar);
+        bar->addWidget(importButton);
+        bar->addSeparator();
+        connect(importButton, &QToolButton::clicked, this, &CategoryBrowser::importRecords);
+    }
     bar->addWidget(closeButton);
     bindRecordKeys(this, bar);
 
@@ -432,6 +441,11 @@ void CategoryBrowser::deleteSelectedRecord() {
     if (deleteCurrentRecord(this, database(), m_kind, recordsGrid, m_model, QStringLiteral("记录"),
                             &next))
         reloadGrid(next);
+}
+
+void CategoryBrowser::importRecords() {
+    TFdr window(m_kind, m_ctx, this);
+    frame::ModalRunner::exec(&window);
 }
 
 void CategoryBrowser::refreshRecords() {

@@ -50,6 +50,7 @@ public:
     QToolButton* deleteButton = nullptr;       // ToolButton5 删除
     QToolButton* modifyButton = nullptr;       // ToolButton6 修改
     QToolButton* refreshButton = nullptr;      // ToolButton7 刷新
+    QToolButton* importButton = nullptr;       // ToolButtonImport 导入 (products, partners)
     QToolButton* closeButton = nullptr;        // ToolButton1 关闭
     QAction* newCategoryAction = nullptr;      // N1 新增分类
     QAction* deleteCategoryAction = nullptr;   // N2 删除分类
@@ -67,6 +68,7 @@ public:
     void deleteSelectedRecord();
     void modifyCurrentRecord();
     void refreshRecords();
+    void importRecords(); // opens TFdr
     void closeBrowser();
 
     // SheetHost

@@ -37,6 +37,7 @@ MasterKind partnerKind(bool supplier) {
     k.newButton = s("  新增  ");
     k.editClass = s("Tfgysda_ed");
     k.editCaption = s("基础档案编辑");
+    k.importable = true;
     k.grid = {frame::textColumn(s("a.GYSID"), s("编号"), 90),
               frame::textColumn(s("b.SPLM"), s("所属分类"), 110),
               frame::textColumn(s("a.GYSM"), supplier ? s("供应商名称") : s("客户名称"), 200),
@@ -81,6 +82,7 @@ MasterKind makeProduct() {
     k.editClass = s("Tfrmspda_ed");
     k.editCaption = s("商品档案编辑");
     k.carryCategoryOnNew = true;
+    k.importable = true;
     k.editHint = s("提示:最高最低库存为-1表示不进行控制");
     k.grid = {frame::textColumn(s("a.SpID"), s("商品编号"), 100),
               frame::textColumn(s("a.SPM"), s("商品名称"), 220),

@@ -64,6 +64,7 @@ struct MasterKind {
     bool carryCategoryOnNew = false; // 新增 in the edit sheet keeps the category
     bool hoverLabels = false;        // row labels underline when pointed at
     QString editHint;                // hint line under the sheet
+    bool importable = false;         // the browser imports records from a file (导入)
 
     QVector<GridColumn> grid;
     QVector<FieldSpec> fields;

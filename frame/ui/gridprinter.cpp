@@ -1,5 +1,6 @@
 #include "frame/ui/gridprinter.h"
 
+#include "frame/core/xlsxexport.h"
 #include "frame/ui/datagrid.h"
 #include "frame/ui/printwindow.h"
 
@@ -171,6 +172,13 @@ TFrm_Print_temp* GridPrinter::preview(QWidget* parent) const {
 
 bool exportGridCsv(QTableView* grid, const QString& title, const QString& path, QString* error) {
     return writeCsvFile(readGrid(grid, title), path, error);
+}
+
+bool exportGrid(QTableView* grid, const QString& title, const QString& condition,
+                const QString& path, QString* error) {
+    if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return writeXlsxFile(readGrid(grid, title), condition, path, error);
+    return exportGridCsv(grid, title, path, error);
 }
 
 } // namespace frame

@@ -53,4 +53,14 @@ private:
 bool exportGridCsv(QTableView* grid, const QString& title, const QString& path,
                    QString* error = nullptr);
 
+// The file types a grid exports to, as the save dialog lists them: CSV first, then the
+// Excel workbook.
+inline const QString kExportFilters = QStringLiteral("逗号分隔文件(*.CSV);;Excel工作簿(*.xlsx)");
+
+// Writes `grid` titled `title` to `path`: an Excel workbook (writeXlsxFile, `condition` under
+// the title) when the name ends in .xlsx, the CSV file otherwise. False with `error` set when
+// the file cannot be written.
+bool exportGrid(QTableView* grid, const QString& title, const QString& condition,
+                const QString& path, QString* error = nullptr);
+
 } // namespace frame

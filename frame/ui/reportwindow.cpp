@@ -400,13 +400,13 @@ void ReportWindow::refresh() {
 
 void ReportWindow::exportList() {
     // The file chosen is replaced, as the user asked for it by name.
-    const QString path = chooseSaveFile(
-        this, QStringLiteral("sd"), QStringLiteral("导出"), QStringLiteral("逗号分隔文件(*.CSV)"),
-        QStringLiteral("csv"), m_descriptor.exportTitle + QStringLiteral(".csv"));
+    const QString path =
+        chooseSaveFile(this, QStringLiteral("sd"), QStringLiteral("导出"), kExportFilters,
+                       QStringLiteral("csv"), m_descriptor.exportTitle + QStringLiteral(".csv"));
     if (path.isEmpty() || !fetchAllRows())
         return;
     QString error;
-    if (!writeCsvFile(readGrid(resultGrid, m_descriptor.exportTitle), path, &error))
+    if (!exportGrid(resultGrid, m_descriptor.exportTitle, conditionLabel->text(), path, &error))
         ModalRunner::error(this, QStringLiteral("导出失败：无法写入文件“%1”。%2").arg(path, error));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace frame {
@@ -39,6 +40,13 @@ QString chooseSaveFile(QWidget* parent, const QString& objectName, const QString
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(suffix);
+    // With several file types, a name typed without a suffix gets the one of the type chosen.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(f);
+        if (m.hasMatch())
+            dialog.setDefaultSuffix(m.captured(1).toLower());
+    });
     dialog.selectFile(QDir(folder).filePath(proposedName));
     if (ModalRunner::exec(&dialog) != QDialog::Accepted)
         return QString();

@@ -6,6 +6,7 @@
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
 #include "master/editsheet.h"
+#include "master/importwindow.h"
 #include "master/pickers.h"
 #include "master/registration.h"
 #include "master/warehousewindow.h"
@@ -16,8 +17,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -140,6 +143,37 @@ int main(int argc, char** argv) {
     };
     shell::tell(QStringLiteral("Orvanta提示 ！"), QStringLiteral("注意:当前商品不存在或已做业务!"),
                 QStringLiteral("不能删除记录!"));
+
+    // 导入: a GBK file of products with three bad rows, checked (the unknown category
+    // created), before 导入.
+    {
+        const QString file = QDir(g_folder).filePath(QStringLiteral("products-gbk.csv"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly)) {
+            QString text =
+                QStringLiteral("商品编码,商品名称,商品分类,计量单位,采购价格,销售价格\n");
+            for (int i = 1; i <= 20; ++i)
+                text += QStringLiteral("IM%1,导入商品%1,办公用品,个,%2,%3\n")
+                            .arg(i, 3, 10, QLatin1Char('0'))
+                            .arg(i * 1.25)
+                            .arg(i * 2);
+            text +=
+                QStringLiteral(",无编码,办公用品,个,1,2\nIM005,重复编码,办公用品,个,1,2\n"
+                               "IM999,价格不对,新分类,个,一元,2\nIM998,新分类的商品,XF,个,3,4\n");
+            out.write(QStringEncoder("GB18030").encode(text));
+            out.close();
+        }
+        master::TFdr window(master::productKind(), ctx);
+        other = [&](QDialog* d) {
+            return int(d->objectName() == QLatin1String("TjsF") ? QDialog::Accepted
+                                                                : QDialog::Rejected);
+        };
+        window.loadFile(file);
+        window.checkRows();
+        window.resize(980, 680);
+        window.show();
+        save(&window, QStringLiteral("TFdr"));
+    }
 
     master::destroyWindows();
     TjsF::destroyInstance();

@@ -6,6 +6,7 @@
 #include "master/categorybrowser.h"
 #include "master/categorydialogs.h"
 #include "master/editsheet.h"
+#include "master/importwindow.h"
 #include "master/pickers.h"
 #include "master/registration.h"
 #include "master/warehousewindow.h"
@@ -16,13 +17,19 @@
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStringEncoder>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -119,6 +126,8 @@ private Q_SLOTS:
     void deleteRecord();
     void browserWriteIsToldOnce();
     void openPickerSeesSavedProduct();
+    void importThroughTheBrowser_data();
+    void importThroughTheBrowser();
 
     void sheetRequiredFields_data();
     void sheetRequiredFields();
@@ -285,6 +294,100 @@ void MasterUiTest::browserConfiguration() {
     const int categoryColumn = columns.indexOf(QStringLiteral("所属分类"));
     QVERIFY(
         !browser->model()->data(browser->model()->index(0, categoryColumn)).toString().isEmpty());
+}
+
+// 导入 in the product, supplier and customer browsers (not in the salesman browser): a GBK
+// file with a bad row is checked, its refused row listed, the unknown category created on
+// the user's word, and the good rows written and shown in the grid.
+void MasterUiTest::importThroughTheBrowser_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("imported");
+    QTest::newRow("products") << "product"
+                              << "商品编码,商品名称,商品分类,计量单位,销售价格\n"
+                                 "N1,新纸,纸张,包,3.5\nN2,新笔,07,支,一块\nN3,墨盒,07,个,80\n"
+                              << "ShangPin" << QStringList{"N1", "N3"};
+    QTest::newRow("customers") << "customer"
+                               << "客户信息\n编号,所属分类,客户名称,电话号码,通讯地址,\n"
+                                  "K1,01,重复,,,\nK9,07,三中,123,城东,\n"
+                               << "KeHu" << QStringList{"K9"};
+}
+
+void MasterUiTest::importThroughTheBrowser() {
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    QFETCH(QStringList, imported);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("档案.csv"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QStringEncoder("GB18030").encode(file));
+    }
+    const QString codeColumn =
+        kind == QLatin1String("product") ? QStringLiteral("SpID") : QStringLiteral("GYSID");
+    const QStringList before =
+        store::column(db(), QStringLiteral("SELECT %1 FROM %2").arg(codeColumn, table));
+    auto salesmen = openBrowser(QStringLiteral("salesman"));
+    QVERIFY(!salesmen->importButton);
+    auto browser = openBrowser(kind);
+    QCOMPARE(browser->importButton->objectName(), QStringLiteral("ToolButtonImport"));
+    QCOMPARE(browser->importButton->text(), QStringLiteral("导入"));
+
+    DialogScript script;
+    script.handleOnce(QStringLiteral("openFile"), [&](QDialog* dialog) {
+        qobject_cast<QFileDialog*>(dialog)->selectFile(path);
+        return int(QDialog::Accepted);
+    });
+    script.answer(TjsF::OK); // create the unknown category 07
+    script.answer(TjsF::OK); // import the good rows only
+    script.answer(TjsF::OK); // 导入完成
+    const QString refusedFile = dir.filePath(QStringLiteral("不能导入.csv"));
+    script.handleOnce(QStringLiteral("sd"), [&](QDialog* dialog) {
+        qobject_cast<QFileDialog*>(dialog)->selectFile(refusedFile);
+        return int(QDialog::Accepted);
+    });
+    QStringList refused;
+    script.handleOnce(QStringLiteral("TFdr"), [&](QDialog* dialog) {
+        auto* window = qobject_cast<TFdr*>(dialog);
+        CHECK(window);
+        window->chooseButton->click();
+        CHECK_EQ(window->encodingBox->currentText(), QStringLiteral("GB18030 (GBK)"));
+        CHECK(window->previewGrid->rowCount() >= 3);
+        window->checkButton->click();
+        for (int r = 0; r < window->refusedGrid->rowCount(); ++r)
+            refused << window->refusedGrid->item(r, 0)->text() + QLatin1Char(' ') +
+                           window->refusedGrid->item(r, 2)->text();
+        // The refused rows written to a file of their own for correcting.
+        window->exportRefusedButton->click();
+        window->importButton->click();
+        return int(QDialog::Accepted);
+    });
+    browser->importButton->click();
+    QVERIFY2(script.unexpected().isEmpty(), qPrintable(script.unexpected().join(", ")));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused[0].startsWith(QLatin1String("3 ")), qPrintable(refused[0]));
+    QFile written(refusedFile);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QStringList refusedLines =
+        QString::fromUtf8(written.readAll().mid(3)).split(QStringLiteral("\r\n"));
+    QCOMPARE(refusedLines.value(0), QStringLiteral("行号,编码,原因"));
+    QVERIFY2(refusedLines.value(1).startsWith(QLatin1String("3,")),
+             qPrintable(refusedLines.value(1)));
+    QCOMPARE(script.prompts().size(), 3);
+    QVERIFY(script.prompts()[0].detail.contains(QStringLiteral("07")));
+    QCOMPARE(script.prompts()[2].main, QStringLiteral("导入完成!"));
+
+    QStringList after =
+        store::column(db(), QStringLiteral("SELECT %1 FROM %2").arg(codeColumn, table));
+    for (const QString& code : before)
+        after.removeOne(code);
+    after.sort();
+    QCOMPARE(after, imported);
+    // The browser shows them once the import committed.
+    QTRY_VERIFY(gridCodes(browser->model()).contains(imported.last()));
 }
 
 void MasterUiTest::selectingNodeFiltersGrid_data() {

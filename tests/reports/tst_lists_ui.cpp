@@ -600,7 +600,8 @@ void ListsUiTest::exportWithHiddenColumn() {
         return int(QDialog::Accepted);
     });
     list->exportButton->click();
-    QCOMPARE(filter, QStringLiteral("逗号分隔文件(*.CSV)"));
+    // CSV first (the type a name typed without a suffix gets), then the Excel workbook.
+    QCOMPARE(filter, QStringLiteral("逗号分隔文件(*.CSV);Excel工作簿(*.xlsx)"));
     // The documents folder, as printing to a PDF file proposes, not the program's folder.
     QCOMPARE(proposed, QDir(frame::documentsFolder()).absolutePath());
     QVERIFY(proposed != QDir::currentPath());

@@ -18,6 +18,7 @@
 #include "store/sql.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"
+#include "tests/support/office.h"
 #include "tests/support/workstation.h"
 
 #include <QComboBox>
@@ -236,6 +237,27 @@ void StockReportsUiTest::stockReportThroughTheDesktop() {
     QCOMPARE(lines.value(1), QStringLiteral("商品编号,商品名称,库存,单位,"));
     QCOMPARE(lines.value(2), QStringLiteral("P1,铅笔,5,个,"));
     QCOMPARE(lines.value(4), QStringLiteral("合计:,,15,,"));
+    // The same through the Excel type of the save dialog (the suffix follows the type), read
+    // back through LibreOffice: title, condition line, the same headings, rows and footer.
+    const QString xlsx = m_files.filePath(QStringLiteral("商品库存表.xlsx"));
+    script.handleOnce(QStringLiteral("sd"), [&](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        files->selectNameFilter(files->nameFilters().value(1));
+        emit files->filterSelected(files->nameFilters().value(1));
+        files->selectFile(m_files.filePath(QStringLiteral("商品库存表")));
+        return int(QDialog::Accepted);
+    });
+    report->exportButton->click();
+    QString error;
+    const QStringList sheet = testsupport::officeCsvLines(xlsx, &error);
+    QVERIFY2(!sheet.isEmpty(), qPrintable(error));
+    QCOMPARE(sheet.mid(0, 2), (QStringList{QStringLiteral("商品库存表,,,"),
+                                           QStringLiteral("查询条件: 仓库 等于 W1;  ,,,")}));
+    for (int i = 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
+        QString csvLine = lines[i];
+        csvLine.chop(1); // the CSV file ends every line with a comma
+        QCOMPARE(sheet.value(i + 1), csvLine);
+    }
     const QString pages =
         printedText(report, script, m_files.filePath(QStringLiteral("商品库存分析表.pdf")));
     if (!pages.isEmpty()) {
