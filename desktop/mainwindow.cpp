@@ -8,6 +8,7 @@
 #include "documents/ui/documentparts.h"
 #include "frame/core/changes.h"
 #include "frame/ui/modal.h"
+#include "reports/statements.h"
 #include "shell/datamodule.h"
 #include "shell/locks.h"
 #include "shell/messageboard.h"
