@@ -10,41 +10,28 @@ namespace reports {
 namespace {
 
 StatementKind makeKind(PartnerSide side) {
+    const bool supplier = side == PartnerSide::Supplier;
+    // The supplier's text or the customer's.
+    auto pick = [supplier](const char* ofSupplier, const char* ofCustomer) {
+        return QString::fromUtf8(supplier ? ofSupplier : ofCustomer);
+    };
     StatementKind k;
     k.side = side;
-    if (side == PartnerSide::Supplier) {
-        k.windowClass = kSupplierStatement;
-        k.title = QStringLiteral("供应商对帐单");
-        k.rightCode = QStringLiteral("214");
-        k.partnerTitle = QStringLiteral("供应商");
-        k.partners = QStringLiteral("gonyinshang");
-        k.documents = QStringLiteral("rukudh");
-        k.documentCaption = QStringLiteral("采购入库单");
-        k.returns = QStringLiteral("cukudh");
-        k.returnLx = 3;
-        k.returnCaption = QStringLiteral("采购退货单");
-        k.vouchers = QStringLiteral("fukuandh");
-        k.voucherCaption = QStringLiteral("付款单");
-        k.owedTitle = QStringLiteral("应付");
-        k.paidTitle = QStringLiteral("已付");
-        k.prepaidTitle = QStringLiteral("预付款");
-    } else {
-        k.windowClass = kCustomerStatement;
-        k.title = QStringLiteral("客户对帐单");
-        k.rightCode = QStringLiteral("215");
-        k.partnerTitle = QStringLiteral("客户");
-        k.partners = QStringLiteral("kehu");
-        k.documents = QStringLiteral("cukudh");
-        k.documentCaption = QStringLiteral("销售出库单");
-        k.returns = QStringLiteral("rukudh");
-        k.returnLx = 4;
-        k.returnCaption = QStringLiteral("销售退货单");
-        k.vouchers = QStringLiteral("shoukuandh");
-        k.voucherCaption = QStringLiteral("收款单");
-        k.owedTitle = QStringLiteral("应收");
-        k.paidTitle = QStringLiteral("已收");
-        k.prepaidTitle = QStringLiteral("预收款");
-    }
+    k.windowClass = supplier ? kSupplierStatement : kCustomerStatement;
+    k.title = pick("供应商对帐单", "客户对帐单");
+    k.rightCode = pick("214", "215");
+    k.partnerTitle = pick("供应商", "客户");
+    k.partners = pick("gonyinshang", "kehu");
+    k.documents = pick("rukudh", "cukudh");
+    k.documentCaption = pick("采购入库单", "销售出库单");
+    k.returns = pick("cukudh", "rukudh");
+    k.returnLx = supplier ? 3 : 4;
+    k.returnCaption = pick("采购退货单", "销售退货单");
+    k.vouchers = pick("fukuandh", "shoukuandh");
+    k.voucherCaption = pick("付款单", "收款单");
+    k.owedTitle = pick("应付", "应收");
+    k.paidTitle = pick("已付", "已收");
+    k.prepaidTitle = pick("预付款", "预收款");
     return k;
 }
 

@@ -18,6 +18,7 @@
 #include "shell/navigator.h"
 #include "shell/promptwindow.h"
 #include "store/sql.h"
+#include "tests/reports/printedtext.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixture.h"
 #include "tests/support/workstation.h"
@@ -48,24 +49,7 @@ QStringList column(const frame::ReportWindow* window, int c) {
     return out;
 }
 
-// Prints the window to a PDF file through the print dialog; the text of its pages, or an
-// empty text when printing goes to a printer or the text cannot be extracted here.
-QString printedText(frame::ReportWindow* window, DialogScript& script, const QString& file) {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        return QString();
-    script.handleOnce(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
-        qobject_cast<QFileDialog*>(dialog)->selectFile(file);
-        return int(QDialog::Accepted);
-    });
-    window->printButton->click();
-    if (!QFile::exists(file) ||
-        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        return QString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    text.waitForFinished(20000);
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
+using reportstest::printedText;
 
 // The customer with the most sales of the demo.
 QString busiestCustomer(const QSqlDatabase& db) {
