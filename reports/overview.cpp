@@ -21,12 +21,14 @@ frame::BoundStatement overviewQuery(const QDate& day) {
     const QDate monthStart(day.year(), day.month(), 1);
     const QDate monthEnd = monthStart.addMonths(1).addDays(-1);
     const QDate lastStart = monthStart.addMonths(-1);
-    // The totals of one kind: of the day, of the month, of the month before.
+    // The totals of one kind: of the day, of the month, of the month before. The two months
+    // are found by the date's index: "+lx" keeps the kind's index, which holds every document
+    // of the kind, from being chosen instead (a unary plus, valid on both engines).
     const QString totals =
         QStringLiteral("(select coalesce(sum(case when rq=? then totalje else 0 end), 0) as day, "
                        "coalesce(sum(case when rq>=? then totalje else 0 end), 0) as month, "
                        "coalesce(sum(case when rq<? then totalje else 0 end), 0) as last "
-                       "from %1 where lx=1 and zt<>4 and rq>=? and rq<=?) %2");
+                       "from %1 where +lx=1 and zt<>4 and rq>=? and rq<=?) %2");
     auto addTotals = [&] {
         s.values << iso(day) << iso(monthStart) << iso(monthStart) << iso(lastStart)
                  << iso(monthEnd);

@@ -102,9 +102,12 @@ const StatementKind* findStatementKind(const QString& windowClass) {
     return nullptr;
 }
 
-PartnerInfo loadCompany(const QSqlDatabase& db) {
+namespace {
+
+// The name, phone and address of the first row of `sql`.
+PartnerInfo readContact(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
     PartnerInfo p;
-    QSqlQuery q = store::exec(db, QStringLiteral("select gsqc, phone, address from gsxx"));
+    QSqlQuery q = store::exec(db, sql, values);
     if (q.next()) {
         p.found = true;
         p.name = q.value(0).toString();
@@ -114,18 +117,17 @@ PartnerInfo loadCompany(const QSqlDatabase& db) {
     return p;
 }
 
+} // namespace
+
+PartnerInfo loadCompany(const QSqlDatabase& db) {
+    return readContact(db, QStringLiteral("select gsqc, phone, address from gsxx"), {});
+}
+
 PartnerInfo loadPartner(const QSqlDatabase& db, const StatementKind& kind, const QString& gysid) {
-    PartnerInfo p;
-    p.gysid = gysid;
-    QSqlQuery q = store::exec(
+    PartnerInfo p = readContact(
         db, QStringLiteral("select gysm, phone, address from %1 where gysid=?").arg(kind.partners),
         {gysid});
-    if (q.next()) {
-        p.found = true;
-        p.name = q.value(0).toString();
-        p.phone = q.value(1).toString();
-        p.address = q.value(2).toString();
-    }
+    p.gysid = gysid;
     return p;
 }
 
@@ -205,15 +207,6 @@ frame::BoundStatement agingQuery(const StatementKind& k, const QDate& at,
                                  const AgingBuckets& buckets) {
     frame::BoundStatement s;
     const QString date = iso(at);
-    // The prepaid amount at the date: the vouchers up to it less what was settled by it.
-    const QString settledBy =
-        QStringLiteral("coalesce((select sum(h.totalje) from %1 h where h.gysid=p.gysid and "
-                       "h.lx=? and h.zt<>4 and h.sfjs=1 and coalesce(h.jsrq, h.rq)<=?), 0)");
-    const QString prepaid =
-        QStringLiteral("coalesce((select sum(v.totalje) from %1 v where v.gysid=p.gysid and "
-                       "v.zt<>4 and v.rq<=?), 0) - %2 + %3")
-            .arg(k.vouchers, settledBy.arg(k.documents), settledBy.arg(k.returns));
-    s.values << date << k.documentLx << date << k.returnLx << date;
     // A document is as old as the date less its own date: up to `first` days old means dated
     // on or after the date less `first` days.
     const QString edge1 = iso(at.addDays(-buckets.first));
@@ -221,21 +214,41 @@ frame::BoundStatement agingQuery(const StatementKind& k, const QDate& at,
     const QString edge3 = iso(at.addDays(-buckets.third));
     s.values << edge1 << edge1 << edge2 << edge2 << edge3 << edge3;
     // Unsettled at the date: not settled, or settled after it (one settled before settlement
-    // dates were kept counts as settled on its own date, on or before this one).
+    // dates were kept counts as settled on its own date, on or before this one). Each part
+    // is read by its own index: the unsettled documents of a kind, the ones settled after the
+    // date.
     const QString open =
-        QStringLiteral("select gysid, rq, %1 as je from %2 where lx=? and zt<>4 and rq<=? and "
-                       "(sfjs=0 or jsrq>?)");
-    s.values << k.documentLx << date << date << k.returnLx << date << date;
-    s.sql = QStringLiteral(
-                "select p.gysid, p.gysm, u.b1, u.b2, u.b3, u.b4, u.total, %1 as prepaid, u.oldest "
-                "from (select gysid, sum(case when rq>=? then je else 0 end) as b1, "
-                "sum(case when rq<? and rq>=? then je else 0 end) as b2, "
-                "sum(case when rq<? and rq>=? then je else 0 end) as b3, "
-                "sum(case when rq<? then je else 0 end) as b4, sum(je) as total, min(rq) as oldest "
-                "from (%2 union all %3) d group by gysid) u join %4 p on p.gysid=u.gysid "
-                "order by u.oldest, u.gysid")
-                .arg(prepaid, open.arg(QStringLiteral("totalje"), k.documents),
-                     open.arg(QStringLiteral("-totalje"), k.returns), k.partners);
+        QStringLiteral("select gysid, rq, %1 as je from %2 where sfjs=0 and lx=? and zt<>4 and "
+                       "rq<=? union all select gysid, rq, %1 from %2 where sfjs=1 and jsrq>? and "
+                       "lx=? and zt<>4 and rq<=?");
+    for (int lx : {k.documentLx, k.returnLx})
+        s.values << lx << date << date << lx << date;
+    // The prepaid amount at the date: the stored one less what came after the date - the
+    // vouchers dated after it, less the documents settled after it, plus the returns settled
+    // after it (those settled before settlement dates were kept: after their own date).
+    const QString settledAfter =
+        QStringLiteral("select gysid, %1 from %2 where sfjs=1 and jsrq>? and lx=? and zt<>4 "
+                       "union all select gysid, %1 from %2 where sfjs=1 and jsrq is null and "
+                       "rq>? and lx=? and zt<>4");
+    s.values << date;
+    for (int lx : {k.documentLx, k.returnLx})
+        s.values << date << lx << date << lx;
+    s.sql =
+        QStringLiteral(
+            "select p.gysid, p.gysm, u.b1, u.b2, u.b3, u.b4, u.total, "
+            "p.zskje - coalesce(a.later, 0) as prepaid, u.oldest "
+            "from (select gysid, sum(case when rq>=? then je else 0 end) as b1, "
+            "sum(case when rq<? and rq>=? then je else 0 end) as b2, "
+            "sum(case when rq<? and rq>=? then je else 0 end) as b3, "
+            "sum(case when rq<? then je else 0 end) as b4, sum(je) as total, min(rq) as oldest "
+            "from (%1 union all %2) d group by gysid) u join %3 p on p.gysid=u.gysid "
+            "left join (select gysid, sum(amount) as later from (select gysid, totalje as "
+            "amount from %4 where rq>? and zt<>4 union all %5 union all %6) l group by gysid) a "
+            "on a.gysid=p.gysid order by u.oldest, u.gysid")
+            .arg(open.arg(QStringLiteral("totalje"), k.documents),
+                 open.arg(QStringLiteral("-totalje"), k.returns), k.partners, k.vouchers,
+                 settledAfter.arg(QStringLiteral("-totalje"), k.documents),
+                 settledAfter.arg(QStringLiteral("totalje"), k.returns));
     return s;
 }
 
