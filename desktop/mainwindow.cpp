@@ -3,10 +3,12 @@
 #include "desktop/aboutbox.h"
 #include "desktop/messagewindow.h"
 #include "desktop/navigationdesktop.h"
+#include "desktop/overviewpanel.h"
 #include "desktop/pictures.h"
 #include "documents/ui/documentparts.h"
 #include "frame/core/changes.h"
 #include "frame/ui/modal.h"
+#include "reports/statements.h"
 #include "shell/datamodule.h"
 #include "shell/locks.h"
 #include "shell/messageboard.h"
@@ -136,6 +138,13 @@ TFrmmain::TFrmmain(Tdm* dm, QWidget* parent) : QMainWindow(parent), m_dm(dm) {
     connect(m_desktop, &TdesktopF::routeRequested, this,
             [this](const QString& id, const QPoint& at) { m_nav->openRoute(id, at); });
     connect(m_nav, &shell::Navigator::popupClosed, m_desktop, &TdesktopF::resetCaption);
+    connect(m_desktop->overview, &OverviewPanel::routeRequested, this,
+            [this](const QString& id, int side) {
+                if (side < 0)
+                    m_nav->openRoute(id);
+                else
+                    m_nav->openRouteWith(id, reports::PartnerSide(side));
+            });
 
     m_mess = new TFmess(dm->ctx(), this);
     shell::Routes::registerWindow(
@@ -424,6 +433,7 @@ void TFrmmain::afterLogin() {
                          QStringLiteral("]"));
     companyLabel->setText(QStringLiteral("公司名称:[") + m_dm->companyName() + QStringLiteral("]"));
     m_desktop->setLoginInfo(state.userName, m_dm->companyName());
+    m_desktop->overview->follow(&m_dm->ctx());
     // The year-end rollover is offered once the year's last period is the current one.
     if (auto* rollover = findChild<QAction*>(QStringLiteral("N_yearEndRollover")))
         rollover->setEnabled(state.period == 12);

@@ -268,6 +268,8 @@ QWidget* TdesktopF::buildPage(int page) {
             {QStringLiteral("销售报表"),
              {QStringLiteral("203"), QStringLiteral("204"), QStringLiteral("212"),
               QStringLiteral("111"), QStringLiteral("209")}},
+            {QStringLiteral("往来对帐"),
+             {QStringLiteral("214"), QStringLiteral("215"), QStringLiteral("216")}},
             {QStringLiteral("库存报表"),
              {QStringLiteral("205"), QStringLiteral("206"), QStringLiteral("207"),
               QStringLiteral("210"), QStringLiteral("211"), QStringLiteral("213")}},
@@ -387,6 +389,10 @@ QWidget* TdesktopF::buildWelcomePage() {
     for (const auto& entry : shell::routesOnPage(shell::PageWelcome))
         tiles << makeCaption(entry.first->id, entry.second, w);
     layout->addLayout(tileGrid(tiles));
+    layout->addSpacing(6);
+
+    overview = new OverviewPanel(w);
+    layout->addWidget(overview);
     layout->addSpacing(6);
 
     auto* panel = new QFrame(w);

@@ -6,6 +6,7 @@
 // and the main window's navigator applies the checks.
 
 #include "desktop/navbuttons.h"
+#include "desktop/overviewpanel.h"
 #include "shell/messageboard.h"
 
 #include <QWidget>
@@ -42,6 +43,7 @@ public:
     QLabel* boardTime = nullptr;       // 发布时间: (mestime)
     QLabel* boardPublisher = nullptr;  // 发布人 (userm)
     QTextBrowser* boardText = nullptr; // message text (mesmemo)
+    OverviewPanel* overview = nullptr; // the business overview above the board
 
 public Q_SLOTS:
     // After a "单据查询" pop-up closed: its caption returns to its normal colour.

@@ -719,10 +719,11 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
         // A settled return raises the prepaid amount: the partner owes its total back.
         settleBalance(db, kind.partner, stored->header.gysid,
                       kind.partnerSign * stored->header.totalJE);
+        // The login date is the settlement's date: the partner's statement lists it then.
         store::exec(db,
-                    QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1 WHERE RKDID=?")
+                    QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1, JSRQ=? WHERE RKDID=?")
                         .arg(store::Dialect::portableName(kind.headerTable)),
-                    {number});
+                    {ctx.state.loginDate.toString(Qt::ISODate), number});
         uow.commit();
     } catch (const store::DbError& e) {
         return databaseFailure(kind.saveError, e);

@@ -206,18 +206,20 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
                            heldPrepaid(db, docs.partner, gysid));
         if (question.status == frame::Result::Status::Refused)
             return question;
-        QSqlQuery settle = store::prepare(
-            db, QStringLiteral("UPDATE %1 SET ZT=1, SFJS=1 WHERE RKDID=? AND ZT=0 AND SFJS=0")
-                    .arg(table));
+        // The login date is the settlement's date: the partners' statements list it then.
+        const QString settledOn = ctx.state.loginDate.toString(Qt::ISODate);
+        const QString update =
+            QStringLiteral("UPDATE %1 SET ZT=1, SFJS=1, JSRQ=? WHERE RKDID=? AND ZT=0 AND SFJS=0");
+        QSqlQuery settle = store::prepare(db, update.arg(table));
         for (const QString& number : numbers) {
-            settle.bindValue(0, number);
+            settle.bindValue(0, settledOn);
+            settle.bindValue(1, number);
             store::execPrepared(settle);
         }
-        QSqlQuery settleReturn = store::prepare(
-            db, QStringLiteral("UPDATE %1 SET ZT=1, SFJS=1 WHERE RKDID=? AND ZT=0 AND SFJS=0")
-                    .arg(returnTable));
+        QSqlQuery settleReturn = store::prepare(db, update.arg(returnTable));
         for (const QString& number : returnNumbers) {
-            settleReturn.bindValue(0, number);
+            settleReturn.bindValue(0, settledOn);
+            settleReturn.bindValue(1, number);
             store::execPrepared(settleReturn);
         }
         // The net amount: below zero it raises the prepaid amount.

@@ -49,6 +49,27 @@ QFrame* titlePanel(const QString& text, QWidget* parent) {
 
 } // namespace
 
+QHash<QString, QVector<RecordAction>>& recordActions() {
+    static QHash<QString, QVector<RecordAction>> actions;
+    return actions;
+}
+
+void addRecordAction(const QString& browserClass, RecordAction action) {
+    QVector<RecordAction>& actions = recordActions()[browserClass];
+    for (RecordAction& known : actions)
+        if (known.objectName == action.objectName) {
+            known = std::move(action);
+            return;
+        }
+    actions.append(std::move(action));
+}
+
+void CategoryBrowser::runRecordAction(const RecordAction& action) {
+    const QString code = currentCode();
+    if (!code.isEmpty() && action.run)
+        action.run(this, m_ctx, code);
+}
+
 CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ctx, Tdm* dm,
                                  QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -95,6 +116,15 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
         bar->addSeparator();
         connect(importButton, &QToolButton::clicked, this, &CategoryBrowser::importRecords);
     }
+    const QVector<RecordAction> actions = recordActions().value(kind.browserClass);
+    for (const RecordAction& action : actions) {
+        QToolButton* b =
+            toolButton(action.objectName, action.caption, QStyle::SP_FileDialogContentsView, bar);
+        connect(b, &QToolButton::clicked, this, [this, action] { runRecordAction(action); });
+        bar->addWidget(b);
+    }
+    if (!actions.isEmpty())
+        bar->addSeparator();
     bar->addWidget(closeButton);
     bindRecordKeys(this, bar);
 
@@ -130,6 +160,24 @@ CategoryBrowser::CategoryBrowser(const MasterKind& kind, store::LoginContext& ct
     m_count = new QLabel(right);
     m_count->setObjectName(QStringLiteral("countLabel"));
     frame::setRole(m_count, QStringLiteral("hint"));
+    if (!actions.isEmpty()) {
+        // The same actions on the grid's context menu, for the row under the mouse.
+        recordsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+        recordMenu = new QMenu(recordsGrid);
+        recordMenu->setObjectName(QStringLiteral("recordMenu"));
+        for (const RecordAction& action : actions) {
+            QAction* item = recordMenu->addAction(action.caption);
+            item->setObjectName(action.objectName + QStringLiteral("Item"));
+            connect(item, &QAction::triggered, this, [this, action] { runRecordAction(action); });
+        }
+        connect(recordsGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            const QModelIndex index = recordsGrid->indexAt(at);
+            if (!index.isValid())
+                return;
+            recordsGrid->setCurrentIndex(index);
+            recordMenu->popup(recordsGrid->viewport()->mapToGlobal(at));
+        });
+    }
     rightLayout->addWidget(recordsGrid, 1);
     rightLayout->addWidget(m_count);
 

@@ -10,6 +10,9 @@
 #include "master/kinds.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QVector>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -29,6 +32,22 @@ class PagedQueryModel;
 } // namespace frame
 
 namespace master {
+
+class CategoryBrowser;
+
+// An action on the current record that a window above this library offers in a browser (the
+// partners' statements): a tool button before 关闭 and an item of the grid's context menu,
+// both named by `objectName` (the item with "Item" appended). Nothing runs without a current
+// record.
+struct RecordAction {
+    QString objectName;
+    QString caption;
+    std::function<void(CategoryBrowser* browser, store::LoginContext& ctx, const QString& code)>
+        run;
+};
+// Offers `action` in the browsers of `browserClass` made from now on (one of a name).
+void addRecordAction(const QString& browserClass, RecordAction action);
+QHash<QString, QVector<RecordAction>>& recordActions();
 
 class CategoryBrowser : public QDialog, public SheetHost {
     Q_OBJECT
@@ -59,6 +78,7 @@ public:
     frame::DataGrid* recordsGrid = nullptr;    // dblist the records of the current category
     // DBMemo1: the description of the current record (products).
     QPlainTextEdit* descriptionMemo = nullptr;
+    QMenu* recordMenu = nullptr; // the grid's context menu of the record actions; none without
 
     // What the tool bar and the category menu do.
     void newCategory();
@@ -98,6 +118,7 @@ private:
     void refreshAfterChanges();
     void databaseError(const QString& what, const std::exception& e);
     QTreeWidgetItem* selectedItem() const;
+    void runRecordAction(const RecordAction& action);
 
     const MasterKind& m_kind;
     store::LoginContext& m_ctx;

@@ -82,6 +82,12 @@ QVector<Route> makeRoutes() {
         "", "TFxsthhz_rp");
     add("stockFlowTable", "purchase-sale-transfer-stock table", caps("商品购销调存表", {2, 6, 7}),
         false, "213", "", "TFgxdc_rp");
+    add("supplierStatement", "supplier statement", caps("供应商对帐单", {6, 7}), false, "214", "",
+        "TFgysdzd_rp");
+    add("customerStatement", "customer statement", caps("客户对帐单", {6, 7}), false, "215", "",
+        "TFkhdzd_rp");
+    add("aging", "aging of payables and receivables", caps("帐龄分析", {6, 7}), false, "216", "",
+        "TFzlfx_rp");
 
     // System functions.
     add("monthEndClosing", "month-end closing", {cap("月末结转", 4)}, true, "301", "", "TFymjz",

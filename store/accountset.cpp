@@ -241,6 +241,8 @@ void upgradeTo6(const QSqlDatabase& db) {
     // 1. Tables, columns and indexes new in format 6.
     addSchemaOf(db, 6);
     // 2. Rows of the template new in format 6, one call per addition.
+    //    The statements and the aging: the rights 214, 215 and 216.
+    addStatementRights(db);
 }
 
 QString checkAccountSetFile(const QString& path) {

@@ -57,6 +57,9 @@ const QVector<LaterRight>& laterRights() {
     static const QVector<LaterRight> rights{
         {111, 5}, // 销售退货 (110, 采购退货, is within the first group)
         {112, 5}, // 盘点单
+        {214, 6}, // 供应商对帐单
+        {215, 6}, // 客户对帐单
+        {216, 6}, // 帐龄分析
     };
     return rights;
 }
@@ -137,6 +140,10 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
             link.sinceFormat = 5;
             t.columns << link;
         }
+        // Format 6: the date a document or return was settled (empty for one settled before).
+        Column settledOn = date(QStringLiteral("JSRQ"));
+        settledOn.sinceFormat = 6;
+        t.columns << settledOn;
     }
     t.indexes << idx({QStringLiteral("LX"), QStringLiteral("RKDID")})
               << idx({QStringLiteral("GYSID")}) << idx({QStringLiteral("RQ")})
@@ -153,6 +160,13 @@ Table headerTable(const QString& name, int numberWidth, bool stockDocument, bool
         Index returns = idx({QStringLiteral("YDID")});
         returns.sinceFormat = 5;
         t.indexes << returns;
+        // The unsettled documents of a kind (aging, the overview), and those settled after a
+        // date.
+        for (Index settling :
+             {idx({QStringLiteral("SFJS"), QStringLiteral("LX")}), idx({QStringLiteral("JSRQ")})}) {
+            settling.sinceFormat = 6;
+            t.indexes << settling;
+        }
     }
     return t;
 }

@@ -109,6 +109,7 @@ void writeTemplateRows(const QSqlDatabase& db) {
     writeConditionBuilderRows(db);
     addStocktakeRows(db);
     addReturnRows(db);
+    addStatementRights(db);
 
     exec(db, QStringLiteral("INSERT INTO ZTXX (hfbj, tjcs) VALUES ('', 0)"));
 }
@@ -118,6 +119,16 @@ void addReturnRows(const QSqlDatabase& db) {
     exec(db, QStringLiteral("UPDATE Useright SET %1=%2, %3=%4")
                  .arg(quoteIdent(QStringLiteral("110")), quoteIdent(QStringLiteral("102")),
                       quoteIdent(QStringLiteral("111")), quoteIdent(QStringLiteral("104"))));
+}
+
+void addStatementRights(const QSqlDatabase& db) {
+    // Whoever may read a reconciliation may read the statements of its side; the aging
+    // covers both sides.
+    exec(db, QStringLiteral("UPDATE Useright SET %1=%2, %3=%4, %5=CASE WHEN %2=1 OR %4=1 THEN 1 "
+                            "ELSE 0 END")
+                 .arg(quoteIdent(QStringLiteral("214")), quoteIdent(QStringLiteral("208")),
+                      quoteIdent(QStringLiteral("215")), quoteIdent(QStringLiteral("209")),
+                      quoteIdent(QStringLiteral("216"))));
 }
 
 void buildTemplateFile(const QString& path) {

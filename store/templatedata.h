@@ -62,6 +62,9 @@ void writeTemplateRows(const QSqlDatabase& db);
 // user gets as they hold 102 (采购入库) and 104 (销售出库). Part of a new account set's rows
 // and of the upgrade to format 5. Throws DbError.
 void addReturnRows(const QSqlDatabase& db);
+// The rights 214 and 215 (supplier and customer statements) as the user holds 208 and 209,
+// the reconciliations, and 216 (aging) as the user holds either.
+void addStatementRights(const QSqlDatabase& db);
 
 // Creates a complete template at `path` (replacing any file there). Throws DbError or
 // std::runtime_error on failure.

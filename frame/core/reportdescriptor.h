@@ -64,6 +64,9 @@ struct ChartSpec {
     QString baseQuery;
     // The unit of the values ("元"), shown in the value axis' title after the values' name.
     QString unit;
+    // Bars: the values of a category stacked into one bar (the parts of a whole) instead of
+    // standing side by side.
+    bool stacked = false;
 
     bool isEmpty() const { return kind == ChartKind::None || values.isEmpty(); }
     // The value axis' title: the name of the one series (none for several), then the unit

@@ -603,6 +603,14 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
     return QVariant();
 }
 
+void ReportModel::setColumnTitle(int column, const QString& title) {
+    if (column < 0 || column >= m_descriptor.columns.size() ||
+        m_descriptor.columns[column].title == title)
+        return;
+    m_descriptor.columns[column].title = title;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
 bool ReportModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && isKeyed() && m_rows.size() < m_keys.size() && !m_fetchBroken;
 }

@@ -87,6 +87,10 @@ public:
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
+    // Renames a column's title (a report whose columns follow its conditions: the aging's
+    // parts follow their edges).
+    void setColumnTitle(int column, const QString& title);
+
     // Rows of the result, fetched or not.
     int resultRows() const { return isKeyed() ? int(m_keys.size()) : int(m_rows.size()); }
     // The key of `row` (the document number of a list row); empty when out of range.

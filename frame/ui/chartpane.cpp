@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPainter>
+#include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -70,11 +71,23 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
 
     double low = 0;
     double high = 0;
-    for (const QVector<double>& series : data.series)
-        for (double v : series) {
-            low = std::min(low, v);
-            high = std::max(high, v);
+    if (spec.stacked) {
+        // Stacked bars reach the sum of their positive parts up and of their negative ones
+        // down.
+        for (int c = 0; c < data.categories.size(); ++c) {
+            double up = 0, down = 0;
+            for (const QVector<double>& series : data.series)
+                (series.value(c) > 0 ? up : down) += series.value(c);
+            low = std::min(low, down);
+            high = std::max(high, up);
         }
+    } else {
+        for (const QVector<double>& series : data.series)
+            for (double v : series) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+    }
     if (high == low)
         high = low + 1;
     values->setRange(low, high);
@@ -101,7 +114,8 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
         }
         return chart;
     }
-    auto* bars = new QBarSeries;
+    QAbstractBarSeries* bars =
+        spec.stacked ? static_cast<QAbstractBarSeries*>(new QStackedBarSeries) : new QBarSeries;
     for (int i = 0; i < spec.values.size(); ++i) {
         auto* set = new QBarSet(spec.values[i].title);
         for (int c = 0; c < data.categories.size(); ++c)
@@ -112,7 +126,8 @@ QChart* makeChart(const ChartSpec& spec, const ChartData& data, bool queried = t
     }
     // Each bar carries its value, at the fen as the grid shows it.
     bars->setLabelsVisible(true);
-    bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    bars->setLabelsPosition(spec.stacked ? QAbstractBarSeries::LabelsCenter
+                                         : QAbstractBarSeries::LabelsOutsideEnd);
     bars->setLabelsFormat(QStringLiteral("@value"));
     bars->setLabelsPrecision(15);
     chart->addSeries(bars);

@@ -68,7 +68,8 @@ public:
     int currentRow() const;
     // The pages 打印 and 预览 show: the print title, the condition line, the rows fetched so
     // far with the footer, then the chart's page where there is a chart.
-    BandReport printedPages() const;
+    // A window may print its rows otherwise (a statement prints as a letter).
+    virtual BandReport printedPages() const;
     // The print window of the last preview (null when closed).
     QWidget* lastPreview() const { return m_preview; }
 

@@ -28,7 +28,8 @@ QString& lastWarehouse() {
     return code;
 }
 
-// Puts `panel` between the tool bar and the grid of `window` (or what holds the grid).
+} // namespace
+
 void placeAboveGrid(frame::ReportWindow* window, QWidget* panel) {
     QWidget* grid = window->resultGrid;
     while (grid->parentWidget() && grid->parentWidget() != window)
@@ -36,8 +37,6 @@ void placeAboveGrid(frame::ReportWindow* window, QWidget* panel) {
     auto* layout = qobject_cast<QVBoxLayout*>(window->layout());
     layout->insertWidget(layout->indexOf(grid), panel);
 }
-
-} // namespace
 
 // --- Stock alarm -----------------------------------------------------------------------------
 

@@ -24,6 +24,10 @@ class QToolButton;
 
 namespace reports {
 
+// Puts `panel` (a report's own conditions) between the tool bar and the grid of `window` (or
+// what holds the grid).
+void placeAboveGrid(frame::ReportWindow* window, QWidget* panel);
+
 class StockAlarmWindow : public frame::ReportWindow {
     Q_OBJECT
 public:

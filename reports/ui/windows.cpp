@@ -4,6 +4,7 @@
 #include "reports/stockreports.h"
 #include "reports/summaries.h"
 #include "reports/ui/listwindow.h"
+#include "reports/ui/statementwindows.h"
 #include "reports/ui/stockwindows.h"
 #include "shell/navigator.h"
 
@@ -25,6 +26,7 @@ void registerWindows() {
     shell::Routes::registerWindow(kStockFlowTable, [](shell::OpenContext& c) {
         return new StockFlowWindow(c.ctx, c.mainWindow);
     });
+    registerStatementWindows();
 }
 
 } // namespace reports

@@ -6,7 +6,8 @@
 // (save, modify and save or cancel or kill, void, a failing save); settlement of marked
 // documents through the settlement window's session - current stock, the current period's
 // ledger and every supplier's and customer's unsettled and prepaid amounts equal what the
-// stored, non-void documents and vouchers imply (orders imply nothing). The test computes that
+// stored, non-void documents and vouchers imply (orders imply nothing), and each partner's
+// statement closes on its unsettled less prepaid amount. The test computes that
 // itself from the documents, the transfers' own lines standing for the documents they write, and
 // also asks the rebuild formulas of period/rebuild.h, which count the transfers' documents instead:
 // so a transfer counted twice or not at all shows either way. Every transfer must have exactly its
@@ -18,6 +19,7 @@
 #include "funds/settlementsession.h"
 #include "funds/vouchersession.h"
 #include "period/rebuild.h"
+#include "reports/statements.h"
 #include "store/sql.h"
 #include "tests/documents/docfixture.h"
 #include "tests/support/engines.h"
@@ -189,6 +191,39 @@ QStringList compareBalances(const QSqlDatabase& db) {
                            .arg(QLatin1String(side.partners), who)
                            .arg(paid - settled)
                            .arg(q.value(2).toDouble());
+        }
+    }
+    return out;
+}
+
+// Every partner's statement over all dates closes on its stored unsettled less prepaid
+// amount, and a statement split at a date opens where the first part closed.
+QStringList compareStatements(const QSqlDatabase& db) {
+    QStringList out;
+    for (const reports::PartnerSide side :
+         {reports::PartnerSide::Supplier, reports::PartnerSide::Customer}) {
+        const reports::StatementKind& kind = reports::statementKind(side);
+        QSqlQuery q = store::exec(
+            db, QStringLiteral("SELECT GYSID, VJSJE - ZSKJE FROM %1").arg(kind.partners));
+        while (q.next()) {
+            const QString who = q.value(0).toString();
+            const double closing = reports::loadStatement(db, kind, who, {}, {}).closing;
+            if (!period::sameAmount(closing, q.value(1).toDouble()))
+                out << QStringLiteral("%1 %2 statement closes on %3, stored %4")
+                           .arg(kind.partners, who)
+                           .arg(closing)
+                           .arg(q.value(1).toDouble());
+            const QDate split(2026, 1, 15);
+            const double before =
+                reports::loadStatement(db, kind, who, {}, split.addDays(-1)).closing;
+            const reports::Statement after = reports::loadStatement(db, kind, who, split, {});
+            if (!period::sameAmount(before, after.opening) ||
+                !period::sameAmount(after.closing, closing))
+                out << QStringLiteral("%1 %2 statement split at %3: %4 then %5..%6")
+                           .arg(kind.partners, who, split.toString(Qt::ISODate))
+                           .arg(before)
+                           .arg(after.opening)
+                           .arg(after.closing);
         }
     }
     return out;
@@ -919,7 +954,7 @@ QStringList Sequence::check() const {
     const QSqlDatabase db = m_f.db();
     const Implied now = implied(db);
     QStringList out = compareStock(db, now) + compareBalances(db) + compareTransferDocuments(db) +
-                      compareVoucherTotals(db);
+                      compareVoucherTotals(db) + compareStatements(db);
     if (m_f.ctx().state.enabled) {
         out << compareLedger(db, now.ledger);
         // The rebuild formulas, which count the transfers' documents, agree as well.

@@ -16,6 +16,7 @@
 #include "shell/navigator.h"
 #include "shell/promptwindow.h"
 #include "store/sql.h"
+#include "tests/reports/printedtext.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/engines.h"
 #include "tests/support/office.h"
@@ -85,24 +86,7 @@ QStringList exportLines(frame::ReportWindow* window, DialogScript& script, const
     return QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
 }
 
-// Prints the window to a PDF file through the print dialog; the text of its pages, or an
-// empty text when printing goes to a printer or the text cannot be extracted here.
-QString printedText(frame::ReportWindow* window, DialogScript& script, const QString& file) {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
-        return QString();
-    script.handleOnce(QStringLiteral("pdfSaveDialog"), [&](QDialog* dialog) {
-        qobject_cast<QFileDialog*>(dialog)->selectFile(file);
-        return int(QDialog::Accepted);
-    });
-    window->printButton->click();
-    if (!QFile::exists(file) ||
-        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        return QString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    text.waitForFinished(20000);
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
+using reportstest::printedText;
 
 } // namespace
 

@@ -229,21 +229,45 @@ bool rawExec(const QString& path, const QStringList& statements) {
 // What format 5 added to the template, taken out again: the returns' link YDID with its
 // indexes, the right 111 and the returns' module locks. An account set of an older format
 // lacks them.
-const QStringList kFormatFiveChanges{
-    QStringLiteral("DROP INDEX ix_rukudH_YDID"), QStringLiteral("DROP INDEX ix_CuKudH_YDID"),
-    QStringLiteral("ALTER TABLE rukudH DROP COLUMN YDID"),
-    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN YDID"),
-    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"111\""),
-    QStringLiteral("DELETE FROM netkey WHERE djmc IN ('cgth', 'xsth')"),
-    // The stocktake's tables, PDID of rukudH and CuKudH with its indexes, the right "112",
-    // the module lock "pd" and the captions 21 and 22.
-    QStringLiteral("DROP TABLE PanDianH"), QStringLiteral("DROP TABLE PanDianD"),
-    QStringLiteral("DROP INDEX ix_rukudH_PDID"), QStringLiteral("DROP INDEX ix_CuKudH_PDID"),
-    QStringLiteral("ALTER TABLE rukudH DROP COLUMN PDID"),
-    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN PDID"),
-    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"112\""),
-    QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
-    QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
+// What format 6 added, taken out again: the settlement date JSRQ of rukudH and CuKudH with
+// the indexes of the unsettled documents, and the rights 214 to 216.
+const QStringList kFormatSixChanges{QStringLiteral("DROP INDEX ix_rukudH_SFJS_LX"),
+                                    QStringLiteral("DROP INDEX ix_CuKudH_SFJS_LX"),
+                                    QStringLiteral("DROP INDEX ix_rukudH_JSRQ"),
+                                    QStringLiteral("DROP INDEX ix_CuKudH_JSRQ"),
+                                    QStringLiteral("ALTER TABLE rukudH DROP COLUMN JSRQ"),
+                                    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN JSRQ"),
+                                    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"214\""),
+                                    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"215\""),
+                                    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"216\"")};
+
+// Back to format 4 from the current format.
+const QStringList kFormatFiveChanges =
+    kFormatSixChanges +
+    QStringList{
+        QStringLiteral("DROP INDEX ix_rukudH_YDID"), QStringLiteral("DROP INDEX ix_CuKudH_YDID"),
+        QStringLiteral("ALTER TABLE rukudH DROP COLUMN YDID"),
+        QStringLiteral("ALTER TABLE CuKudH DROP COLUMN YDID"),
+        QStringLiteral("ALTER TABLE Useright DROP COLUMN \"111\""),
+        QStringLiteral("DELETE FROM netkey WHERE djmc IN ('cgth', 'xsth')"),
+        // The stocktake's tables, PDID of rukudH and CuKudH with its indexes, the right "112",
+        // the module lock "pd" and the captions 21 and 22.
+        QStringLiteral("DROP TABLE PanDianH"), QStringLiteral("DROP TABLE PanDianD"),
+        QStringLiteral("DROP INDEX ix_rukudH_PDID"), QStringLiteral("DROP INDEX ix_CuKudH_PDID"),
+        QStringLiteral("ALTER TABLE rukudH DROP COLUMN PDID"),
+        QStringLiteral("ALTER TABLE CuKudH DROP COLUMN PDID"),
+        QStringLiteral("ALTER TABLE Useright DROP COLUMN \"112\""),
+        QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
+        QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
+
+// A format-5 account set at `path`, changed by `statements` before it is marked format 5.
+bool writeFormatFive(const QString& path, const QStringList& statements) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return rawExec(path, kFormatSixChanges + statements +
+                             QStringList{QStringLiteral("PRAGMA user_version=5")});
+}
 
 // A format-1 account set at `path`: the template without ZKID and without the table of
 // format 3, holding two transfers and other documents whose memos do and do not name them
@@ -431,6 +455,8 @@ private Q_SLOTS:
     void formatFourUpgrade();
     void formatFourUpgradeForStocktakes_data();
     void formatFourUpgradeForStocktakes();
+    void formatFiveUpgrade_data();
+    void formatFiveUpgrade();
 };
 
 void AccountSetTest::refused_data() {
@@ -960,7 +986,8 @@ void AccountSetTest::formatFourUpgradeForStocktakes() {
         return;
     }
     QVERIFY2(ctx.open(path, &error), qPrintable(error));
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(), store::kFormatVersion);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
     QStringList got = stocktakeRows(ctx.db());
     for (const QString& u : users)
         QVERIFY2(got.removeOne(u), qPrintable(u));
@@ -970,6 +997,76 @@ void AccountSetTest::formatFourUpgradeForStocktakes() {
     const QByteArray once = fileHash(path);
     QVERIFY2(ctx.open(path, &error), qPrintable(error));
     QCOMPARE(fileHash(path), once);
+}
+
+void AccountSetTest::formatFiveUpgrade_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 5") << QStringList() << true;
+    // The columns are added, then the rights cannot be granted: the step fails half way.
+    QTest::newRow("a failing update: nothing changes")
+        << QStringList{QStringLiteral("CREATE TRIGGER stop BEFORE UPDATE ON Useright BEGIN "
+                                      "SELECT RAISE(ABORT, 'injected failure'); END")}
+        << false;
+}
+
+// Opening a format-5 file adds what the statements and the aging need: the settlement date
+// with the indexes of the unsettled documents, and the rights 214 and 215 as each user holds
+// the reconciliations 208 and 209, 216 as they hold either. A step that fails leaves the file
+// as it was.
+void AccountSetTest::formatFiveUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatFive(
+        path, QStringList{QStringLiteral("INSERT INTO Useright (USERID, USERM, \"208\", \"209\") "
+                                         "VALUES ('009', 'buyer', 1, 0), ('010', 'seller', 0, 1), "
+                                         "('011', 'clerk', 0, 0)")} +
+                  statements));
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QCOMPARE(fileHash(path), before);
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    auto rows = [](const QSqlDatabase& db) {
+        QStringList out = store::column(
+            db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND (name LIKE "
+                               "'%JSRQ' OR name LIKE '%SFJS_LX') ORDER BY name"));
+        for (const char* table : {"rukudH", "CuKudH"})
+            out << QLatin1String(table) + QStringLiteral(".JSRQ=") +
+                       QString::number(
+                           db.record(QLatin1String(table)).indexOf(QStringLiteral("JSRQ")) >= 0);
+        QSqlQuery q = store::exec(db, QStringLiteral("SELECT USERID, \"214\", \"215\", "
+                                                     "\"216\" FROM Useright ORDER BY USERID"));
+        while (q.next())
+            out << QStringLiteral("%1:%2%3%4")
+                       .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                            q.value(3).toString());
+        return out;
+    };
+    const QStringList upgradedRows = rows(ctx.db());
+    QCOMPARE(upgradedRows,
+             (QStringList{QStringLiteral("ix_CuKudH_JSRQ"), QStringLiteral("ix_CuKudH_SFJS_LX"),
+                          QStringLiteral("ix_rukudH_JSRQ"), QStringLiteral("ix_rukudH_SFJS_LX"),
+                          QStringLiteral("rukudH.JSRQ=1"), QStringLiteral("CuKudH.JSRQ=1"),
+                          QStringLiteral("001:111"), QStringLiteral("002:111"),
+                          QStringLiteral("009:101"), QStringLiteral("010:011"),
+                          QStringLiteral("011:000")}));
+    // A new account set has the same.
+    const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+    QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    store::LoginContext fresh;
+    QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+    QCOMPARE(rows(fresh.db()), upgradedRows.mid(0, 8));
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)

@@ -111,6 +111,14 @@ QStringList content(const QSqlDatabase& db) {
 // indexes go with it), the right 111 and the returns' module locks; the stocktake's tables,
 // PDID (with its index), the right "112", the module lock "pd" and the captions 21 and 22.
 void dropFormatFive(Server& server) {
+    // What format 6 added first: the settlement date (its index goes with it), the index of
+    // the unsettled documents and the rights 214 to 216.
+    for (const char* statement :
+         {"ALTER TABLE rukudh DROP COLUMN jsrq", "ALTER TABLE cukudh DROP COLUMN jsrq",
+          "DROP INDEX ix_rukudh_sfjs_lx", "DROP INDEX ix_cukudh_sfjs_lx",
+          "ALTER TABLE useright DROP COLUMN \"214\"", "ALTER TABLE useright DROP COLUMN \"215\"",
+          "ALTER TABLE useright DROP COLUMN \"216\""})
+        server.run(QLatin1String(statement));
     for (const char* statement :
          {"ALTER TABLE rukudh DROP COLUMN ydid", "ALTER TABLE cukudh DROP COLUMN ydid",
           "ALTER TABLE useright DROP COLUMN \"111\"",

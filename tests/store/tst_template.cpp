@@ -69,6 +69,7 @@ void TemplateTest::tablesAndColumns_data() {
             rights += QStringLiteral(" %1:I").arg(c);
     // Added by format 5, in numeric order in a new account set: 111 (销售退货) and 112 (盘点单).
     rights.replace(QStringLiteral(" 110:I"), QStringLiteral(" 110:I 111:I 112:I"));
+    rights.replace(QStringLiteral(" 213:I"), QStringLiteral(" 213:I 214:I 215:I 216:I"));
 
     QTest::newRow("GSXX") << "GSXX"
                           << "GSJC:T GSQC:T PHONE:T FAX:T ADDRESS:T EMAIL:T YZBM:T year:T qy:I";
@@ -97,9 +98,11 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("YuRuKuH") << "YuRuKuH" << header;
     QTest::newRow("YuCuKuH") << "YuCuKuH" << header;
     QTest::newRow("rukudH") << "rukudH"
-                            << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T YDID:T");
+                            << stockHeader +
+                                   QStringLiteral(" QTRKcode:I ZKID:T PDID:T YDID:T JSRQ:T");
     QTest::newRow("CuKudH") << "CuKudH"
-                            << stockHeader + QStringLiteral(" QTRKcode:I ZKID:T PDID:T YDID:T");
+                            << stockHeader +
+                                   QStringLiteral(" QTRKcode:I ZKID:T PDID:T YDID:T JSRQ:T");
     QTest::newRow("PanDianH") << "PanDianH" << stockHeader + QStringLiteral(" SPLID:T");
     QTest::newRow("PanDianD") << "PanDianD" << lines + QStringLiteral(" ZMSL:R SPSL:R");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
@@ -355,8 +358,9 @@ void TemplateTest::builtInUsers() {
         QCOMPARE(q.value(3).toInt(), int(store::rightCodes().size()));
     }
     QCOMPARE(names, (QStringList{QStringLiteral("orvanta"), QStringLiteral("system")}));
-    // The fifty-three rights of the first format, 111 (销售退货) and 112 (盘点单) of format 5.
-    QCOMPARE(store::rightCodes().size(), 55);
+    // The fifty-three rights of the first format, 111 (销售退货) and 112 (盘点单) of format 5,
+    // 214 to 216 (the statements and the aging) of format 6.
+    QCOMPARE(store::rightCodes().size(), 58);
 }
 
 void TemplateTest::formatMarker() {

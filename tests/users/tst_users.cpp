@@ -97,9 +97,11 @@ void UsersTest::treeCoversTheGuardedCodes() {
     const QStringList codes = users::treeRightCodes();
     // The documents' group ends with the two returns (110, 111) and 盘点单 (112) after the
     // two vouchers.
-    QCOMPARE(codes.size(), 44);
+    // The reports' group ends with the statements (214, 215) and the aging (216).
+    QCOMPARE(codes.size(), 47);
     QCOMPARE(codes.mid(8, 4), QStringList({"109", "110", "111", "112"}));
     QCOMPARE(codes.mid(12, 5), QStringList({"201", "202", "203", "204", "212"}));
+    QCOMPARE(codes.mid(25, 3), QStringList({"214", "215", "216"}));
     for (const QString& code : codes)
         QVERIFY2(store::rightCodes().contains(code), qPrintable(code));
     // Every right a route checks can be granted in the tree.
