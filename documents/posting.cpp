@@ -657,6 +657,7 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         ShiftedPostings shifted;
         postEffects(db, kind, *stored, ctx.state.period, -1, shifted);
         shifted.write(db, number, ctx.state.period);
+        auditRecord(ctx, kind, store::audit::kVoid, number);
         uow.commit();
     } catch (const store::DbError& e) {
         return databaseFailure(kind.voidError, e);
@@ -705,6 +706,7 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
                     QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1 WHERE RKDID=?")
                         .arg(store::Dialect::portableName(kind.headerTable)),
                     {number});
+        auditRecord(ctx, kind, store::audit::kSettle, number);
         uow.commit();
     } catch (const store::DbError& e) {
         return databaseFailure(kind.saveError, e);

@@ -334,6 +334,11 @@ frame::Valued<StocktakePosting> postStocktake(const store::LoginContext& ctx,
                     QStringLiteral("UPDATE %1 SET SFJz=1 WHERE RKDID=?")
                         .arg(store::Dialect::portableName(k.headerTable)),
                     {number});
+        QStringList written;
+        for (const QString* n : {&out.value.inbound, &out.value.outbound})
+            if (!n->isEmpty())
+                written << *n;
+        auditRecord(ctx, k, store::audit::kPost, number, written.join(QLatin1Char(' ')));
         uow.commit();
     } catch (const store::DbError& e) {
         out.value = StocktakePosting();

@@ -239,6 +239,8 @@ void upgradeTo6(const QSqlDatabase& db) {
     // 1. Tables, columns and indexes new in format 6.
     addSchemaOf(db, 6);
     // 2. Rows of the template new in format 6, one call per addition.
+    //    The audit log: the right 311 and the condition builder's rows.
+    addAuditRows(db);
 }
 
 QString checkAccountSetFile(const QString& path) {
