@@ -325,7 +325,7 @@ QWidget* TdesktopF::buildSystemPage() {
     layout->addWidget(groupLabel(QStringLiteral("帐套管理"), w));
     layout->addLayout(
         tileGrid(tilesOf({QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303"),
-                          QStringLiteral("304"), QStringLiteral("305")})));
+                          QStringLiteral("304"), QStringLiteral("305"), QStringLiteral("311")})));
     layout->addSpacing(6);
     layout->addWidget(groupLabel(QStringLiteral("系统维护"), w));
 

@@ -115,12 +115,16 @@ void writeAudit(const QSqlDatabase& db, const AuditActor& actor, const AuditEntr
     // Every write transaction holds the account set's write turn (the dialect's begin), so
     // the next number is free until the commit.
     const int id = scalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM CZRZ")).toInt();
+    // Empty texts are stored empty, not null, so that conditions on them compare as text.
+    const auto text = [](const QString& given) {
+        return given.isNull() ? QStringLiteral("") : given;
+    };
     exec(db,
          QStringLiteral("INSERT INTO CZRZ (ID, SJ, USERID, USERM, HOST, DZ, DXLX, DXID, NR, BZ) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {id, QDateTime::currentDateTime().toString(kAuditTimeFormat), actor.userId, actor.userName,
-          actor.host, entry.action, entry.objectKind, entry.objectId, formatChanges(changes),
-          entry.note});
+         {id, QDateTime::currentDateTime().toString(kAuditTimeFormat), text(actor.userId),
+          text(actor.userName), text(actor.host), text(entry.action), text(entry.objectKind),
+          text(entry.objectId), text(formatChanges(changes)), text(entry.note)});
 }
 
 void writeAudit(const LoginContext& ctx, const AuditEntry& entry) {

@@ -118,7 +118,7 @@ void TestAuditLog::refusedActionRecordsNothing() {
     DocumentSession s(k, f.ctx());
     s.open();
     const QString partner =
-        k.partner == PartnerKind::Customer ? QStringLiteral("K1") : QStringLiteral("S1");
+        k.partner == PartnerTable::Customer ? QStringLiteral("K1") : QStringLiteral("S1");
     const frame::Result saved =
         doctest::saveNew(s, partner, QStringLiteral("W1"), {{QStringLiteral("P01"), quantity}});
     QVERIFY(!saved.ok());

@@ -6,6 +6,7 @@
 #include "documents/ui/purchaseinboundwindow.h"
 #include "documents/ui/windows.h"
 #include "frame/ui/datagrid.h"
+#include "frame/ui/savedialog.h"
 #include "reports/auditlog.h"
 #include "reports/ui/conditiondialog.h"
 #include "reports/ui/listwindow.h"
@@ -22,6 +23,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
