@@ -325,7 +325,7 @@ QWidget* TdesktopF::buildSystemPage() {
     layout->addWidget(groupLabel(QStringLiteral("帐套管理"), w));
     layout->addLayout(
         tileGrid(tilesOf({QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303"),
-                          QStringLiteral("304"), QStringLiteral("305"), QStringLiteral("311")})));
+                          QStringLiteral("304"), QStringLiteral("305")})));
     layout->addSpacing(6);
     layout->addWidget(groupLabel(QStringLiteral("系统维护"), w));
 
@@ -343,8 +343,9 @@ QWidget* TdesktopF::buildSystemPage() {
     layout->addWidget(note1);
 
     // The consistency check reads what the three rebuilds below would write.
-    layout->addLayout(tileGrid(
-        tilesOf({QStringLiteral("306"), QStringLiteral("307"), QStringLiteral("308,309,310")})));
+    // The audit log beside them: it reads what everybody did.
+    layout->addLayout(tileGrid(tilesOf({QStringLiteral("306"), QStringLiteral("307"),
+                                        QStringLiteral("308,309,310"), QStringLiteral("311")})));
 
     auto* rebuildRow = new QHBoxLayout;
     rebuildRow->setSpacing(11);

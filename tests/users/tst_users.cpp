@@ -82,6 +82,8 @@ void UsersTest::treeAndChecksAgree_data() {
                                               << "销售汇总表(商品)";
     QTest::newRow("sales order summary") << "salesOrderSummary"
                                          << "销售预定汇总表";
+    QTest::newRow("audit log") << "auditLog"
+                               << "操作日志";
 }
 
 void UsersTest::treeAndChecksAgree() {
@@ -96,8 +98,9 @@ void UsersTest::treeAndChecksAgree() {
 void UsersTest::treeCoversTheGuardedCodes() {
     const QStringList codes = users::treeRightCodes();
     // The documents' group ends with the two returns (110, 111) and 盘点单 (112) after the
-    // two vouchers.
-    QCOMPARE(codes.size(), 44);
+    // two vouchers; the system group with 操作日志 (311).
+    QCOMPARE(codes.size(), 45);
+    QCOMPARE(codes.at(codes.indexOf(QStringLiteral("310")) + 1), QStringLiteral("311"));
     QCOMPARE(codes.mid(8, 4), QStringList({"109", "110", "111", "112"}));
     QCOMPARE(codes.mid(12, 5), QStringList({"201", "202", "203", "204", "212"}));
     for (const QString& code : codes)
