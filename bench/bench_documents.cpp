@@ -18,8 +18,9 @@
 //   void    - 作废.
 //   log     - the audit log's share of a modifying save: what saveNumbered adds for the log
 //             (the document read before and after, the difference, the entry written), by
-//             the program's own calls, in a transaction rolled back; the large set's log
-//             holds a million entries beforehand. "without log" is modify - log.
+//             the program's own calls, timed inside a write transaction that is then rolled
+//             back; the large set's log holds a million entries beforehand. The save without
+//             the log is modify - log.
 // It prints each time and the ratio large / empty (the goal is at most 1.3), save / raw, and
 // what the log adds to a save (the goal is at most 10 %).
 // The products of the documents get ample stock in the two warehouses used first, so that
@@ -298,20 +299,24 @@ public:
             session.lines()->setData(session.lines()->index(3, LineModel::Sl), 2 + round % 5);
             require(session.save(), "modify save");
         }));
-        samples["log"].push_back(millis([&] { logShare(kind(id), session.number()); }));
+        samples["log"].push_back(logShare(kind(id), session.number()));
         samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
         samples["raw"].push_back(
             millis([&] { rawSave(m_ctx.db(), id, m_masters, round, m_ctx.state.period); }));
     }
 
-    // The writes the log adds to the save of the stored document `number`, rolled back.
-    void logShare(const KindDescriptor& k, const QString& number) {
+    // The time of what the log adds to the save of the stored document `number`, inside a
+    // write transaction (begun before the clock starts, as the save's is) that is rolled back.
+    double logShare(const KindDescriptor& k, const QString& number) {
         const QSqlDatabase db = m_ctx.db();
         store::UnitOfWork uow(db);
-        const store::RecordImage before = store::readRecordImage(db, auditSpec(k), number);
-        store::AuditEntry entry{store::audit::kModify, k.caption, number, {}, {}};
-        entry.changes = store::diffImages(before, store::readRecordImage(db, auditSpec(k), number));
-        store::writeAudit(m_ctx, entry);
+        return millis([&] {
+            const store::RecordImage before = store::readRecordImage(db, auditSpec(k), number);
+            store::AuditEntry entry{store::audit::kModify, k.caption, number, {}, {}};
+            entry.changes =
+                store::diffImages(before, store::readRecordImage(db, auditSpec(k), number));
+            store::writeAudit(m_ctx, entry);
+        });
     }
 
     // A log of `count` entries, as years of work leave it.

@@ -58,20 +58,34 @@ bool ignoredColumn(const RecordSpec& spec, const QString& column) {
     return false;
 }
 
-QVector<QPair<QString, QString>> rowImage(const QSqlQuery& q, const QString& table,
-                                          const RecordSpec& spec, const QStringList& skip) {
-    QVector<QPair<QString, QString>> out;
-    const QSqlRecord record = q.record();
-    for (int i = 0; i < record.count(); ++i) {
-        const QString name = columnName(table, record.fieldName(i));
-        bool skipped = ignoredColumn(spec, name);
-        for (const QString& s : skip)
-            skipped = skipped || s.compare(name, Qt::CaseInsensitive) == 0;
-        if (!skipped)
-            out.append({name, valueText(q.value(i))});
+// The columns of a query's rows the image keeps, worked out once per query: a document's
+// lines are read row by row with the same columns.
+struct KeptColumns {
+    QVector<int> indexes;
+    QStringList names;
+
+    KeptColumns(const QSqlRecord& record, const QString& table, const RecordSpec& spec,
+                const QStringList& skip) {
+        for (int i = 0; i < record.count(); ++i) {
+            const QString name = columnName(table, record.fieldName(i));
+            bool skipped = ignoredColumn(spec, name);
+            for (const QString& s : skip)
+                skipped = skipped || s.compare(name, Qt::CaseInsensitive) == 0;
+            if (!skipped) {
+                indexes << i;
+                names << name;
+            }
+        }
     }
-    return out;
-}
+
+    QVector<QPair<QString, QString>> row(const QSqlQuery& q) const {
+        QVector<QPair<QString, QString>> out;
+        out.reserve(indexes.size());
+        for (int i = 0; i < indexes.size(); ++i)
+            out.append({names.at(i), valueText(q.value(indexes.at(i)))});
+        return out;
+    }
+};
 
 QString lineSummary(const QVector<QPair<QString, QString>>& line) {
     QStringList parts;
@@ -161,7 +175,7 @@ RecordImage readRecordImage(const QSqlDatabase& db, const RecordSpec& spec, cons
     if (!h.next())
         return image;
     image.exists = true;
-    image.header = rowImage(h, spec.table, spec, {});
+    image.header = KeptColumns(h.record(), spec.table, spec, {}).row(h);
     if (spec.lineTable.isEmpty())
         return image;
     QSqlQuery l =
@@ -172,11 +186,11 @@ RecordImage readRecordImage(const QSqlDatabase& db, const RecordSpec& spec, cons
     const int lineColumn = l.record().indexOf(spec.lineNumberColumn.toLower()) >= 0
                                ? l.record().indexOf(spec.lineNumberColumn.toLower())
                                : l.record().indexOf(spec.lineNumberColumn);
+    const KeptColumns kept(l.record(), spec.lineTable, spec,
+                           QStringList{spec.keyColumn, spec.lineNumberColumn} +
+                               spec.ignoredInLines);
     while (l.next())
-        image.lines.insert(
-            l.value(lineColumn).toInt(),
-            rowImage(l, spec.lineTable, spec,
-                     QStringList{spec.keyColumn, spec.lineNumberColumn} + spec.ignoredInLines));
+        image.lines.insert(l.value(lineColumn).toInt(), kept.row(l));
     return image;
 }
 
