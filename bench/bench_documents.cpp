@@ -17,7 +17,13 @@
 //             negative and its total lowers the partner's unsettled amount, as its save does;
 //   modify  - 修改, one quantity changed, 保存;
 //   void    - 作废.
-// It prints each time and the ratio large / empty (the goal is at most 1.3), and save / raw.
+//   log     - the audit log's share of a modifying save: what saveNumbered adds for the log
+//             (the document read before and after, the difference, the entry written), by
+//             the program's own calls, timed inside a write transaction that is then rolled
+//             back; the large set's log holds a million entries beforehand. The save without
+//             the log is modify - log.
+// It prints each time and the ratio large / empty (the goal is at most 1.3), save / raw, and
+// what the log adds to a save (the goal is at most 10 %).
 // The products of the documents get ample stock in the two warehouses used first, so that
 // the sales, purchase return and transfer quantity checks pass. The returns are entered
 // without an original, as the other kinds are entered without an order.
@@ -33,6 +39,7 @@
 #include "documents/session.h"
 #include "documents/stockledger.h"
 #include "period/rebuild.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/location.h"
 #include "store/logincontext.h"
@@ -249,7 +256,7 @@ const KindId kKinds[] = {KindId::PurchaseInbound, KindId::SalesOutbound, KindId:
 // the samples of every round.
 class Bench {
 public:
-    explicit Bench(const store::AccountSetAccess& access) {
+    Bench(const store::AccountSetAccess& access, int logEntries) {
         QString error;
         if (!m_ctx.open(access, &error))
             throw std::runtime_error(error.toStdString());
@@ -265,6 +272,8 @@ public:
             m_masters.destination.isEmpty())
             throw std::runtime_error("the account set has no masters");
         stockUp(db, m_masters);
+        if (logEntries > 0)
+            fillLog(db, logEntries);
         for (const KindId id : kKinds) {
             m_sessions[id] = std::make_unique<DocumentSession>(kind(id), m_ctx);
             m_sessions[id]->open();
@@ -295,9 +304,37 @@ public:
             session.lines()->setData(session.lines()->index(3, LineModel::Sl), 2 + round % 5);
             require(session.save(), "modify save");
         }));
+        samples["log"].push_back(logShare(kind(id), session.number()));
         samples["void"].push_back(millis([&] { require(session.voidDocument(), "void"); }));
         samples["raw"].push_back(
             millis([&] { rawSave(m_ctx.db(), id, m_masters, round, m_ctx.state.period); }));
+    }
+
+    // The time of what the log adds to the save of the stored document `number`, inside a
+    // write transaction (begun before the clock starts, as the save's is) that is rolled back.
+    double logShare(const KindDescriptor& k, const QString& number) {
+        const QSqlDatabase db = m_ctx.db();
+        store::UnitOfWork uow(db);
+        return millis([&] {
+            const store::RecordImage before = store::readRecordImage(db, auditSpec(k), number);
+            store::AuditEntry entry{store::audit::kModify, k.caption, number, {}, {}};
+            entry.changes =
+                store::diffImages(before, store::readRecordImage(db, auditSpec(k), number));
+            store::writeAudit(m_ctx, entry);
+        });
+    }
+
+    // A log of `count` entries, as years of work leave it.
+    static void fillLog(const QSqlDatabase& db, int count) {
+        store::UnitOfWork uow(db);
+        store::exec(db,
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                   "WHERE i<?) INSERT INTO CZRZ (ID, SJ, USERID, USERM, HOST, DZ, "
+                                   "DXLX, DXID, NR, BZ) SELECT i, '2026-01-01 08:00:00', '001', "
+                                   "'system', 'pc', '修改', '采购入库', 'cgrk' || i, "
+                                   "'第1行 数量：1 → 2', '' FROM n"),
+                    {count});
+        uow.commit();
     }
 
     double median(KindId id, const char* name) const {
@@ -401,8 +438,8 @@ int main(int argc, char** argv) {
                         qPrintable(emptySet.location), qPrintable(largeSet.location),
                         timer.elapsed() / 1000.0);
         }
-        Bench e(emptySet);
-        Bench l(largeSet);
+        Bench e(emptySet, 0);
+        Bench l(largeSet, 1000000);
         for (int round = 0; round < kRounds; ++round)
             for (const KindId id : measured) {
                 e.round(id, round);
@@ -412,15 +449,21 @@ int main(int argc, char** argv) {
             const QString caption = kind(id).caption;
             std::printf("\n%s\n%-8s %10s %10s %8s\n", qPrintable(caption), "action", "empty",
                         "large", "ratio");
-            for (const char* name : {"open", "entry", "save", "modify", "void", "raw"}) {
+            for (const char* name : {"open", "entry", "save", "modify", "log", "void", "raw"}) {
                 const double a = e.median(id, name), b = l.median(id, name);
                 std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
             }
             std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
                         e.median(id, "save") / e.median(id, "raw"),
                         l.median(id, "save") / l.median(id, "raw"));
+            const auto logAdds = [&](const Bench& b) {
+                const double with = b.median(id, "modify"), log = b.median(id, "log");
+                return with > log ? 100.0 * log / (with - log) : 0.0;
+            };
+            std::printf("the audit log adds to a modifying save: empty %.1f %%, large %.1f %%\n",
+                        logAdds(e), logAdds(l));
             // The table's rows: the raw SQL beside the save it does the writes of.
-            for (const char* name : {"open", "entry", "save", "modify", "void"}) {
+            for (const char* name : {"open", "entry", "save", "modify", "log", "void"}) {
                 const bool save = std::string(name) == "save";
                 const QString operation = caption + QLatin1Char(' ') + QLatin1String(name);
                 csv.row(operation, QStringLiteral("large"), l.median(id, name),

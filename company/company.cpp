@@ -1,6 +1,7 @@
 #include "company/company.h"
 
 #include "store/accountset.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -106,19 +107,43 @@ CompanyInfo readCompany(const QSqlDatabase& db) {
     return info;
 }
 
+namespace {
+
+const QString kCompanyKind = QStringLiteral("公司信息");
+
+store::RecordImage companyImage(const QSqlDatabase& db) {
+    store::RecordSpec spec;
+    spec.table = QStringLiteral("GSXX");
+    return store::readRecordImage(db, spec, QString());
+}
+
+} // namespace
+
 void writeCompany(const QSqlDatabase& db, const CompanyInfo& info) {
     store::UnitOfWork work(db);
     ensureCompanyRow(db);
+    const store::RecordImage before = companyImage(db);
     store::exec(
         db, QStringLiteral("UPDATE GSXX SET GSQC = ?, ADDRESS = ?, PHONE = ?, EMAIL = ?, YZBM = ?"),
         {info.fullName, info.address, info.phone, info.email, info.postCode});
+    store::writeAudit(db, {store::audit::kModify,
+                           kCompanyKind,
+                           QString(),
+                           store::diffImages(before, companyImage(db)),
+                           {}});
     work.commit();
 }
 
 void writeCompanyYear(const QSqlDatabase& db, const QString& year) {
     store::UnitOfWork work(db);
     ensureCompanyRow(db);
+    const store::RecordImage before = companyImage(db);
     store::exec(db, QStringLiteral("UPDATE GSXX SET year = ?"), {year});
+    store::writeAudit(db, {store::audit::kModify,
+                           kCompanyKind,
+                           QString(),
+                           store::diffImages(before, companyImage(db)),
+                           {}});
     work.commit();
 }
 
@@ -239,6 +264,13 @@ void writePeriods(const QSqlDatabase& db, const QVector<PeriodDates>& periods) {
         update.addBindValue(keys.at(i));
         store::execPrepared(update);
     }
+    store::writeAudit(db, {store::audit::kModify,
+                           QStringLiteral("会计期间"),
+                           QString(),
+                           {},
+                           QStringLiteral("%1 至 %2")
+                               .arg(periods.first().start.toString(Qt::ISODate),
+                                    periods.last().end.toString(Qt::ISODate))});
     work.commit();
 }
 
@@ -346,6 +378,11 @@ frame::Valued<int> copyMasterData(const QSqlDatabase& db, const QString& sourceP
         if (!loggedInUserName.isEmpty())
             store::exec(db, QStringLiteral("UPDATE Useright SET dl = 1 WHERE USERM = ?"),
                         {loggedInUserName});
+        store::writeAudit(db, {QStringLiteral("提取档案"),
+                               QStringLiteral("帐套"),
+                               QString(),
+                               {},
+                               QFileInfo(sourcePath).fileName()});
         work.commit();
     } catch (const store::DbError& e) {
         return failure(
@@ -382,6 +419,7 @@ frame::Valued<int> enableAccountSet(const QSqlDatabase& db) {
     result.value = insert.numRowsAffected();
     ensureCompanyRow(db);
     store::exec(db, QStringLiteral("UPDATE GSXX SET qy = 1"));
+    store::writeAudit(db, {store::audit::kEnable, QStringLiteral("帐套"), QString(), {}, {}});
     work.commit();
     return result;
 }

@@ -293,7 +293,8 @@ void TFrmmain::buildMenus() {
            {QStringLiteral("未结与预收预付款"), QStringLiteral("rebuildBalances")},
            {QStringLiteral("购销调存表"), QStringLiteral("rebuildLedger")}});
     items(system, {{QStringLiteral("数据一致性检查"), QStringLiteral("consistencyCheck")},
-                   {QStringLiteral("年终结转"), QStringLiteral("yearEndRollover")}});
+                   {QStringLiteral("年终结转"), QStringLiteral("yearEndRollover")},
+                   {QStringLiteral("操作日志"), QStringLiteral("auditLog")}});
 
     QMenu* help = addMenu(QStringLiteral("帮助(&H)"));
     QAction* contents = help->addAction(QStringLiteral("帮助目录"));

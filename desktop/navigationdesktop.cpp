@@ -345,8 +345,9 @@ QWidget* TdesktopF::buildSystemPage() {
     layout->addWidget(note1);
 
     // The consistency check reads what the three rebuilds below would write.
-    layout->addLayout(tileGrid(
-        tilesOf({QStringLiteral("306"), QStringLiteral("307"), QStringLiteral("308,309,310")})));
+    // The audit log beside them: it reads what everybody did.
+    layout->addLayout(tileGrid(tilesOf({QStringLiteral("306"), QStringLiteral("307"),
+                                        QStringLiteral("308,309,310"), QStringLiteral("311")})));
 
     auto* rebuildRow = new QHBoxLayout;
     rebuildRow->setSpacing(11);

@@ -55,6 +55,7 @@ Picture pictureOf(const QString& id) {
         {QStringLiteral("rebuildLedger"), {"rebuild", c::systemTile}},
         {QStringLiteral("consistencyCheck"), {"table", c::systemTile}},
         {QStringLiteral("yearEndRollover"), {"calendar", c::systemTile}},
+        {QStringLiteral("auditLog"), {"table", c::systemTile}},
         {QStringLiteral("products"), {"tag", c::masterTile}},
         {QStringLiteral("customers"), {"person", c::masterTile}},
         {QStringLiteral("suppliers"), {"truck", c::masterTile}},

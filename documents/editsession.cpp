@@ -4,6 +4,7 @@
 #include "documents/numbering.h"
 
 #include "period/closing.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/sql.h"
 
@@ -14,6 +15,25 @@ namespace {
 constexpr int kNumberAttempts = 5;
 
 } // namespace
+
+store::RecordSpec auditSpec(const KindDescriptor& rows) {
+    store::RecordSpec spec;
+    spec.table = rows.headerTable;
+    spec.keyColumn = rows.numberColumn;
+    spec.lineTable = rows.lineTable;
+    // What the posting derives from the header (period, kind, the lines' warehouse and
+    // state) would only repeat the header's changes.
+    spec.ignored = {QStringLiteral("KJQJ"), QStringLiteral("LX"), QStringLiteral("flag")};
+    spec.ignoredInLines = {QStringLiteral("CKID"), QStringLiteral("CCKID"), QStringLiteral("ZT"),
+                           QStringLiteral("TSL")};
+    return spec;
+}
+
+void auditRecord(const store::LoginContext& ctx, const KindDescriptor& rows, const QString& action,
+                 const QString& number, const QString& note) {
+    store::AuditEntry entry{action, rows.caption, number, {}, note};
+    store::writeAudit(ctx, entry);
+}
 
 frame::Result databaseFailure(const QString& message, const store::DbError& e) {
     return frame::Result::failed(message.isEmpty() ? e.driverText() : message, e.driverText());
@@ -26,6 +46,7 @@ frame::Valued<SavedAs> saveNumbered(const store::LoginContext& ctx, RecordAdapte
     frame::Valued<SavedAs> result;
     for (int attempt = 0; attempt < kNumberAttempts; ++attempt) {
         QString number = proposed;
+        store::RecordImage before;
         try {
             store::UnitOfWork uow(db);
             adapter.beginAttempt();
@@ -42,6 +63,7 @@ frame::Valued<SavedAs> saveNumbered(const store::LoginContext& ctx, RecordAdapte
                     result.result = current;
                     return result;
                 }
+                before = store::readRecordImage(db, auditSpec(rows), number);
                 adapter.replaceStored(db);
             } else {
                 // The write lock is held from here to the commit: a number found free now
@@ -59,6 +81,12 @@ frame::Valued<SavedAs> saveNumbered(const store::LoginContext& ctx, RecordAdapte
                 result.result = posted;
                 return result;
             }
+            store::AuditEntry entry{
+                stored ? store::audit::kModify : store::audit::kSave, rows.caption, number, {}, {}};
+            if (stored)
+                entry.changes =
+                    store::diffImages(before, store::readRecordImage(db, auditSpec(rows), number));
+            store::writeAudit(ctx, entry);
             uow.commit();
         } catch (const store::DbError& e) {
             if (!stored && store::Dialect::of(db).isUniqueViolation(e) &&

@@ -19,6 +19,7 @@
 #include "documents/kinds.h"
 #include "frame/core/result.h"
 
+#include "store/auditlog.h"
 #include "store/logincontext.h"
 
 #include <QAbstractTableModel>
@@ -100,6 +101,13 @@ public:
 // under and whether it differs from `proposed`.
 frame::Valued<SavedAs> saveNumbered(const store::LoginContext& ctx, RecordAdapter& adapter,
                                     bool stored, QString proposed);
+
+// Where the audit log reads a record of `rows` to compare it before and after a change.
+store::RecordSpec auditSpec(const KindDescriptor& rows);
+// Writes the log's entry of `action` on the record `number` of `rows` (no changed fields)
+// inside the caller's transaction. Throws store::DbError.
+void auditRecord(const store::LoginContext& ctx, const KindDescriptor& rows, const QString& action,
+                 const QString& number, const QString& note = QString());
 
 // The failure a database error gives an action of `kind`: `message`, or the error's own text
 // for kinds that show it as it is (an empty message).

@@ -675,6 +675,7 @@ frame::Result voidDocument(const store::LoginContext& ctx, const KindDescriptor&
         ShiftedPostings shifted;
         postEffects(db, kind, *stored, ctx.state.period, -1, shifted);
         shifted.write(db, number, ctx.state.period);
+        auditRecord(ctx, kind, store::audit::kVoid, number);
         uow.commit();
     } catch (const store::DbError& e) {
         return databaseFailure(kind.voidError, e);
@@ -724,6 +725,7 @@ frame::Result settleDocument(const store::LoginContext& ctx, const KindDescripto
                     QStringLiteral("UPDATE %1 SET SFJS=1, ZT=1, JSRQ=? WHERE RKDID=?")
                         .arg(store::Dialect::portableName(kind.headerTable)),
                     {ctx.state.loginDate.toString(Qt::ISODate), number});
+        auditRecord(ctx, kind, store::audit::kSettle, number);
         uow.commit();
     } catch (const store::DbError& e) {
         return databaseFailure(kind.saveError, e);

@@ -337,6 +337,11 @@ frame::Valued<StocktakePosting> postStocktake(const store::LoginContext& ctx,
             *side.number = doc.header.rkdid;
         }
         store::exec(db, stocktakePostedStatement(), {number});
+        QStringList written;
+        for (const QString* n : {&out.value.inbound, &out.value.outbound})
+            if (!n->isEmpty())
+                written << *n;
+        auditRecord(ctx, k, store::audit::kPost, number, written.join(QLatin1Char(' ')));
         uow.commit();
     } catch (const store::DbError& e) {
         out.value = StocktakePosting();

@@ -224,6 +224,10 @@ frame::Result settleDocuments(const store::LoginContext& ctx, const SettlementKi
         }
         // The net amount: below zero it raises the prepaid amount.
         documents::settleBalance(db, docs.partner, gysid, total);
+        for (const QString& number : numbers)
+            documents::auditRecord(ctx, docs, store::audit::kSettle, number, gysid);
+        for (const QString& number : returnNumbers)
+            documents::auditRecord(ctx, returns, store::audit::kSettle, number, gysid);
         uow.commit();
     } catch (const store::DbError& e) {
         return frame::Result::failed(QStringLiteral("单据结算失败!"), e.driverText());

@@ -221,6 +221,7 @@ frame::Result voidVoucher(const store::LoginContext& ctx, const VoucherKind& kin
                         .arg(store::Dialect::portableName(rows.headerTable)),
                     {number});
         documents::addPrepaid(db, rows.partner, stored->header.gysid, -stored->header.totalJE);
+        documents::auditRecord(ctx, rows, store::audit::kVoid, number);
         uow.commit();
     } catch (const store::DbError& e) {
         return frame::Result::failed(rows.voidError, e.driverText());

@@ -3,10 +3,12 @@
 #include "frame/core/figures.h"
 #include "frame/core/money.h"
 #include "shell/routes.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -77,6 +79,44 @@ QString categoryName(const QSqlDatabase& db, const QString& table, const QString
         .toString();
 }
 
+namespace {
+
+// What the audit log calls a category of `table`.
+QString categoryKind(const QString& table) {
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("splei"), QStringLiteral("商品分类")},
+        {QStringLiteral("gyslei"), QStringLiteral("供应商分类")},
+        {QStringLiteral("khlei"), QStringLiteral("客户分类")},
+        {QStringLiteral("ywylei"), QStringLiteral("业务员分类")},
+    };
+    return kinds.value(table.toLower(), table);
+}
+
+// What the audit log calls a record of `kind`: the browser's caption without 档案 or 信息.
+QString recordKind(const MasterKind& kind) {
+    QString caption = kind.browserCaption;
+    for (const QString& tail : {QStringLiteral("档案"), QStringLiteral("信息")})
+        if (caption.endsWith(tail))
+            caption.chop(tail.size());
+    return caption;
+}
+
+store::RecordSpec categorySpec(const QString& table) {
+    store::RecordSpec spec;
+    spec.table = table;
+    spec.keyColumn = QStringLiteral("SPLID");
+    return spec;
+}
+
+store::RecordSpec recordSpec(const MasterKind& kind) {
+    store::RecordSpec spec;
+    spec.table = kind.recordTable;
+    spec.keyColumn = kind.codeColumn;
+    return spec;
+}
+
+} // namespace
+
 frame::Result checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
                                const QString& name) {
     if (code.trimmed().isEmpty() || name.trimmed().isEmpty())
@@ -102,6 +142,12 @@ frame::Result insertCategory(const QSqlDatabase& db, const QString& table, const
     store::exec(db,
                 QStringLiteral("INSERT INTO %1 (SPLID, SPLM, JB) VALUES (?, ?, ?)").arg(q(table)),
                 {code, name, level});
+    store::writeAudit(db,
+                      {store::audit::kSave,
+                       categoryKind(table),
+                       code,
+                       store::diffImages({}, store::readRecordImage(db, categorySpec(table), code)),
+                       {}});
     work.commit();
     return frame::Result::done();
 }
@@ -117,8 +163,15 @@ frame::Result renameCategory(const QSqlDatabase& db, const QString& table, const
     store::UnitOfWork work(db);
     if (!categoryExists(db, table, code))
         return categoryRefusal(QStringLiteral("分类%1已不存在!").arg(quoted(code)));
+    const store::RecordImage before = store::readRecordImage(db, categorySpec(table), code);
     store::exec(db, QStringLiteral("UPDATE %1 SET SPLM = ? WHERE SPLID = ?").arg(q(table)),
                 {name, code});
+    store::writeAudit(
+        db, {store::audit::kModify,
+             categoryKind(table),
+             code,
+             store::diffImages(before, store::readRecordImage(db, categorySpec(table), code)),
+             {}});
     work.commit();
     return frame::Result::done();
 }
@@ -150,8 +203,15 @@ frame::Result deleteCategory(const QSqlDatabase& db, const MasterKind& kind, con
     store::UnitOfWork work(db);
     if (categoryHoldsRecords(db, kind, code))
         return categoryHoldsRecordsRefusal();
+    const store::RecordImage before =
+        store::readRecordImage(db, categorySpec(kind.categoryTable), code);
     store::exec(db, QStringLiteral("DELETE FROM %1 WHERE SPLID = ?").arg(q(kind.categoryTable)),
                 {code});
+    store::writeAudit(db, {store::audit::kDelete,
+                           categoryKind(kind.categoryTable),
+                           code,
+                           store::diffImages(before, {}),
+                           {}});
     work.commit();
     return frame::Result::done();
 }
@@ -250,6 +310,8 @@ frame::Result writeRecord(const QSqlDatabase& db, const MasterKind& kind, const 
     if (!checked.ok())
         return checked;
     const QString code = record.value(kind.codeColumn).toString();
+    const store::RecordImage before =
+        insert ? store::RecordImage() : store::readRecordImage(db, recordSpec(kind), code);
     QStringList columns;
     QVariantList values;
     for (const FieldSpec& f : kind.fields) {
@@ -278,6 +340,12 @@ frame::Result writeRecord(const QSqlDatabase& db, const MasterKind& kind, const 
                              q(kind.codeColumn)),
                     values);
     }
+    store::writeAudit(
+        db, {insert ? store::audit::kSave : store::audit::kModify,
+             recordKind(kind),
+             code,
+             store::diffImages(before, store::readRecordImage(db, recordSpec(kind), code)),
+             {}});
     work.commit();
     return frame::Result::done();
 }
@@ -322,6 +390,9 @@ frame::Result deleteRecord(const QSqlDatabase& db, const MasterKind& kind, const
     store::UnitOfWork work(db);
     if (!recordExists(db, kind, code) || recordInUse(db, kind, code))
         return recordInUseRefusal(kind);
+    const store::RecordImage before = store::readRecordImage(db, recordSpec(kind), code);
+    store::writeAudit(
+        db, {store::audit::kDelete, recordKind(kind), code, store::diffImages(before, {}), {}});
     store::exec(
         db,
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(q(kind.recordTable), q(kind.codeColumn)),

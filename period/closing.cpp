@@ -1,6 +1,7 @@
 #include "period/closing.h"
 
 #include "period/rebuild.h"
+#include "store/auditlog.h"
 #include "store/backup.h"
 #include "store/dialect.h"
 #include "store/location.h"
@@ -187,6 +188,11 @@ frame::Valued<ClosingDone> closePeriod(const store::LoginContext& ctx, const QSt
             out.value.backupPath = backupPath;
         out.value.carried = current == n + 1 ? carryClosingAgain(db, n) : carryClosing(db, n);
         store::exec(db, QStringLiteral("UPDATE KJQJ SET JZ=1 WHERE QJ=?"), {n});
+        QString note = QStringLiteral("第%1期").arg(n);
+        if (backupWritten)
+            note += QStringLiteral("，备份 ") + QFileInfo(backupPath).fileName();
+        store::writeAudit(
+            ctx, {store::audit::kClose, QStringLiteral("会计期间"), QString::number(n), {}, note});
         uow->commit();
     } catch (const store::DbError& e) {
         // The account set is as it was: a backup of it is no closing's.

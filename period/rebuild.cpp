@@ -3,6 +3,7 @@
 #include "frame/core/backgroundquery.h"
 #include "frame/core/money.h"
 #include "shell/loginrules.h"
+#include "store/auditlog.h"
 #include "store/sql.h"
 
 #include <QDate>
@@ -478,6 +479,8 @@ frame::Result rebuildStock(const QSqlDatabase& db, const RebuildProgress& progre
         store::exec(db, QStringLiteral("INSERT INTO KuCun (ckid, spid, kcs) "
                                        "SELECT s.ckid, s.spid, s.kcs FROM (%1) s")
                             .arg(stockSelect()));
+        store::writeAudit(db,
+                          {store::audit::kRebuild, QStringLiteral("现存量"), QString(), {}, {}});
         step(progress, 3, 3);
         uow.commit();
     } catch (const store::DbError& e) {
@@ -499,6 +502,8 @@ frame::Result rebuildBalances(const QSqlDatabase& db, const RebuildProgress& pro
                 QStringLiteral("UPDATE %1 SET VJSJE=%2, ZSKJE=%3").arg(table, unsettled, prepaid));
             step(progress, ++n, 3);
         }
+        store::writeAudit(
+            db, {store::audit::kRebuild, QStringLiteral("未结预收预付款"), QString(), {}, {}});
         uow.commit();
     } catch (const store::DbError& e) {
         return rebuildFailed(e);
@@ -516,7 +521,10 @@ frame::Result rebuildLedger(const QSqlDatabase& db, int period, const RebuildPro
             return frame::Result::refused(noPeriodPrompt(period));
         store::exec(db, QStringLiteral("DELETE FROM jxc WHERE kjqj=?"), {period});
         step(progress, 2, 3);
+        const store::AuditEntry audited{
+            store::audit::kRebuild, QStringLiteral("购销调存表"), QString::number(period), {}, {}};
         if (!periodBegun(db, period)) {
+            store::writeAudit(db, audited);
             uow.commit();
             return frame::Result::done();
         }
@@ -532,6 +540,7 @@ frame::Result rebuildLedger(const QSqlDatabase& db, int period, const RebuildPro
                            "SELECT ?, l.ckid, l.spid, %2 FROM (%3) l")
                 .arg(list, QStringLiteral("l.") + columns.join(QStringLiteral(", l.")), select.sql),
             values);
+        store::writeAudit(db, audited);
         step(progress, 3, 3);
         uow.commit();
     } catch (const store::DbError& e) {

@@ -2,6 +2,7 @@
 
 #include "period/rebuild.h"
 #include "store/accountset.h"
+#include "store/auditlog.h"
 #include "store/backup.h"
 #include "store/location.h"
 #include "store/serverset.h"
@@ -31,8 +32,10 @@ struct Carried {
     double sl = 0, je = 0;
 };
 
-// The new year in the copy `db`, in one transaction; returns the products carried.
-int writeNewYear(const QSqlDatabase& db, int year, const QString& maker) {
+// The new year in the copy `db`, in one transaction; returns the products carried. The
+// audit log starts anew with the rollover's own entry, by `actor`.
+int writeNewYear(const QSqlDatabase& db, int year, const store::AuditActor& actor) {
+    const QString& maker = actor.userId;
     store::UnitOfWork uow(db);
     QVector<Carried> carried;
     {
@@ -62,8 +65,8 @@ int writeNewYear(const QSqlDatabase& db, int year, const QString& maker) {
         QStringLiteral("DELETE FROM ShouKuanD WHERE FKDID NOT IN (SELECT FKDID FROM ShouKuanDh)"),
         QStringLiteral("DELETE FROM KuCun"), QStringLiteral("DELETE FROM jxc"),
         QStringLiteral("DELETE FROM jxckq"), QStringLiteral("DELETE FROM tmp_jxc"),
-        QStringLiteral("UPDATE Useright SET dl=0"),
-        QStringLiteral("UPDATE netkey SET sy=0, sm=''")};
+        QStringLiteral("UPDATE Useright SET dl=0"), QStringLiteral("UPDATE netkey SET sy=0, sm=''"),
+        QStringLiteral("DELETE FROM CZRZ")};
     for (const QString& sql : statements)
         store::exec(db, sql);
 
@@ -116,6 +119,12 @@ int writeNewYear(const QSqlDatabase& db, int year, const QString& maker) {
             header.addBindValue(v);
         store::execPrepared(header);
     }
+    store::writeAudit(db, actor,
+                      {store::audit::kRollover,
+                       QStringLiteral("帐套"),
+                       QString::number(year),
+                       {},
+                       QStringLiteral("结转商品 %1 个").arg(carried.size())});
     uow.commit();
     return int(carried.size());
 }
@@ -208,7 +217,7 @@ frame::Valued<RolloverDone> rollOverYear(const store::LoginContext& ctx, const Q
             out.result = frame::Result::failed(QStringLiteral("年终结转失败。"), error);
         } else {
             try {
-                carried = writeNewYear(db, year, ctx.state.userId);
+                carried = writeNewYear(db, year, store::actorOf(ctx));
             } catch (const store::DbError& e) {
                 error = e.driverText();
                 out.result = frame::Result::failed(QStringLiteral("年终结转失败。"), error);

@@ -1,5 +1,6 @@
 #include "shell/locks.h"
 
+#include "store/auditlog.h"
 #include "store/schema.h"
 #include "store/sql.h"
 
@@ -128,13 +129,26 @@ void releaseUserLocks(const QSqlDatabase& db, const QString& userName) {
 
 void clearLoginLocks(const QSqlDatabase& db, const QString& keepUserId) {
     store::UnitOfWork work(db);
-    store::exec(db, QStringLiteral("UPDATE Useright SET dl = 0 WHERE USERID <> ?"), {keepUserId});
+    QSqlQuery cleared =
+        store::exec(db, QStringLiteral("UPDATE Useright SET dl = 0 WHERE USERID <> ? AND dl <> 0"),
+                    {keepUserId});
+    store::writeAudit(db, {store::audit::kClearLocks,
+                           QStringLiteral("用户登录锁定"),
+                           QString(),
+                           {},
+                           QStringLiteral("%1 个").arg(cleared.numRowsAffected())});
     work.commit();
 }
 
 void clearModuleLocks(const QSqlDatabase& db) {
     store::UnitOfWork work(db);
-    store::exec(db, QStringLiteral("UPDATE netkey SET sy = 0"));
+    QSqlQuery cleared =
+        store::exec(db, QStringLiteral("UPDATE netkey SET sy = 0 WHERE sy IS NULL OR sy <> 0"));
+    store::writeAudit(db, {store::audit::kClearLocks,
+                           QStringLiteral("功能模块锁定"),
+                           QString(),
+                           {},
+                           QStringLiteral("%1 个").arg(cleared.numRowsAffected())});
     work.commit();
 }
 

@@ -116,6 +116,7 @@ QVector<Route> makeRoutes() {
     // A new account set for the next year; the window itself refuses before period 12.
     add("yearEndRollover", "year-end rollover into a new account set", {cap("年终结转", 4)}, true,
         "301", "", "TFnzjz_sys", true);
+    add("auditLog", "audit log", {cap("操作日志", 4)}, false, "311", "", "TFczrz_rp");
 
     // Master records.
     add("products", "products", {cap("商品档案", 3)}, false, "401", "", "TFrmspdaB", true);

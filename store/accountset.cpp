@@ -243,6 +243,8 @@ void upgradeTo6(const QSqlDatabase& db) {
     // 2. Rows of the template new in format 6, one call per addition.
     //    The statements and the aging: the rights 214, 215 and 216.
     addStatementRights(db);
+    //    The audit log: the right 311 and the condition builder's rows.
+    addAuditRows(db);
 }
 
 QString checkAccountSetFile(const QString& path) {

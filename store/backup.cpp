@@ -863,19 +863,22 @@ bool decodeToFile(const QString& backupPath, const QString& content, QString* er
 // Decodes and judges the backup, then gives the content a new restore mark and no locks
 // (store/restoremark.h), ready to replace an account set.
 bool prepareContent(const QString& backupPath, const QString& content, QString* error,
-                    const BackupProgress& progress) {
+                    const BackupProgress& progress, const AuditActor* actor) {
     if (!decodeToFile(backupPath, content, error, progress))
         return false;
     const QString problem = judgeAccountSetContent(content);
     if (!problem.isEmpty())
         return failWith(error)(QStringLiteral("备份文件“%1”中的帐套不完好，不能恢复。\n%2")
                                    .arg(fileName(backupPath), problem));
-    return stampFile(content, error);
+    if (!actor)
+        return stampFile(content, error);
+    const RestoreStamp restored{*actor, fileName(backupPath)};
+    return stampFile(content, error, &restored);
 }
 
 } // namespace
 
-bool stampFile(const QString& path, QString* error) {
+bool stampFile(const QString& path, QString* error, const RestoreStamp* restored) {
     const QString name =
         QStringLiteral("velmora-stamp-%1").arg(connectionCounter.fetchAndAddOrdered(1));
     QString failure;
@@ -885,6 +888,13 @@ bool stampFile(const QString& path, QString* error) {
             try {
                 UnitOfWork work(db);
                 stampReplacement(db);
+                if (restored)
+                    writeAudit(db, restored->actor,
+                               {audit::kRestore,
+                                QStringLiteral("帐套"),
+                                QString(),
+                                {},
+                                restored->backupName});
                 work.commit();
             } catch (const DbError& e) {
                 failure = QStringLiteral("无法写入文件“%1”：%2").arg(path, e.driverText());
@@ -984,14 +994,15 @@ bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath,
 }
 
 bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access,
-                       const BackupOrigin& since, QString* error, const BackupProgress& progress) {
+                       const BackupOrigin& since, QString* error, const BackupProgress& progress,
+                       const AuditActor* actor) {
     const auto fail = failWith(error);
     if (access.isServer()) {
         QTemporaryDir folder;
         if (!folder.isValid())
             return fail(QStringLiteral("无法建立临时文件夹：%1").arg(folder.errorString()));
         const QString content = folder.filePath(QStringLiteral("restore.Kvz"));
-        if (!prepareContent(backupPath, content, error, half(progress, 0)))
+        if (!prepareContent(backupPath, content, error, half(progress, 0), actor))
             return false;
         ServerConnection server(access, error);
         if (!server.isOpen())
@@ -1012,7 +1023,7 @@ bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access
             QStringLiteral("无法在帐套所在的文件夹中建立临时文件夹：%1").arg(folder.errorString()));
     const QString content =
         folder.filePath(QFileInfo(backupPath).completeBaseName() + QStringLiteral(".Kvz"));
-    return prepareContent(backupPath, content, error, progress) &&
+    return prepareContent(backupPath, content, error, progress, actor) &&
            putInPlace(content, accountSetPath, since, error);
 }
 

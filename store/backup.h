@@ -34,6 +34,7 @@
 // in again. A failure at any point - a damaged, truncated or foreign backup, a full disk, a
 // crash - leaves the account set as it was.
 
+#include "store/auditlog.h"
 #include "store/location.h"
 
 #include <QByteArray>
@@ -78,9 +79,11 @@ bool backupAccountSet(const AccountSetAccess& access, const QString& backupPath,
 // account set are replaced in one transaction under the write turn. Waits (the lock wait)
 // while another workstation is in the middle of a write, and refuses when it does not
 // finish. Returns false with a Chinese message in *error; the account set is then untouched.
+// With `actor`, the restored content gets the restore's own entry in its audit log (written
+// with the new restore mark, after the entries the backup holds).
 bool restoreAccountSet(const QString& backupPath, const AccountSetAccess& access,
                        const BackupOrigin& since, QString* error,
-                       const BackupProgress& progress = {});
+                       const BackupProgress& progress = {}, const AuditActor* actor = nullptr);
 
 // Replaces the content of the account-set file `accountSetPath` with that of the account-set
 // file `source` (a template, a new year's account set), in place as a restore does, with a
@@ -93,7 +96,12 @@ bool replaceAccountSetFile(const QString& source, const QString& accountSetPath,
 // Gives the account-set file `path`, which no workstation uses yet, a new restore mark and
 // clears its login and module locks (store/restoremark.h), in one transaction. Returns false
 // with a Chinese message in *error.
-bool stampFile(const QString& path, QString* error);
+// With `restored`, the same transaction writes the entry of a restore by `restored->actor`.
+struct RestoreStamp {
+    AuditActor actor;
+    QString backupName;
+};
+bool stampFile(const QString& path, QString* error, const RestoreStamp* restored = nullptr);
 
 // Judges the account-set file `path` as a restore judges a backup's content (see above),
 // opening it with the program's opener, which upgrades an older format in place. Returns an

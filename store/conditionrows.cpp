@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <vector>
 
 // The condition builder turns one filled row into
@@ -48,6 +49,8 @@ struct Family {
     // Row number that starts as the date row (the sales summary by product writes the
     // login date into its second row); 0 for none.
     int dateRow;
+    // The format that added the family: the upgrade to it adds its columns and blank rows.
+    int sinceFormat = 1;
 };
 
 // Blank condition rows per family: enough for a date range and a few more conditions.
@@ -198,6 +201,18 @@ const std::vector<Family>& families() {
           {"jldw", Kind::Text, "单位"},
           {"kcs", Kind::Number, "库存数量"}},
          0},
+        // The audit log: rq is the day of the time sj.
+        {"list_czrz",
+         {{"rq", Kind::Date, "日期"},
+          {"sj", Kind::Text, "时间"},
+          {"userm", Kind::Text, "用户"},
+          {"host", Kind::Text, "工作站"},
+          {"dz", Kind::Text, "操作"},
+          {"dxlx", Kind::Text, "对象类型"},
+          {"dxid", Kind::Text, "对象编号"},
+          {"nr", Kind::Text, "修改内容"}},
+         0,
+         6},
     };
     return all;
 }
@@ -269,9 +284,10 @@ void writeRows(const QSqlDatabase& db, int format, bool blankRows) {
     const QVariant null{QMetaType::fromType<QString>()};
     for (const Family& family : families()) {
         const QString type = QString::fromLatin1(family.type);
+        const bool newFamily = format != 0 && family.sinceFormat == format;
         for (const Field& f : family.fields) {
             const QString sql = QString::fromLatin1(f.sql);
-            if (!wanted(f.sinceFormat) ||
+            if (!wanted(std::max(f.sinceFormat, family.sinceFormat)) ||
                 present(QStringLiteral("SELECT COUNT(*) FROM sel_field WHERE sel_type=? AND "
                                        "field_sql=?"),
                         {type, sql}))
@@ -283,7 +299,7 @@ void writeRows(const QSqlDatabase& db, int format, bool blankRows) {
             field.addBindValue(QString::fromUtf8(f.caption));
             execPrepared(field);
         }
-        if (!blankRows)
+        if (!blankRows && !newFamily)
             continue;
         const Field* dateField = family.dateRow > 0 ? findField(family, "rq") : nullptr;
         for (int bm = 1; bm <= kRowsPerFamily; ++bm) {

@@ -7,16 +7,37 @@
 #include "store/sql.h"
 
 #include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
 
 namespace store {
 namespace {
 QAtomicInt connectionCounter;
+
+// The contexts by their connection's name, for code that is handed a connection only.
+QMutex contextsGuard;
+QHash<QString, const LoginContext*>& contexts() {
+    static QHash<QString, const LoginContext*> byName;
+    return byName;
 }
+} // namespace
 
 LoginContext::LoginContext()
-    : m_connectionName(QStringLiteral("velmora-%1").arg(connectionCounter.fetchAndAddOrdered(1))) {}
+    : m_connectionName(QStringLiteral("velmora-%1").arg(connectionCounter.fetchAndAddOrdered(1))) {
+    QMutexLocker lock(&contextsGuard);
+    contexts().insert(m_connectionName, this);
+}
+
+const LoginContext* LoginContext::ofConnection(const QString& connectionName) {
+    QMutexLocker lock(&contextsGuard);
+    return contexts().value(connectionName);
+}
 
 LoginContext::~LoginContext() {
+    {
+        QMutexLocker lock(&contextsGuard);
+        contexts().remove(m_connectionName);
+    }
     close();
     // The name is never used again: whoever observes it is let go.
     forgetConnection(m_connectionName);

@@ -53,6 +53,9 @@ public:
         return {path, path == m_path ? m_password : QString()};
     }
     const QString& connectionName() const { return m_connectionName; }
+    // The context whose connection has that name, or nullptr: who is logged in on a
+    // connection that code was handed alone (the audit log's user, store/auditlog.h).
+    static const LoginContext* ofConnection(const QString& connectionName);
 
     LoginState state;
 

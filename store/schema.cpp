@@ -60,6 +60,7 @@ const QVector<LaterRight>& laterRights() {
         {214, 6}, // 供应商对帐单
         {215, 6}, // 客户对帐单
         {216, 6}, // 帐龄分析
+        {311, 6}, // 操作日志
     };
     return rights;
 }
@@ -419,6 +420,20 @@ QVector<Table> makeSchema() {
                     {},
                     {},
                     3};
+    // The audit log (store/auditlog.h): one row an action, numbered in order (ID), stamped
+    // with the time as text (SJ, yyyy-mm-dd hh:mm:ss), the user, the workstation, the action,
+    // the object's kind and number or code, the changes (NR) and a remark.
+    Table audit{QStringLiteral("CZRZ"),
+                {notNull(int32(QStringLiteral("ID"))), text(QStringLiteral("SJ"), 19),
+                 text(QStringLiteral("USERID"), 10), text(QStringLiteral("USERM"), 10),
+                 text(QStringLiteral("HOST"), 64), text(QStringLiteral("DZ"), 10),
+                 text(QStringLiteral("DXLX"), 20), text(QStringLiteral("DXID"), 40),
+                 memo(QStringLiteral("NR")), text(QStringLiteral("BZ"), 255)},
+                {QStringLiteral("ID")},
+                {idx({QStringLiteral("SJ")}), idx({QStringLiteral("DXLX"), QStringLiteral("DXID")}),
+                 idx({QStringLiteral("USERM")})},
+                6};
+    tables << audit;
     return tables;
 }
 

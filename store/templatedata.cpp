@@ -131,6 +131,13 @@ void addStatementRights(const QSqlDatabase& db) {
                       quoteIdent(QStringLiteral("216"))));
 }
 
+void addAuditRows(const QSqlDatabase& db) {
+    // Whoever manages users and rights may read the log of what they do.
+    exec(db, QStringLiteral("UPDATE Useright SET %1=%2")
+                 .arg(quoteIdent(QStringLiteral("311")), quoteIdent(QStringLiteral("304"))));
+    addConditionBuilderRowsOf(db, 6);
+}
+
 void buildTemplateFile(const QString& path) {
     const QString work = path + QStringLiteral(".part");
     QFile::remove(work);

@@ -66,6 +66,12 @@ void addReturnRows(const QSqlDatabase& db);
 // the reconciliations, and 216 (aging) as the user holds either.
 void addStatementRights(const QSqlDatabase& db);
 
+// The audit log's rows (format 6) in an upgraded account set: the right 311 (操作日志) for
+// every user who holds 304 (用户权限), and the condition builder's rows of the log (family
+// list_czrz). A new account set has them already (every right of the built-in users, every
+// family's rows). Throws DbError.
+void addAuditRows(const QSqlDatabase& db);
+
 // Creates a complete template at `path` (replacing any file there). Throws DbError or
 // std::runtime_error on failure.
 void buildTemplateFile(const QString& path);

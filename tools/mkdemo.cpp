@@ -171,6 +171,33 @@ int addStocktakes(const QString& path, const QDate& day) {
     return saved;
 }
 
+// The day's work of the clerk lisi beside system's, so that the audit log shows two users:
+// the newest open purchase order gets a new price in its first line and a memo, saved by the
+// program's own posting as lisi would save it. Answers whether it was saved.
+bool addWorkOfLisi(const QString& path, const QDate& day) {
+    store::LoginContext ctx;
+    logInAsSystem(ctx, path, day);
+    ctx.state.userId = QStringLiteral("003");
+    ctx.state.userName = QStringLiteral("lisi");
+    const documents::KindDescriptor& k = documents::kind(documents::KindId::PurchaseOrder);
+    const QString number =
+        store::scalar(ctx.db(),
+                      QStringLiteral("SELECT RKDID FROM YuRuKuH WHERE ZT=0 ORDER BY RQ DESC, "
+                                     "RKDID DESC LIMIT 1"))
+            .toString();
+    std::optional<documents::Document> order = documents::loadDocument(ctx.db(), k, number);
+    if (!order || order->lines.isEmpty())
+        return false;
+    documents::DocumentLine& line = order->lines.first();
+    line.jg += 1;
+    line.je = line.jg * line.sl;
+    order->header.totalJE = 0;
+    for (const documents::DocumentLine& l : order->lines)
+        order->header.totalJE += l.je;
+    order->header.memo = QStringLiteral("供应商调价");
+    return documents::saveDocument(ctx, k, *order).ok();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +274,8 @@ int main(int argc, char** argv) {
         const bool demo = options.documents == 0;
         const int returns = demo ? addReturns(positional[0], day) : 0;
         const int stocktakes = demo ? addStocktakes(positional[0], day) : 0;
+        if (demo && !addWorkOfLisi(positional[0], day))
+            return fail(QStringLiteral("演示帐套中没有可修改的采购预定单。"));
         std::printf("%s: %d products, %d suppliers, %d customers, %d warehouses, %d salesmen; "
                     "%d documents with %lld lines (%d transfers), %d opening-stock documents "
                     "with %lld lines, %d vouchers, %d voided, %d settled, %d returns, %d "

@@ -2,6 +2,7 @@
 
 #include "shell/rights.h"
 #include "shell/routes.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/password.h"
 #include "store/schema.h"
@@ -97,6 +98,29 @@ QStringList treeRightCodes() {
     return codes;
 }
 
+namespace {
+
+const QString kUserKind = QStringLiteral("用户");
+const QString kPasswordChanged = QStringLiteral("口令已修改");
+
+// The user's row as the audit log compares it: never the password (store/auditlog.h), nor
+// the login flags the login itself sets.
+store::RecordImage userImage(const QSqlDatabase& db, const QString& userId) {
+    store::RecordSpec spec;
+    spec.table = QStringLiteral("Useright");
+    spec.keyColumn = QStringLiteral("USERID");
+    spec.ignored = {QStringLiteral("dl"), QStringLiteral("flag")};
+    return store::readRecordImage(db, spec, userId);
+}
+
+void auditUser(const QSqlDatabase& db, const QString& action, const QString& userId,
+               const store::RecordImage& before, const QString& note = QString()) {
+    store::writeAudit(
+        db, {action, kUserKind, userId, store::diffImages(before, userImage(db, userId)), note});
+}
+
+} // namespace
+
 QMap<QString, bool> readRights(const QSqlDatabase& db, const QString& userId) {
     const QStringList codes = treeRightCodes();
     QStringList columns;
@@ -123,11 +147,14 @@ bool writeRights(const QSqlDatabase& db, const QString& userId, const QMap<QStri
     }
     values << userId;
     store::UnitOfWork work(db);
+    const store::RecordImage before = userImage(db, userId);
     QSqlQuery q = store::exec(db,
                               QStringLiteral("UPDATE Useright SET %1 WHERE USERID = ?")
                                   .arg(assignments.join(QStringLiteral(", "))),
                               values);
     const bool found = q.numRowsAffected() > 0;
+    if (found)
+        auditUser(db, store::audit::kModify, userId, before);
     work.commit();
     return found;
 }
@@ -164,6 +191,7 @@ frame::Result insertUser(const QSqlDatabase& db, const UserRecord& user, const Q
                 QStringLiteral("INSERT INTO Useright (USERID, USERM, TYPE, PASSWORD) "
                                "VALUES (?, ?, ?, ?)"),
                 {user.userId, user.userName, user.type, store::hashPassword(password)});
+    auditUser(db, store::audit::kSave, user.userId, {});
     work.commit();
     return frame::Result::done();
 }
@@ -182,6 +210,7 @@ frame::Result updateUser(const QSqlDatabase& db, const QString& originalUserId,
     const QString problem = checkRecord(db, checked, originalUserId);
     if (!problem.isEmpty())
         return refused(problem);
+    const store::RecordImage before = userImage(db, originalUserId);
     if (password)
         store::exec(db,
                     QStringLiteral("UPDATE Useright SET USERM = ?, TYPE = ?, PASSWORD = ? "
@@ -190,6 +219,8 @@ frame::Result updateUser(const QSqlDatabase& db, const QString& originalUserId,
     else
         store::exec(db, QStringLiteral("UPDATE Useright SET USERM = ?, TYPE = ? WHERE USERID = ?"),
                     {user.userName, user.type, originalUserId});
+    auditUser(db, store::audit::kModify, originalUserId, before,
+              password ? kPasswordChanged : QString());
     work.commit();
     return frame::Result::done();
 }
@@ -210,6 +241,11 @@ DeleteRefusal deleteUser(const QSqlDatabase& db, const QString& userId) {
     const DeleteRefusal refusal = refusalFor(db, userId);
     if (refusal != DeleteRefusal::None)
         return refusal;
+    store::writeAudit(db, {store::audit::kDelete,
+                           kUserKind,
+                           userId,
+                           store::diffImages(userImage(db, userId), {}),
+                           {}});
     store::exec(db, QStringLiteral("DELETE FROM Useright WHERE USERID = ?"), {userId});
     work.commit();
     return DeleteRefusal::None;
@@ -221,6 +257,8 @@ bool changePassword(const QSqlDatabase& db, const QString& userId, const QString
         store::exec(db, QStringLiteral("UPDATE Useright SET PASSWORD = ? WHERE USERID = ?"),
                     {store::hashPassword(password), userId});
     const bool found = q.numRowsAffected() > 0;
+    if (found)
+        store::writeAudit(db, {store::audit::kModify, kUserKind, userId, {}, kPasswordChanged});
     work.commit();
     return found;
 }

@@ -6,6 +6,7 @@
 #include "shell/promptwindow.h"
 #include "store/backup.h"
 #include "store/location.h"
+#include "store/sql.h"
 
 #include <QApplication>
 #include <QDate>
@@ -165,6 +166,15 @@ void TbakF::backUp() {
         return;
     }
     setBusy(QStringLiteral("正在进行数据备份，请耐心等待！"));
+    // The entry is written before the backup, so that the backup holds it and a restore of
+    // this backup finds nobody has written since.
+    const store::AuditEntry audited{
+        store::audit::kBackup, QStringLiteral("帐套"), QString(), {}, QFileInfo(target).fileName()};
+    try {
+        store::writeAuditAlone(m_ctx, audited);
+    } catch (const store::DbError& e) {
+        qWarning("backup not recorded in the audit log: %s", e.what());
+    }
     QString error;
     // The backup reads the file under a read lock of its own; this workstation's connection
     // stays open.
@@ -178,6 +188,13 @@ void TbakF::backUp() {
         store::verifyBackup(target, &error);
     setIdle();
     if (!ok) {
+        try {
+            store::AuditEntry failed = audited;
+            failed.note += QStringLiteral(" 未完成：") + error;
+            store::writeAuditAlone(m_ctx, failed);
+        } catch (const store::DbError& e) {
+            qWarning("failed backup not recorded in the audit log: %s", e.what());
+        }
         frame::ModalRunner::error(this, error);
         return;
     }
@@ -206,13 +223,14 @@ void TbakF::restore() {
         return;
     }
     setBusy(QStringLiteral("正在进行数据恢复，请耐心等待！"));
+    const store::AuditActor actor = store::actorOf(m_ctx);
     closeConnection();
     QString error;
     // Refused when anybody has saved since this window's backup: that backup would be the
     // only place their work is kept.
     const bool ok = store::restoreAccountSet(
         source, m_access, m_origin, &error,
-        [this](qint64 done, qint64 total) { return progress(done, total); });
+        [this](qint64 done, qint64 total) { return progress(done, total); }, &actor);
     setIdle();
     if (!ok) {
         // Nothing was written: the user goes on working with the account set as it was.

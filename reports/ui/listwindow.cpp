@@ -1,5 +1,8 @@
 #include "reports/ui/listwindow.h"
 
+#include "documents/kinds.h"
+#include "reports/auditlog.h"
+
 #include "documents/ui/editwindow.h"
 #include "frame/ui/modal.h"
 #include "reports/ui/conditiondialog.h"
@@ -25,15 +28,20 @@ void ListWindow::openDocument() {
     if (resultModel->rowCount() == 0 || number.isEmpty())
         return;
     const frame::ReportDescriptor& d = descriptor();
+    openDocumentIn(d.functionCode, d.moduleName, d.documentWindowClass, number);
+}
+
+void ListWindow::openDocumentIn(const QString& rightCode, const QString& moduleName,
+                                const QString& windowClass, const QString& number) {
     if (!shell::checkEnabled(ctx(), shell::kQuillmarkTitle))
         return;
-    if (!shell::checkRight(ctx(), d.functionCode))
+    if (!shell::checkRight(ctx(), rightCode))
         return;
     // The lock is only read here; the document window takes it when it is shown.
     try {
-        const shell::LockProbe probe = shell::probeModuleLock(ctx().db(), d.moduleName);
+        const shell::LockProbe probe = shell::probeModuleLock(ctx().db(), moduleName);
         if (!probe.known || probe.busy) {
-            shell::tellModuleBusy(shell::kQuillmarkTitle, d.moduleName, probe);
+            shell::tellModuleBusy(shell::kQuillmarkTitle, moduleName, probe);
             return;
         }
     } catch (const store::DbError& e) {
@@ -45,12 +53,36 @@ void ListWindow::openDocument() {
     QPointer<QWidget> opened;
     const QMetaObject::Connection watch = connect(m_navigator, &shell::Navigator::windowOpened,
                                                   this, [&opened](QWidget* w) { opened = w; });
-    const shell::OpenResult result = m_navigator->openWindow(d.documentWindowClass);
+    const shell::OpenResult result = m_navigator->openWindow(windowClass);
     disconnect(watch);
     if (result != shell::OpenResult::Opened || !opened)
         return;
     m_opened = opened;
     showDocument(opened, number);
+}
+
+AuditLogWindow::AuditLogWindow(store::LoginContext& ctx, shell::Navigator* navigator,
+                               QWidget* parent)
+    : ListWindow(auditLogDescriptor(), ctx, navigator, parent) {}
+
+void AuditLogWindow::openDocument() {
+    const int row = currentRow();
+    if (row < 0 || resultModel->rowCount() == 0)
+        return;
+    const frame::ReportDescriptor& d = descriptor();
+    const auto text = [&](const char* field) {
+        return resultModel->data(resultModel->index(row, d.columnOf(QString::fromLatin1(field))))
+            .toString();
+    };
+    const QString kindCaption = text("dxlx");
+    const QString number = text("dxid");
+    for (const documents::KindDescriptor& k : documents::kinds())
+        if (k.caption == kindCaption && !number.isEmpty()) {
+            openDocumentIn(k.rightCode, k.lockName, k.windowClass, number);
+            return;
+        }
+    shell::tell(shell::kQuillmarkTitle, QStringLiteral("“%1”不是单据。").arg(kindCaption),
+                QStringLiteral("只有单据可以联查!"));
 }
 
 bool showDocument(QWidget* window, const QString& number) {

@@ -36,9 +36,26 @@ public:
     // The document window the last 联查 opened (null when closed or none).
     QWidget* lastOpened() const { return m_opened; }
 
+protected:
+    // 联查 of the document `number` of the kind whose right, module lock and window are
+    // given, with the checks and prompts described above.
+    void openDocumentIn(const QString& rightCode, const QString& moduleName,
+                        const QString& windowClass, const QString& number);
+
 private:
     QPointer<shell::Navigator> m_navigator;
     QPointer<QWidget> m_opened;
+};
+
+// 操作日志 (reports/auditlog.h): 联查 opens the document of the current entry in the window of
+// its kind (the entry's object kind is the kind's caption); an entry of anything else
+// (a master record, the account set) opens nothing.
+class AuditLogWindow : public ListWindow {
+    Q_OBJECT
+public:
+    AuditLogWindow(store::LoginContext& ctx, shell::Navigator* navigator,
+                   QWidget* parent = nullptr);
+    void openDocument() override;
 };
 
 // Shows the document `number` in `window`, a window just opened by 联查. False when the

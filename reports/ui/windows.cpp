@@ -1,5 +1,6 @@
 #include "reports/ui/windows.h"
 
+#include "reports/auditlog.h"
 #include "reports/lists.h"
 #include "reports/stockreports.h"
 #include "reports/summaries.h"
@@ -17,6 +18,9 @@ void registerWindows() {
             shell::Routes::registerWindow(d.windowClass, [&d](shell::OpenContext& c) {
                 return new ListWindow(d, c.ctx, c.navigator, c.mainWindow);
             });
+    shell::Routes::registerWindow(kAuditLog, [](shell::OpenContext& c) {
+        return new AuditLogWindow(c.ctx, c.navigator, c.mainWindow);
+    });
     shell::Routes::registerWindow(kStockReport, [](shell::OpenContext& c) {
         return new ListWindow(stockReport(), c.ctx, c.navigator, c.mainWindow);
     });

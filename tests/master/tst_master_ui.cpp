@@ -699,7 +699,8 @@ void MasterUiTest::browserWriteIsToldOnce() {
     browser->deleteSelectedRecord();
     QVERIFY(!recordExists(db(), customerKind(), QStringLiteral("K2")));
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).value<frame::Changes>().tables(), QSet<QString>{"kehu"});
+    // The record's table and the audit log that records the delete.
+    QCOMPARE(spy.at(0).at(0).value<frame::Changes>().tables(), (QSet<QString>{"kehu", "czrz"}));
     browser->closeBrowser();
     QCOMPARE(spy.count(), 1);
     QVERIFY(!browser->isVisible());

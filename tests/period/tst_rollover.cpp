@@ -6,6 +6,7 @@
 
 #include "period/rebuild.h"
 #include "period/rollover.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/location.h"
 #include "store/restoremark.h"
@@ -171,6 +172,15 @@ void RolloverTest::newYearOpensWithTheOldClosing() {
     REQUIRE_SOURCE(source);
     setUp(source.ctx());
     exec(source.db(), QStringLiteral("UPDATE GSXX SET GSJC='华润', year='2026'"));
+    {
+        store::UnitOfWork work(source.db());
+        store::writeAudit(source.ctx(), {QStringLiteral("作废"),
+                                         QStringLiteral("采购入库"),
+                                         QStringLiteral("cgrk100001"),
+                                         {},
+                                         {}});
+        work.commit();
+    }
     const QString carried = snapshotOf(source.db(), kCarried);
     const QByteArray oldState = source.state();
     QCOMPARE(period::rolloverYear(source.db()), 2027);
@@ -237,6 +247,9 @@ void RolloverTest::newYearOpensWithTheOldClosing() {
              QStringLiteral("0\n--\n0\n--"));
     // Postings of the old year recorded into another period than their date go with it.
     QCOMPARE(store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM jxckq")).toInt(), 0);
+    // Of the old year's log only the rollover's own entry comes along.
+    QCOMPARE(snapshotOf(db, {QStringLiteral("SELECT USERM, DZ, DXID FROM CZRZ")}),
+             source.ctx().state.userName + QStringLiteral("|年终结转|2027\n--"));
     // The new year agrees with its own rebuilds.
     QCOMPARE(period::checkStock(db) + period::checkBalances(db) + period::checkLedgers(db),
              QStringList());

@@ -84,12 +84,16 @@ Snapshot snapshot(const QSqlDatabase& db) {
     return s;
 }
 
-// Compares two snapshots; `grown` may have `by` more rows, every other table the same.
+// Compares two snapshots; `grown` may have `by` more rows, and so may the audit log, which
+// records every write; every other table the same.
 QString differences(const Snapshot& a, const Snapshot& b, const QString& grown = {}, int by = 0) {
     if (a.schema != b.schema)
         return QStringLiteral("the schema changed");
     for (auto it = a.rows.cbegin(); it != a.rows.cend(); ++it) {
-        const int expected = it.value() + (it.key().compare(grown, Qt::CaseInsensitive) ? 0 : by);
+        const bool grew = !grown.isEmpty() &&
+                          (it.key().compare(grown, Qt::CaseInsensitive) == 0 ||
+                           it.key().compare(QStringLiteral("CZRZ"), Qt::CaseInsensitive) == 0);
+        const int expected = it.value() + (grew ? by : 0);
         if (b.rows.value(it.key()) != expected)
             return QStringLiteral("%1: %2 rows, expected %3")
                 .arg(it.key())
@@ -158,6 +162,11 @@ void TestInjection::masterRecords() {
                 QVERIFY2(found, qPrintable(where));
                 QVERIFY2(back.value(k->codeColumn).toString() == stored(code) &&
                              back.value(k->nameColumn).toString() == stored(text),
+                         qPrintable(where));
+                // The log names the record literally.
+                QVERIFY2(store::scalar(f.db(), QStringLiteral("SELECT DXID FROM CZRZ WHERE ID = "
+                                                              "(SELECT MAX(ID) FROM CZRZ)"))
+                                 .toString() == stored(code),
                          qPrintable(where));
                 QVERIFY(master::deleteRecord(f.db(), *k, code).ok());
             } else {

@@ -226,22 +226,28 @@ bool rawExec(const QString& path, const QStringList& statements) {
     return ok;
 }
 
+// What format 6 added to the template, taken out again: the settlement date JSRQ of rukudH
+// and CuKudH with the indexes of the unsettled documents, the rights 214 to 216, the audit
+// log's table, its right 311 and its condition builder's rows. An account set of format 5 or
+// older lacks them.
+const QStringList kFormatSixChanges{
+    QStringLiteral("DROP INDEX ix_rukudH_SFJS_LX"),
+    QStringLiteral("DROP INDEX ix_CuKudH_SFJS_LX"),
+    QStringLiteral("DROP INDEX ix_rukudH_JSRQ"),
+    QStringLiteral("DROP INDEX ix_CuKudH_JSRQ"),
+    QStringLiteral("ALTER TABLE rukudH DROP COLUMN JSRQ"),
+    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN JSRQ"),
+    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"214\""),
+    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"215\""),
+    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"216\""),
+    QStringLiteral("DROP TABLE CZRZ"),
+    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"311\""),
+    QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_czrz'"),
+    QStringLiteral("DELETE FROM sel_mysql WHERE sel_type='list_czrz'")};
+
 // What format 5 added to the template, taken out again: the returns' link YDID with its
 // indexes, the right 111 and the returns' module locks. An account set of an older format
-// lacks them.
-// What format 6 added, taken out again: the settlement date JSRQ of rukudH and CuKudH with
-// the indexes of the unsettled documents, and the rights 214 to 216.
-const QStringList kFormatSixChanges{QStringLiteral("DROP INDEX ix_rukudH_SFJS_LX"),
-                                    QStringLiteral("DROP INDEX ix_CuKudH_SFJS_LX"),
-                                    QStringLiteral("DROP INDEX ix_rukudH_JSRQ"),
-                                    QStringLiteral("DROP INDEX ix_CuKudH_JSRQ"),
-                                    QStringLiteral("ALTER TABLE rukudH DROP COLUMN JSRQ"),
-                                    QStringLiteral("ALTER TABLE CuKudH DROP COLUMN JSRQ"),
-                                    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"214\""),
-                                    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"215\""),
-                                    QStringLiteral("ALTER TABLE Useright DROP COLUMN \"216\"")};
-
-// Back to format 4 from the current format.
+// lacks them (and what format 6 added).
 const QStringList kFormatFiveChanges =
     kFormatSixChanges +
     QStringList{
@@ -260,13 +266,31 @@ const QStringList kFormatFiveChanges =
         QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
         QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
 
-// A format-5 account set at `path`, changed by `statements` before it is marked format 5.
+// A format-5 account set at `path`: the template without what format 6 added, with
+// `statements` run on it besides.
 bool writeFormatFive(const QString& path, const QStringList& statements) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return false;
     return rawExec(path, kFormatSixChanges + statements +
                              QStringList{QStringLiteral("PRAGMA user_version=5")});
+}
+
+// What the audit log brings, as text: its table's indexes, the right 311 of every user
+// ("USERID=0/1"), the builder's columns of the log and the number of its blank rows.
+QStringList auditLogRows(const QSqlDatabase& db) {
+    QStringList out = store::column(
+        db, QStringLiteral("SELECT name FROM sqlite_master WHERE tbl_name='CZRZ' ORDER BY name"));
+    QSqlQuery q =
+        store::exec(db, QStringLiteral("SELECT USERID, \"311\" FROM Useright ORDER BY USERID"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    out << store::column(db, QStringLiteral("SELECT field_name FROM sel_field WHERE "
+                                            "sel_type='list_czrz' ORDER BY rowid"));
+    out << store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sel_mysql WHERE "
+                                            "sel_type='list_czrz'"))
+               .toString();
+    return out;
 }
 
 // A format-1 account set at `path`: the template without ZKID and without the table of
@@ -457,6 +481,8 @@ private Q_SLOTS:
     void formatFourUpgradeForStocktakes();
     void formatFiveUpgrade_data();
     void formatFiveUpgrade();
+    void formatFiveUpgradeForAuditLog_data();
+    void formatFiveUpgradeForAuditLog();
 };
 
 void AccountSetTest::refused_data() {
@@ -1067,6 +1093,68 @@ void AccountSetTest::formatFiveUpgrade() {
     store::LoginContext fresh;
     QVERIFY2(fresh.open(copy, &error), qPrintable(error));
     QCOMPARE(rows(fresh.db()), upgradedRows.mid(0, 8));
+}
+
+void AccountSetTest::formatFiveUpgradeForAuditLog_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QStringList>("users"); // USERID=311 besides the built-in users
+    QTest::addColumn<bool>("upgraded");
+    const QString user =
+        QStringLiteral("INSERT INTO Useright (USERID, USERM, \"304\") VALUES ('%1', '%1', %2)");
+    QTest::newRow("format 5") << QStringList() << QStringList() << true;
+    // Only a user who manages users and rights gets the log's right.
+    QTest::newRow("users with and without users and rights")
+        << QStringList{user.arg(QStringLiteral("101")).arg(1),
+                       user.arg(QStringLiteral("102")).arg(0)}
+        << QStringList{QStringLiteral("101=1"), QStringLiteral("102=0")} << true;
+    // The table and the column are added, then a builder row cannot be: nothing changes.
+    QTest::newRow("a failing insert: nothing changes")
+        << QStringList{QStringLiteral("CREATE TRIGGER stop BEFORE INSERT ON sel_field BEGIN "
+                                      "SELECT RAISE(ABORT, 'injected failure'); END")}
+        << QStringList() << false;
+}
+
+// Opening a format-5 file adds the audit log's table with its indexes, the right 311 (to the
+// users holding 304) and the builder's rows of the log, as a new account set has them, in one
+// transaction; a step that fails leaves the file as it was.
+void AccountSetTest::formatFiveUpgradeForAuditLog() {
+    QFETCH(QStringList, statements);
+    QFETCH(QStringList, users);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatFive(path, statements));
+    const QByteArray before = fileHash(path);
+    QStringList expected;
+    {
+        const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+        QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        store::LoginContext fresh;
+        QString error;
+        QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+        expected = auditLogRows(fresh.db());
+    }
+    QVERIFY(expected.contains(QStringLiteral("ix_CZRZ_SJ")));
+    QVERIFY(expected.contains(QStringLiteral("ix_CZRZ_DXLX_DXID")));
+    QVERIFY(expected.contains(QStringLiteral("001=1")));
+    QVERIFY(expected.contains(QStringLiteral("操作")));
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY(error.contains(QStringLiteral("injected failure")));
+        QCOMPARE(fileHash(path), before);
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    QStringList got = auditLogRows(ctx.db());
+    for (const QString& u : users)
+        QVERIFY2(got.removeOne(u), qPrintable(u));
+    QCOMPARE(got, expected);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT COUNT(*) FROM CZRZ")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)

@@ -5,6 +5,7 @@
 // workstation writes.
 
 #include "store/accountset.h"
+#include "store/auditlog.h"
 #include "store/backup.h"
 #include "store/restoremark.h"
 #include "store/schema.h"
@@ -291,6 +292,7 @@ private Q_SLOTS:
     void formatInMemory();
     void backupFileOfAccountSet();
     void restoreGivesBackedUpContent();
+    void restoreKeepsTheBackupsLogAndAddsItsOwn();
     void restoreRepairsDamagedAccountSet();
     void restoreDropsStaleJournal();
     void restoreRefusedWhileAnotherWorkstationWrites();
@@ -395,6 +397,39 @@ void BackupTest::restoreGivesBackedUpContent() {
     QVERIFY(store::readRestoreMark(ctx.db()) != mark);
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
+}
+
+// The log of a restored account set is the backup's, then the restore's own entry: what was
+// logged after the backup went with the state it described.
+void BackupTest::restoreKeepsTheBackupsLogAndAddsItsOwn() {
+    TempAccountSet set;
+    QVERIFY2(set.isValid(), qPrintable(set.errorString()));
+    const auto log = [](const QSqlDatabase& db, const store::AuditActor& actor,
+                        const QString& action) {
+        store::UnitOfWork work(db);
+        store::writeAudit(db, actor,
+                          {action, QStringLiteral("商品"), QStringLiteral("P1"), {}, {}});
+        work.commit();
+    };
+    const store::AuditActor clerk{QStringLiteral("009"), QStringLiteral("clerk"),
+                                  QStringLiteral("pc-1")};
+    log(set.db(), clerk, QStringLiteral("保存"));
+    const QString file = set.folder() + QStringLiteral("/backup.dbk");
+    QString error;
+    QVERIFY2(store::backupAccountSet(set.path(), file, &error), qPrintable(error));
+    log(set.db(), clerk, QStringLiteral("修改"));
+    set.ctx().close();
+
+    const store::AuditActor boss{QStringLiteral("001"), QStringLiteral("system"),
+                                 QStringLiteral("pc-2")};
+    QVERIFY2(store::restoreAccountSet(file, set.path(), {}, &error, {}, &boss), qPrintable(error));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(set.path(), &error), qPrintable(error));
+    QCOMPARE(store::column(ctx.db(),
+                           QStringLiteral("SELECT ID || ' ' || USERM || ' ' || HOST || ' ' || DZ "
+                                          "|| ' ' || BZ FROM CZRZ ORDER BY ID")),
+             (QStringList{QStringLiteral("1 clerk pc-1 保存 "),
+                          QStringLiteral("2 system pc-2 恢复 backup.dbk")}));
 }
 
 void BackupTest::restoreRepairsDamagedAccountSet() {

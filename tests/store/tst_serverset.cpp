@@ -107,18 +107,26 @@ QStringList content(const QSqlDatabase& db) {
     return all;
 }
 
-// Takes out of a new server account set what format 5 added: the returns' link YDID (its
-// indexes go with it), the right 111 and the returns' module locks; the stocktake's tables,
-// PDID (with its index), the right "112", the module lock "pd" and the captions 21 and 22.
-void dropFormatFive(Server& server) {
-    // What format 6 added first: the settlement date (its index goes with it), the index of
-    // the unsettled documents and the rights 214 to 216.
+// Takes out of a new server account set what format 6 added: the settlement date (its index
+// goes with it), the index of the unsettled documents, the rights 214 to 216, the audit log's
+// table, its right 311 and its builder's rows.
+void dropFormatSix(Server& server) {
     for (const char* statement :
          {"ALTER TABLE rukudh DROP COLUMN jsrq", "ALTER TABLE cukudh DROP COLUMN jsrq",
           "DROP INDEX ix_rukudh_sfjs_lx", "DROP INDEX ix_cukudh_sfjs_lx",
           "ALTER TABLE useright DROP COLUMN \"214\"", "ALTER TABLE useright DROP COLUMN \"215\"",
-          "ALTER TABLE useright DROP COLUMN \"216\""})
+          "ALTER TABLE useright DROP COLUMN \"216\"", "DROP TABLE czrz",
+          "ALTER TABLE useright DROP COLUMN \"311\"",
+          "DELETE FROM sel_field WHERE sel_type = 'list_czrz'",
+          "DELETE FROM sel_mysql WHERE sel_type = 'list_czrz'"})
         server.run(QLatin1String(statement));
+}
+
+// Takes out of a new server account set what format 5 added (and what format 6 added): the returns'
+// link YDID (its indexes go with it), the right 111 and the returns' module locks; the stocktake's
+// tables, PDID (with its index), the right "112", the module lock "pd" and the captions 21 and 22.
+void dropFormatFive(Server& server) {
+    dropFormatSix(server);
     for (const char* statement :
          {"ALTER TABLE rukudh DROP COLUMN ydid", "ALTER TABLE cukudh DROP COLUMN ydid",
           "ALTER TABLE useright DROP COLUMN \"111\"",
@@ -151,6 +159,7 @@ private slots:
     void formatFourUpgrade();
     void formatFourUpgradeForStocktakes_data();
     void formatFourUpgradeForStocktakes();
+    void formatFiveUpgradeForAuditLog();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -584,6 +593,47 @@ void ServerSetTest::formatFourUpgradeForStocktakes() {
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
              store::kFormatVersion);
     QCOMPARE(rows(ctx.db()), fresh);
+}
+
+// A server account set of format 5 gets the audit log's table with its indexes, the right 311
+// (to the users holding 304) and the builder's rows of the log, as a new one has them.
+void ServerSetTest::formatFiveUpgradeForAuditLog() {
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    const auto rows = [](const QSqlDatabase& db) {
+        QStringList out = store::column(
+            db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                               "current_schema() AND tablename = 'czrz' ORDER BY indexname"));
+        out << store::column(db, QStringLiteral("SELECT userid || '=' || CAST(\"311\" AS "
+                                                "INTEGER) FROM useright ORDER BY userid"));
+        out << store::column(db, QStringLiteral("SELECT field_name FROM sel_field WHERE "
+                                                "sel_type = 'list_czrz' ORDER BY field_sql"));
+        out << store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sel_mysql WHERE "
+                                                "sel_type = 'list_czrz'"))
+                   .toString();
+        return out;
+    };
+    QStringList fresh;
+    {
+        store::LoginContext ctx;
+        QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+        fresh = rows(ctx.db());
+    }
+    QVERIFY(fresh.contains(QStringLiteral("ix_czrz_sj")));
+    QVERIFY(fresh.contains(QStringLiteral("001=1")));
+    dropFormatSix(server);
+    server.run(QStringLiteral("INSERT INTO useright (userid, userm, \"304\") "
+                              "VALUES ('009', 'clerk', 1), ('010', 'seller', 0)"));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 5"));
+    store::LoginContext ctx;
+    QVERIFY2(ctx.open(server.access(), &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+             store::kFormatVersion);
+    QStringList got = rows(ctx.db());
+    QVERIFY(got.removeOne(QStringLiteral("009=1")));
+    QVERIFY(got.removeOne(QStringLiteral("010=0")));
+    QCOMPARE(got, fresh);
 }
 
 // The demo account set moves to the server by a restore of its backup, and back to a file by

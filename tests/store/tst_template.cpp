@@ -69,7 +69,9 @@ void TemplateTest::tablesAndColumns_data() {
             rights += QStringLiteral(" %1:I").arg(c);
     // Added by format 5, in numeric order in a new account set: 111 (销售退货) and 112 (盘点单).
     rights.replace(QStringLiteral(" 110:I"), QStringLiteral(" 110:I 111:I 112:I"));
+    // Added by format 6: 214 to 216 (the statements and the aging) and 311 (操作日志).
     rights.replace(QStringLiteral(" 213:I"), QStringLiteral(" 213:I 214:I 215:I 216:I"));
+    rights.replace(QStringLiteral(" 310:I"), QStringLiteral(" 310:I 311:I"));
 
     QTest::newRow("GSXX") << "GSXX"
                           << "GSJC:T GSQC:T PHONE:T FAX:T ADDRESS:T EMAIL:T YZBM:T year:T qy:I";
@@ -139,6 +141,8 @@ void TemplateTest::tablesAndColumns_data() {
                            << "id:I DJID:T djlx:I INJE:R OUTJE:R OBJECT:T INOUTLX:I RQ:T";
     QTest::newRow("djxl") << "djxl"
                           << "cgrk:T fkd:T skd:T";
+    QTest::newRow("CZRZ") << "CZRZ"
+                          << "ID:I SJ:T USERID:T USERM:T HOST:T DZ:T DXLX:T DXID:T NR:T BZ:T";
     QTest::newRow("BM") << "BM"
                         << "";
     QTest::newRow("right") << "right"
@@ -205,6 +209,8 @@ void TemplateTest::keys_data() {
                           << "QJ";
     QTest::newRow("CODE") << "CODE"
                           << "code";
+    QTest::newRow("CZRZ") << "CZRZ"
+                          << "ID";
 }
 
 void TemplateTest::keys() {
@@ -359,8 +365,8 @@ void TemplateTest::builtInUsers() {
     }
     QCOMPARE(names, (QStringList{QStringLiteral("orvanta"), QStringLiteral("system")}));
     // The fifty-three rights of the first format, 111 (销售退货) and 112 (盘点单) of format 5,
-    // 214 to 216 (the statements and the aging) of format 6.
-    QCOMPARE(store::rightCodes().size(), 58);
+    // 214 to 216 (the statements and the aging) and 311 (操作日志) of format 6.
+    QCOMPARE(store::rightCodes().size(), 59);
 }
 
 void TemplateTest::formatMarker() {

@@ -82,6 +82,8 @@ void UsersTest::treeAndChecksAgree_data() {
                                               << "销售汇总表(商品)";
     QTest::newRow("sales order summary") << "salesOrderSummary"
                                          << "销售预定汇总表";
+    QTest::newRow("audit log") << "auditLog"
+                               << "操作日志";
 }
 
 void UsersTest::treeAndChecksAgree() {
@@ -96,9 +98,10 @@ void UsersTest::treeAndChecksAgree() {
 void UsersTest::treeCoversTheGuardedCodes() {
     const QStringList codes = users::treeRightCodes();
     // The documents' group ends with the two returns (110, 111) and 盘点单 (112) after the
-    // two vouchers.
-    // The reports' group ends with the statements (214, 215) and the aging (216).
-    QCOMPARE(codes.size(), 47);
+    // two vouchers; the reports' group ends with the statements (214, 215) and the aging
+    // (216); the system group with 操作日志 (311).
+    QCOMPARE(codes.size(), 48);
+    QCOMPARE(codes.at(codes.indexOf(QStringLiteral("310")) + 1), QStringLiteral("311"));
     QCOMPARE(codes.mid(8, 4), QStringList({"109", "110", "111", "112"}));
     QCOMPARE(codes.mid(12, 5), QStringList({"201", "202", "203", "204", "212"}));
     QCOMPARE(codes.mid(25, 3), QStringList({"214", "215", "216"}));

@@ -27,6 +27,8 @@ QStringList demoUserWithdrawnRights() {
     QStringList codes;
     for (int code = 301; code <= 310; ++code)
         codes << QString::number(code);
+    // Nor may the clerk read the audit log.
+    codes << QStringLiteral("311");
     return codes;
 }
 
