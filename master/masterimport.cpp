@@ -3,6 +3,7 @@
 #include "frame/core/figures.h"
 #include "master/categorytree.h"
 #include "shell/routes.h"
+#include "store/auditlog.h"
 #include "store/dialect.h"
 #include "store/schema.h"
 #include "store/sql.h"
@@ -500,6 +501,17 @@ frame::Result writeImport(const QSqlDatabase& db, const MasterKind& kind,
             if (progress && ((i + 1) % 50 == 0 || i + 1 == total) && !progress(i + 1, total))
                 return frame::Result::nothing();
         }
+        // One entry for the one action: how many records came in, new and updated, and the
+        // categories it created.
+        const int updated = int(std::count_if(checked.rows.cbegin(), checked.rows.cend(),
+                                              [](const ImportRow& r) { return r.update; }));
+        QString note = QStringLiteral("导入%1条：新增%2条，更新%3条")
+                           .arg(total)
+                           .arg(total - updated)
+                           .arg(updated);
+        if (!checked.newCategories.isEmpty())
+            note += QStringLiteral("；新建分类%1个").arg(checked.newCategories.size());
+        store::writeAudit(db, {store::audit::kImport, recordKind(kind), {}, {}, note});
         work.commit();
     } catch (const store::DbError& e) {
         return frame::Result::failed(QStringLiteral("导入失败，没有导入任何记录!"), e.driverText());

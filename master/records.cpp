@@ -92,15 +92,6 @@ QString categoryKind(const QString& table) {
     return kinds.value(table.toLower(), table);
 }
 
-// What the audit log calls a record of `kind`: the browser's caption without 档案 or 信息.
-QString recordKind(const MasterKind& kind) {
-    QString caption = kind.browserCaption;
-    for (const QString& tail : {QStringLiteral("档案"), QStringLiteral("信息")})
-        if (caption.endsWith(tail))
-            caption.chop(tail.size());
-    return caption;
-}
-
 store::RecordSpec categorySpec(const QString& table) {
     store::RecordSpec spec;
     spec.table = table;
@@ -116,6 +107,14 @@ store::RecordSpec recordSpec(const MasterKind& kind) {
 }
 
 } // namespace
+
+QString recordKind(const MasterKind& kind) {
+    QString caption = kind.browserCaption;
+    for (const QString& tail : {QStringLiteral("档案"), QStringLiteral("信息")})
+        if (caption.endsWith(tail))
+            caption.chop(tail.size());
+    return caption;
+}
 
 frame::Result checkNewCategory(const QSqlDatabase& db, const QString& table, const QString& code,
                                const QString& name) {

@@ -24,6 +24,9 @@ inline const QString kCategoryTitle = QStringLiteral("Orvanta提示！");
 // --- Categories -----------------------------------------------------------------------------
 
 // The category tree of a kind, read from its category table in code order.
+// What the audit log calls a record of `kind`: the browser's caption without 档案 or 信息.
+QString recordKind(const MasterKind& kind);
+
 CategoryTree loadCategoryTree(const QSqlDatabase& db, const MasterKind& kind);
 
 bool categoryExists(const QSqlDatabase& db, const QString& table, const QString& code);

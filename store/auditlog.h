@@ -47,6 +47,7 @@ inline const QString kBackup = QStringLiteral("备份");
 inline const QString kRestore = QStringLiteral("恢复");
 inline const QString kEnable = QStringLiteral("启用");
 inline const QString kClearLocks = QStringLiteral("清除锁定");
+inline const QString kImport = QStringLiteral("导入");
 } // namespace audit
 
 // The log's table and the time format of its SJ column (text, so it sorts and compares alike

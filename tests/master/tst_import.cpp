@@ -336,7 +336,8 @@ void ImportTest::allOrNothing() {
     QCOMPARE(checked.rows.size(), 201);
     QCOMPARE(checked.newCategories.size(), 1);
 
-    const QStringList tables{kProducts, kCategories};
+    // The log too: a failed or cancelled import leaves no entry.
+    const QStringList tables{kProducts, kCategories, QStringLiteral("CZRZ")};
     const QString before = testsupport::snapshotOf(db, tables);
     int reports = 0;
     const frame::Result result =
@@ -359,6 +360,9 @@ void ImportTest::allOrNothing() {
     // The connection is usable again: the same rows import whole afterwards.
     QVERIFY(writeImport(db, productKind(), checked).ok());
     QCOMPARE(store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShangPin")).toInt(), 201);
+    // One entry for the one import, telling what it did.
+    QCOMPARE(store::column(db, QStringLiteral("SELECT DZ || '|' || DXLX || '|' || BZ FROM CZRZ")),
+             QStringList{QStringLiteral("导入|商品|导入201条：新增200条，更新1条；新建分类1个")});
 }
 
 void ImportTest::codeArrivingMeanwhileRefusesAll() {
