@@ -226,9 +226,16 @@ bool rawExec(const QString& path, const QStringList& statements) {
     return ok;
 }
 
+// What format 6 added to the template, taken out again: the products' barcode with its
+// index and the lines' last-price indexes. An account set of an older format lacks them.
+const QStringList kFormatSixChanges{QStringLiteral("DROP INDEX ix_ShangPin_TXM"),
+                                    QStringLiteral("ALTER TABLE ShangPin DROP COLUMN TXM"),
+                                    QStringLiteral("DROP INDEX ix_rukud_SPID_LX_RKDID_HID"),
+                                    QStringLiteral("DROP INDEX ix_CuKuD_SPID_LX_RKDID_HID")};
+
 // What format 5 added to the template, taken out again: the returns' link YDID with its
 // indexes, the right 111 and the returns' module locks. An account set of an older format
-// lacks them.
+// lacks them (and what format 6 added, kFormatSixChanges).
 const QStringList kFormatFiveChanges{
     QStringLiteral("DROP INDEX ix_rukudH_YDID"), QStringLiteral("DROP INDEX ix_CuKudH_YDID"),
     QStringLiteral("ALTER TABLE rukudH DROP COLUMN YDID"),
@@ -245,6 +252,16 @@ const QStringList kFormatFiveChanges{
     QStringLiteral("DELETE FROM netkey WHERE djmc='pd'"),
     QStringLiteral("DELETE FROM CODE WHERE code IN (21, 22)")};
 
+// A format-5 account set at `path`: the template without what format 6 added, with
+// `statements` run on it besides.
+bool writeFormatFive(const QString& path, const QStringList& statements) {
+    if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    return rawExec(path, kFormatSixChanges + statements +
+                             QStringList{QStringLiteral("PRAGMA user_version=5")});
+}
+
 // A format-1 account set at `path`: the template without ZKID and without the table of
 // format 3, holding two transfers and other documents whose memos do and do not name them
 // exactly.
@@ -256,7 +273,7 @@ bool writeFormatOne(const QString& path) {
     const QString out = QStringLiteral("INSERT INTO CuKudH (RKDID, LX, QTRKcode, MEMO) VALUES ");
     return rawExec(
         path,
-        kFormatFiveChanges +
+        kFormatSixChanges + kFormatFiveChanges +
             QStringList{
                 QStringLiteral("DROP TABLE jxckq"), QStringLiteral("DROP INDEX ix_rukudH_ZKID"),
                 QStringLiteral("DROP INDEX ix_CuKudH_ZKID"),
@@ -286,7 +303,7 @@ bool writeFormatTwo(const QString& path, const QStringList& statements) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return false;
-    return rawExec(path, kFormatFiveChanges +
+    return rawExec(path, kFormatSixChanges + kFormatFiveChanges +
                              QStringList{QStringLiteral("DROP TABLE jxckq"),
                                          QStringLiteral("DROP TABLE ZTXX")} +
                              statements + QStringList{QStringLiteral("PRAGMA user_version=2")});
@@ -305,7 +322,7 @@ bool writeFormatThree(const QString& path, const QStringList& statements) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return false;
-    return rawExec(path, kFormatFiveChanges + kFormatFourRows + statements +
+    return rawExec(path, kFormatSixChanges + kFormatFiveChanges + kFormatFourRows + statements +
                              QStringList{QStringLiteral("PRAGMA user_version=3")});
 }
 
@@ -315,7 +332,7 @@ bool writeFormatFour(const QString& path, const QStringList& statements) {
     if (!QFile::copy(testsupport::builtTemplatePath(), path) ||
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner))
         return false;
-    return rawExec(path, kFormatFiveChanges + statements +
+    return rawExec(path, kFormatSixChanges + kFormatFiveChanges + statements +
                              QStringList{QStringLiteral("PRAGMA user_version=4")});
 }
 
@@ -431,6 +448,8 @@ private Q_SLOTS:
     void formatFourUpgrade();
     void formatFourUpgradeForStocktakes_data();
     void formatFourUpgradeForStocktakes();
+    void formatFiveUpgrade_data();
+    void formatFiveUpgrade();
 };
 
 void AccountSetTest::refused_data() {
@@ -960,7 +979,8 @@ void AccountSetTest::formatFourUpgradeForStocktakes() {
         return;
     }
     QVERIFY2(ctx.open(path, &error), qPrintable(error));
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(), store::kFormatVersion);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
     QStringList got = stocktakeRows(ctx.db());
     for (const QString& u : users)
         QVERIFY2(got.removeOne(u), qPrintable(u));
@@ -970,6 +990,63 @@ void AccountSetTest::formatFourUpgradeForStocktakes() {
     const QByteArray once = fileHash(path);
     QVERIFY2(ctx.open(path, &error), qPrintable(error));
     QCOMPARE(fileHash(path), once);
+}
+
+void AccountSetTest::formatFiveUpgrade_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 5") << QStringList() << true;
+    // The column is added, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << QStringList{QStringLiteral("CREATE TABLE ix_ShangPin_TXM (x TEXT)")} << false;
+}
+
+// Opening a format-5 file adds what format 6 brings, as a new account set has it: the products'
+// barcode with its unique index over the products that have one, and the lines' index for the
+// last price; the products keep their rows, without a barcode. A step that fails leaves the
+// file as it was.
+void AccountSetTest::formatFiveUpgrade() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatFive(
+        path, statements + QStringList{QStringLiteral("INSERT INTO ShangPin (SpID, SPM) VALUES "
+                                                      "('P1', '纸'), ('P2', '笔')")}));
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+    QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    store::LoginContext fresh;
+    QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+    for (const char* table : {"ShangPin", "rukud", "CuKuD"})
+        QCOMPARE(indexesOf(ctx.db(), QLatin1String(table)),
+                 indexesOf(fresh.db(), QLatin1String(table)));
+    QVERIFY(indexesOf(ctx.db(), QStringLiteral("ShangPin"))
+                .contains(QStringLiteral("ix_ShangPin_TXM")));
+    QVERIFY(indexesOf(ctx.db(), QStringLiteral("rukud"))
+                .contains(QStringLiteral("ix_rukud_SPID_LX_RKDID_HID")));
+    QCOMPARE(store::column(ctx.db(), QStringLiteral("SELECT SpID || ':' || COALESCE(TXM, '-') FROM "
+                                                    "ShangPin ORDER BY SpID")),
+             (QStringList{QStringLiteral("P1:-"), QStringLiteral("P2:-")}));
+    // Both products may stay without a barcode; two may not share one.
+    store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='' WHERE SpID IN ('P1', 'P2')"));
+    store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P1'"));
+    QVERIFY_THROWS_EXCEPTION(
+        store::DbError,
+        store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P2'")));
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)

@@ -87,7 +87,8 @@ void TemplateTest::tablesAndColumns_data() {
         QTest::newRow(t) << QString::fromLatin1(t) << category;
     QTest::newRow("ShangPin")
         << "ShangPin"
-        << "SpID:T SPLID:T ZJM:T SPM:T JLDW:T JG:R XSJG:R GKC:R DKC:R OTHER1:T OTHER2:T memo:T";
+        << "SpID:T SPLID:T ZJM:T SPM:T JLDW:T JG:R XSJG:R GKC:R DKC:R OTHER1:T OTHER2:T memo:T "
+           "TXM:T";
     QTest::newRow("GonYinShang") << "GonYinShang" << partner;
     QTest::newRow("KeHu") << "KeHu" << partner;
     QTest::newRow("CHANGKU") << "CHANGKU"
