@@ -324,6 +324,8 @@ void DocWindowTest::footerReachesTheGridsEdge() {
     QVERIFY(!grid->verticalScrollBar()->isVisible());
     QVERIFY(reachesTheEdge(false));
 
+    // Twenty lines of one product: with scan counting on they would add up on one line.
+    w->session().lines()->setScanAddsToLine(false);
     QVector<doctest::LineInput> many;
     for (int i = 0; i < 20; ++i)
         many << doctest::LineInput{QStringLiteral("P01"), 1};

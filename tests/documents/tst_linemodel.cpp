@@ -46,13 +46,15 @@ private slots:
 
 namespace {
 
-// A session of `id` in the New state with a complete header (supplier S1, warehouse W1).
+// A session of `id` in the New state with a complete header (partner S1 unless given,
+// warehouse W1).
 struct Editing {
-    explicit Editing(DocFixture& f, KindId id = KindId::PurchaseInbound)
+    explicit Editing(DocFixture& f, KindId id = KindId::PurchaseInbound,
+                     const QString& partner = QStringLiteral("S1"))
         : session(kind(id), f.ctx()) {
         session.open();
         session.newDocument();
-        session.setPartner(QStringLiteral("S1"));
+        session.setPartner(partner);
         session.setWarehouse(QStringLiteral("W1"));
         session.setSalesman(QStringLiteral("Y1"));
         session.enterLines();
@@ -202,9 +204,9 @@ void TestLineModel::scanEntry() {
     testsupport::Builder(f.db())
         .stock(QStringLiteral("W1"), QStringLiteral("P01"), 50)
         .stock(QStringLiteral("W1"), QStringLiteral("P02"), 50);
-    Editing e(f, kindId);
-    if (kind(kindId).partner == PartnerTable::Customer)
-        e.session.setPartner(QStringLiteral("K1"));
+    Editing e(f, kindId,
+              kind(kindId).partner == PartnerTable::Customer ? QStringLiteral("K1")
+                                                             : QStringLiteral("S1"));
     LineModel* model = e.session.lines();
     model->setScanAddsToLine(scanAdds);
     QSignalSpy scans(model, &LineModel::productScanned);
@@ -302,9 +304,8 @@ void TestLineModel::lastPrice() {
     doc("xsth100000", "rukudH", "rukud", 4, "S1", QDate(2026, 1, 11), "P01", 98);
     b.stock(QStringLiteral("W1"), product, 50);
 
-    Editing e(f, kindId);
-    if (!partner.isEmpty() && partner != QLatin1String("S1"))
-        QVERIFY(e.session.setPartner(partner));
+    Editing e(f, kindId, partner);
+    QCOMPARE(e.session.document().header.gysid, partner);
     const int row = e.add();
     QVERIFY(e.set(row, LineModel::Spid, product));
     QVERIFY(e.set(row, LineModel::Sl, 2));

@@ -585,7 +585,8 @@ void ServerSetTest::formatFourUpgradeForStocktakes() {
         QSqlDatabase::removeDatabase(name);
         return;
     }
-    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(), 5);
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+             store::kFormatVersion);
     QCOMPARE(rows(ctx.db()), fresh);
 }
 
