@@ -200,6 +200,12 @@ void DocumentWindow::buildUi() {
                 body, QStringLiteral("LastPriceLabel"));
     lastPriceLabel->setToolTip(QStringLiteral("按 F8 取上次价格作为本行单价"));
     lastPriceValue = caption(QString(), body, QStringLiteral("LastPriceValue"));
+    // Room for a price and its date, which arrive after the window has taken its size: the
+    // window is sized with a sample in the box (refreshInfo replaces it), and the box keeps
+    // that room.
+    const QString sample = QStringLiteral("00000.00 (0000-00-00)");
+    lastPriceValue->setText(sample);
+    lastPriceValue->setMinimumWidth(lastPriceValue->fontMetrics().horizontalAdvance(sample));
     QFrame* info = infoStrip({{sourceStockLabel, sourceStockValue},
                               {stockLabel, stockValue},
                               {unsettledLabel, unsettledValue},

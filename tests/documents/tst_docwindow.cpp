@@ -693,6 +693,7 @@ void DocWindowTest::scanningAndLastPrice() {
     settle();
     QCOMPARE(w->lastPriceLabel->text(), QStringLiteral("上次进价："));
     QCOMPARE(w->lastPriceValue->text(), QStringLiteral("8.50 (2026-01-05)"));
+    snapshot(w.get(), QStringLiteral("last-price"));
     QVERIFY(w->findChild<QAction*>(QStringLiteral("LastPriceAction")));
     QVERIFY(grid->openEditor());
     QTest::keyClick(grid->openEditor(), Qt::Key_F8);
