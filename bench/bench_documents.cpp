@@ -161,8 +161,7 @@ void lastPricesRaw(const QSqlDatabase& db, const KindDescriptor& k, const Master
         kind(k.partner == PartnerTable::Customer ? KindId::SalesOutbound : KindId::PurchaseInbound);
     const QString statement = lastPriceStatement(k.partner);
     for (const QString& spid : m.products) {
-        QSqlQuery q =
-            store::exec(db, statement, {spid, source.lx, source.lx, partnerOf(k, m), QString()});
+        QSqlQuery q = store::exec(db, statement, {spid, partnerOf(k, m), source.lx, QString()});
         if (q.next())
             Q_UNUSED(q.value(0));
     }
@@ -220,17 +219,23 @@ void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int
                                        d.cckid, QString(), m.salesman, 200.0, 2000.0}
                         : QVariantList{d.number, d.lx, QStringLiteral("2026-12-15"), period, d.ckid,
                                        d.code ? QString() : partner, m.salesman, 200.0, 2000.0});
+        const bool party = store::hasColumn(d.lines, QStringLiteral("GYSID"));
         QSqlQuery line = store::prepare(
             db, QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, "
-                               "ZT) VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, 0)")
+                               "ZT%4) VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, 0%5)")
                     .arg(d.lines, source ? QStringLiteral("CCKID, ") : QString(),
-                         source ? QStringLiteral("?, ") : QString()));
+                         source ? QStringLiteral("?, ") : QString(),
+                         party ? QStringLiteral(", GYSID") : QString(),
+                         party ? QStringLiteral(", ?") : QString()));
         for (int i = 0; i < kLines; ++i) {
             const double sl = 1 + i % 7;
             QVariantList values{d.number, i + 1, m.products.at(i % m.products.size()), d.ckid};
             if (source)
                 values << d.cckid;
             values << sl << 10.0 << sl * 10 << d.lx << period;
+            if (party)
+                values << (source || d.code ? QVariant(QMetaType(QMetaType::QString))
+                                            : QVariant(partner));
             for (int v = 0; v < values.size(); ++v)
                 line.bindValue(v, values.at(v));
             store::execPrepared(line);

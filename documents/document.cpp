@@ -268,12 +268,12 @@ QString lastPriceStatement(PartnerTable partner) {
     const KindDescriptor* k = priceKind(partner);
     if (!k)
         return {};
-    // Walks the product's lines of the kind newest first on the index (SPID, LX, RKDID, HID)
-    // and stops at the first one of the partner that is not void: the cost does not grow with
-    // the years of documents behind it.
+    // Walks the product's lines with the partner, of the kind, newest first on the index
+    // (SPID, GYSID, LX, RKDID, HID) and stops at the first one not void: the cost does not grow
+    // with the years of documents behind it.
     return QStringLiteral("SELECT l.JG, h.RQ, h.RKDID FROM %1 l JOIN %2 h ON h.RKDID = l.RKDID "
-                          "WHERE l.SPID = ? AND l.LX = ? AND h.LX = ? AND h.GYSID = ? "
-                          "AND COALESCE(h.ZT, 0) <> 4 AND h.RKDID <> ? "
+                          "WHERE l.SPID = ? AND l.GYSID = ? AND l.LX = ? AND l.RKDID <> ? "
+                          "AND COALESCE(l.ZT, 0) <> 4 AND COALESCE(h.ZT, 0) <> 4 "
                           "ORDER BY l.RKDID DESC, l.HID DESC LIMIT 1")
         .arg(k->lineTable, k->headerTable);
 }
@@ -284,8 +284,7 @@ std::optional<LastPrice> lastPrice(const QSqlDatabase& db, PartnerTable partner,
     const KindDescriptor* k = priceKind(partner);
     if (!k || gysid.isEmpty() || spid.isEmpty())
         return std::nullopt;
-    QSqlQuery q =
-        store::exec(db, lastPriceStatement(partner), {spid, k->lx, k->lx, gysid, exceptNumber});
+    QSqlQuery q = store::exec(db, lastPriceStatement(partner), {spid, gysid, k->lx, exceptNumber});
     if (!q.next())
         return std::nullopt;
     return LastPrice{q.value(0).toDouble(), toDate(q.value(1)), q.value(2).toString()};

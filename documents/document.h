@@ -131,7 +131,7 @@ struct LastPrice {
 std::optional<LastPrice> lastPrice(const QSqlDatabase& db, PartnerTable partner,
                                    const QString& gysid, const QString& spid,
                                    const QString& exceptNumber = {});
-// The statement lastPrice runs (bound: SPID, LX, LX, partner, exceptNumber), for the benchmark.
+// The statement lastPrice runs (bound: SPID, partner, LX, exceptNumber), for the benchmark.
 QString lastPriceStatement(PartnerTable partner);
 
 // Current stock of (warehouse, product); *hasRow tells whether KuCun has the row.

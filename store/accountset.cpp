@@ -239,6 +239,12 @@ void upgradeTo6(const QSqlDatabase& db) {
     // 1. Tables, columns and indexes new in format 6.
     addSchemaOf(db, 6);
     // 2. Rows of the template new in format 6, one call per addition.
+    //    The lines of purchases and sales get their document's partner.
+    for (const auto& [lines, headers] :
+         {std::pair{"rukud", "rukudH"}, std::pair{"CuKuD", "CuKudH"}})
+        exec(db, QStringLiteral("UPDATE %1 SET GYSID = (SELECT h.GYSID FROM %2 h WHERE h.RKDID = "
+                                "%1.RKDID)")
+                     .arg(QLatin1String(lines), QLatin1String(headers)));
 }
 
 QString checkAccountSetFile(const QString& path) {

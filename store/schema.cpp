@@ -171,11 +171,16 @@ Table lineTable(const QString& name, int numberWidth, bool transfer) {
               << idx({QStringLiteral("CKID"), QStringLiteral("SPID")});
     if (transfer)
         t.indexes << idx({QStringLiteral("CCKID")});
-    // Format 6: a product's lines of one kind newest first, where the last price paid to a
-    // supplier or charged to a customer is found (documents::lastPrice).
+    // Format 6: the lines of purchases and sales keep their document's partner (GYSID of the
+    // header), so that a product's last price with a partner is one short walk of an index,
+    // newest first, whatever the years of documents behind it (documents::lastPrice).
     if (name == QLatin1String("rukud") || name == QLatin1String("CuKuD")) {
-        Index lastPrice = idx({QStringLiteral("SPID"), QStringLiteral("LX"),
-                               QStringLiteral("RKDID"), QStringLiteral("HID")});
+        Column partner = text(QStringLiteral("GYSID"), 10);
+        partner.sinceFormat = 6;
+        t.columns << partner;
+        Index lastPrice =
+            idx({QStringLiteral("SPID"), QStringLiteral("GYSID"), QStringLiteral("LX"),
+                 QStringLiteral("RKDID"), QStringLiteral("HID")});
         lastPrice.sinceFormat = 6;
         t.indexes << lastPrice;
     }

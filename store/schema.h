@@ -31,8 +31,9 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //  6: (in the making) what the statements, the audit log, the import and the barcodes add;
 //     older account sets get it through store::upgradeTo6, the one step of this format.
 //     Barcodes: ShangPin.TXM (条码), unique among the products that have one (a partial
-//     unique index); the lines of rukud and CuKuD indexed by (SPID, LX, RKDID, HID) for the last
-//     price of a product.
+//     unique index); the lines of rukud and CuKuD carry their document's partner GYSID
+//     (filled from the headers on upgrade), indexed by (SPID, GYSID, LX, RKDID, HID) for the
+//     last price of a product with a partner.
 constexpr int kFormatVersion = 6;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };

@@ -227,11 +227,14 @@ bool rawExec(const QString& path, const QStringList& statements) {
 }
 
 // What format 6 added to the template, taken out again: the products' barcode with its
-// index and the lines' last-price indexes. An account set of an older format lacks them.
+// index and the partner of the purchase and sales lines with its index. An account set of an older
+// format lacks them.
 const QStringList kFormatSixChanges{QStringLiteral("DROP INDEX ix_ShangPin_TXM"),
                                     QStringLiteral("ALTER TABLE ShangPin DROP COLUMN TXM"),
-                                    QStringLiteral("DROP INDEX ix_rukud_SPID_LX_RKDID_HID"),
-                                    QStringLiteral("DROP INDEX ix_CuKuD_SPID_LX_RKDID_HID")};
+                                    QStringLiteral("DROP INDEX ix_rukud_SPID_GYSID_LX_RKDID_HID"),
+                                    QStringLiteral("DROP INDEX ix_CuKuD_SPID_GYSID_LX_RKDID_HID"),
+                                    QStringLiteral("ALTER TABLE rukud DROP COLUMN GYSID"),
+                                    QStringLiteral("ALTER TABLE CuKuD DROP COLUMN GYSID")};
 
 // What format 5 added to the template, taken out again: the returns' link YDID with its
 // indexes, the right 111 and the returns' module locks. An account set of an older format
@@ -1011,8 +1014,18 @@ void AccountSetTest::formatFiveUpgrade() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
     QVERIFY(writeFormatFive(
-        path, statements + QStringList{QStringLiteral("INSERT INTO ShangPin (SpID, SPM) VALUES "
-                                                      "('P1', '纸'), ('P2', '笔')")}));
+        path,
+        statements +
+            QStringList{QStringLiteral("INSERT INTO ShangPin (SpID, SPM) VALUES ('P1', '纸'), "
+                                       "('P2', '笔')"),
+                        QStringLiteral("INSERT INTO rukudH (RKDID, LX, GYSID) VALUES "
+                                       "('cgrk100000', 1, 'S1')"),
+                        QStringLiteral("INSERT INTO CuKudH (RKDID, LX, GYSID) VALUES "
+                                       "('xsck100000001', 1, 'K1')"),
+                        QStringLiteral("INSERT INTO rukud (RKDID, HID, SPID, LX) VALUES "
+                                       "('cgrk100000', 1, 'P1', 1), ('cgrk100000', 2, 'P2', 1)"),
+                        QStringLiteral("INSERT INTO CuKuD (RKDID, HID, SPID, LX) VALUES "
+                                       "('xsck100000001', 1, 'P1', 1)")}));
     const QByteArray before = fileHash(path);
     store::LoginContext ctx;
     QString error;
@@ -1037,10 +1050,16 @@ void AccountSetTest::formatFiveUpgrade() {
     QVERIFY(indexesOf(ctx.db(), QStringLiteral("ShangPin"))
                 .contains(QStringLiteral("ix_ShangPin_TXM")));
     QVERIFY(indexesOf(ctx.db(), QStringLiteral("rukud"))
-                .contains(QStringLiteral("ix_rukud_SPID_LX_RKDID_HID")));
+                .contains(QStringLiteral("ix_rukud_SPID_GYSID_LX_RKDID_HID")));
     QCOMPARE(store::column(ctx.db(), QStringLiteral("SELECT SpID || ':' || COALESCE(TXM, '-') FROM "
                                                     "ShangPin ORDER BY SpID")),
              (QStringList{QStringLiteral("P1:-"), QStringLiteral("P2:-")}));
+    // The lines of purchases and sales know their document's partner.
+    QCOMPARE(
+        store::column(ctx.db(), QStringLiteral("SELECT RKDID || ':' || GYSID FROM rukud UNION ALL "
+                                               "SELECT RKDID || ':' || GYSID FROM CuKuD")),
+        (QStringList{QStringLiteral("cgrk100000:S1"), QStringLiteral("cgrk100000:S1"),
+                     QStringLiteral("xsck100000001:K1")}));
     // Both products may stay without a barcode; two may not share one.
     store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='' WHERE SpID IN ('P1', 'P2')"));
     store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P1'"));

@@ -107,12 +107,12 @@ QStringList content(const QSqlDatabase& db) {
     return all;
 }
 
-// Takes out of a new server account set what format 6 added: the products' barcode (its
-// index goes with it) and the lines' last-price indexes.
+// Takes out of a new server account set what format 6 added: the products' barcode and the
+// partner of the purchase and sales lines (their indexes go with them).
 void dropFormatSix(Server& server) {
     for (const char* statement :
-         {"ALTER TABLE shangpin DROP COLUMN txm", "DROP INDEX ix_rukud_spid_lx_rkdid_hid",
-          "DROP INDEX ix_cukud_spid_lx_rkdid_hid"})
+         {"ALTER TABLE shangpin DROP COLUMN txm", "ALTER TABLE rukud DROP COLUMN gysid",
+          "ALTER TABLE cukud DROP COLUMN gysid"})
         server.run(QLatin1String(statement));
 }
 
@@ -862,16 +862,17 @@ void ServerSetTest::formatFiveUpgrade() {
         QVERIFY2(db.isValid(), qPrintable(error));
         QCOMPARE(store::scalar(db, QStringLiteral("SELECT version FROM kvzformat")).toInt(),
                  upgraded ? store::kFormatVersion : 5);
-        QCOMPARE(store::column(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
-                                                  "schemaname = 'public' AND tablename IN "
-                                                  "('shangpin', 'rukud', 'cukud') AND indexname "
-                                                  "IN ('ix_shangpin_txm', "
-                                                  "'ix_rukud_spid_lx_rkdid_hid', "
-                                                  "'ix_cukud_spid_lx_rkdid_hid') ORDER BY 1")),
-                 upgraded ? (QStringList{QStringLiteral("ix_cukud_spid_lx_rkdid_hid"),
-                                         QStringLiteral("ix_rukud_spid_lx_rkdid_hid"),
-                                         QStringLiteral("ix_shangpin_txm")})
-                          : QStringList());
+        QCOMPARE(
+            store::column(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                             "schemaname = 'public' AND tablename IN "
+                                             "('shangpin', 'rukud', 'cukud') AND indexname "
+                                             "IN ('ix_shangpin_txm', "
+                                             "'ix_rukud_spid_gysid_lx_rkdid_hid', "
+                                             "'ix_cukud_spid_gysid_lx_rkdid_hid') ORDER BY 1")),
+            upgraded ? (QStringList{QStringLiteral("ix_cukud_spid_gysid_lx_rkdid_hid"),
+                                    QStringLiteral("ix_rukud_spid_gysid_lx_rkdid_hid"),
+                                    QStringLiteral("ix_shangpin_txm")})
+                     : QStringList());
         db.close();
     }
     QSqlDatabase::removeDatabase(name);

@@ -104,8 +104,10 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("PanDianH") << "PanDianH" << stockHeader + QStringLiteral(" SPLID:T");
     QTest::newRow("PanDianD") << "PanDianD" << lines + QStringLiteral(" ZMSL:R SPSL:R");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
-    for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD"})
+    for (const char* t : {"YuRuKud", "YuCuKuD"})
         QTest::newRow(t) << QString::fromLatin1(t) << lines;
+    for (const char* t : {"rukud", "CuKuD"})
+        QTest::newRow(t) << QString::fromLatin1(t) << lines + QStringLiteral(" GYSID:T");
     QTest::newRow("ZuanKuD") << "ZuanKuD" << lines + QStringLiteral(" CCKID:T");
     QTest::newRow("FuKuanDH") << "FuKuanDH" << voucher;
     QTest::newRow("ShouKuanDh") << "ShouKuanDh" << voucher;
