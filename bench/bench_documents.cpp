@@ -7,7 +7,11 @@
 // (median of several rounds):
 //   open    - what the window loads when it opens: the last document with its lines and
 //             names, the buttons (cursor ends), the information strip, the next number;
-//   entry   - 50 lines typed through the line model (product, quantity);
+//   entry   - 50 lines typed through the line model (product, quantity), with the information
+//             strip the window reads for each (stock, balances, the last price of the
+//             product with the partner);
+//   last    - the last price of the 50 products with the partner (documents::lastPrice), and
+//   lastraw - its statement (the program's own text) run raw, for comparison;
 //   save    - 保存 of that 50-line document (checks, one transaction, re-read);
 //   raw     - the same writes as raw SQL in one transaction, through the statement text the
 //             save writes with (posting.h, stockledger.h), for comparison with save: the
@@ -136,6 +140,41 @@ void enterLines(DocumentSession& s, const Masters& m) {
         model->setData(model->index(row, LineModel::Spid), m.products.at(i % m.products.size()));
         if (!model->setData(model->index(row, LineModel::Sl), 1 + i % 7))
             throw std::runtime_error("quantity refused: " + model->lastError().toStdString());
+        const InfoStrip strip = s.info(row);
+        Q_UNUSED(strip);
+    }
+}
+
+// The partner of the kind's documents in the benchmark (empty for a transfer).
+QString partnerOf(const KindDescriptor& k, const Masters& m) {
+    switch (k.partner) {
+    case PartnerTable::Supplier:
+        return m.supplier;
+    case PartnerTable::Customer:
+        return m.customer;
+    case PartnerTable::None:
+        break;
+    }
+    return {};
+}
+
+// The last price of every product of the documents with the kind's partner.
+void lastPrices(const QSqlDatabase& db, const KindDescriptor& k, const Masters& m) {
+    for (const QString& spid : m.products) {
+        const std::optional<LastPrice> last = lastPrice(db, k.partner, partnerOf(k, m), spid);
+        Q_UNUSED(last);
+    }
+}
+
+// The same, its statement run raw through the same engine calls.
+void lastPricesRaw(const QSqlDatabase& db, const KindDescriptor& k, const Masters& m) {
+    const KindDescriptor& source =
+        kind(k.partner == PartnerTable::Customer ? KindId::SalesOutbound : KindId::PurchaseInbound);
+    const QString statement = lastPriceStatement(k.partner);
+    for (const QString& spid : m.products) {
+        QSqlQuery q = store::exec(db, statement, {spid, partnerOf(k, m), source.lx, QString()});
+        if (q.next())
+            Q_UNUSED(q.value(0));
     }
 }
 
@@ -209,7 +248,7 @@ void rawSave(const QSqlDatabase& db, KindId id, const Masters& m, int round, int
         store::exec(db, insert.text, insert.values);
         QSqlQuery line = store::prepare(db, lineInsertStatement(*d.kind));
         for (const DocumentLine& l : d.lines) {
-            bindLineInsert(line, *d.kind, d.header.rkdid, l);
+            bindLineInsert(line, *d.kind, d.header.rkdid, l, d.header.gysid);
             store::execPrepared(line);
         }
     }
@@ -297,6 +336,11 @@ public:
                                   }) /
                                   10);
         samples["entry"].push_back(millis([&] { enterLines(session, m_masters); }));
+        if (kind(id).partner != PartnerTable::None) {
+            samples["last"].push_back(millis([&] { lastPrices(m_ctx.db(), kind(id), m_masters); }));
+            samples["lastraw"].push_back(
+                millis([&] { lastPricesRaw(m_ctx.db(), kind(id), m_masters); }));
+        }
         samples["save"].push_back(millis([&] { require(session.save(), "save"); }));
         samples["modify"].push_back(millis([&] {
             require(session.modify(), "modify");
@@ -449,10 +493,18 @@ int main(int argc, char** argv) {
             const QString caption = kind(id).caption;
             std::printf("\n%s\n%-8s %10s %10s %8s\n", qPrintable(caption), "action", "empty",
                         "large", "ratio");
-            for (const char* name : {"open", "entry", "save", "modify", "log", "void", "raw"}) {
+            const bool partner = kind(id).partner != PartnerTable::None;
+            for (const char* name :
+                 {"open", "entry", "save", "modify", "log", "void", "raw", "last", "lastraw"}) {
+                if (!partner && std::string(name).rfind("last", 0) == 0)
+                    continue;
                 const double a = e.median(id, name), b = l.median(id, name);
                 std::printf("%-8s %10.2f %10.2f %8.2f\n", name, a, b, a > 0 ? b / a : 0.0);
             }
+            if (partner)
+                std::printf("last price / raw statement: empty %.2f, large %.2f\n",
+                            e.median(id, "last") / e.median(id, "lastraw"),
+                            l.median(id, "last") / l.median(id, "lastraw"));
             std::printf("save / raw SQL of the same writes: empty %.2f, large %.2f\n",
                         e.median(id, "save") / e.median(id, "raw"),
                         l.median(id, "save") / l.median(id, "raw"));
@@ -470,6 +522,13 @@ int main(int argc, char** argv) {
                         save ? l.median(id, "raw") : -1);
                 csv.row(operation, QStringLiteral("empty"), e.median(id, name),
                         save ? e.median(id, "raw") : -1);
+            }
+            if (partner) {
+                const QString operation = caption + QStringLiteral(" last price");
+                csv.row(operation, QStringLiteral("large"), l.median(id, "last"),
+                        l.median(id, "lastraw"));
+                csv.row(operation, QStringLiteral("empty"), e.median(id, "last"),
+                        e.median(id, "lastraw"));
             }
         }
         return 0;

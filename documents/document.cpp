@@ -227,6 +227,69 @@ bool documentExists(const QSqlDatabase& db, const KindDescriptor& kind, const QS
         .isValid();
 }
 
+QString productOfCode(const QSqlDatabase& db, const QString& code, bool* byBarcode) {
+    if (byBarcode)
+        *byBarcode = false;
+    if (code.isEmpty())
+        return {};
+    if (store::scalar(db, QStringLiteral("SELECT 1 FROM ShangPin WHERE SpID=?"), {code}).isValid())
+        return code;
+    // The condition of the barcode's partial index is repeated so that the index is used.
+    const QVariant spid =
+        store::scalar(db,
+                      QStringLiteral("SELECT SpID FROM ShangPin WHERE TXM=? AND ") +
+                          store::nonEmptyCondition(QStringLiteral("TXM"), store::Dialect::of(db)),
+                      {code});
+    if (!spid.isValid())
+        return {};
+    if (byBarcode)
+        *byBarcode = true;
+    return spid.toString();
+}
+
+namespace {
+
+// The kind whose documents hold the prices of business with the partner.
+const KindDescriptor* priceKind(PartnerTable partner) {
+    switch (partner) {
+    case PartnerTable::Supplier:
+        return &kind(KindId::PurchaseInbound);
+    case PartnerTable::Customer:
+        return &kind(KindId::SalesOutbound);
+    case PartnerTable::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString lastPriceStatement(PartnerTable partner) {
+    const KindDescriptor* k = priceKind(partner);
+    if (!k)
+        return {};
+    // Walks the product's lines with the partner, of the kind, newest first on the index
+    // (SPID, GYSID, LX, RKDID, HID) and stops at the first one not void: the cost does not grow
+    // with the years of documents behind it.
+    return QStringLiteral("SELECT l.JG, h.RQ, h.RKDID FROM %1 l JOIN %2 h ON h.RKDID = l.RKDID "
+                          "WHERE l.SPID = ? AND l.GYSID = ? AND l.LX = ? AND l.RKDID <> ? "
+                          "AND COALESCE(l.ZT, 0) <> 4 AND COALESCE(h.ZT, 0) <> 4 "
+                          "ORDER BY l.RKDID DESC, l.HID DESC LIMIT 1")
+        .arg(k->lineTable, k->headerTable);
+}
+
+std::optional<LastPrice> lastPrice(const QSqlDatabase& db, PartnerTable partner,
+                                   const QString& gysid, const QString& spid,
+                                   const QString& exceptNumber) {
+    const KindDescriptor* k = priceKind(partner);
+    if (!k || gysid.isEmpty() || spid.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = store::exec(db, lastPriceStatement(partner), {spid, gysid, k->lx, exceptNumber});
+    if (!q.next())
+        return std::nullopt;
+    return LastPrice{q.value(0).toDouble(), toDate(q.value(1)), q.value(2).toString()};
+}
+
 double stockOf(const QSqlDatabase& db, const QString& ckid, const QString& spid, bool* hasRow) {
     const QVariant v = store::scalar(
         db, QStringLiteral("SELECT kcs FROM KuCun WHERE ckid=? AND spid=?"), {ckid, spid});

@@ -116,6 +116,27 @@ QString previousNumberBefore(const QSqlDatabase& db, const KindDescriptor& kind,
 // bound, and a number of another kind is not found).
 bool documentExists(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number);
 
+// The product a code typed or scanned into a product cell names: the product with that code
+// (SpID) if there is one, else the product with that barcode (TXM), else nothing (empty).
+// *byBarcode tells that the barcode found it. Both lookups are indexed.
+QString productOfCode(const QSqlDatabase& db, const QString& code, bool* byBarcode = nullptr);
+
+// The last price of a product in business with a partner: for a supplier the price of the
+// newest purchase inbound line of the product from that supplier, for a customer that of the
+// newest sales outbound line to that customer. Void documents are left out, and so is the
+// document `exceptNumber` (the one being entered or modified). "Newest" is the highest
+// document number (numbers grow with time), the last line of the product within it.
+struct LastPrice {
+    double price = 0;
+    QDate date;     // the document's date
+    QString number; // the document's number
+};
+std::optional<LastPrice> lastPrice(const QSqlDatabase& db, PartnerTable partner,
+                                   const QString& gysid, const QString& spid,
+                                   const QString& exceptNumber = {});
+// The statement lastPrice runs (bound: SPID, partner, LX, exceptNumber), for the benchmark.
+QString lastPriceStatement(PartnerTable partner);
+
 // Current stock of (warehouse, product); *hasRow tells whether KuCun has the row.
 double stockOf(const QSqlDatabase& db, const QString& ckid, const QString& spid,
                bool* hasRow = nullptr);

@@ -202,25 +202,45 @@ bool LineModel::setCell(const QModelIndex& index, const QVariant& value) {
 }
 
 bool LineModel::setProduct(int row, const QString& code) {
+    bool byBarcode = false;
+    const QString spid = productOfCode(m_ctx.db(), code, &byBarcode);
     DocumentLine& line = m_doc->lines[row];
-    line.spid = code;
+    const bool fresh = line.spid.isEmpty() && line.sl == 0;
+    if (m_scanAddsToLine && fresh && !spid.isEmpty()) {
+        for (int other = 0; other < m_doc->lines.size(); ++other) {
+            if (other == row || m_doc->lines.at(other).spid != spid)
+                continue;
+            if (!setQuantity(other, m_doc->lines.at(other).sl + 1))
+                return false;
+            emit addedToLine(other);
+            return true;
+        }
+    }
+    line.spid = spid.isEmpty() ? code : spid;
     lookupProduct(m_ctx.db(), m_kind, line);
     if (!line.productKnown && m_kind.clearsUnknownProduct) {
         line.spid.clear();
         lookupProduct(m_ctx.db(), m_kind, line);
     }
     line.jg = line.jgl;
+    if (m_scanAddsToLine && fresh && line.productKnown && quantityError(line, 1).isEmpty())
+        line.sl = 1;
     line.je = line.jg * line.sl;
     emitRow(row);
     recomputeTotals();
+    if (spid.isEmpty() && !code.isEmpty())
+        emit productNotFound(code);
+    else if (m_scanAddsToLine && fresh && byBarcode)
+        emit productScanned(row);
     return true;
 }
 
 bool LineModel::setStocktakeProduct(int row, const QString& code) {
     DocumentLine& line = m_doc->lines[row];
+    const QString spid = productOfCode(m_ctx.db(), code);
     const std::optional<DocumentLine> found =
-        code.isEmpty() ? std::nullopt
-                       : stocktakeLine(m_ctx.db(), m_doc->header.ckid, code, m_period);
+        spid.isEmpty() ? std::nullopt
+                       : stocktakeLine(m_ctx.db(), m_doc->header.ckid, spid, m_period);
     if (!found) {
         // An unknown code is cleared, as the count cannot book it.
         line.spid.clear();
@@ -251,26 +271,29 @@ bool LineModel::setCountedQuantity(int row, double counted) {
     return true;
 }
 
-int LineModel::rowOfProduct(const QString& spid) {
-    const QString code = spid.trimmed();
-    for (int row = 0; row < m_doc->lines.size(); ++row) {
-        if (m_doc->lines.at(row).spid == code) {
-            revealRow(row);
-            return row;
-        }
-    }
-    if (!m_editable || !m_kind.stocktake)
-        return -1;
+int LineModel::rowOfProduct(const QString& typed) {
+    const QString code = typed.trimmed();
+    QString spid;
     std::optional<DocumentLine> found;
     try {
-        found = code.isEmpty() ? std::nullopt
-                               : stocktakeLine(m_ctx.db(), m_doc->header.ckid, code, m_period);
+        // A product code or a barcode, as in the product cell.
+        spid = productOfCode(m_ctx.db(), code);
+        for (int row = 0; row < m_doc->lines.size(); ++row) {
+            if (m_doc->lines.at(row).spid == (spid.isEmpty() ? code : spid)) {
+                revealRow(row);
+                return row;
+            }
+        }
+        if (!m_editable || !m_kind.stocktake)
+            return -1;
+        found = spid.isEmpty() ? std::nullopt
+                               : stocktakeLine(m_ctx.db(), m_doc->header.ckid, spid, m_period);
     } catch (const store::DbError& e) {
         m_lastError = QStringLiteral("数据库操作失败：%1").arg(e.driverText());
         return -1;
     }
     if (!found) {
-        m_lastError = QStringLiteral("没有编号为“%1”的商品!").arg(code);
+        m_lastError = QStringLiteral("没有编号或条码为“%1”的商品!").arg(code);
         return -1;
     }
     const int row = appendLine();

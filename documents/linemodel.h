@@ -3,10 +3,18 @@
 // rules of the document window. Setting a cell through setData applies exactly the rules of
 // typing into the grid, so a view, a test or the order import all get the same behaviour:
 //
-//  - product code (Spid): the product's name, unit and price are looked up; the price (JG)
-//    becomes the kind's default price of the product (purchase price, sales price or 0).
-//    For kinds that clear unknown codes (purchase inbound) a code that is not in the
-//    product list is cleared (SPID empty, JG 0).
+//  - product code (Spid): a product code or a product's barcode (documents::productOfCode);
+//    the line takes the product's code, name, unit and price; the price (JG) becomes the
+//    kind's default price of the product (purchase price, sales price or 0). For kinds that
+//    clear unknown codes (purchase inbound) a code that is not in the product list is cleared
+//    (SPID empty, JG 0); an unknown code emits productNotFound(code) in every kind.
+//  - scan entry (setScanAddsToLine(true), the workstation's setting): a code entered into a
+//    line without product and quantity (a fresh line) counts one piece. When the product is
+//    already on another line, that line's quantity grows by 1 (the quantity check applies)
+//    and the fresh line stays empty, ready for the next code (addedToLine(row)); otherwise
+//    the line takes the product with quantity 1 (0 when the check refuses 1). A product found
+//    by its barcode emits productScanned(row), after which the grid goes on to a new line
+//    instead of the quantity.
 //  - quantity (Sl): checked first by the kind's quantity check against the stock of the
 //    line's warehouse (kinds.h); a refused quantity is not taken, setData returns false,
 //    lastError() holds the text ("库存数量不够!") and entryRefused(text) is emitted, which
@@ -100,6 +108,10 @@ public:
     // The period written into new lines (the login's current period).
     void setPeriod(int period) { m_period = period; }
 
+    // Scan entry (see above); off unless set.
+    void setScanAddsToLine(bool on) { m_scanAddsToLine = on; }
+    bool scanAddsToLine() const { return m_scanAddsToLine; }
+
     // Appends an empty line: HID = last HID + 1 (1 for the first), CKID (and CCKID) from the
     // header, KJQJ = the current period, LX = the header's LX. Returns its row, -1 when not
     // editable.
@@ -140,10 +152,11 @@ public:
     void setStockAdjustments(const QVector<StockDelta>& deltas);
     void clearStockAdjustments();
 
-    // A stocktake: the row of the first line of product `spid`, or a new line of it appended
-    // (book and counted = its stock, its cost); -1 with lastError() for an unknown product
-    // or while not editable. A scanned or typed code thus jumps to its line or adds it.
-    int rowOfProduct(const QString& spid);
+    // A stocktake: the row of the first line of the product `code` names (a product code or
+    // a barcode), or a new line of it appended (book and counted = its stock, its cost); -1
+    // with lastError() for an unknown product or while not editable. A scanned or typed code
+    // thus jumps to its line or adds it.
+    int rowOfProduct(const QString& code);
 
     // Footer texts: Spid "合  计：", Sl totalSL and Je totalJE in shortest decimal form (a
     // stocktake also the totals of Book and Counted); the other columns empty.
@@ -158,6 +171,12 @@ public:
 signals:
     void totalsChanged();
     void entryRefused(const QString& message);
+    // A code entered into a product cell names no product (by code or barcode).
+    void productNotFound(const QString& code);
+    // Scan entry: the product found by its barcode was put on `row` (a fresh line).
+    void productScanned(int row);
+    // Scan entry: a code of a product already on `row` added 1 to that line's quantity.
+    void addedToLine(int row);
 
 private:
     bool setCell(const QModelIndex& index, const QVariant& value);
@@ -176,6 +195,7 @@ private:
     const store::LoginContext& m_ctx;
     Document* m_doc;
     bool m_editable = false;
+    bool m_scanAddsToLine = false;
     int m_period = 0;
     QString m_lastError;
     QHash<QString, double> m_adjustments; // key: ckid + '\x1f' + spid

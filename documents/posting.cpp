@@ -86,17 +86,20 @@ BoundStatement headerInsert(const KindDescriptor& kind, const DocumentHeader& h)
 QString lineInsertStatement(const KindDescriptor& kind) {
     const bool source = kind.transfer;
     const bool counted = kind.stocktake;
+    const bool party = store::hasColumn(kind.lineTable, QStringLiteral("GYSID"));
     return QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, %2SL, JG, JE, LX, KJQJ, ZT%4) "
                           "VALUES (?, ?, ?, ?, %3?, ?, ?, ?, ?, ?%5)")
         .arg(store::Dialect::portableName(kind.lineTable),
              source ? QStringLiteral("CCKID, ") : QString(),
              source ? QStringLiteral("?, ") : QString(),
-             counted ? QStringLiteral(", ZMSL, SPSL") : QString(),
-             counted ? QStringLiteral(", ?, ?") : QString());
+             (counted ? QStringLiteral(", ZMSL, SPSL") : QString()) +
+                 (party ? QStringLiteral(", GYSID") : QString()),
+             (counted ? QStringLiteral(", ?, ?") : QString()) +
+                 (party ? QStringLiteral(", ?") : QString()));
 }
 
 void bindLineInsert(QSqlQuery& q, const KindDescriptor& kind, const QString& number,
-                    const DocumentLine& line) {
+                    const DocumentLine& line, const QString& partner) {
     int i = 0;
     q.bindValue(i++, number);
     q.bindValue(i++, line.hid);
@@ -114,6 +117,8 @@ void bindLineInsert(QSqlQuery& q, const KindDescriptor& kind, const QString& num
         q.bindValue(i++, line.zmsl);
         q.bindValue(i++, line.spsl);
     }
+    if (store::hasColumn(kind.lineTable, QStringLiteral("GYSID")))
+        q.bindValue(i++, partner.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : partner);
 }
 
 QString partnerUnsettledStatement(PartnerTable partner) {
@@ -164,13 +169,15 @@ void updateHeader(const QSqlDatabase& db, const KindDescriptor& kind, const Docu
         values);
 }
 
+// `partner` is the header's GYSID: the line tables of purchases and sales keep it beside each
+// line, where a product's last price with a partner is looked up (lastPrice).
 void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
-                 const QVector<DocumentLine>& lines) {
+                 const QVector<DocumentLine>& lines, const QString& partner) {
     if (lines.isEmpty())
         return;
     QSqlQuery q = store::prepare(db, lineInsertStatement(kind));
     for (const DocumentLine& line : lines) {
-        bindLineInsert(q, kind, number, line);
+        bindLineInsert(q, kind, number, line, partner);
         store::execPrepared(q);
     }
 }
@@ -180,7 +187,8 @@ void insertLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStri
 // the line table's indexes untouched; changed keys are updated, removed lines deleted and
 // added lines inserted.
 void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QString& number,
-                  const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines) {
+                  const QVector<DocumentLine>& old, const QVector<DocumentLine>& lines,
+                  const QString& partner) {
     const QString table = store::Dialect::portableName(kind.lineTable);
     const bool source = kind.transfer;
     const bool counted = kind.stocktake;
@@ -237,7 +245,7 @@ void replaceLines(const QSqlDatabase& db, const KindDescriptor& kind, const QStr
         remove.bindValue(1, o.hid);
         store::execPrepared(remove);
     }
-    insertLines(db, kind, number, added);
+    insertLines(db, kind, number, added, partner);
 }
 
 // The effects of `doc` on stock, ledger and the partner's unsettled amount, with `sign`, in
@@ -319,7 +327,7 @@ bool writeTransferDocuments(const QSqlDatabase& db, const Document& transfer, bo
             DocumentHeader h = side.doc.header;
             h.rkdid = number;
             updateHeader(db, k, stored->header, h);
-            replaceLines(db, k, number, stored->lines, side.doc.lines);
+            replaceLines(db, k, number, stored->lines, side.doc.lines, h.gysid);
         }
         if (!existing.isEmpty())
             continue;
@@ -328,7 +336,7 @@ bool writeTransferDocuments(const QSqlDatabase& db, const Document& transfer, bo
             return false;
         side.doc.header.rkdid = number;
         insertHeader(db, k, side.doc.header);
-        insertLines(db, k, number, side.doc.lines);
+        insertLines(db, k, number, side.doc.lines, side.doc.header.gysid);
     }
     return true;
 }
@@ -441,7 +449,7 @@ void writeGeneratedDocument(const QSqlDatabase& db, const KindDescriptor& kind, 
                             int period) {
     normalise(kind, doc, period);
     insertHeader(db, kind, doc.header);
-    insertLines(db, kind, doc.header.rkdid, doc.lines);
+    insertLines(db, kind, doc.header.rkdid, doc.lines, doc.header.gysid);
     ShiftedPostings shifted;
     postEffects(db, kind, doc, period, +1, shifted);
     shifted.write(db, doc.header.rkdid, period);
@@ -584,12 +592,13 @@ public:
         // 修改 then 保存: take out what is stored now, then write the new content.
         documents::postEffects(db, m_kind, *m_stored, m_period, -1, m_shifted);
         updateHeader(db, m_kind, m_stored->header, m_work.header);
-        replaceLines(db, m_kind, m_work.header.rkdid, m_stored->lines, m_work.lines);
+        replaceLines(db, m_kind, m_work.header.rkdid, m_stored->lines, m_work.lines,
+                     m_work.header.gysid);
     }
     void insertNew(const QSqlDatabase& db, const QString& number) override {
         m_work.header.rkdid = number;
         insertHeader(db, m_kind, m_work.header);
-        insertLines(db, m_kind, number, m_work.lines);
+        insertLines(db, m_kind, number, m_work.lines, m_work.header.gysid);
     }
     frame::Result postEffects(const QSqlDatabase& db) override {
         // A return stays within what its original still holds; an original keeps what its

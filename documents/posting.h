@@ -45,10 +45,11 @@ struct BoundStatement {
 // The INSERT of `header` into the kind's header table, with the columns the kind carries.
 BoundStatement headerInsert(const KindDescriptor& kind, const DocumentHeader& header);
 // The INSERT of one line into the kind's line table (a prepared statement) and the binding
-// of `line` of document `number` to it.
+// of `line` of document `number` to it; the line tables of purchases and sales keep the
+// document's partner (`partner`, the header's GYSID) beside each line.
 QString lineInsertStatement(const KindDescriptor& kind);
 void bindLineInsert(QSqlQuery& q, const KindDescriptor& kind, const QString& number,
-                    const DocumentLine& line);
+                    const DocumentLine& line, const QString& partner = {});
 // The UPDATE adding an amount (first value) to the unsettled amount of a partner (second).
 QString partnerUnsettledStatement(PartnerTable partner);
 

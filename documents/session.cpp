@@ -397,7 +397,18 @@ InfoStrip DocumentSession::info(int row) const {
     if (strip.hasPartner && state() != SessionState::Browse && m_doc.stored &&
         !stockRule(m_kind.id).stock.isEmpty() && m_doc.header.gysid == m_oldPartner)
         strip.unsettled -= m_oldTotal;
+    if (row >= 0 && row < m_doc.lines.size())
+        strip.lastPrice = lastPrice(m_ctx.db(), m_kind.partner, m_doc.header.gysid,
+                                    m_doc.lines.at(row).spid, m_doc.header.rkdid);
     return strip;
+}
+
+bool DocumentSession::takeLastPrice(int row) {
+    if (!m_lines->isEditable() || row < 0 || row >= m_doc.lines.size() || m_kind.stocktake)
+        return false;
+    const std::optional<LastPrice> last = lastPrice(m_ctx.db(), m_kind.partner, m_doc.header.gysid,
+                                                    m_doc.lines.at(row).spid, m_doc.header.rkdid);
+    return last && m_lines->setData(m_lines->index(row, LineModel::Jg), last->price);
 }
 
 } // namespace documents

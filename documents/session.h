@@ -52,6 +52,10 @@ struct InfoStrip {
     bool hasPartner = false; // the kind has a partner and the header names a known one
     double unsettled = 0;    // "未结算：" VJSJE
     double prepaid = 0;      // "预付款：" ZSKJE
+    // "上次进价：" / "上次售价：" the last price of the current line's product with the
+    // header's partner (documents::lastPrice); none without a partner, a product or such a
+    // document.
+    std::optional<LastPrice> lastPrice;
 };
 
 class DocumentSession : public EditSession {
@@ -157,6 +161,12 @@ public:
     // call; the window asks again when a commit wrote stock or partner balances
     // (frame::ChangeNotifier).
     InfoStrip info(int row) const;
+
+    // F8: the line at `row` takes the last price of its product with the header's partner
+    // (info(row).lastPrice) as its price, through the line model's rules (JE follows). False
+    // when there is no such price, the lines may not change, or the model refused the price
+    // (its entryRefused tells why).
+    bool takeLastPrice(int row);
 
 signals:
     // The document shown changed (moved, reloaded, header edited, totals changed).

@@ -11,6 +11,13 @@ FieldSpec text(const char* column, const char* label, bool required = false) {
     return FieldSpec{s(column), s(label), FieldKind::Text, required, QVariant(), -1};
 }
 
+// A text that identifies its record when given (a barcode): unique among the non-empty ones.
+FieldSpec uniqueText(const char* column, const char* label) {
+    FieldSpec f = text(column, label);
+    f.unique = true;
+    return f;
+}
+
 FieldSpec category(const char* column, const char* label) {
     return FieldSpec{s(column), s(label), FieldKind::Category, true, QVariant(), -1};
 }
@@ -87,11 +94,13 @@ MasterKind makeProduct() {
     k.grid = {frame::textColumn(s("a.SpID"), s("商品编号"), 100),
               frame::textColumn(s("a.SPM"), s("商品名称"), 220),
               frame::textColumn(s("b.SPLM"), s("所属分类"), 120),
-              frame::textColumn(s("a.JLDW"), s("计量单位"), 0)};
+              frame::textColumn(s("a.JLDW"), s("计量单位"), 70),
+              frame::textColumn(s("a.TXM"), s("条码"), 0)};
     k.fields = {text("SpID", "商品编码", true),
                 category("SPLID", "商品分类"),
                 text("SPM", "商品名称", true),
                 text("JLDW", "计量单位", true),
+                uniqueText("TXM", "条码"),
                 number("JG", "采购价格", 0, 2),
                 number("XSJG", "销售价格", 0, 2),
                 number("GKC", "最高库存", -1, -1),
@@ -211,7 +220,7 @@ const PickerSpec& pickerSpec(PickerKind kind) {
         {PickerKind::Supplier, s("Tgyslf"), s("供应商档案"), s("GonYinShang"), s("GYSID"),
          s("GYSM"), s("供应商编号"), s("名称")},
         {PickerKind::Product, s("TsplF"), s("商品档案"), s("ShangPin"), s("SpID"), s("SPM"),
-         s("商品编码"), s("商品名称")},
+         s("商品编码"), s("商品名称"), s("TXM"), s("条码")},
         {PickerKind::Customer, s("Tfkhlf"), s("客户档案"), s("KeHu"), s("GYSID"), s("GYSM"),
          s("编号"), s("名称")},
     };

@@ -27,6 +27,9 @@ struct FieldSpec {
     bool required = false;
     QVariant newValue; // value of a new record (invalid: empty)
     int decimals = -1; // Number fields: decimals shown (-1: as few as needed)
+    // Text fields: no two records may hold the same value, except an empty one (the
+    // product's barcode; the schema backs it with a partial unique index).
+    bool unique = false;
 };
 
 // A table and column whose rows name a master record; a record named by any of them is in
@@ -97,6 +100,9 @@ struct PickerSpec {
     QString nameColumn;
     QString codeTitle;
     QString nameTitle;
+    // A third column shown after the name (the product's barcode); empty: none.
+    QString extraColumn = {};
+    QString extraTitle = {};
 };
 
 const PickerSpec& pickerSpec(PickerKind kind);

@@ -78,13 +78,18 @@ MasterPicker::MasterPicker(PickerKind kind)
     frame::setRole(chooseButton, QStringLiteral("primary"));
 
     m_model = new frame::PagedQueryModel(this);
-    m_model->setSource(
-        store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
-        QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
-        {frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
-                           m_spec.codeTitle, 0),
-         frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
-                           m_spec.nameTitle, 0)});
+    QVector<frame::GridColumn> columns{
+        frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+                          m_spec.codeTitle, 0),
+        frame::textColumn(QStringLiteral("a.") + store::Dialect::portableName(m_spec.nameColumn),
+                          m_spec.nameTitle, 0)};
+    if (!m_spec.extraColumn.isEmpty())
+        columns << frame::textColumn(QStringLiteral("a.") +
+                                         store::Dialect::portableName(m_spec.extraColumn),
+                                     m_spec.extraTitle, 0);
+    m_model->setSource(store::Dialect::portableName(m_spec.table) + QStringLiteral(" a"),
+                       QStringLiteral("a.") + store::Dialect::portableName(m_spec.codeColumn),
+                       columns);
     auto* grid = new frame::DataGrid(this);
     grid->setUpReadOnly(Qt::black, Qt::white);
     recordView = grid;
@@ -93,6 +98,8 @@ MasterPicker::MasterPicker(PickerKind kind)
     recordView->setAlternatingRowColors(false);
     recordView->horizontalHeader()->setStretchLastSection(true);
     recordView->setColumnWidth(0, 120);
+    if (!m_spec.extraColumn.isEmpty())
+        recordView->setColumnWidth(1, 180);
 
     auto* search = new QHBoxLayout;
     search->addWidget(searchLabel);

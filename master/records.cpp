@@ -296,6 +296,20 @@ frame::Result checkRecord(const QSqlDatabase& db, const MasterKind& kind, const 
     }
     if (insert && recordExists(db, kind, code))
         return recordRefusal(QStringLiteral("%1%2已存在!").arg(kind.codeLabel, quoted(code)));
+    for (const FieldSpec& f : kind.fields) {
+        const QString value = record.value(f.column).toString();
+        if (!f.unique || value.isEmpty())
+            continue;
+        const QVariant holder =
+            store::scalar(db,
+                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %1 <> ?")
+                              .arg(q(kind.codeColumn), q(kind.recordTable), q(f.column)),
+                          {value, code});
+        if (holder.isValid())
+            return recordRefusal(
+                QStringLiteral("%1%2已被%3%4使用!")
+                    .arg(f.label, quoted(value), kind.codeLabel, quoted(holder.toString())));
+    }
     return frame::Result::done();
 }
 

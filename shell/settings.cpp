@@ -11,6 +11,7 @@ namespace shell {
 namespace {
 const QString kUserKey = QStringLiteral("login/userm");
 const QString kPathKey = QStringLiteral("login/path");
+const QString kScanKey = QStringLiteral("entry/scanAddsToLine");
 } // namespace
 
 QString settingsFilePath() {
@@ -35,6 +36,13 @@ void writeLoginSettings(const LoginSettings& settings) {
     ini.setValue(kUserKey, settings.userName);
     ini.setValue(kPathKey, settings.path);
     ini.sync();
+}
+
+EntrySettings readEntrySettings() {
+    QSettings ini(settingsFilePath(), QSettings::IniFormat);
+    EntrySettings s;
+    s.scanAddsToLine = ini.value(kScanKey, s.scanAddsToLine).toBool();
+    return s;
 }
 
 } // namespace shell

@@ -245,6 +245,12 @@ void upgradeTo6(const QSqlDatabase& db) {
     addStatementRights(db);
     //    The audit log: the right 311 and the condition builder's rows.
     addAuditRows(db);
+    //    The lines of purchases and sales get their document's partner.
+    for (const auto& [lines, headers] :
+         {std::pair{"rukud", "rukudH"}, std::pair{"CuKuD", "CuKudH"}})
+        exec(db, QStringLiteral("UPDATE %1 SET GYSID = (SELECT h.GYSID FROM %2 h WHERE h.RKDID = "
+                                "%1.RKDID)")
+                     .arg(QLatin1String(lines), QLatin1String(headers)));
 }
 
 QString checkAccountSetFile(const QString& path) {

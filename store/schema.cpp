@@ -186,6 +186,19 @@ Table lineTable(const QString& name, int numberWidth, bool transfer) {
               << idx({QStringLiteral("CKID"), QStringLiteral("SPID")});
     if (transfer)
         t.indexes << idx({QStringLiteral("CCKID")});
+    // Format 6: the lines of purchases and sales keep their document's partner (GYSID of the
+    // header), so that a product's last price with a partner is one short walk of an index,
+    // newest first, whatever the years of documents behind it (documents::lastPrice).
+    if (name == QLatin1String("rukud") || name == QLatin1String("CuKuD")) {
+        Column partner = text(QStringLiteral("GYSID"), 10);
+        partner.sinceFormat = 6;
+        t.columns << partner;
+        Index lastPrice =
+            idx({QStringLiteral("SPID"), QStringLiteral("GYSID"), QStringLiteral("LX"),
+                 QStringLiteral("RKDID"), QStringLiteral("HID")});
+        lastPrice.sinceFormat = 6;
+        t.indexes << lastPrice;
+    }
     return t;
 }
 
@@ -271,6 +284,18 @@ QVector<Table> makeSchema() {
          memo(QStringLiteral("memo"))},
         {QStringLiteral("SpID")},
         {idx({QStringLiteral("SPLID")}), idx({QStringLiteral("ZJM")})}};
+    {
+        // Format 6: the barcode (条码), unique where a product has one.
+        Table& products = tables.last();
+        Column barcode = text(QStringLiteral("TXM"), 30);
+        barcode.sinceFormat = 6;
+        products.columns << barcode;
+        Index byBarcode = idx({QStringLiteral("TXM")});
+        byBarcode.unique = true;
+        byBarcode.skipsEmpty = true;
+        byBarcode.sinceFormat = 6;
+        products.indexes << byBarcode;
+    }
     tables << partnerTable(QStringLiteral("GonYinShang")) << partnerTable(QStringLiteral("KeHu"));
     tables << Table{QStringLiteral("CHANGKU"),
                     {notNull(text(QStringLiteral("CKID"), 10)), text(QStringLiteral("CKMC"), 30),
@@ -499,10 +524,18 @@ QString createIndexStatement(const Table& table, const Index& index, const Diale
         cols << dialect.schemaName(c);
     const QString name = QStringLiteral("ix_") + table.name + QLatin1Char('_') +
                          index.columns.join(QLatin1Char('_'));
-    return QStringLiteral("CREATE ") + (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
-           QStringLiteral("INDEX ") + dialect.schemaName(name) + QStringLiteral(" ON ") +
-           dialect.schemaName(table.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
-           QLatin1Char(')');
+    QString statement = QStringLiteral("CREATE ") +
+                        (index.unique ? QStringLiteral("UNIQUE ") : QString()) +
+                        QStringLiteral("INDEX ") + dialect.schemaName(name) +
+                        QStringLiteral(" ON ") + dialect.schemaName(table.name) +
+                        QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (index.skipsEmpty)
+        statement += QStringLiteral(" WHERE ") + nonEmptyCondition(index.columns.first(), dialect);
+    return statement;
+}
+
+QString nonEmptyCondition(const QString& column, const Dialect& dialect) {
+    return dialect.schemaName(column) + QStringLiteral(" <> ''");
 }
 
 QStringList createStatements(const Table& table, const Dialect& dialect) {

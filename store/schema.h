@@ -30,6 +30,10 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //     xsth and pd; the CODE captions of the returns and of 盘盈入库 and 盘亏出库 (21, 22).
 //  6: (in the making) what the statements, the audit log, the import and the barcodes add;
 //     older account sets get it through store::upgradeTo6, the one step of this format.
+//     Barcodes: ShangPin.TXM (条码), unique among the products that have one (a partial
+//     unique index); the lines of rukud and CuKuD carry their document's partner GYSID
+//     (filled from the headers on upgrade), indexed by (SPID, GYSID, LX, RKDID, HID) for the
+//     last price of a product with a partner.
 constexpr int kFormatVersion = 6;
 
 enum class ColumnType { Text, Memo, Byte, Int16, Int32, Auto, Double, Bool, Date, DateTime };
@@ -50,6 +54,10 @@ struct Index {
     bool unique = false;
     // The format that added the index to an existing table (see Column::sinceFormat).
     int sinceFormat = 1;
+    // A partial index: only the rows whose first column is not empty text (NULL or '') are
+    // indexed, so a unique index of an optional column allows any number of empty values.
+    // Queries that should use it repeat the condition (nonEmptyCondition()).
+    bool skipsEmpty = false;
 };
 
 struct Table {
@@ -87,6 +95,10 @@ QStringList createStatements(const Table& table, const Dialect& dialect);
 QString columnDefinition(const Column& column, const Dialect& dialect);
 // The CREATE INDEX statement of one index of `table`.
 QString createIndexStatement(const Table& table, const Index& index, const Dialect& dialect);
+// The condition of a partial index over the rows where `column` is not empty ("TXM <> ''");
+// a query that should use such an index repeats it, so that both engines see the index covers
+// the query.
+QString nonEmptyCondition(const QString& column, const Dialect& dialect);
 // The CREATE statements of every table of the account set, in creation order.
 QStringList schemaStatements(const Dialect& dialect);
 // The same for SQLite, the engine of the account-set file.

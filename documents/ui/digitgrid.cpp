@@ -184,8 +184,18 @@ void DigitGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
     if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         const QString text = edit->text().trimmed();
-        if (text != index.data(Qt::EditRole).toString() && !model->setData(index, text))
+        if (text == index.data(Qt::EditRole).toString())
+            return;
+        if (!model->setData(index, text)) {
             keepRefused(editor, index);
+            return;
+        }
+        if (index.column() == m_pickerColumn && m_nameColumn >= 0 && !text.isEmpty() &&
+            index.siblingAtColumn(m_nameColumn).data().toString().isEmpty()) {
+            m_stays = true;
+            setEditorData(editor, index);
+            edit->selectAll();
+        }
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
@@ -225,8 +235,13 @@ bool DigitGridDelegate::eventFilter(QObject* watched, QEvent* event) {
         // A refused entry keeps the editor on its cell, showing the kept value selected:
         // neither Enter nor Tab carries the cursor on to the next cell.
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_stays = false;
             if (commitRefused(editor))
                 return true;
+            if (m_stays) {
+                m_stays = false;
+                return true;
+            }
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             emit enterPressed();
             return true;
@@ -359,9 +374,11 @@ void DocumentGrid::moveToNextCell() {
             appendAndGo();
         return;
     }
+    const bool nextLine = m_nextLineFrom.isValid() && m_nextLineFrom == current;
+    m_nextLineFrom = QPersistentModelIndex();
     if (m_editable && !m_inputColumns.isEmpty()) {
         for (int c : m_inputColumns) {
-            if (c > column) {
+            if (c > column && !nextLine) {
                 setCurrentIndex(model()->index(row, c));
                 showEditor();
                 return;
@@ -380,6 +397,10 @@ void DocumentGrid::moveToNextCell() {
         setCurrentIndex(model()->index(row, column + 1));
     else if (row + 1 < rows)
         setCurrentIndex(model()->index(row + 1, 0));
+}
+
+void DocumentGrid::nextLineAfterCurrent() {
+    m_nextLineFrom = currentIndex();
 }
 
 void DocumentGrid::appendAndGo() {

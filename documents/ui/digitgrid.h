@@ -71,6 +71,12 @@ public:
     // The editor open now (null when none).
     QWidget* openEditor() const { return m_editor; }
 
+    // The column that shows the name of the picker column's code. When a code entered into
+    // the picker column leaves the line without a name (an unknown code, or a scan that
+    // counted on another line), Enter keeps the cursor on the code cell with its text selected,
+    // so that the next code - typed or scanned - replaces it. -1 (the default): Enter moves on.
+    void setNameColumn(int column) { m_nameColumn = column; }
+
 signals:
     // The ellipsis button of the picker column, or a double-click in its editor.
     void pickRequested();
@@ -92,8 +98,10 @@ private:
     QVector<int> m_digitColumns;
     QVector<int> m_spinColumns;
     int m_pickerColumn;
+    int m_nameColumn = -1;
     mutable QPointer<QWidget> m_editor;
     mutable bool m_refused = false;
+    mutable bool m_stays = false; // the code committed left its line without a name
 };
 
 class DocumentGrid : public frame::DataGrid {
@@ -117,6 +125,10 @@ public:
     // Whether a row follows `row`, fetching the model's next rows when it has more to give
     // (a long document's lines are revealed as the grid goes down).
     bool hasRowAfter(int row);
+    // The next Enter on the current cell goes on to the next line's first input cell (appending
+    // a line at the end) instead of the next cell of this line: a scanned product is counted,
+    // the next code follows. Forgotten once another cell is current.
+    void nextLineAfterCurrent();
     // Appends a line (as Enter past the last cell does) and goes to its first input cell.
     void appendAndGo();
     // Commits the open editor to the model (before 保存).
@@ -162,6 +174,7 @@ private:
     bool m_editable = false;
     int m_untouchedRow = -1;
     QPersistentModelIndex m_refusedCell;
+    QPersistentModelIndex m_nextLineFrom;
 };
 
 } // namespace documents

@@ -12,8 +12,11 @@
 #include "master/records.h"
 #include "shell/locks.h"
 #include "shell/promptwindow.h"
+#include "shell/settings.h"
 #include "store/sql.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -193,16 +197,37 @@ void DocumentWindow::buildUi() {
                                                                     : QStringLiteral("预付款："),
                            body, QStringLiteral("PrepaidLabel"));
     prepaidValue = caption(QString(), body, QStringLiteral("PrepaidValue"));
+    lastPriceLabel =
+        caption(m_kind.partner == PartnerTable::Customer ? QStringLiteral("上次售价：")
+                                                         : QStringLiteral("上次进价："),
+                body, QStringLiteral("LastPriceLabel"));
+    lastPriceLabel->setToolTip(QStringLiteral("按 F8 取上次价格作为本行单价"));
+    lastPriceValue = caption(QString(), body, QStringLiteral("LastPriceValue"));
+    // Room for a price and its date, which arrive after the window has taken its size: the
+    // window is sized with a sample in the box (refreshInfo replaces it), and the box keeps
+    // that room.
+    const QString sample = QStringLiteral("00000.00 (0000-00-00)");
+    lastPriceValue->setText(sample);
+    lastPriceValue->setMinimumWidth(lastPriceValue->fontMetrics().horizontalAdvance(sample));
     QFrame* info = infoStrip({{sourceStockLabel, sourceStockValue},
                               {stockLabel, stockValue},
                               {unsettledLabel, unsettledValue},
-                              {prepaidLabel, prepaidValue}},
+                              {prepaidLabel, prepaidValue},
+                              {lastPriceLabel, lastPriceValue}},
                              &m_strip);
     sourceStockLabel->setVisible(m_kind.transfer);
     sourceStockValue->setVisible(m_kind.transfer);
     const bool balances = m_kind.partner != PartnerTable::None;
-    for (QLabel* label : {unsettledLabel, unsettledValue, prepaidLabel, prepaidValue})
+    for (QLabel* label : {unsettledLabel, unsettledValue, prepaidLabel, prepaidValue,
+                          lastPriceLabel, lastPriceValue})
         label->setVisible(balances);
+    lastPriceAction = new QAction(QStringLiteral("取上次价格"), this);
+    lastPriceAction->setObjectName(QStringLiteral("LastPriceAction"));
+    lastPriceAction->setShortcut(Qt::Key_F8);
+    lastPriceAction->setShortcutContext(Qt::WindowShortcut);
+    lastPriceAction->setEnabled(balances);
+    addAction(lastPriceAction);
+    connect(lastPriceAction, &QAction::triggered, this, &DocumentWindow::takeLastPrice);
     carriedMark = caption(kCarriedMark, info, QStringLiteral("CarriedMark"));
     carriedMark->setProperty("role", QStringLiteral("alert"));
     carriedMark->setToolTip(
@@ -218,7 +243,18 @@ void DocumentWindow::buildUi() {
     }
     m_delegate = new DigitGridDelegate({LineModel::Sl, LineModel::Jg, LineModel::Je},
                                        {LineModel::Sl, LineModel::Jg}, LineModel::Spid);
+    m_delegate->setNameColumn(LineModel::Spm);
     createLinesGrid(m_delegate, {LineModel::Spid, LineModel::Sl, LineModel::Jg});
+    // Codes from a scanner: a scanned product goes on to the next line's code, a repeat
+    // counts on the product's line and the cursor stays for the next code.
+    LineModel* lines = session().lines();
+    lines->setScanAddsToLine(shell::readEntrySettings().scanAddsToLine);
+    connect(lines, &LineModel::productScanned, linesGrid, &DocumentGrid::nextLineAfterCurrent);
+    connect(lines, &LineModel::addedToLine, this, [this](int row) {
+        statusBar->showMessage(
+            QStringLiteral("  %1 数量加 1").arg(session().document().lines.value(row).spm), 5000);
+    });
+    connect(lines, &LineModel::productNotFound, this, &DocumentWindow::tellUnknownCode);
     connect(m_delegate, &DigitGridDelegate::pickRequested, this, &DocumentWindow::pickProduct);
     connect(linesGrid, &DocumentGrid::doubleClickedCell, this, [this](const QModelIndex& index) {
         if (index.isValid() && index.column() == LineModel::Spid)
@@ -338,9 +374,15 @@ void DocumentWindow::refreshInfo() {
                                                           : QString());
         unsettledValue->setText(strip.hasPartner ? formatFixed2(strip.unsettled) : QString());
         prepaidValue->setText(strip.hasPartner ? formatFixed2(strip.prepaid) : QString());
+        lastPriceValue->setText(
+            strip.lastPrice ? QStringLiteral("%1 (%2)").arg(
+                                  formatFixed2(strip.lastPrice->price),
+                                  strip.lastPrice->date.toString(QStringLiteral("yyyy-MM-dd")))
+                            : QString());
     } catch (const std::exception&) {
         // The strip is information only; a failed read leaves it blank.
-        for (QLabel* value : {stockValue, sourceStockValue, unsettledValue, prepaidValue})
+        for (QLabel* value :
+             {stockValue, sourceStockValue, unsettledValue, prepaidValue, lastPriceValue})
             value->clear();
     }
 }
@@ -567,13 +609,38 @@ void DocumentWindow::scanProduct() {
         linesGrid->commitEditor();
         const int row = session().lines()->rowOfProduct(code);
         if (row < 0) {
-            frame::ModalRunner::error(this, session().lines()->lastError());
+            // An unknown code is told without a box, which would take the scanner's next codes;
+            // the box keeps the focus with the code selected, so the next scan replaces it.
+            const QString error = session().lines()->lastError();
+            if (error.startsWith(QStringLiteral("数据库")))
+                frame::ModalRunner::error(this, error);
+            else
+                tellUnknownCode(code);
             scanEdit->selectAll();
+            scanEdit->setFocus();
             return;
         }
         scanEdit->clear();
         linesGrid->setFocus();
         linesGrid->setCurrentIndex(session().lines()->index(row, LineModel::Counted));
+        linesGrid->showEditor();
+    });
+}
+
+void DocumentWindow::tellUnknownCode(const QString& code) {
+    const QString message = QStringLiteral("没有编号或条码为“%1”的商品!").arg(code);
+    if (statusBar->currentMessage() != message)
+        QApplication::beep();
+    statusBar->showMessage(message, 10000);
+}
+
+void DocumentWindow::takeLastPrice() {
+    guarded([this] {
+        if (!session().lines()->isEditable())
+            return;
+        const int row = currentRow();
+        linesGrid->commitEditor();
+        session().takeLastPrice(row);
         linesGrid->showEditor();
     });
 }

@@ -18,8 +18,9 @@
 //   header         DBEdit1 number, the date as year / month / day labels, the company name,
 //                  DBEdit2 partner + Button2, DBEdit3 warehouse + Button1, DBEdit5 salesman
 //                  + Button3, DBEdit6 status, DBEdit7 maker, DBEdit8 memo
-//   strip          现存量 / 未结算 / 预付款 (预收款 for customers); the mark 上年结转 of a
-//                  document carried from last year
+//   strip          现存量 / 未结算 / 预付款 (预收款 for customers) / 上次进价 (上次售价 for
+//                  customers, F8 takes it); the mark 上年结转 of a document carried from
+//                  last year
 //   lines          headings, DBGrid1, footers
 //   status bar     StatusBar1: the toolbar hints
 // The frame around them (title band, side strips, status bar) is the document windows' frame,
@@ -31,7 +32,8 @@
 //     "出库仓库" with the warehouse picker, or no box at all (opening stock);
 //   - a transfer's warehouse is its destination "入库仓库", and its strip shows the stock of
 //     both warehouses ("出库仓库现存量：", "入库仓库现存量：");
-//   - the strip's balances ("未结算：", "预付款："/"预收款：") only for kinds with a partner;
+//   - the strip's balances ("未结算：", "预付款："/"预收款：") and last price only for kinds
+//     with a partner;
 //   - 预定 and 结算 only for kinds that import orders and settle;
 //   - the small picker buttons can be switched off (other outbound);
 //   - the printed party line follows the header's boxes.
@@ -59,6 +61,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -117,6 +120,12 @@ public:
     QLabel* unsettledValue = nullptr;   // UnsettledValue
     QLabel* prepaidLabel = nullptr;     // PrepaidLabel "预付款：", "预收款："
     QLabel* prepaidValue = nullptr;     // PrepaidValue
+    // LastPriceLabel "上次进价：" (supplier) / "上次售价：" (customer) and LastPriceValue: the
+    // last price of the current line's product with the partner and its date; F8
+    // (LastPriceAction) takes it into the line.
+    QLabel* lastPriceLabel = nullptr;
+    QLabel* lastPriceValue = nullptr;
+    QAction* lastPriceAction = nullptr;
     // CarriedMark "上年结转": shown for a document carried from last year, which only settles.
     QLabel* carriedMark = nullptr;
 
@@ -131,6 +140,10 @@ public:
     void generateLines();  // 生成 (stocktakes)
     void postStocktake();  // 过帐 (stocktakes)
     void scanProduct();    // a code entered into ScanEdit (stocktakes)
+    void takeLastPrice();  // F8: the current line takes the last price shown in the strip
+    // A code that names no product, told in the status bar with one beep (a scanner's repeats
+    // of it neither beep again nor open a box that would swallow the next scans).
+    void tellUnknownCode(const QString& code);
 
     QLineEdit* scanEdit = nullptr; // ScanEdit the product code to count (stocktakes)
 

@@ -21,6 +21,7 @@
 #include "tests/support/engines.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void headerChecks_data();
     void headerChecks();
     void enterMovesToTheNextCell();
+    void scanningAndLastPrice();
     void tabWalksTheInputCells();
     void refusedQuantityKeepsTheCursor_data();
     void refusedQuantityKeepsTheCursor();
@@ -322,6 +324,8 @@ void DocWindowTest::footerReachesTheGridsEdge() {
     QVERIFY(!grid->verticalScrollBar()->isVisible());
     QVERIFY(reachesTheEdge(false));
 
+    // Twenty lines of one product: with scan counting on they would add up on one line.
+    w->session().lines()->setScanAddsToLine(false);
     QVector<doctest::LineInput> many;
     for (int i = 0; i < 20; ++i)
         many << doctest::LineInput{QStringLiteral("P01"), 1};
@@ -633,6 +637,74 @@ void DocWindowTest::enterMovesToTheNextCell() {
     QCOMPARE(w->session().lines()->rowCount(), 1);
     w->cancelEdit();
     QVERIFY(script.unexpected().isEmpty());
+}
+
+// Codes from a scanner in the product cell: a barcode puts its product on the line with one
+// piece and the cursor goes on to the next line's code; the same product again counts on its
+// line and the cursor stays; an unknown code is told in the status bar, without a box that
+// would swallow the next scans, and the cursor stays. The strip shows the last purchase price
+// from the supplier, and F8 takes it into the line.
+void DocWindowTest::scanningAndLastPrice() {
+    DocFixture fx(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(fx);
+    store::exec(fx.db(),
+                QStringLiteral("UPDATE ShangPin SET TXM='6901234567892' WHERE SpID='P01'"));
+    testsupport::DocumentSpec bought;
+    bought.number = QStringLiteral("cgrk100000");
+    bought.date = QDate(2026, 1, 5);
+    bought.ckid = QStringLiteral("W1");
+    bought.gysid = QStringLiteral("S1");
+    bought.ywyid = QStringLiteral("Y1");
+    bought.lines = {{QStringLiteral("P01"), 4, 8.5}};
+    testsupport::Builder(fx.db()).document(bought);
+    testsupport::DialogScript script;
+    auto w = openWindow(fx);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    LineModel* lines = w->session().lines();
+    lines->setScanAddsToLine(true); // the workstation's setting, whatever this machine's says
+    w->newDocument();
+    enterHeader(*w, script, QStringLiteral("S1"), QStringLiteral("W1"));
+    documents::DocumentGrid* grid = w->linesGrid;
+    grid->setFocus();
+    settle();
+    QCOMPARE(grid->currentIndex(), lines->index(0, LineModel::Spid));
+
+    QVERIFY(typeIntoCell(grid, QStringLiteral("6901234567892")));
+    QCOMPARE(w->session().document().lines.at(0).spid, QStringLiteral("P01"));
+    QCOMPARE(w->session().document().lines.at(0).sl, 1.0);
+    QCOMPARE(grid->currentIndex(), lines->index(1, LineModel::Spid));
+    QVERIFY(typeIntoCell(grid, QStringLiteral("6901234567892")));
+    QCOMPARE(w->session().document().lines.at(0).sl, 2.0);
+    QCOMPARE(lines->rowCount(), 2);
+    QCOMPARE(grid->currentIndex(), lines->index(1, LineModel::Spid));
+    QVERIFY(grid->openEditor());
+
+    // Three scans of an unknown code: told in the status bar, no box.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(typeIntoCell(grid, QStringLiteral("6900000000000")));
+    QCOMPARE(w->statusBar->currentMessage(),
+             QStringLiteral("没有编号或条码为“6900000000000”的商品!"));
+    QVERIFY(script.prompts().isEmpty());
+    QCOMPARE(grid->currentIndex(), lines->index(1, LineModel::Spid));
+    QCOMPARE(w->session().document().lines.at(1).spid, QString());
+
+    // The last price of P01 from S1, then F8 on its line.
+    grid->setCurrentIndex(lines->index(0, LineModel::Jg));
+    settle();
+    QCOMPARE(w->lastPriceLabel->text(), QStringLiteral("上次进价："));
+    QCOMPARE(w->lastPriceValue->text(), QStringLiteral("8.50 (2026-01-05)"));
+    snapshot(w.get(), QStringLiteral("last-price"));
+    QVERIFY(w->findChild<QAction*>(QStringLiteral("LastPriceAction")));
+    QVERIFY(grid->openEditor());
+    QTest::keyClick(grid->openEditor(), Qt::Key_F8);
+    settle();
+    QCOMPARE(w->session().document().lines.at(0).jg, 8.5);
+    QCOMPARE(w->session().document().lines.at(0).je, 17.0);
+    // The editor shows the price taken, and Enter keeps it.
+    QVERIFY(typeIntoCell(grid, QString()));
+    QCOMPARE(w->session().document().lines.at(0).jg, 8.5);
+    QVERIFY(script.unexpected().isEmpty());
+    w->cancelEdit();
 }
 
 // While the purchase window is open, what other windows commit reaches it: a product saved

@@ -843,6 +843,8 @@ void KindWindowsTest::transferStripShowsBothWarehouses() {
     w->pickSalesman();
     QCOMPARE(w->partnerEdit->text(), QStringLiteral("二号库"));
     QCOMPARE(w->warehouseEdit->text(), QStringLiteral("一号库"));
+    // The quantity is typed, not counted by the code (scan counting off).
+    w->session().lines()->setScanAddsToLine(false);
     w->linesGrid->setFocus();
     settle();
     QVERIFY(typeIntoCell(w->linesGrid, QStringLiteral("P01")));

@@ -1,6 +1,7 @@
 // The line model: editing a cell through the model applies the entry rules of typing into the
-// grid (price from the product, amount, totals, the quantity check, unknown codes), the digit
-// display, the blank-line purge and the line checks of 保存.
+// grid (price from the product, amount, totals, the quantity check, unknown codes, codes and
+// barcodes scanned), the last price of a product with the partner, the digit display, the
+// blank-line purge and the line checks of 保存.
 
 #include "documents/linemodel.h"
 #include "documents/session.h"
@@ -25,6 +26,10 @@ private slots:
     void productSetsPriceAmountAndTotals();
     void unknownProductCode_data();
     void unknownProductCode();
+    void scanEntry_data();
+    void scanEntry();
+    void lastPrice_data();
+    void lastPrice();
     void quantityCheck_data();
     void quantityCheck();
     void readOnlyColumnsAndBrowseState();
@@ -43,13 +48,15 @@ private slots:
 
 namespace {
 
-// A session of `id` in the New state with a complete header (supplier S1, warehouse W1).
+// A session of `id` in the New state with a complete header (partner S1 unless given,
+// warehouse W1).
 struct Editing {
-    explicit Editing(DocFixture& f, KindId id = KindId::PurchaseInbound)
+    explicit Editing(DocFixture& f, KindId id = KindId::PurchaseInbound,
+                     const QString& partner = QStringLiteral("S1"))
         : session(kind(id), f.ctx()) {
         session.open();
         session.newDocument();
-        session.setPartner(QStringLiteral("S1"));
+        session.setPartner(partner);
         session.setWarehouse(QStringLiteral("W1"));
         session.setSalesman(QStringLiteral("Y1"));
         session.enterLines();
@@ -141,6 +148,188 @@ void TestLineModel::unknownProductCode() {
     QCOMPARE(e.get(row, LineModel::Jg).toDouble(), 0.0);
     QCOMPARE(e.get(row, LineModel::Je).toDouble(), 0.0);
     QCOMPARE(e.session.document().header.totalJE, 0.0);
+}
+
+// Barcodes of the fixture's products: P01 and P02 have one; P05's is the text of P01's code,
+// which the code wins over.
+void setBarcodes(const QSqlDatabase& db) {
+    for (const auto& [spid, txm] : {std::pair{"P01", "6901234567892"},
+                                    std::pair{"P02", "6901234567908"}, std::pair{"P05", "P01"}})
+        store::exec(db, QStringLiteral("UPDATE ShangPin SET TXM=? WHERE SpID=?"),
+                    {QString::fromLatin1(txm), QString::fromLatin1(spid)});
+}
+
+void TestLineModel::scanEntry_data() {
+    QTest::addColumn<KindId>("kindId");
+    QTest::addColumn<bool>("scanAdds");
+    QTest::addColumn<QStringList>("codes"); // each entered into the current fresh line
+    QTest::addColumn<QString>("lines");     // "spid:sl" per line
+    QTest::addColumn<int>("scanned");       // productScanned signals
+    QTest::addColumn<int>("notFound");      // productNotFound signals
+    const KindId in = KindId::PurchaseInbound;
+    QTest::newRow("barcode") << in << true << QStringList{"6901234567892"} << "P01:1" << 1 << 0;
+    QTest::newRow("code") << in << true << QStringList{"P02"} << "P02:1" << 0 << 0;
+    QTest::newRow("a code wins over the same text as a barcode")
+        << in << true << QStringList{"P01"} << "P01:1" << 0 << 0;
+    QTest::newRow("the same barcode again adds to its line")
+        << in << true << QStringList{"6901234567892", "6901234567908", "6901234567892"}
+        << "P01:2 P02:1 :0" << 2 << 0;
+    QTest::newRow("the code after the barcode adds to its line")
+        << in << true << QStringList{"6901234567892", "P01", "P01"} << "P01:3 :0" << 1 << 0;
+    QTest::newRow("scan counting off: a line each, quantities typed")
+        << in << false << QStringList{"6901234567892", "6901234567892"} << "P01:0 P01:0" << 0 << 0;
+    QTest::newRow("unknown code") << in << true << QStringList{"6900000000000"} << ":0" << 0 << 1;
+    QTest::newRow("unknown code kept by sales")
+        << KindId::SalesOutbound << true << QStringList{"NOPE"} << "NOPE:0" << 0 << 1;
+    // Sales outbound of P03, which has no stock: the check leaves the quantity to be typed,
+    // and a repeat is refused by it.
+    QTest::newRow("no stock: no piece counted")
+        << KindId::SalesOutbound << true << QStringList{"P03", "P03"} << "P03:0 :0" << 0 << 0;
+    QTest::newRow("orders count as well")
+        << KindId::PurchaseOrder << true << QStringList{"6901234567908", "6901234567908"}
+        << "P02:2 :0" << 1 << 0;
+}
+
+// A code entered into a product cell is a product code or a barcode. With scan counting on, a
+// fresh line takes one piece of a new product, and a product already on the document adds one
+// to its line while the fresh line stays for the next code.
+void TestLineModel::scanEntry() {
+    QFETCH(KindId, kindId);
+    QFETCH(bool, scanAdds);
+    QFETCH(QStringList, codes);
+    QFETCH(QString, lines);
+    QFETCH(int, scanned);
+    QFETCH(int, notFound);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    setBarcodes(f.db());
+    testsupport::Builder(f.db())
+        .stock(QStringLiteral("W1"), QStringLiteral("P01"), 50)
+        .stock(QStringLiteral("W1"), QStringLiteral("P02"), 50);
+    Editing e(f, kindId,
+              kind(kindId).partner == PartnerTable::Customer ? QStringLiteral("K1")
+                                                             : QStringLiteral("S1"));
+    LineModel* model = e.session.lines();
+    model->setScanAddsToLine(scanAdds);
+    QSignalSpy scans(model, &LineModel::productScanned);
+    QSignalSpy unknown(model, &LineModel::productNotFound);
+    // Like the grid: a code goes into the current line, and a line that took a product is
+    // followed by a new one.
+    int row = e.add();
+    for (const QString& code : codes) {
+        if (!e.session.document().lines.at(row).spid.isEmpty())
+            row = e.add();
+        e.set(row, LineModel::Spid, code);
+    }
+    QStringList got;
+    for (const DocumentLine& line : e.session.document().lines)
+        got << line.spid + QLatin1Char(':') + QString::number(line.sl);
+    QCOMPARE(got.join(QLatin1Char(' ')), lines);
+    QCOMPARE(scans.count(), scanned);
+    QCOMPARE(unknown.count(), notFound);
+    if (notFound)
+        QCOMPARE(unknown.at(0).at(0).toString(), codes.constLast());
+}
+
+void TestLineModel::lastPrice_data() {
+    QTest::addColumn<KindId>("kindId");
+    QTest::addColumn<QString>("partner");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("expected"); // "price date number", empty: none
+    const KindId in = KindId::PurchaseInbound;
+    QTest::newRow("the supplier's newest, the void one left out") << in << "S1"
+                                                                  << "P01"
+                                                                  << "11 2026-01-05 cgrk100001";
+    QTest::newRow("another supplier's own") << in << "S2"
+                                            << "P01"
+                                            << "12 2026-01-06 cgrk100002";
+    QTest::newRow("a supplier who never sold it") << in << "S3"
+                                                  << "P01"
+                                                  << "";
+    QTest::newRow("another product of the supplier") << in << "S1"
+                                                     << "P02"
+                                                     << "21 2026-01-08 cgrk100004";
+    QTest::newRow("a purchase order looks at the purchases") << KindId::PurchaseOrder << "S2"
+                                                             << "P01"
+                                                             << "12 2026-01-06 cgrk100002";
+    QTest::newRow("a purchase return too") << KindId::PurchaseReturn << "S1"
+                                           << "P01"
+                                           << "11 2026-01-05 cgrk100001";
+    QTest::newRow("sales: the customer's last sale") << KindId::SalesOutbound << "K1"
+                                                     << "P01"
+                                                     << "30 2026-01-09 xsck100000001";
+    QTest::newRow("a sales order looks at the sales") << KindId::SalesOrder << "K1"
+                                                      << "P01"
+                                                      << "30 2026-01-09 xsck100000001";
+    QTest::newRow("no partner, no price") << KindId::OtherInbound << ""
+                                          << "P01"
+                                          << "";
+}
+
+// The information strip shows the last price of the line's product with the header's partner
+// - purchases from a supplier, sales to a customer; other kinds' documents (other inbound of
+// the same partner code, sales to the same code) and void documents do not count - and F8
+// takes it into the line, the amount following.
+void TestLineModel::lastPrice() {
+    QFETCH(KindId, kindId);
+    QFETCH(QString, partner);
+    QFETCH(QString, product);
+    QFETCH(QString, expected);
+    DocFixture f(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(f);
+    testsupport::Builder b(f.db());
+    b.customer(QStringLiteral("S1"), QStringLiteral("与供应商同编码的客户"));
+    const auto doc = [&](const char* number, const char* table, const char* lineTable, int lx,
+                         const char* gysid, const QDate& date, const char* spid, double jg,
+                         int zt = 0) {
+        testsupport::DocumentSpec d;
+        d.headerTable = QLatin1String(table);
+        d.lineTable = QLatin1String(lineTable);
+        d.number = QLatin1String(number);
+        d.lx = lx;
+        d.date = date;
+        d.ckid = QStringLiteral("W1");
+        d.gysid = QLatin1String(gysid);
+        d.ywyid = QStringLiteral("Y1");
+        d.zt = zt;
+        d.lines = {{QLatin1String(spid), 1, jg}, {QStringLiteral("P03"), 1, 1}};
+        b.document(d);
+    };
+    doc("cgrk100000", "rukudH", "rukud", 1, "S1", QDate(2026, 1, 2), "P01", 9);
+    doc("cgrk100001", "rukudH", "rukud", 1, "S1", QDate(2026, 1, 5), "P01", 11);
+    doc("cgrk100002", "rukudH", "rukud", 1, "S2", QDate(2026, 1, 6), "P01", 12);
+    doc("cgrk100003", "rukudH", "rukud", 1, "S1", QDate(2026, 1, 7), "P01", 13, 4); // void
+    doc("cgrk100004", "rukudH", "rukud", 1, "S1", QDate(2026, 1, 8), "P02", 21);
+    doc("qtrk100000", "rukudH", "rukud", 2, "S1", QDate(2026, 1, 9), "P01", 99);
+    doc("xsck100000001", "CuKudH", "CuKuD", 1, "K1", QDate(2026, 1, 9), "P01", 30);
+    doc("xsck100001001", "CuKudH", "CuKuD", 1, "S1", QDate(2026, 1, 10), "P01", 31);
+    doc("xsth100000", "rukudH", "rukud", 4, "S1", QDate(2026, 1, 11), "P01", 98);
+    b.stock(QStringLiteral("W1"), product, 50);
+
+    Editing e(f, kindId, partner);
+    QCOMPARE(e.session.document().header.gysid, partner);
+    const int row = e.add();
+    QVERIFY(e.set(row, LineModel::Spid, product));
+    QVERIFY(e.set(row, LineModel::Sl, 2));
+    const std::optional<LastPrice> last = e.session.info(row).lastPrice;
+    QCOMPARE(last ? QStringLiteral("%1 %2 %3")
+                        .arg(last->price)
+                        .arg(last->date.toString(Qt::ISODate), last->number)
+                  : QString(),
+             expected);
+    QCOMPARE(e.session.info(-1).lastPrice.has_value(), false);
+    const double before = e.get(row, LineModel::Jg).toDouble();
+    QCOMPARE(e.session.takeLastPrice(row), last.has_value());
+    const double price = last ? last->price : before;
+    QCOMPARE(e.get(row, LineModel::Jg).toDouble(), price);
+    QCOMPARE(e.get(row, LineModel::Je).toDouble(), price * 2);
+    // The document being modified is not its own last price.
+    if (last) {
+        const QString gysid = e.session.document().header.gysid;
+        const std::optional<LastPrice> other =
+            documents::lastPrice(f.db(), kind(kindId).partner, gysid, product, last->number);
+        QVERIFY(!other || other->number != last->number);
+    }
 }
 
 void TestLineModel::quantityCheck_data() {

@@ -90,6 +90,8 @@ private Q_SLOTS:
 
     void recordChecks_data();
     void recordChecks();
+    void barcodes_data();
+    void barcodes();
     void recordSaveAndRead();
     void updateWritesOnlyItsRecord_data();
     void updateWritesOnlyItsRecord();
@@ -788,6 +790,80 @@ void MasterCoreTest::recordChecks() {
     if (refusal.isEmpty() && !insert)
         QCOMPARE(readRecord(db, k, savedCode).value(QStringLiteral("SPM")).toString(),
                  QStringLiteral("名"));
+}
+
+void MasterCoreTest::barcodes_data() {
+    QTest::addColumn<QString>("code"); // the record written: P1, P2 stored, others new
+    QTest::addColumn<QString>("barcode");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("new, no barcode beside two without") << "P4"
+                                                        << ""
+                                                        << "";
+    QTest::newRow("new, a barcode of its own") << "P4"
+                                               << "6900000000017"
+                                               << "";
+    QTest::newRow("new, another product's barcode") << "P4"
+                                                    << "6900000000024"
+                                                    << "条码“6900000000024”已被商品编码“P1”使用!";
+    QTest::newRow("stored, keeps its barcode") << "P1"
+                                               << "6900000000024"
+                                               << "";
+    QTest::newRow("stored, takes another's barcode") << "P2"
+                                                     << "6900000000024"
+                                                     << "条码“6900000000024”已被商品编码“P1”使用!";
+    QTest::newRow("stored, gives its barcode up") << "P1"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("barcode longer than its column")
+        << "P4" << QString(31, QLatin1Char('9'))
+        << "条码“" + QString(31, QLatin1Char('9')) + "”超过30个字符!";
+}
+
+// A product's barcode is unique among the products that have one; any number of products
+// have none (an empty text or no value at all). The sheet's check tells whose it is, and the
+// account set's own index refuses a duplicate written past the check.
+void MasterCoreTest::barcodes() {
+    QFETCH(QString, code);
+    QFETCH(QString, barcode);
+    QFETCH(QString, refusal);
+    TempAccountSet set(testsupport::globalEngine());
+    REQUIRE_ACCOUNT_SET(set);
+    QSqlDatabase db = set.db();
+    Builder(db)
+        .product(QStringLiteral("P1"), QStringLiteral("纸"))
+        .product(QStringLiteral("P2"), QStringLiteral("笔"))
+        .product(QStringLiteral("P3"), QStringLiteral("墨"));
+    store::exec(db, QStringLiteral("UPDATE ShangPin SET TXM='6900000000024' WHERE SpID='P1'"));
+    store::exec(db, QStringLiteral("UPDATE ShangPin SET TXM='' WHERE SpID='P2'"));
+    const MasterKind& k = productKind();
+    const bool insert = code == QLatin1String("P4");
+    Record record = insert ? newRecord(k) : readRecord(db, k, code);
+    record[k.codeColumn] = code;
+    record[k.nameColumn] = QStringLiteral("名");
+    record[QStringLiteral("JLDW")] = QStringLiteral("个");
+    record[QStringLiteral("TXM")] = barcode;
+    const frame::Result result =
+        insert ? insertRecord(db, k, record) : updateRecord(db, k, code, record);
+    QCOMPARE(result.prompt.detail, refusal);
+    QCOMPARE(result.ok(), refusal.isEmpty());
+    const QString stored =
+        store::scalar(db, QStringLiteral("SELECT TXM FROM ShangPin WHERE SpID=?"), {code})
+            .toString();
+    if (refusal.isEmpty())
+        QCOMPARE(stored, barcode);
+    else
+        QVERIFY(stored != barcode);
+    // Past the check, the index: empties repeat, a barcode does not.
+    store::exec(db, QStringLiteral("INSERT INTO ShangPin (SpID, SPM, TXM) VALUES ('E1', 'e', ''), "
+                                   "('E2', 'e', ''), ('E3', 'e', NULL)"));
+    const QString held =
+        store::scalar(db, QStringLiteral("SELECT TXM FROM ShangPin WHERE SpID='P1'")).toString();
+    if (!held.isEmpty())
+        QVERIFY_THROWS_EXCEPTION(store::DbError,
+                                 store::exec(db,
+                                             QStringLiteral("INSERT INTO ShangPin (SpID, SPM, TXM) "
+                                                            "VALUES ('E4', 'e', ?)"),
+                                             {held}));
 }
 
 void MasterCoreTest::recordSaveAndRead() {

@@ -236,7 +236,7 @@ void MasterUiTest::browserConfiguration_data() {
                               << " 商品分类 "
                               << "新增"
                               << "商品分类"
-                              << QStringList{"商品编号", "商品名称", "所属分类", "计量单位"}
+                              << QStringList{"商品编号", "商品名称", "所属分类", "计量单位", "条码"}
                               << "Tfrmspda_ed";
     QTest::newRow("suppliers") << "supplier"
                                << "TFgysdaB"
@@ -1098,7 +1098,7 @@ void MasterUiTest::sheetKeysMoveBetweenRows() {
         sheet->activateRow(QStringLiteral("SpID"));
         QTest::keyClick(sheet->rowEdit(QStringLiteral("SpID")), Qt::Key_Up); // code: Down only
         focus << current();
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             QTest::keyClick(sheet->focusWidget(), Qt::Key_Down);
             focus << current();
         }
@@ -1112,9 +1112,9 @@ void MasterUiTest::sheetKeysMoveBetweenRows() {
         return d->result();
     });
     browser->addRecord();
-    QCOMPARE(focus, (QStringList{"edit_SpID", "edit_SPLID", "edit_SPM", "edit_JLDW", "edit_JG",
-                                 "edit_XSJG", "edit_GKC", "edit_DKC", "DBMemo1", "DBMemo1",
-                                 "edit_DKC", "edit_GKC"}));
+    QCOMPARE(focus, (QStringList{"edit_SpID", "edit_SPLID", "edit_SPM", "edit_JLDW", "edit_TXM",
+                                 "edit_JG", "edit_XSJG", "edit_GKC", "edit_DKC", "DBMemo1",
+                                 "DBMemo1", "edit_DKC", "edit_GKC"}));
 }
 
 void MasterUiTest::sheetCategoryPicker() {

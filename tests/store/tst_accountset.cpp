@@ -228,8 +228,9 @@ bool rawExec(const QString& path, const QStringList& statements) {
 
 // What format 6 added to the template, taken out again: the settlement date JSRQ of rukudH
 // and CuKudH with the indexes of the unsettled documents, the rights 214 to 216, the audit
-// log's table, its right 311 and its condition builder's rows. An account set of format 5 or
-// older lacks them.
+// log's table, its right 311 and its condition builder's rows, the products' barcode with its
+// index and the partner of the purchase and sales lines with its index. An account set of
+// format 5 or older lacks them.
 const QStringList kFormatSixChanges{
     QStringLiteral("DROP INDEX ix_rukudH_SFJS_LX"),
     QStringLiteral("DROP INDEX ix_CuKudH_SFJS_LX"),
@@ -243,7 +244,13 @@ const QStringList kFormatSixChanges{
     QStringLiteral("DROP TABLE CZRZ"),
     QStringLiteral("ALTER TABLE Useright DROP COLUMN \"311\""),
     QStringLiteral("DELETE FROM sel_field WHERE sel_type='list_czrz'"),
-    QStringLiteral("DELETE FROM sel_mysql WHERE sel_type='list_czrz'")};
+    QStringLiteral("DELETE FROM sel_mysql WHERE sel_type='list_czrz'"),
+    QStringLiteral("DROP INDEX ix_ShangPin_TXM"),
+    QStringLiteral("ALTER TABLE ShangPin DROP COLUMN TXM"),
+    QStringLiteral("DROP INDEX ix_rukud_SPID_GYSID_LX_RKDID_HID"),
+    QStringLiteral("DROP INDEX ix_CuKuD_SPID_GYSID_LX_RKDID_HID"),
+    QStringLiteral("ALTER TABLE rukud DROP COLUMN GYSID"),
+    QStringLiteral("ALTER TABLE CuKuD DROP COLUMN GYSID")};
 
 // What format 5 added to the template, taken out again: the returns' link YDID with its
 // indexes, the right 111 and the returns' module locks. An account set of an older format
@@ -483,6 +490,8 @@ private Q_SLOTS:
     void formatFiveUpgrade();
     void formatFiveUpgradeForAuditLog_data();
     void formatFiveUpgradeForAuditLog();
+    void formatFiveUpgradeForBarcodes_data();
+    void formatFiveUpgradeForBarcodes();
 };
 
 void AccountSetTest::refused_data() {
@@ -1155,6 +1164,84 @@ void AccountSetTest::formatFiveUpgradeForAuditLog() {
         QVERIFY2(got.removeOne(u), qPrintable(u));
     QCOMPARE(got, expected);
     QCOMPARE(store::scalar(ctx.db(), QStringLiteral("SELECT COUNT(*) FROM CZRZ")).toInt(), 0);
+}
+
+void AccountSetTest::formatFiveUpgradeForBarcodes_data() {
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 5") << QStringList() << true;
+    // The column is added, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << QStringList{QStringLiteral("CREATE TABLE ix_ShangPin_TXM (x TEXT)")} << false;
+}
+
+// Opening a format-5 file adds what format 6 brings, as a new account set has it: the products'
+// barcode with its unique index over the products that have one, and the lines' index for the
+// last price; the products keep their rows, without a barcode. A step that fails leaves the
+// file as it was.
+
+// Opening a format-5 file adds what format 6 brings, as a new account set has it: the products'
+// barcode with its unique index over the products that have one, and the lines' index for the
+// last price; the products keep their rows, without a barcode. A step that fails leaves the
+// file as it was.
+void AccountSetTest::formatFiveUpgradeForBarcodes() {
+    QFETCH(QStringList, statements);
+    QFETCH(bool, upgraded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("旧帐套.Kvz"));
+    QVERIFY(writeFormatFive(
+        path,
+        statements +
+            QStringList{QStringLiteral("INSERT INTO ShangPin (SpID, SPM) VALUES ('P1', '纸'), "
+                                       "('P2', '笔')"),
+                        QStringLiteral("INSERT INTO rukudH (RKDID, LX, GYSID) VALUES "
+                                       "('cgrk100000', 1, 'S1')"),
+                        QStringLiteral("INSERT INTO CuKudH (RKDID, LX, GYSID) VALUES "
+                                       "('xsck100000001', 1, 'K1')"),
+                        QStringLiteral("INSERT INTO rukud (RKDID, HID, SPID, LX) VALUES "
+                                       "('cgrk100000', 1, 'P1', 1), ('cgrk100000', 2, 'P2', 1)"),
+                        QStringLiteral("INSERT INTO CuKuD (RKDID, HID, SPID, LX) VALUES "
+                                       "('xsck100000001', 1, 'P1', 1)")}));
+    const QByteArray before = fileHash(path);
+    store::LoginContext ctx;
+    QString error;
+    if (!upgraded) {
+        QVERIFY(!ctx.open(path, &error));
+        QVERIFY2(error.contains(QStringLiteral("升级")), qPrintable(error));
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+        return;
+    }
+    QVERIFY2(ctx.open(path, &error), qPrintable(error));
+    QCOMPARE(store::scalar(ctx.db(), QStringLiteral("PRAGMA user_version")).toInt(),
+             store::kFormatVersion);
+    const QString copy = dir.filePath(QStringLiteral("新帐套.Kvz"));
+    QVERIFY(QFile::copy(testsupport::builtTemplatePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    store::LoginContext fresh;
+    QVERIFY2(fresh.open(copy, &error), qPrintable(error));
+    for (const char* table : {"ShangPin", "rukud", "CuKuD"})
+        QCOMPARE(indexesOf(ctx.db(), QLatin1String(table)),
+                 indexesOf(fresh.db(), QLatin1String(table)));
+    QVERIFY(indexesOf(ctx.db(), QStringLiteral("ShangPin"))
+                .contains(QStringLiteral("ix_ShangPin_TXM")));
+    QVERIFY(indexesOf(ctx.db(), QStringLiteral("rukud"))
+                .contains(QStringLiteral("ix_rukud_SPID_GYSID_LX_RKDID_HID")));
+    QCOMPARE(store::column(ctx.db(), QStringLiteral("SELECT SpID || ':' || COALESCE(TXM, '-') FROM "
+                                                    "ShangPin ORDER BY SpID")),
+             (QStringList{QStringLiteral("P1:-"), QStringLiteral("P2:-")}));
+    // The lines of purchases and sales know their document's partner.
+    QCOMPARE(
+        store::column(ctx.db(), QStringLiteral("SELECT RKDID || ':' || GYSID FROM rukud UNION ALL "
+                                               "SELECT RKDID || ':' || GYSID FROM CuKuD")),
+        (QStringList{QStringLiteral("cgrk100000:S1"), QStringLiteral("cgrk100000:S1"),
+                     QStringLiteral("xsck100000001:K1")}));
+    // Both products may stay without a barcode; two may not share one.
+    store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='' WHERE SpID IN ('P1', 'P2')"));
+    store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P1'"));
+    QVERIFY_THROWS_EXCEPTION(
+        store::DbError,
+        store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P2'")));
 }
 
 QTEST_GUILESS_MAIN(AccountSetTest)

@@ -109,7 +109,8 @@ QStringList content(const QSqlDatabase& db) {
 
 // Takes out of a new server account set what format 6 added: the settlement date (its index
 // goes with it), the index of the unsettled documents, the rights 214 to 216, the audit log's
-// table, its right 311 and its builder's rows.
+// table, its right 311 and its builder's rows, the products' barcode and the partner of the
+// purchase and sales lines (their indexes go with them).
 void dropFormatSix(Server& server) {
     for (const char* statement :
          {"ALTER TABLE rukudh DROP COLUMN jsrq", "ALTER TABLE cukudh DROP COLUMN jsrq",
@@ -118,7 +119,9 @@ void dropFormatSix(Server& server) {
           "ALTER TABLE useright DROP COLUMN \"216\"", "DROP TABLE czrz",
           "ALTER TABLE useright DROP COLUMN \"311\"",
           "DELETE FROM sel_field WHERE sel_type = 'list_czrz'",
-          "DELETE FROM sel_mysql WHERE sel_type = 'list_czrz'"})
+          "DELETE FROM sel_mysql WHERE sel_type = 'list_czrz'",
+          "ALTER TABLE shangpin DROP COLUMN txm", "ALTER TABLE rukud DROP COLUMN gysid",
+          "ALTER TABLE cukud DROP COLUMN gysid"})
         server.run(QLatin1String(statement));
 }
 
@@ -160,6 +163,8 @@ private slots:
     void formatFourUpgradeForStocktakes_data();
     void formatFourUpgradeForStocktakes();
     void formatFiveUpgradeForAuditLog();
+    void formatFiveUpgradeForBarcodes_data();
+    void formatFiveUpgradeForBarcodes();
     void fileToServerAndBack();
     void restoreLeavesServerWhenBackupIsBad();
     void accountSetsInSchemas();
@@ -875,6 +880,65 @@ void ServerSetTest::serverDialogCheck() {
         QVERIFY2(error.contains(QStringLiteral("无权")), qPrintable(error));
         QVERIFY2(error.at(0).unicode() > 0x2000, qPrintable(error));
     }
+}
+
+void ServerSetTest::formatFiveUpgradeForBarcodes_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("upgraded");
+    QTest::newRow("format 5") << QString() << true;
+    // The column is added, then its index cannot be: the step fails half way.
+    QTest::newRow("an index name taken: nothing changes")
+        << "CREATE TABLE other (x TEXT); CREATE INDEX ix_shangpin_txm ON other (x)" << false;
+}
+
+// A server account set of format 5 gets the products' barcode, unique among the products that
+// have one, and the lines' last-price indexes when it is opened, in one transaction with its
+// new format; a step that fails leaves it as it was.
+
+// A server account set of format 5 gets the products' barcode, unique among the products that
+// have one, and the lines' last-price indexes when it is opened, in one transaction with its
+// new format; a step that fails leaves it as it was.
+void ServerSetTest::formatFiveUpgradeForBarcodes() {
+    QFETCH(QString, change);
+    QFETCH(bool, upgraded);
+    NEED_SERVER(server);
+    QString error;
+    QVERIFY2(store::createServerAccountSet(server.access(), false, &error), qPrintable(error));
+    dropFormatSix(server);
+    server.run(QStringLiteral("INSERT INTO shangpin (spid, spm) VALUES ('P1', 'a'), ('P2', 'b')"));
+    server.run(QStringLiteral("UPDATE kvzformat SET version = 5"));
+    for (const QString& statement : change.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        server.run(statement.trimmed());
+    store::LoginContext ctx;
+    QCOMPARE(ctx.open(server.access(), &error), upgraded);
+    const QString name = QStringLiteral("velmora-serverset-look");
+    {
+        QSqlDatabase db = store::connectToServer(server.access(), name, &error);
+        QVERIFY2(db.isValid(), qPrintable(error));
+        QCOMPARE(store::scalar(db, QStringLiteral("SELECT version FROM kvzformat")).toInt(),
+                 upgraded ? store::kFormatVersion : 5);
+        QCOMPARE(
+            store::column(db, QStringLiteral("SELECT indexname FROM pg_indexes WHERE "
+                                             "schemaname = 'public' AND tablename IN "
+                                             "('shangpin', 'rukud', 'cukud') AND indexname "
+                                             "IN ('ix_shangpin_txm', "
+                                             "'ix_rukud_spid_gysid_lx_rkdid_hid', "
+                                             "'ix_cukud_spid_gysid_lx_rkdid_hid') ORDER BY 1")),
+            upgraded ? (QStringList{QStringLiteral("ix_cukud_spid_gysid_lx_rkdid_hid"),
+                                    QStringLiteral("ix_rukud_spid_gysid_lx_rkdid_hid"),
+                                    QStringLiteral("ix_shangpin_txm")})
+                     : QStringList());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!upgraded)
+        return;
+    // Products without a barcode, any number of them; a barcode once.
+    store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='' WHERE SpID IN ('P1', 'P2')"));
+    store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P1'"));
+    QVERIFY_THROWS_EXCEPTION(
+        store::DbError,
+        store::exec(ctx.db(), QStringLiteral("UPDATE ShangPin SET TXM='123' WHERE SpID='P2'")));
 }
 
 QTEST_GUILESS_MAIN(ServerSetTest)

@@ -90,7 +90,8 @@ void TemplateTest::tablesAndColumns_data() {
         QTest::newRow(t) << QString::fromLatin1(t) << category;
     QTest::newRow("ShangPin")
         << "ShangPin"
-        << "SpID:T SPLID:T ZJM:T SPM:T JLDW:T JG:R XSJG:R GKC:R DKC:R OTHER1:T OTHER2:T memo:T";
+        << "SpID:T SPLID:T ZJM:T SPM:T JLDW:T JG:R XSJG:R GKC:R DKC:R OTHER1:T OTHER2:T memo:T "
+           "TXM:T";
     QTest::newRow("GonYinShang") << "GonYinShang" << partner;
     QTest::newRow("KeHu") << "KeHu" << partner;
     QTest::newRow("CHANGKU") << "CHANGKU"
@@ -108,8 +109,10 @@ void TemplateTest::tablesAndColumns_data() {
     QTest::newRow("PanDianH") << "PanDianH" << stockHeader + QStringLiteral(" SPLID:T");
     QTest::newRow("PanDianD") << "PanDianD" << lines + QStringLiteral(" ZMSL:R SPSL:R");
     QTest::newRow("ZuanKudH") << "ZuanKudH" << stockHeader + QStringLiteral(" CCKID:T");
-    for (const char* t : {"YuRuKud", "rukud", "YuCuKuD", "CuKuD"})
+    for (const char* t : {"YuRuKud", "YuCuKuD"})
         QTest::newRow(t) << QString::fromLatin1(t) << lines;
+    for (const char* t : {"rukud", "CuKuD"})
+        QTest::newRow(t) << QString::fromLatin1(t) << lines + QStringLiteral(" GYSID:T");
     QTest::newRow("ZuanKuD") << "ZuanKuD" << lines + QStringLiteral(" CCKID:T");
     QTest::newRow("FuKuanDH") << "FuKuanDH" << voucher;
     QTest::newRow("ShouKuanDh") << "ShouKuanDh" << voucher;

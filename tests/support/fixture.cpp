@@ -297,6 +297,13 @@ Builder& Builder::document(const DocumentSpec& doc) {
                             .arg(store::Dialect::portableName(doc.lineTable)),
                         {doc.number, hid, line.spid, doc.ckid, doc.cckid, line.sl, line.jg,
                          line.sl * line.jg, doc.lx, doc.period, doc.zt});
+        else if (store::hasColumn(doc.lineTable, QStringLiteral("GYSID")))
+            store::exec(m_db,
+                        QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, SL, JG, JE, LX, "
+                                       "KJQJ, ZT, GYSID) VALUES (?,?,?,?,?,?,?,?,?,?,?)")
+                            .arg(store::Dialect::portableName(doc.lineTable)),
+                        {doc.number, hid, line.spid, doc.ckid, line.sl, line.jg, line.sl * line.jg,
+                         doc.lx, doc.period, doc.zt, doc.gysid});
         else
             store::exec(m_db,
                         QStringLiteral("INSERT INTO %1 (RKDID, HID, SPID, CKID, SL, JG, JE, LX, "

@@ -1314,6 +1314,9 @@ void Generator::prepareStatements() {
             lineColumns << QStringLiteral("CCKID");
         lineColumns << QStringLiteral("SL") << QStringLiteral("JG") << QStringLiteral("JE")
                     << QStringLiteral("LX") << QStringLiteral("KJQJ") << QStringLiteral("ZT");
+        // Purchases and sales keep the document's partner beside each line.
+        if (f == Inbound || f == Outbound)
+            lineColumns << QStringLiteral("GYSID");
         m_lineInsert[f] = store::prepare(
             m_db,
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -1386,6 +1389,8 @@ void Generator::writeLines(Family f, const Header& h, const QVector<Line>& lines
         q.bindValue(i++, h.lx);
         q.bindValue(i++, h.period);
         q.bindValue(i++, h.zt == 4 ? 4 : 0); // settling and taking over mark the header only
+        if (f == Inbound || f == Outbound)
+            q.bindValue(i++, h.partner); // a null string is written as null
         store::execPrepared(q);
     }
 }
