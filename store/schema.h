@@ -28,8 +28,12 @@ constexpr qint32 kApplicationId = 0x4B565A53; // "KVZS"
 //     document of a return) and PDID (the stocktake that wrote the document), both indexed;
 //     the tables PanDianH and PanDianD; the rights "111" and "112"; the module locks cgth,
 //     xsth and pd; the CODE captions of the returns and of 盘盈入库 and 盘亏出库 (21, 22).
-//  6: (in the making) what the statements, the audit log, the import and the barcodes add;
-//     older account sets get it through store::upgradeTo6, the one step of this format.
+//  6: rukudH and CuKudH carry JSRQ, the date a document was settled, with indexes of the
+//     unsettled documents (the statements and the aging); the rights "214" to "216"; the
+//     audit log's table CZRZ with its right "311" and condition-builder rows; ShangPin carries
+//     TXM, the barcode, unique where not empty; rukud and CuKuD carry GYSID, their document's
+//     partner, indexed for the last price. Older account sets get it through
+//     store::upgradeTo6, the one step of this format.
 //     Barcodes: ShangPin.TXM (条码), unique among the products that have one (a partial
 //     unique index); the lines of rukud and CuKuD carry their document's partner GYSID
 //     (filled from the headers on upgrade), indexed by (SPID, GYSID, LX, RKDID, HID) for the
