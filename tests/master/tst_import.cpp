@@ -337,7 +337,8 @@ void ImportTest::allOrNothing() {
     QCOMPARE(checked.newCategories.size(), 1);
 
     // The log too: a failed or cancelled import leaves no entry.
-    const QStringList tables{kProducts, kCategories, QStringLiteral("CZRZ")};
+    const QStringList tables{kProducts, kCategories,
+                             QStringLiteral("SELECT ID, DZ, BZ FROM CZRZ ORDER BY ID")};
     const QString before = testsupport::snapshotOf(db, tables);
     int reports = 0;
     const frame::Result result =
