@@ -21,11 +21,11 @@ store::RecordSpec auditSpec(const KindDescriptor& rows) {
     spec.table = rows.headerTable;
     spec.keyColumn = rows.numberColumn;
     spec.lineTable = rows.lineTable;
-    // What the posting derives from the header (period, kind, the lines' warehouse and
-    // state) would only repeat the header's changes.
+    // What the posting derives from the header (period, kind, the lines' warehouse, state and
+    // partner) would only repeat the header's changes.
     spec.ignored = {QStringLiteral("KJQJ"), QStringLiteral("LX"), QStringLiteral("flag")};
     spec.ignoredInLines = {QStringLiteral("CKID"), QStringLiteral("CCKID"), QStringLiteral("ZT"),
-                           QStringLiteral("TSL")};
+                           QStringLiteral("TSL"), QStringLiteral("GYSID")};
     return spec;
 }
 
